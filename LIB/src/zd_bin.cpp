@@ -1,0 +1,378 @@
+#include "zd_bin.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable()
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
+static_assert(CrcTable[1] == 0x77073096u && CrcTable[255] == 0x2D02EF8Du);
+
+inline uint32_t Rd32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Wr32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+inline uint64_t Padded(uint64_t size)
+{
+    return (size + 7) & ~uint64_t(7);
+}
+
+const char EmptyText[1] = {0};
+
+}  // namespace
+
+uint32_t HashName(const void* bytes, size_t length)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint32_t h = 0;
+    while (length) {
+        uint8_t b = p[--length];
+        h = (h >> 8) ^ CrcTable[(b ^ h) & 0xFFu];
+    }
+    return h;
+}
+
+uint32_t HashName(std::string_view text)
+{
+    return HashName(text.data(), text.size());
+}
+
+ZD_BIN::ZD_BIN() : pEmpty(&Empty())
+{
+    pData = static_cast<uint8_t*>(std::malloc(INITIAL_AREA));
+    if (!pData) throw std::bad_alloc();
+    DataCapacity = INITIAL_AREA;
+    OwnsData = true;
+}
+
+ZD_BIN::ZD_BIN(PARSED, int32_t childCapacity) : Children(childCapacity), pEmpty(nullptr) {}
+
+ZD_BIN::~ZD_BIN()
+{
+    for (ZD_BIN* child : Children) delete child;
+    Children.Destroy();
+    if (OwnsData) std::free(pData);
+    pData = nullptr;
+}
+
+ZD_BIN* ZD_BIN::MakeEmptyNode()
+{
+    ZD_BIN* node = new ZD_BIN(PARSED{}, 256);
+    node->pData = static_cast<uint8_t*>(std::malloc(INITIAL_AREA));
+    node->DataCapacity = INITIAL_AREA;
+    node->OwnsData = true;
+    node->pEmpty = node;
+    return node;
+}
+
+ZD_BIN& ZD_BIN::Empty()
+{
+    // Built on first use so that static objects elsewhere may rely on it; freed at exit.
+    struct HOLDER {
+        ZD_BIN* pNode = MakeEmptyNode();
+        ~HOLDER() { delete pNode; }
+    };
+    static HOLDER holder;
+    return *holder.pNode;
+}
+
+std::string ZD_BIN::IndexedKey(std::string_view name, int32_t index)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ":%08d", index);
+    std::string key(name);
+    key += suffix;
+    return key;
+}
+
+ZD_BIN* ZD_BIN::GetChild(std::string_view key)
+{
+    uint32_t h = HashName(key);
+    for (ZD_BIN* child : Children)
+        if (child->Hash == h) return child;
+    return pEmpty;
+}
+
+ZD_BIN* ZD_BIN::GetChildAt(std::string_view name, int32_t index)
+{
+    return GetChild(IndexedKey(name, index));
+}
+
+ZD_BIN* ZD_BIN::CreateChild(std::string_view key)
+{
+    if (IsEmptyNode()) return this;
+    ZD_BIN* child = new ZD_BIN();
+    child->Hash = HashName(key);
+    child->pLog = pLog;
+    Children.Add(child);
+    if (pLog) std::fprintf(pLog, "CREATE CHILD [%s]\n", std::string(key).c_str());
+    return child;
+}
+
+ZD_BIN* ZD_BIN::CreateChildAt(std::string_view name, int32_t index)
+{
+    return CreateChild(IndexedKey(name, index));
+}
+
+const uint8_t* ZD_BIN::FindEntryByHash(uint32_t hash31) const
+{
+    const uint8_t* p = pData;
+    uint64_t size = static_cast<uint64_t>(DataSize);
+    uint64_t at = 0;
+    while (at + 8 <= size) {
+        uint32_t word = Rd32(p + at);
+        uint64_t length = 8;
+        if (word & 1u) {
+            length += Padded(Rd32(p + at + 4));
+            if (length > size - at) return nullptr;  // a payload that runs past the area ends the scan
+        }
+        if ((word >> 1) == hash31) return p + at;
+        at += length;
+    }
+    return nullptr;
+}
+
+const uint8_t* ZD_BIN::FindEntry(std::string_view key) const
+{
+    return FindEntryByHash(HashName(key) & 0x7FFFFFFFu);
+}
+
+int32_t ZD_BIN::GetInt(std::string_view key, int32_t def) const
+{
+    const uint8_t* e = FindEntry(key);
+    if (!e || (Rd32(e) & 1u)) return def;
+    return static_cast<int32_t>(Rd32(e + 4));
+}
+
+float ZD_BIN::GetFloat(std::string_view key, float def) const
+{
+    const uint8_t* e = FindEntry(key);
+    if (!e || (Rd32(e) & 1u)) return def;
+    float v;
+    std::memcpy(&v, e + 4, 4);
+    return v;
+}
+
+bool ZD_BIN::GetBool(std::string_view key, bool def) const
+{
+    const uint8_t* e = FindEntry(key);
+    if (!e || (Rd32(e) & 1u)) return def;
+    return e[4] != 0;
+}
+
+const char* ZD_BIN::GetString(std::string_view key) const
+{
+    const uint8_t* e = FindEntry(key);
+    if (!e || !(Rd32(e) & 1u)) return EmptyText;
+    uint32_t size = Rd32(e + 4);
+    if (!size || !std::memchr(e + 8, 0, size)) return EmptyText;
+    return reinterpret_cast<const char*>(e + 8);
+}
+
+const void* ZD_BIN::GetArray(std::string_view key, int32_t* size) const
+{
+    const uint8_t* e = FindEntry(key);
+    if (!e || !(Rd32(e) & 1u)) return nullptr;
+    if (size) *size = static_cast<int32_t>(Rd32(e + 4));
+    return e + 8;
+}
+
+int32_t ZD_BIN::ReadArray(std::string_view key, void* buffer, int32_t max) const
+{
+    int32_t size = 0;
+    const void* p = GetArray(key, &size);
+    if (!p || max <= 0) return 0;
+    int32_t n = size < max ? size : max;
+    std::memcpy(buffer, p, static_cast<size_t>(n));
+    return n;
+}
+
+void ZD_BIN::Reserve(int32_t paddedPayload)
+{
+    int64_t need = int64_t(DataSize) + paddedPayload + 8;
+    if (need < DataCapacity) return;
+    int64_t capacity = int64_t(DataCapacity) * 2;
+    if (capacity < need) capacity = need * 2;
+    if (capacity > INT32_MAX) throw std::bad_alloc();
+    uint8_t* area;
+    if (OwnsData) {
+        area = static_cast<uint8_t*>(std::realloc(pData, static_cast<size_t>(capacity)));
+    } else {
+        area = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity)));
+        if (area && DataSize) std::memcpy(area, pData, static_cast<size_t>(DataSize));
+    }
+    if (!area) throw std::bad_alloc();
+    pData = area;
+    DataCapacity = static_cast<int32_t>(capacity);
+    OwnsData = true;
+}
+
+void ZD_BIN::WriteEntry(std::string_view key, bool variable, uint32_t word, const void* payload, int32_t size)
+{
+    if (IsEmptyNode()) return;
+    int32_t padded = variable ? static_cast<int32_t>(Padded(static_cast<uint32_t>(size))) : 0;
+    Reserve(padded);
+    uint32_t h = HashName(key);
+    int32_t length = 8 + padded;
+    int32_t at;
+    if (const uint8_t* e = FindEntryByHash(h & 0x7FFFFFFFu)) {
+        at = static_cast<int32_t>(e - pData);
+        uint32_t oldWord = Rd32(pData + at);
+        int32_t oldLength = (oldWord & 1u) ? 8 + static_cast<int32_t>(Padded(Rd32(pData + at + 4))) : 8;
+        if (oldLength != length) {
+            // Keep the area gap-free when an entry changes size or kind.
+            std::memmove(pData + at + length, pData + at + oldLength, static_cast<size_t>(DataSize - at - oldLength));
+            DataSize += length - oldLength;
+        }
+    } else {
+        at = DataSize;
+        DataSize += length;
+    }
+    Wr32(pData + at, (h << 1) | (variable ? 1u : 0u));
+    Wr32(pData + at + 4, word);
+    if (variable) {
+        if (size) std::memcpy(pData + at + 8, payload, static_cast<size_t>(size));
+        std::memset(pData + at + 8 + size, 0, static_cast<size_t>(padded - size));
+    }
+}
+
+void ZD_BIN::WriteInt(std::string_view key, int32_t value)
+{
+    WriteEntry(key, false, static_cast<uint32_t>(value), nullptr, 0);
+    if (pLog) std::fprintf(pLog, " WRITE INTEGER %16s:%d\n", std::string(key).c_str(), value);
+}
+
+void ZD_BIN::WriteFloat(std::string_view key, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    WriteEntry(key, false, bits, nullptr, 0);
+    if (pLog) std::fprintf(pLog, " WRITE FLOAT   %16s:%f\n", std::string(key).c_str(), value);
+}
+
+void ZD_BIN::WriteBool(std::string_view key, bool value)
+{
+    WriteEntry(key, false, value ? 1u : 0u, nullptr, 0);
+    if (pLog) std::fprintf(pLog, " WRITE BOOL    %16s:%d\n", std::string(key).c_str(), value ? 1 : 0);
+}
+
+void ZD_BIN::WriteString(std::string_view key, std::string_view value)
+{
+    std::string text(value);  // adds the NUL the payload carries
+    WriteEntry(key, true, static_cast<uint32_t>(text.size() + 1), text.c_str(), static_cast<int32_t>(text.size() + 1));
+    if (pLog) std::fprintf(pLog, " WRITE STRING  %16s:'%s'\n", std::string(key).c_str(), text.c_str());
+}
+
+void ZD_BIN::WriteArray(std::string_view key, const void* bytes, int32_t size)
+{
+    if (size < 0) size = 0;
+    WriteEntry(key, true, static_cast<uint32_t>(size), bytes, size);
+    if (pLog) std::fprintf(pLog, " WRITE ARRAY   %16s:%d\n", std::string(key).c_str(), size);
+}
+
+size_t ZD_BIN::GetTotalSize() const
+{
+    size_t total = 16 + static_cast<size_t>(DataSize);
+    for (const ZD_BIN* child : Children) total += child->GetTotalSize();
+    return total;
+}
+
+uint8_t* ZD_BIN::Serialize(uint8_t* destination) const
+{
+    uint8_t* p = destination;
+    Wr32(p, Hash);
+    Wr32(p + 4, static_cast<uint32_t>(GetTotalSize()));
+    Wr32(p + 8, static_cast<uint32_t>(Children.Count));
+    Wr32(p + 12, static_cast<uint32_t>(DataSize));
+    p += 16;
+    if (DataSize) std::memcpy(p, pData, static_cast<size_t>(DataSize));
+    p += DataSize;
+    for (const ZD_BIN* child : Children) p = child->Serialize(p);
+    return p;
+}
+
+uint8_t* ZD_BIN::Finalize(size_t* outSize)
+{
+    size_t total = GetTotalSize();
+    uint8_t* image = static_cast<uint8_t*>(std::malloc(total));
+    if (!image) throw std::bad_alloc();
+    Serialize(image);
+    if (pLog) std::fprintf(pLog, "FINALIZE (size = %d)\n", static_cast<int>(total));
+    if (outSize) *outSize = total;
+    return image;
+}
+
+ZD_BIN* ZD_BIN::ParseNode(const uint8_t* p, size_t available, int depth)
+{
+    if (depth > MAX_DEPTH || available < 16) return nullptr;
+    uint32_t total = Rd32(p + 4);
+    uint32_t count = Rd32(p + 8);
+    uint32_t dataSize = Rd32(p + 12);
+    if (total < 16 || total > available) return nullptr;
+    if ((dataSize & 7u) || dataSize > total - 16 || dataSize > INT32_MAX) return nullptr;
+    uint32_t rest = total - 16 - dataSize;
+    if (count > rest / 16) return nullptr;  // every child image takes at least 16 bytes
+
+    ZD_BIN* node = new ZD_BIN(PARSED{}, static_cast<int32_t>(count));
+    node->pEmpty = &Empty();
+    node->Hash = Rd32(p);
+    node->DataSize = node->DataCapacity = static_cast<int32_t>(dataSize);
+    node->pData = const_cast<uint8_t*>(p + 16);
+    const uint8_t* at = p + 16 + dataSize;
+    const uint8_t* end = p + total;
+    for (uint32_t i = 0; i < count; i++) {
+        ZD_BIN* child = ParseNode(at, static_cast<size_t>(end - at), depth + 1);
+        if (!child) {
+            delete node;
+            return nullptr;
+        }
+        node->Children.pItems[node->Children.Count++] = child;
+        at += Rd32(at + 4);  // step by the stated size, as the format does
+    }
+    return node;
+}
+
+ZD_BIN* ZD_BIN::FromImage(const void* image, size_t length)
+{
+    if (!image) return nullptr;
+    return ParseNode(static_cast<const uint8_t*>(image), length, 0);
+}
+
+int64_t ZD_BIN::Parse(const void* image, size_t length)
+{
+    if (IsEmptyNode()) return -1;
+    ZD_BIN* parsed = FromImage(image, length);
+    if (!parsed) return -1;
+    for (ZD_BIN* child : Children) delete child;
+    Children.Destroy();
+    if (OwnsData) std::free(pData);
+    Hash = parsed->Hash;
+    DataSize = parsed->DataSize;
+    DataCapacity = parsed->DataCapacity;
+    OwnsData = false;
+    pData = parsed->pData;
+    std::swap(Children.pItems, parsed->Children.pItems);
+    std::swap(Children.Count, parsed->Children.Count);
+    std::swap(Children.Capacity, parsed->Children.Capacity);
+    parsed->pData = nullptr;
+    delete parsed;
+    return Rd32(static_cast<const uint8_t*>(image) + 4);
+}

@@ -1,0 +1,82 @@
+// Keyed record tree: the format of the project, score.bin and the replays.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "zd_list.h"
+
+// CRC-32 (reflected 0xEDB88320), initial value 0, no final inversion, bytes taken last to first.
+uint32_t HashName(std::string_view text);
+uint32_t HashName(const void* bytes, size_t length);
+
+class ZD_BIN {
+public:
+    // Deeper images are taken as damaged; real trees nest a handful of levels.
+    enum { MAX_DEPTH = 256, INITIAL_AREA = 8192 };
+
+    uint32_t Hash = 0;
+    int32_t DataSize = 0;
+    int32_t DataCapacity = 0;
+    bool OwnsData = false;
+    uint8_t* pData = nullptr;
+    ZD_ALIST<ZD_BIN*> Children;
+    ZD_BIN* pEmpty;
+    FILE* pLog = nullptr;
+
+    ZD_BIN();
+    virtual ~ZD_BIN();
+    ZD_BIN(const ZD_BIN&) = delete;
+    ZD_BIN& operator=(const ZD_BIN&) = delete;
+
+    // Parses an image of the given length into a tree that points into it (the image must
+    // outlive the tree). Null when a stated size does not fit or the tree nests too deep.
+    static ZD_BIN* FromImage(const void* image, size_t length);
+    // Replaces this node's content with the parsed image; the stored total size, or -1 when damaged
+    // (the node is then unchanged).
+    int64_t Parse(const void* image, size_t length);
+
+    // The shared node every missed child lookup returns; it can never be written.
+    static ZD_BIN& Empty();
+    bool IsEmptyNode() const { return this == pEmpty; }
+
+    ZD_BIN* GetChild(std::string_view key);
+    ZD_BIN* GetChildAt(std::string_view name, int32_t index);
+    ZD_BIN* CreateChild(std::string_view key);
+    ZD_BIN* CreateChildAt(std::string_view name, int32_t index);
+
+    // Pointer to the entry whose key word matches the low 31 bits of the key's hash, or null.
+    const uint8_t* FindEntry(std::string_view key) const;
+
+    int32_t GetInt(std::string_view key, int32_t def) const;
+    float GetFloat(std::string_view key, float def) const;
+    bool GetBool(std::string_view key, bool def) const;
+    const char* GetString(std::string_view key) const;
+    const void* GetArray(std::string_view key, int32_t* size) const;
+    int32_t ReadArray(std::string_view key, void* buffer, int32_t max) const;
+
+    void WriteInt(std::string_view key, int32_t value);
+    void WriteFloat(std::string_view key, float value);
+    void WriteBool(std::string_view key, bool value);
+    void WriteString(std::string_view key, std::string_view value);
+    void WriteArray(std::string_view key, const void* bytes, int32_t size);
+
+    // The image of this node and its subtree, malloc'd; the caller frees it.
+    uint8_t* Finalize(size_t* outSize);
+    size_t GetTotalSize() const;
+    uint8_t* Serialize(uint8_t* destination) const;
+
+    static std::string IndexedKey(std::string_view name, int32_t index);
+
+private:
+    struct PARSED {};
+    ZD_BIN(PARSED, int32_t childCapacity);
+    static ZD_BIN* ParseNode(const uint8_t* p, size_t available, int depth);
+    static ZD_BIN* MakeEmptyNode();
+
+    const uint8_t* FindEntryByHash(uint32_t hash31) const;
+    void Reserve(int32_t paddedPayload);
+    void WriteEntry(std::string_view key, bool variable, uint32_t word, const void* payload, int32_t size);
+};

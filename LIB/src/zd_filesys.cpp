@@ -1,0 +1,507 @@
+#include "zd_filesys.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "zd_bin.h"
+
+ZD_FILESYS FileSystem;
+
+namespace {
+
+inline uint32_t Rd32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void SleepOneMs()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool IsCp932Lead(uint8_t c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Reads what exists of [offset, offset + size) of the file into buffer; the rest is zeroed.
+void ReadMemberBytes(FILE* f, uint32_t offset, uint32_t size, void* buffer)
+{
+    size_t got = 0;
+    if (f && fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0) got = std::fread(buffer, 1, size, f);
+    if (got < size) std::memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
+}
+
+void* AllocateZeroed(size_t size)
+{
+    void* p = std::calloc(size ? size : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+uint32_t ZD_FILEENTRY::Hash(const uint8_t* e)
+{
+    return Rd32(e);
+}
+uint32_t ZD_FILEENTRY::Size(const uint8_t* e)
+{
+    uint32_t size = Rd32(e + 4);
+    return size > INT32_MAX ? INT32_MAX : size;
+}
+uint32_t ZD_FILEENTRY::Offset(const uint8_t* e)
+{
+    return Rd32(e + 12);
+}
+
+void ZD_FILEVOLM::Clear()
+{
+    std::free(pEntry);
+    pEntry = nullptr;
+    RefCount = 0;
+    Path.clear();
+    EntryCount = 0;
+}
+
+std::string PlainFileName(std::string_view name)
+{
+    std::string path(name);
+    for (size_t i = 0; i < path.size(); i++) {
+        uint8_t c = static_cast<uint8_t>(path[i]);
+        if (IsCp932Lead(c) && i + 1 < path.size())
+            i++;  // the trail byte may be 0x5C and is not a separator
+        else if (c == '\\')
+            path[i] = '/';
+    }
+    if (path.empty() || Exists(path)) return path;
+
+    std::string built = path[0] == '/' ? "/" : "";
+    size_t at = path[0] == '/' ? 1 : 0;
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(at, slash - at);
+        if (!part.empty()) {
+            std::string exact = built + part;
+            if (!Exists(exact) && part != "." && part != "..") {
+                if (DIR* dir = ::opendir(built.empty() ? "." : built.c_str())) {
+                    while (dirent* d = ::readdir(dir)) {
+                        if (::strcasecmp(d->d_name, part.c_str()) == 0) {
+                            part = d->d_name;
+                            break;
+                        }
+                    }
+                    ::closedir(dir);
+                }
+            }
+            built += part;
+            if (slash < path.size()) built += '/';
+        }
+        at = slash + 1;
+    }
+    return built;
+}
+
+ZD_FILESYS::~ZD_FILESYS()
+{
+    StopLoader();
+    Clear();
+}
+
+void ZD_FILESYS::StartLoader()
+{
+    if (hThread.joinable()) return;
+    StopRequest = false;
+    Stopped = false;
+    hThread = std::thread(&ZD_FILESYS::LoaderThread, this);
+}
+
+void ZD_FILESYS::StopLoader()
+{
+    if (!hThread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        StopRequest = true;
+        Stopped = false;
+    }
+    while (!Stopped) SleepOneMs();
+    hThread.join();
+    StopRequest = false;
+}
+
+void ZD_FILESYS::LoaderThread()
+{
+    for (;;) {
+        SleepOneMs();
+        if (StopRequest) break;
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            if (Commands.Count) {
+                ZD_FILECOMD* c = Commands[0];
+                if (c->State == 1) c->State = 2;
+                if (c->State == 2) {
+                    c->pFile = std::fopen(c->pVolume->Path.c_str(), "rb");
+                    ReadMemberBytes(c->pFile, ZD_FILEENTRY::Offset(c->pEntry), ZD_FILEENTRY::Size(c->pEntry), c->pBuffer);
+                    if (c->pFile) std::fclose(c->pFile);
+                    c->pFile = nullptr;
+                    c->State = 3;
+                }
+                if (c->State == 3) c->State = 4;
+            }
+            int32_t kept = 0;
+            for (int32_t i = 0; i < Commands.Count; i++) {
+                if (Commands[i]->State == 4)
+                    delete Commands[i];
+                else
+                    Commands[kept++] = Commands[i];
+            }
+            Commands.Count = kept;
+        }
+        if (StopRequest) break;
+    }
+    Stopped = true;
+}
+
+ZD_FILEVOLM* ZD_FILESYS::FindVolumeLocked(uint32_t pathHash)
+{
+    for (ZD_FILEVOLM* v : Volumes)
+        if (v->PathHash == pathHash) return v;
+    return nullptr;
+}
+
+ZD_FILEVOLM* ZD_FILESYS::FindVolume(std::string_view path)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    return FindVolumeLocked(HashName(path));
+}
+
+bool ZD_FILESYS::OpenVolume(std::string_view path)
+{
+    std::string file = PlainFileName(path);
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+
+    std::lock_guard<std::mutex> hold(Lock);
+    uint32_t hash = HashName(path);
+    if (ZD_FILEVOLM* v = FindVolumeLocked(hash)) {
+        v->RefCount++;
+        return true;
+    }
+    uint8_t header[16];
+    if (ReadFileAt(file, header, 16, 0) != 16) return false;
+    uint32_t count = Rd32(header + 8);
+    int32_t fileSize = GetPlainFileSize(file);
+    // The whole table must lie in the file; a damaged count can then never exhaust memory.
+    if (fileSize < 16 || count > static_cast<uint32_t>(fileSize - 16) / 64) return false;
+    uint8_t* table = static_cast<uint8_t*>(AllocateZeroed(size_t(count) * 64));
+    if (count && ReadFileAt(file, table, static_cast<int32_t>(count * 64), 16) != static_cast<int32_t>(count * 64)) {
+        std::free(table);
+        return false;
+    }
+    ZD_FILEVOLM* v = new ZD_FILEVOLM;
+    v->Path = file;
+    v->PathHash = hash;
+    v->EntryCount = static_cast<int32_t>(count);
+    v->pEntry = table;
+    Volumes.Add(v);
+    return true;
+}
+
+bool ZD_FILESYS::CloseVolume(std::string_view path)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    ZD_FILEVOLM* v = FindVolumeLocked(HashName(path));
+    if (!v) return true;
+    if (v->RefCount > 0) {
+        v->RefCount--;
+        return true;
+    }
+    // Queued reads of this volume would read a freed table: drop them (their buffers stay zeroed).
+    int32_t kept = 0;
+    for (int32_t i = 0; i < Commands.Count; i++) {
+        if (Commands[i]->pVolume == v)
+            delete Commands[i];
+        else
+            Commands[kept++] = Commands[i];
+    }
+    Commands.Count = kept;
+    Volumes.Remove(v);
+    delete v;
+    return true;
+}
+
+const uint8_t* ZD_FILESYS::FindMember(uint32_t hash, ZD_FILEVOLM** volume)
+{
+    for (ZD_FILEVOLM* v : Volumes) {
+        for (int32_t i = 0; i < v->EntryCount; i++) {
+            const uint8_t* e = v->pEntry + size_t(i) * 64;
+            if (ZD_FILEENTRY::Hash(e) == hash) {
+                if (volume) *volume = v;
+                return e;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int32_t ZD_FILESYS::GetEntrySize(std::string_view name)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    const uint8_t* e = FindMember(HashName(name), nullptr);
+    return e ? static_cast<int32_t>(ZD_FILEENTRY::Size(e)) : 0;
+}
+
+ZD_FILECOMD* ZD_FILESYS::NewCommand()
+{
+    ZD_FILECOMD* c = new ZD_FILECOMD;
+    c->Id = ++LastId;
+    Commands.Add(c);
+    return c;
+}
+
+ZD_FILECOMD* ZD_FILESYS::QueueRead(ZD_FILEVOLM* volume, const uint8_t* entry, void** slot)
+{
+    ZD_FILECOMD* c = NewCommand();
+    c->State = 1;
+    c->pEntry = entry;
+    c->pVolume = volume;
+    uint32_t size = ZD_FILEENTRY::Size(entry);
+    if (!*slot)
+        *slot = AllocateZeroed(size);
+    else
+        std::memset(*slot, 0, size);  // a dropped or short read must not hand out old bytes
+    c->pBuffer = *slot;
+    return c;
+}
+
+void ZD_FILESYS::WaitFor(int32_t id)
+{
+    while (!IsDone(id)) SleepOneMs();
+}
+
+int32_t ZD_FILESYS::RequestRead(std::string_view name, void** slot, bool noWait)
+{
+    int32_t id;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        ZD_FILEVOLM* v = nullptr;
+        const uint8_t* e = FindMember(HashName(name), &v);
+        if (!e) return -1;
+        id = QueueRead(v, e, slot)->Id;
+    }
+    if (!noWait) WaitFor(id);
+    return id;
+}
+
+int32_t ZD_FILESYS::RequestReadIndex(int32_t index, void** slot, bool noWait)
+{
+    int32_t id;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (!Volumes.Count) return -1;
+        ZD_FILEVOLM* v = Volumes[0];
+        if (index < 0 || index >= v->EntryCount) return -1;
+        id = QueueRead(v, v->pEntry + size_t(index) * 64, slot)->Id;
+    }
+    if (!noWait) WaitFor(id);
+    return id;
+}
+
+bool ZD_FILESYS::IsDone(int32_t id)
+{
+    if (id == -1) return true;
+    std::lock_guard<std::mutex> hold(Lock);
+    for (ZD_FILECOMD* c : Commands)
+        if (c->Id == id) return false;
+    return true;
+}
+
+ZD_FILECOMD* ZD_FILESYS::OpenMember(std::string_view name)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    ZD_FILEVOLM* v = nullptr;
+    const uint8_t* e = FindMember(HashName(name), &v);
+    if (!e) return nullptr;
+    FILE* f = std::fopen(v->Path.c_str(), "rb");
+    if (!f) return nullptr;
+    ZD_FILECOMD* h = new ZD_FILECOMD;
+    h->pFile = f;
+    h->pEntry = e;
+    h->pVolume = v;
+    h->MemberOffset = ZD_FILEENTRY::Offset(e);
+    h->MemberSize = ZD_FILEENTRY::Size(e);
+    return h;
+}
+
+int ZD_FILESYS::SeekMember(ZD_FILECOMD* h, int32_t offset, int origin)
+{
+    if (!h) return 0;
+    // The position is a 32-bit value: out-of-range sums wrap as they would there.
+    switch (origin) {
+    case 0: h->Position = offset; break;
+    case 1: h->Position = static_cast<int32_t>(static_cast<uint32_t>(h->Position) + static_cast<uint32_t>(offset)); break;
+    case 2: h->Position = static_cast<int32_t>(h->MemberSize + static_cast<uint32_t>(offset)); break;
+    default: break;
+    }
+    return fseeko(h->pFile, static_cast<off_t>(h->MemberOffset) + h->Position, SEEK_SET);
+}
+
+void ZD_FILESYS::ClearLocked()
+{
+    for (ZD_FILEVOLM* v : Volumes) delete v;
+    Volumes.Count = 0;
+    for (ZD_FILECOMD* c : Commands) delete c;
+    Commands.Count = 0;
+}
+
+void ZD_FILESYS::Clear()
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    ClearLocked();
+}
+
+bool ZD_FILESYS::IsArchiveMode()
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    return Volumes.Count > 0;
+}
+
+// ---- front end ----
+
+int32_t RequestFile(std::string_view name, void** slot, bool noWait)
+{
+    if (FileSystem.IsArchiveMode()) return FileSystem.RequestRead(name, slot, noWait);
+    std::string path = PlainFileName(name);
+    *slot = nullptr;
+    int32_t size = GetPlainFileSize(path);
+    if (size <= 0) return -1;
+    void* buffer = AllocateZeroed(static_cast<size_t>(size));
+    ReadFileAt(path, buffer, size, 0);
+    *slot = buffer;
+    return -1;
+}
+
+int32_t RequestFileIndex(int32_t index, void** slot, bool noWait)
+{
+    if (!FileSystem.IsArchiveMode()) return -1;
+    return FileSystem.RequestReadIndex(index, slot, noWait);
+}
+
+int32_t GetDataSize(std::string_view name)
+{
+    if (FileSystem.IsArchiveMode()) return FileSystem.GetEntrySize(name);
+    return GetPlainFileSize(PlainFileName(name));
+}
+
+bool IsLoadDone(int32_t id)
+{
+    return FileSystem.IsDone(id);
+}
+
+int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset)
+{
+    FILE* f = std::fopen(PlainFileName(name).c_str(), "rb");
+    if (!f) return -1;
+    size_t got = 0;
+    if (count > 0 && fseeko(f, offset, SEEK_SET) == 0) got = std::fread(buffer, 1, static_cast<size_t>(count), f);
+    std::fclose(f);
+    return static_cast<int32_t>(got);
+}
+
+int32_t SaveFile(std::string_view name, const void* buffer, int32_t count)
+{
+    // Written beside the target and renamed over it, so a crash never leaves half a file.
+    std::string path = PlainFileName(name);
+    std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return -1;
+    size_t put = count > 0 ? std::fwrite(buffer, 1, static_cast<size_t>(count), f) : 0;
+    bool ok = std::fflush(f) == 0 && put == static_cast<size_t>(count > 0 ? count : 0);
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return -1;
+    }
+    return static_cast<int32_t>(put);
+}
+
+int32_t GetPlainFileSize(std::string_view name)
+{
+    struct stat st;
+    std::string path = PlainFileName(name);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+}
+
+// A plain-mode stream is a handle without a volume over an ordinary file.
+void* StreamOpen(std::string_view name)
+{
+    if (FileSystem.IsArchiveMode()) return FileSystem.OpenMember(name);
+    FILE* f = std::fopen(PlainFileName(name).c_str(), "rb");
+    if (!f) return nullptr;
+    ZD_FILECOMD* h = new ZD_FILECOMD;
+    h->pFile = f;
+    return h;
+}
+
+size_t StreamRead(void* buffer, size_t size, size_t count, void* handle)
+{
+    ZD_FILECOMD* h = static_cast<ZD_FILECOMD*>(handle);
+    if (!h) return 0;
+    if (!h->pVolume) return std::fread(buffer, size, count, h->pFile);
+    if (!size || !count || h->Position < 0 || static_cast<uint32_t>(h->Position) > h->MemberSize) return 0;
+    size_t left = h->MemberSize - static_cast<uint32_t>(h->Position);
+    size_t want = count > left / size ? left : size * count;
+    size_t got = 0;
+    if (fseeko(h->pFile, static_cast<off_t>(h->MemberOffset) + h->Position, SEEK_SET) == 0)
+        got = std::fread(buffer, 1, want, h->pFile);
+    h->Position += static_cast<int32_t>(got);
+    return got / size;
+}
+
+int StreamSeek(void* handle, int32_t offset, int origin)
+{
+    ZD_FILECOMD* h = static_cast<ZD_FILECOMD*>(handle);
+    if (!h) return 0;
+    if (!h->pVolume) {
+        if (origin < 0 || origin > 2) return -1;
+        return std::fseek(h->pFile, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+    }
+    return FileSystem.SeekMember(h, offset, origin);
+}
+
+long StreamTell(void* handle)
+{
+    ZD_FILECOMD* h = static_cast<ZD_FILECOMD*>(handle);
+    if (!h) return 0;
+    if (!h->pVolume) return std::ftell(h->pFile);
+    return static_cast<long>(h->MemberSize);  // the member's size at any position, as the decoder has always seen it
+}
+
+int StreamClose(void* handle)
+{
+    ZD_FILECOMD* h = static_cast<ZD_FILECOMD*>(handle);
+    if (!h) return 0;
+    int result = h->pFile ? std::fclose(h->pFile) : 0;
+    delete h;
+    return result;
+}

@@ -1,0 +1,106 @@
+// Archive volumes of game.dat, the background loader, and the file access the rest of the system uses.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "zd_list.h"
+
+// One 64-byte entry of an archive's table.
+struct ZD_FILEENTRY {
+    static uint32_t Hash(const uint8_t* e);
+    static uint32_t Size(const uint8_t* e);  // bytes a read delivers, at most INT32_MAX
+    static uint32_t Offset(const uint8_t* e);
+};
+
+struct ZD_FILEVOLM {
+    int32_t RefCount = 0;
+    std::string Path;
+    uint32_t PathHash = 0;
+    int32_t EntryCount = 0;
+    uint8_t* pEntry = nullptr;
+
+    ~ZD_FILEVOLM() { Clear(); }
+    void Clear();
+};
+
+// A queued read; the same record is the handle of a member stream.
+struct ZD_FILECOMD {
+    int32_t Id = 0;
+    FILE* pFile = nullptr;
+    int32_t Position = 0;
+    int32_t State = 0;  // 1 queued, 2 reading, 3 read, 4 done
+    void* pBuffer = nullptr;
+    const uint8_t* pEntry = nullptr;
+    ZD_FILEVOLM* pVolume = nullptr;
+    // Copied from the entry when a stream opens, so a stream never reads the table again.
+    uint32_t MemberOffset = 0;
+    uint32_t MemberSize = 0;
+};
+
+class ZD_FILESYS {
+public:
+    ZD_ALIST<ZD_FILEVOLM*> Volumes;
+    ZD_ALIST<ZD_FILECOMD*> Commands;
+    std::thread hThread;
+    std::atomic<bool> StopRequest{false};
+    std::atomic<bool> Stopped{false};
+    std::mutex Lock;
+    int32_t LastId = 0;
+
+    ZD_FILESYS() = default;
+    ~ZD_FILESYS();
+
+    void StartLoader();
+    void StopLoader();
+    bool OpenVolume(std::string_view path);
+    bool CloseVolume(std::string_view path);
+    ZD_FILEVOLM* FindVolume(std::string_view path);
+    int32_t GetEntrySize(std::string_view name);
+    ZD_FILECOMD* NewCommand();
+    ZD_FILECOMD* QueueRead(ZD_FILEVOLM* volume, const uint8_t* entry, void** slot);
+    int32_t RequestRead(std::string_view name, void** slot, bool noWait);
+    int32_t RequestReadIndex(int32_t index, void** slot, bool noWait);
+    bool IsDone(int32_t id);
+    ZD_FILECOMD* OpenMember(std::string_view name);
+    int SeekMember(ZD_FILECOMD* handle, int32_t offset, int origin);
+    void Clear();
+
+    bool IsArchiveMode();
+
+private:
+    void LoaderThread();
+    void WaitFor(int32_t id);
+    const uint8_t* FindMember(uint32_t hash, ZD_FILEVOLM** volume);  // caller holds Lock
+    ZD_FILEVOLM* FindVolumeLocked(uint32_t pathHash);
+    void ClearLocked();
+};
+
+extern ZD_FILESYS FileSystem;
+
+// A stored name (backslashes, any case) as a Linux path: single-byte '\' becomes '/', never the
+// trail byte of a double-byte character; each part that does not exist as written is matched
+// case-insensitively.
+std::string PlainFileName(std::string_view name);
+
+// Front-end: archive members while an archive is open, plain files otherwise.
+int32_t RequestFile(std::string_view name, void** slot, bool noWait);
+int32_t RequestFileIndex(int32_t index, void** slot, bool noWait);
+int32_t GetDataSize(std::string_view name);
+bool IsLoadDone(int32_t id);
+
+// Plain files only.
+int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset);
+int32_t SaveFile(std::string_view name, const void* buffer, int32_t count);
+int32_t GetPlainFileSize(std::string_view name);
+
+// The music decoder's data source, with the arguments of fread, fseek, ftell and fclose.
+void* StreamOpen(std::string_view name);
+size_t StreamRead(void* buffer, size_t size, size_t count, void* handle);
+int StreamSeek(void* handle, int32_t offset, int origin);
+long StreamTell(void* handle);
+int StreamClose(void* handle);

@@ -1,0 +1,92 @@
+#include "zd_mng.h"
+
+#include <cmath>
+
+#include "zd_project.h"
+
+void ZD_GUID::Resolve(ZD_PROJECT* project)
+{
+    pResource = project ? project->Find(Guid) : nullptr;
+}
+
+ZD_MNG::~ZD_MNG() = default;
+
+void ZD_MNG::Read(ZD_BIN* node)
+{
+    MngId = node->GetInt("MNGID", 0);
+    Title = node->GetString("TITLE");
+    Guid = node->GetInt("GUID", 0);
+    Category2 = node->GetInt("CATEGORY2", 0);
+    if (Category2 == 0) Category2 = 1;
+    Display = node->GetBool("DISPLAY", false);
+    Enabled = node->GetBool("ENABLED", false);
+    WindowX = node->GetInt("WINDOWX", 0);
+    WindowY = node->GetInt("WINDOWY", 0);
+    WindowW = node->GetInt("WINDOWW", 0);
+    WindowH = node->GetInt("WINDOWH", 0);
+}
+
+void ZD_MNG::Write(ZD_BIN* node)
+{
+    node->WriteInt("MNGID", MngId);
+    node->WriteString("TITLE", Title);
+    node->WriteInt("GUID", Guid);
+    node->WriteInt("CATEGORY2", Category2);
+    node->WriteInt("WINDOWX", WindowX);
+    node->WriteInt("WINDOWY", WindowY);
+    node->WriteInt("WINDOWW", WindowW);
+    node->WriteInt("WINDOWH", WindowH);
+    node->WriteBool("DISPLAY", Display);
+    node->WriteBool("ENABLED", Enabled);
+}
+
+void ZD_MNG::Resolve() {}
+void ZD_MNG::ListFiles(ZD_ALIST<std::string*>&) {}
+void ZD_MNG::Load() {}
+void ZD_MNG::Unload() {}
+bool ZD_MNG::IsLoaded()
+{
+    return true;
+}
+void ZD_MNG::Build() {}
+
+void ZD_RANGE::Read(ZD_BIN* node)
+{
+    Mode = node->GetInt("MODE", 0);
+    Min = node->GetInt("MIN", 0);
+    Max = node->GetInt("MAX", 0);
+}
+
+void ZD_RANGE::Write(ZD_BIN* node) const
+{
+    node->WriteInt("MODE", Mode);
+    node->WriteInt("MIN", Min);
+    node->WriteInt("MAX", Max);
+}
+
+float ZD_RANGE::Evaluate(ZD_RANDOM& random, float t) const
+{
+    switch (Mode) {
+    case 0: return static_cast<float>(random.Range(Min, Max));
+    case 1: return (1.0f - t) * static_cast<float>(Min) + t * static_cast<float>(Max);
+    case 2: {
+        // The constants are the single-precision 6.28318 and 3.14159, not full-precision pi.
+        int32_t span = static_cast<int32_t>(static_cast<uint32_t>(Max) - static_cast<uint32_t>(Min));
+        return (sinf(t * 6.28318f - 3.14159f) + 1.0f) * static_cast<float>(span) * 0.5f + static_cast<float>(Min);
+    }
+    default: return 0.0f;
+    }
+}
+
+int64_t ImageLimit(const ZD_BIN* node)
+{
+    // Every stored record takes at least one 8-byte entry; the margin keeps small hand-made trees
+    // yielding the default records their counts ask for.
+    return static_cast<int64_t>(node->GetTotalSize() / 8) + 256;
+}
+
+int32_t BoundedCount(int32_t stored, int64_t limit)
+{
+    if (stored < 0) return 0;
+    return stored > limit ? static_cast<int32_t>(limit) : stored;
+}

@@ -1,0 +1,167 @@
+// Base of every resource definition, the GUID reference, the value range, and the field tables
+// the definitions read and write themselves with.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "zd_bin.h"
+#include "zd_list.h"
+#include "zd_random.h"
+
+class ZD_PROJECT;
+class ZD_MNG;
+
+// Resource kind numbers, stored as "MNGID".
+enum ZD_MNGKIND : int32_t {
+    MNG_SPRITE = 1,
+    MNG_SOUND = 2,
+    MNG_MUSIC = 3,
+    MNG_PLAYER = 4,
+    MNG_SCROLL = 5,
+    MNG_STAGE = 6,
+    MNG_EFFECT = 7,
+    MNG_DANMAK = 8,
+    MNG_SCRIPT = 9,
+    MNG_OBJECT = 10,
+    MNG_GROUP = 11,
+    MNG_FONT = 12,
+    MNG_LAYOUT = 13,
+    MNG_PATH = 14,
+};
+
+// GUIDs with a fixed meaning.
+enum ZD_SPECIALGUID : int32_t {
+    GUID_SYSTEMSCRIPT = -1,
+    GUID_SYSTEMLAYOUT = -2,
+    GUID_SYSTEMSTAGE = -3,
+    GUID_SYSTEMFONT = -4,
+    GUID_SYSTEM5 = -5,
+    GUID_DEFEXPLOSION = -20,
+    GUID_DEFSEEXP = -21,
+    GUID_DEBUGTAMA = -22,
+};
+
+// A stored GUID and the definition it names once resolved.
+struct ZD_GUID {
+    int32_t Guid = 0;
+    ZD_MNG* pResource = nullptr;
+
+    void Resolve(ZD_PROJECT* project);
+    // The resolved definition as the kind the caller expects, or null when it is of another kind.
+    template <class T>
+    T* As() const;
+};
+
+class ZD_MNG {
+public:
+    ZD_PROJECT* pProject = nullptr;
+    int32_t MngId = 0;
+    std::string Title;
+    int32_t Guid = 0;
+    int32_t Category2 = 1;
+    bool Enabled = false;
+    bool Display = false;
+    int32_t WindowX = 0;
+    int32_t WindowY = 0;
+    int32_t WindowW = 0;
+    int32_t WindowH = 0;
+
+    ZD_MNG() = default;
+    explicit ZD_MNG(int32_t kind) : MngId(kind) {}
+    ZD_MNG(const ZD_MNG&) = delete;
+    ZD_MNG& operator=(const ZD_MNG&) = delete;
+
+    // The nine operations, in slot order.
+    virtual ~ZD_MNG();
+    virtual void Read(ZD_BIN* node);
+    virtual void Write(ZD_BIN* node);
+    virtual void Resolve();
+    virtual void ListFiles(ZD_ALIST<std::string*>& files);
+    virtual void Load();
+    virtual void Unload();
+    virtual bool IsLoaded();
+    virtual void Build();
+};
+
+template <class T>
+T* ZD_GUID::As() const
+{
+    return pResource && pResource->MngId == T::KIND ? static_cast<T*>(pResource) : nullptr;
+}
+
+// Mode 0 random, 1 linear, 2 one sine period; any other mode evaluates to 0.
+struct ZD_RANGE {
+    int32_t Mode = 0;
+    int32_t Min = 0;
+    int32_t Max = 0;
+
+    void Read(ZD_BIN* node);
+    void Write(ZD_BIN* node) const;
+    float Evaluate(ZD_RANDOM& random, float t) const;
+};
+
+// ---- field tables ----
+// One row per key: {key, member, read default}. Reading and writing walk the rows in order, so
+// a table lists its keys in the read order; where the write order differs, a kind keeps a second
+// table or writes by hand.
+template <class R>
+struct ZD_FIELD {
+    using MEMBER = std::variant<int32_t R::*, float R::*, bool R::*, std::string R::*, ZD_GUID R::*, uint32_t R::*>;
+    const char* Key;
+    MEMBER Member;
+    double Default = 0;  // holds any int32, float or bool default exactly
+};
+
+template <class R, size_t N>
+void ReadFields(ZD_BIN* node, R& record, const ZD_FIELD<R> (&table)[N])
+{
+    for (const ZD_FIELD<R>& f : table) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<T, int32_t>)
+                    record.*member = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
+                else if constexpr (std::is_same_v<T, uint32_t>)
+                    record.*member = static_cast<uint32_t>(node->GetInt(f.Key, static_cast<int32_t>(static_cast<int64_t>(f.Default))));
+                else if constexpr (std::is_same_v<T, float>)
+                    record.*member = node->GetFloat(f.Key, static_cast<float>(f.Default));
+                else if constexpr (std::is_same_v<T, bool>)
+                    record.*member = node->GetBool(f.Key, f.Default != 0);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    record.*member = node->GetString(f.Key);
+                else
+                    record.*member = ZD_GUID{node->GetInt(f.Key, static_cast<int32_t>(f.Default)), nullptr};
+            },
+            f.Member);
+    }
+}
+
+template <class R, size_t N>
+void WriteFields(ZD_BIN* node, const R& record, const ZD_FIELD<R> (&table)[N])
+{
+    for (const ZD_FIELD<R>& f : table) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cv_t<std::remove_reference_t<decltype(record.*member)>>;
+                if constexpr (std::is_same_v<T, int32_t>)
+                    node->WriteInt(f.Key, record.*member);
+                else if constexpr (std::is_same_v<T, uint32_t>)
+                    node->WriteInt(f.Key, static_cast<int32_t>(record.*member));
+                else if constexpr (std::is_same_v<T, float>)
+                    node->WriteFloat(f.Key, record.*member);
+                else if constexpr (std::is_same_v<T, bool>)
+                    node->WriteBool(f.Key, record.*member);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    node->WriteString(f.Key, record.*member);
+                else
+                    node->WriteInt(f.Key, (record.*member).Guid);
+            },
+            f.Member);
+    }
+}
+
+// Counts read from a file are bounded by what the image could hold: an entry takes 8 bytes and a
+// child 16, so a damaged count can never ask for more records than the tree's bytes allow.
+int32_t BoundedCount(int32_t stored, int64_t limit);
+int64_t ImageLimit(const ZD_BIN* node);

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs what the build needs (skipped when present), builds optimised and with
+# AddressSanitizer + UndefinedBehaviorSanitizer, runs every test in both with CTest, then builds
+# the fuzz targets with clang and runs each for a short fixed time on its seed corpus.
+#   ./test.sh           everything (what CI runs)
+#   ./test.sh --quick   the optimised build and its tests only
+set -euo pipefail
+cd "$(dirname "$0")"
+
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+jobs=$(nproc)
+fuzz_seconds=${ZD_FUZZ_SECONDS:-30}
+
+packages="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libsdl2-dev libepoxy-dev \
+libgl-dev libgl1-mesa-dri libstb-dev libvorbis-dev libgtest-dev libbenchmark-dev xvfb xauth"
+missing=""
+for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done
+if [ -n "$missing" ]; then
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo="sudo"
+    echo "installing:$missing"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+
+build_and_test() {  # dir, cmake options...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
+}
+
+build_and_test build/release -DCMAKE_BUILD_TYPE=Release
+[ $quick = 1 ] && exit 0
+
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    build_and_test build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_SANITIZE=ON -DZD_BENCH=OFF
+
+# Fuzz targets: clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DZD_FUZZ=ON -DZD_SANITIZE=ON -DZD_TESTS=OFF -DZD_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs"
+status=0
+pids=""
+for exe in build/fuzz/bin/*_fuzz; do
+    [ -x "$exe" ] || continue
+    name=$(basename "$exe" _fuzz)
+    work=build/fuzz/corpus-$name
+    rm -rf "$work" && mkdir -p "$work"
+    log=build/fuzz/$name.log
+    # New inputs go to the scratch corpus; the committed seeds are only read.
+    "$exe" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+        "$work" "fuzz/corpus/$name" >"$log" 2>&1 &
+    pids="$pids $!:$name"
+done
+for entry in $pids; do
+    pid=${entry%%:*}
+    name=${entry#*:}
+    if wait "$pid"; then
+        echo "fuzz $name: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/$name.log | grep -o '[0-9]*$') runs)"
+    else
+        echo "fuzz $name: FAILED"
+        tail -n 60 "build/fuzz/$name.log"
+        status=1
+    fi
+done
+exit $status
