@@ -106,5 +106,8 @@ public:
     static const int32_t KindOrder[14];
 };
 
+// The kind factory (zd_kinds.cpp): the class of the kind with its creation defaults, or null.
+ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project);
+
 // The one project, set by project loading.
 extern ZD_PROJECT* pGameProject;

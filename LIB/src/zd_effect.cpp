@@ -1,0 +1,3 @@
+#include "zd_effect.h"
+
+ZD_EFFECT::ZD_EFFECT() : ZD_MNG(KIND) {}

@@ -1,0 +1,3 @@
+#include "zd_font.h"
+
+ZD_FONT::ZD_FONT() : ZD_MNG(KIND) {}

@@ -1,0 +1,3 @@
+#include "zd_group.h"
+
+ZD_GROUP::ZD_GROUP() : ZD_MNG(KIND) {}

@@ -1,0 +1,3 @@
+#include "zd_object.h"
+
+ZD_OBJECT::ZD_OBJECT() : ZD_MNG(KIND) {}

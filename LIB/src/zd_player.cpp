@@ -1,0 +1,3 @@
+#include "zd_player.h"
+
+ZD_PLAYER::ZD_PLAYER() : ZD_MNG(KIND) {}
