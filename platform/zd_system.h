@@ -38,6 +38,13 @@ public:
     // ---- sound ----
     ZD_AUDIODEVICE* pSoundDevice = nullptr;  // none: every sound and music is silent
 
+    // Opens the sound device at 44100 Hz, 16-bit stereo. No device is no failure: the game runs
+    // silent. False only for a device that exists but cannot be set up, which ours never is.
+    bool InitSound();
+    void ReleaseSoundDevice();
+    // The window's focus: effects are silent without it, the music plays on.
+    void SetSoundFocus(bool focus);
+
     void CreateSound(ZD_SOUND* sound);
     void ReleaseSound(ZD_SOUND* sound);
     void CreateMusic(ZD_MUSIC* music);
