@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gfx/zd_gfx.h"
+#include "os/zd_input.h"
 
 class ZD_TEXTURE;
 class ZD_SOUND;
@@ -44,6 +45,32 @@ public:
     void ReleaseMusic(ZD_MUSIC* music);
 
     // ---- input and settings ----
+    enum { KEY_BUTTONS = 10, PAD_BUTTONS = 12, MAX_PADS = 16, PLAYERS = 2 };
+    enum : uint32_t { INPUT_UP = 0x1000, INPUT_DOWN = 0x2000, INPUT_LEFT = 0x4000, INPUT_RIGHT = 0x8000 };
+
+    struct PLAYERINPUT {
+        uint32_t Held = 0;
+        uint32_t Pressed = 0;
+        uint32_t Released = 0;
+        uint32_t Repeat = 0;
+        uint32_t PrevHeld = 0;
+        int32_t RepeatCounter = 0;
+    };
+    PLAYERINPUT Input[PLAYERS];
+
+    int32_t KeyConfig[KEY_BUTTONS] = {90, 88, 67, 86, 65, 83, 32, 14, 16, 17};
+    int32_t PadConfig[PAD_BUTTONS] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    int32_t ConfigFull = 0;
+
+    ZD_INPUTSOURCE* pInput = nullptr;  // keyboard and pads; none: no input
+    ZD_PADINFO Pads[MAX_PADS];
+    int32_t PadCount = 0;
+    int32_t PadDevice[PLAYERS] = {-1, -1};
+    ZD_PADSTATE PadState;  // shared by both pads, read anew for each
+
+    void LoadConfig();
+    void EnumeratePads();
+    void PollInput();
 
     // ---- window, toggle, lifecycle ----
 };
