@@ -4,6 +4,7 @@
 
 #include "gfx/zd_gfx.h"
 #include "os/zd_input.h"
+#include "os/zd_window.h"
 
 class ZD_TEXTURE;
 class ZD_SOUND;
@@ -73,6 +74,28 @@ public:
     void PollInput();
 
     // ---- window, toggle, lifecycle ----
+    ZD_WINDOW* pWindow = nullptr;
+    int32_t ScreenMode = 0;  // 0 window, 1 full screen
+    int32_t FullW = 0, FullH = 0;
+    int32_t WindowW = 0, WindowH = 0;
+    ZD_WINRECT WindowRect;
+    ZD_WINRECT SavedWindowRect;
+    int32_t PlayW = 0, PlayH = 0;
+    bool ResetRequest = false;
+    int32_t ToggleCountdown = 0;
+
+    bool Init(ZD_WINDOW* window);
+    bool ResetDevice();
+    // The play-field target of a stage; any target held before is released first.
+    bool CreatePlayTarget(int32_t width, int32_t height);
+    void ReleasePlayTarget();
+    void ClipCursorToScreen();
+    void FillPresentParams();
 };
 
 extern ZD_SYSTEM System;
+
+int64_t WindowProc(ZD_WINDOW* window, uint32_t message, uint64_t wParam, int64_t lParam);
+void RequestScreenToggle();
+void SetDefaultRenderStates();
+void ResizeGameWindow();
