@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,4 +106,11 @@ void ReadImage(T& m, const std::vector<uint8_t>& image)
     std::unique_ptr<ZD_BIN> node(ZD_BIN::FromImage(image.data(), image.size()));
     ASSERT_TRUE(node);
     m.Read(node.get());
+}
+
+// The dynamic class of a record (typeid of a plain pointer, so the operand has no side effects).
+template <class T>
+const std::type_info& TypeOf(const T* p)
+{
+    return typeid(*p);
 }

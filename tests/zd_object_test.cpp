@@ -145,7 +145,7 @@ TEST(ZdObject, ReadsEveryLiteralKeyIntoItsField)
     ASSERT_EQ(o.Effects.Count, 3);
     auto* rx = dynamic_cast<ZD_OBJECT_RASX*>(o.Effects[0]);
     ASSERT_TRUE(rx);
-    EXPECT_EQ(typeid(*rx), typeid(ZD_OBJECT_RASX));
+    EXPECT_EQ(TypeOf(rx), typeid(ZD_OBJECT_RASX));
     EXPECT_EQ(rx->Index, 0);
     EXPECT_TRUE(rx->Enabled);
     EXPECT_TRUE(rx->KindEnabled);
@@ -207,7 +207,7 @@ TEST(ZdObject, ConstructorValues)
             continue;
         }
         ASSERT_TRUE(e) << r.Kind;
-        EXPECT_EQ(typeid(*e), *r.Class);
+        EXPECT_EQ(TypeOf(e.get()), *r.Class);
         EXPECT_EQ(e->Index, r.Kind);
         EXPECT_FALSE(e->Enabled);
         if (auto* ras = dynamic_cast<ZD_OBJECT_RASX*>(e.get())) {
@@ -258,7 +258,7 @@ TEST(ZdObject, MissingKeysReadAsZeroNotAsConstructorValues)
     ASSERT_TRUE(uv);
     EXPECT_FALSE(uv->KindEnabled);
     // The missing second child: a disabled raster-x effect with every value 0.
-    ASSERT_EQ(typeid(*o.Effects[1]), typeid(ZD_OBJECT_RASX));
+    ASSERT_EQ(TypeOf(o.Effects[1]), typeid(ZD_OBJECT_RASX));
     auto* rx = static_cast<ZD_OBJECT_RASX*>(o.Effects[1]);
     EXPECT_FALSE(rx->Enabled);
     EXPECT_FALSE(rx->KindEnabled);
@@ -285,8 +285,8 @@ TEST(ZdObject, EffectOfUnknownIndexIsSkippedAndTheNextReadNormally)
     ZD_OBJECT o;
     o.Read(&node);
     ASSERT_EQ(o.Effects.Count, 2);
-    EXPECT_EQ(typeid(*o.Effects[0]), typeid(ZD_OBJECT_RASY));
-    EXPECT_EQ(typeid(*o.Effects[1]), typeid(ZD_OBJECT_UVSCR));
+    EXPECT_EQ(TypeOf(o.Effects[0]), typeid(ZD_OBJECT_RASY));
+    EXPECT_EQ(TypeOf(o.Effects[1]), typeid(ZD_OBJECT_UVSCR));
     EXPECT_TRUE(o.Effects[0]->Enabled);
 }
 
@@ -420,7 +420,7 @@ TEST(ZdObject, DamagedCountsAreBoundedAndStillYieldDefaults)
     EXPECT_EQ(o.SprGuids[0].Guid, 5);
     EXPECT_GT(o.Effects.Count, 1);
     EXPECT_LE(o.Effects.Count, 2 + 256);  // the two stored children and a margin
-    EXPECT_EQ(typeid(*o.Effects[0]), typeid(ZD_OBJECT_UVSCR));
+    EXPECT_EQ(TypeOf(o.Effects[0]), typeid(ZD_OBJECT_UVSCR));
     EXPECT_GT(o.Born.Joints.Count, 1);
     EXPECT_LE(o.Born.Joints.Count, 1 + 256);
     EXPECT_EQ(o.Born.Joints[0]->PtnNo, 4);
