@@ -13,21 +13,6 @@
 #include "zd_mng.h"
 #include "zd_project.h"
 
-// Weak stand-ins for the project root, so these tests link on their own; the library's own
-// definitions take their place whenever it provides them.
-__attribute__((weak)) ZD_PROJECT::ZD_PROJECT() {}
-__attribute__((weak)) ZD_PROJECT::~ZD_PROJECT() {}
-__attribute__((weak)) ZD_MNG* ZD_PROJECT::Find(int32_t guid) const
-{
-    if (guid == 0) return nullptr;
-    if (guid == GUID_DEBUGTAMA) return DebugTama.pResource;
-    if (guid == GUID_DEFSEEXP) return DefSeExp.pResource;
-    if (guid == GUID_DEFEXPLOSION) return DefExplosion.pResource;
-    for (ZD_MNG* m : Resources)
-        if (m->Guid == guid) return m;
-    return nullptr;
-}
-
 // A definition of kind BASE that records the media operations instead of doing them.
 template <class BASE>
 struct COUNTING : BASE {
