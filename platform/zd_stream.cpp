@@ -60,6 +60,7 @@ enum {
     E_QUERY_SIZEOF = 0,
     E_CLEAR = 1,
     E_OPEN_CALLBACKS = 2,
+    E_PCM_TOTAL = 11,
     E_RAW_SEEK = 13,
     E_TIME_SEEK_LAP = 21,
     E_INFO = 26,
@@ -309,7 +310,10 @@ void ZD_STREAM::Play()
 {
     if (!IsOpen || Playing) return;
     std::lock_guard<std::mutex> g(Lock);
-    Bound<decltype(&ov_time_seek_lap)>(E_TIME_SEEK_LAP)(State(DecoderState), 0.0);
+    // The lapped seek overruns the decoder's own buffers on a file without a single sample, and
+    // such a file has no start to go back to.
+    if (Bound<decltype(&ov_pcm_total)>(E_PCM_TOTAL)(State(DecoderState), -1) > 0)
+        Bound<decltype(&ov_time_seek_lap)>(E_TIME_SEEK_LAP)(State(DecoderState), 0.0);
     Decode();
     pBuffer->Write(0, Staging, HALF_BYTES);
     Decode();

@@ -168,7 +168,7 @@ TEST(ZdSoundBuffer, BufferEndsInSilentTailBytes)
         ASSERT_TRUE(sb.Create(&dev, file.data(), static_cast<int32_t>(file.size())));
         EXPECT_EQ(sb.DataSize, 12);
         // Three frames of sound and 16 bytes more: four stereo frames of zero.
-        std::vector<int16_t> expect = {100, -100, 200, -200, 300, -300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<int16_t> expect = {100, -100, 200, -200, 300, -300, 0, 0, 0, 0, 0, 0, 0, 0};
         EXPECT_EQ(sb.pBuffer->Samples(), expect);
     }
     {

@@ -1,0 +1,635 @@
+// The decoder binding and the music stream, over Ogg files encoded here and the memory device.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include "audio/zd_audio.h"
+#include "test_archive.h"
+#include "zd_filesys.h"
+#include "zd_music.h"
+#include "zd_stream.h"
+#include "zd_system.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// libvorbis and libogg reach the tests only as libvorbisenc's own dependencies, so the linker
+// does not resolve their names here; they are looked up in the running program instead.
+#define OGG_API(X)                \
+    X(vorbis_info_init)           \
+    X(vorbis_info_clear)          \
+    X(vorbis_comment_init)        \
+    X(vorbis_comment_clear)       \
+    X(vorbis_analysis_init)       \
+    X(vorbis_block_init)          \
+    X(vorbis_block_clear)         \
+    X(vorbis_dsp_clear)           \
+    X(vorbis_analysis_headerout)  \
+    X(vorbis_analysis_buffer)     \
+    X(vorbis_analysis_wrote)      \
+    X(vorbis_analysis_blockout)   \
+    X(vorbis_analysis)            \
+    X(vorbis_bitrate_addblock)    \
+    X(vorbis_bitrate_flushpacket) \
+    X(ogg_stream_init)            \
+    X(ogg_stream_clear)           \
+    X(ogg_stream_packetin)        \
+    X(ogg_stream_pageout)         \
+    X(ogg_stream_flush)
+
+struct OggApi {
+#define DECLARE(name) decltype(&::name) name = nullptr;
+    OGG_API(DECLARE)
+#undef DECLARE
+    bool Load()
+    {
+        (void)&vorbis_encode_init_vbr;  // keeps libvorbisenc, and with it the other two, loaded
+        bool ok = true;
+#define LOOKUP(n) ok = (n = reinterpret_cast<decltype(n)>(dlsym(RTLD_DEFAULT, #n))) != nullptr && ok;
+        OGG_API(LOOKUP)
+#undef LOOKUP
+        return ok;
+    }
+};
+
+const OggApi& Ogg()
+{
+    static OggApi api;
+    static bool loaded = api.Load();
+    EXPECT_TRUE(loaded);
+    return api;
+}
+
+// Encodes interleaved float samples; framesOfSilenceOnly 0 with no samples gives a file of headers
+// and an empty last page. The offset of the first audio page is returned through audioStart.
+Bytes EncodeOgg(const std::vector<float>& samples, int channels, int rate, size_t* audioStart = nullptr)
+{
+    const OggApi& o = Ogg();
+    Bytes out;
+    auto page = [&](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    vorbis_info vi;
+    o.vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) {
+        o.vorbis_info_clear(&vi);
+        return out;
+    }
+    vorbis_comment vc;
+    o.vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    o.vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    o.vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    o.ogg_stream_init(&os, 20240611);
+    ogg_packet h0, h1, h2;
+    o.vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
+    o.ogg_stream_packetin(&os, &h0);
+    o.ogg_stream_packetin(&os, &h1);
+    o.ogg_stream_packetin(&os, &h2);
+    ogg_page og;
+    while (o.ogg_stream_flush(&os, &og)) page(og);
+    if (audioStart) *audioStart = out.size();
+
+    auto drain = [&] {
+        ogg_packet op;
+        while (o.vorbis_analysis_blockout(&vd, &vb) == 1) {
+            o.vorbis_analysis(&vb, nullptr);
+            o.vorbis_bitrate_addblock(&vb);
+            while (o.vorbis_bitrate_flushpacket(&vd, &op)) {
+                o.ogg_stream_packetin(&os, &op);
+                while (o.ogg_stream_pageout(&os, &og)) page(og);
+            }
+        }
+    };
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    for (size_t at = 0; at < frames; at += 1024) {
+        int n = static_cast<int>(std::min<size_t>(1024, frames - at));
+        float** buf = o.vorbis_analysis_buffer(&vd, n);
+        for (int i = 0; i < n; i++)
+            for (int c = 0; c < channels; c++) buf[c][i] = samples[(at + static_cast<size_t>(i)) * static_cast<size_t>(channels) + c];
+        o.vorbis_analysis_wrote(&vd, n);
+        drain();
+    }
+    o.vorbis_analysis_wrote(&vd, 0);
+    drain();
+    while (o.ogg_stream_flush(&os, &og)) page(og);
+
+    o.ogg_stream_clear(&os);
+    o.vorbis_block_clear(&vb);
+    o.vorbis_dsp_clear(&vd);
+    o.vorbis_comment_clear(&vc);
+    o.vorbis_info_clear(&vi);
+    return out;
+}
+
+// Two tones, one per channel, so that channel order and every sample matter.
+std::vector<float> Tones(int frames, int channels, int rate)
+{
+    std::vector<float> v;
+    for (int i = 0; i < frames; i++)
+        for (int c = 0; c < channels; c++)
+            v.push_back(0.4f * std::sin(2.0f * 3.14159265f * (c ? 660.0f : 440.0f) * static_cast<float>(i) / static_cast<float>(rate)));
+    return v;
+}
+
+struct MemorySource {
+    const Bytes* pBytes;
+    size_t Pos = 0;
+};
+
+// The published decoder over a file in memory, 16-bit interleaved. With loop, it is driven as the
+// stream drives it: a lapped seek to time 0 first, and back to the start at every end, until total
+// samples are there; without, the file once.
+std::vector<int16_t> ReferenceDecode(const Bytes& file, size_t total = 0)
+{
+    MemorySource src{&file};
+    ov_callbacks cb;
+    cb.read_func = [](void* p, size_t size, size_t count, void* s) -> size_t {
+        MemorySource* m = static_cast<MemorySource*>(s);
+        size_t n = std::min(size * count, m->pBytes->size() - m->Pos);
+        std::memcpy(p, m->pBytes->data() + m->Pos, n);
+        m->Pos += n;
+        return n / size;
+    };
+    cb.seek_func = [](void* s, ogg_int64_t off, int whence) -> int {
+        MemorySource* m = static_cast<MemorySource*>(s);
+        int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->Pos) : static_cast<int64_t>(m->pBytes->size());
+        m->Pos = static_cast<size_t>(base + off);
+        return 0;
+    };
+    cb.close_func = nullptr;
+    cb.tell_func = [](void* s) -> long { return static_cast<long>(static_cast<MemorySource*>(s)->Pos); };
+    OggVorbis_File vf;
+    std::vector<int16_t> out;
+    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) < 0) return out;
+    if (total) ov_time_seek_lap(&vf, 0.0);
+    char buf[4096];
+    int section;
+    for (;;) {
+        long got = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);
+        if (got == 0) {
+            if (!total) break;
+            ov_raw_seek(&vf, 0);
+            continue;
+        }
+        if (got < 0) continue;
+        const int16_t* s = reinterpret_cast<const int16_t*>(buf);
+        out.insert(out.end(), s, s + got / 2);
+        if (total && out.size() >= total) break;
+    }
+    ov_clear(&vf);
+    if (total) out.resize(total);
+    return out;
+}
+
+bool Silent(const std::vector<int16_t>& v)
+{
+    for (int16_t s : v)
+        if (s) return false;
+    return true;
+}
+
+// Waits until the worker has made the given number of writes into the ring. The bound only keeps
+// a broken worker from hanging the test.
+bool WaitForWrites(ZD_STREAM& s, uint64_t count)
+{
+    for (int i = 0; i < 20000; i++) {
+        if (s.pBuffer->WriteCount() >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Renders halves of the ring one at a time, each after the worker has refilled the one before.
+std::vector<int16_t> PlayHalves(ZD_MEMAUDIODEVICE& dev, ZD_STREAM& s, int halves, uint32_t framesPerHalf = 2048)
+{
+    std::vector<int16_t> out;
+    for (int k = 0; k < halves; k++) {
+        // Play wrote both halves; every half played since has been refilled once.
+        EXPECT_TRUE(WaitForWrites(s, 2 + static_cast<uint64_t>(k))) << "half " << k;
+        std::vector<int16_t> part = dev.Render(framesPerHalf);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// First index where two sample runs differ, or -1; shown instead of two long vectors.
+long FirstDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return static_cast<long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
+class TempDir {
+public:
+    std::string Path;
+    TempDir()
+    {
+        char t[] = "/tmp/zd_stream_XXXXXX";
+        Path = mkdtemp(t);
+    }
+    ~TempDir() { std::system(("rm -rf '" + Path + "'").c_str()); }
+    std::string Write(const std::string& name, const Bytes& bytes) const
+    {
+        std::string p = Path + "/" + name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+};
+
+std::string LibraryPath()
+{
+    return std::string(ZD_BIN_DIR) + "/libwuvorbis.so";
+}
+
+bool AllEntries(bool bound)
+{
+    for (int i = 0; i < VORBIS_ENTRY_COUNT; i++)
+        if ((VorbisEntry(i) != nullptr) != bound) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- binding ----
+
+TEST(VorbisBinding, BindsEveryEntryOfOurLibraryOnce)
+{
+    UnbindVorbis();
+    EXPECT_EQ(BindVorbis(), VORBIS_BOUND);  // found beside the program
+    EXPECT_TRUE(IsVorbisBound());
+    EXPECT_TRUE(AllEntries(true));
+    auto query = reinterpret_cast<int (*)()>(VorbisEntry(0));
+    EXPECT_EQ(query(), static_cast<int>(sizeof(OggVorbis_File)));
+    EXPECT_LE(query(), VORBIS_STATE_SIZE);
+
+    void* first = VorbisEntry(29);
+    EXPECT_EQ(BindVorbis("libno_such_library.so"), VORBIS_BOUND);  // already bound: nothing loaded
+    EXPECT_EQ(VorbisEntry(29), first);
+
+    EXPECT_EQ(UnbindVorbis(), 0);
+    EXPECT_FALSE(IsVorbisBound());
+    EXPECT_TRUE(AllEntries(false));
+    EXPECT_EQ(UnbindVorbis(), 0);
+
+    EXPECT_EQ(BindVorbis(LibraryPath().c_str()), VORBIS_BOUND);
+    UnbindVorbis();
+}
+
+TEST(VorbisBinding, FailuresBindNothing)
+{
+    UnbindVorbis();
+    EXPECT_EQ(BindVorbis("libno_such_library.so"), VORBIS_NO_LIBRARY);
+    EXPECT_EQ(BindVorbis("/no/such/dir/libwuvorbis.so"), VORBIS_NO_LIBRARY);
+    EXPECT_FALSE(IsVorbisBound());
+    EXPECT_EQ(BindVorbis("libm.so.6"), VORBIS_NO_ENTRY);  // a library, but not ours
+    EXPECT_FALSE(IsVorbisBound());
+    EXPECT_TRUE(AllEntries(false));
+
+    // Our library with its last entry's name spoilt in the file: every other entry is there.
+    std::ifstream in(LibraryPath(), std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name("wu_ScaleOutput\0", 15);
+    size_t at = 0;
+    int spoilt = 0;
+    while ((at = image.find(name, at)) != std::string::npos) {
+        image[at + 13] = 'X';
+        spoilt++;
+    }
+    ASSERT_GT(spoilt, 0);
+    TempDir dir;
+    std::string lacking = dir.Write("libwuvorbis_lacking.so", Bytes(image.begin(), image.end()));
+    EXPECT_EQ(BindVorbis(lacking.c_str()), VORBIS_NO_ENTRY);
+    EXPECT_FALSE(IsVorbisBound());
+    EXPECT_TRUE(AllEntries(false));
+
+    EXPECT_EQ(BindVorbis(), VORBIS_BOUND);  // and a good one binds after all that
+    UnbindVorbis();
+}
+
+TEST(VorbisBinding, DecoderStateLargerThanTheRoomIsRefused)
+{
+    // A stand-in library whose only entry claims a larger state; made with the system compiler.
+    TempDir dir;
+    std::string src = dir.Path + "/big.c";
+    std::ofstream(src) << "int Query_sizeof_OggVorbis_File(void) { return 961; }\n";
+    std::string lib = dir.Path + "/libbig.so";
+    std::string cmd = "cc -shared -fPIC -o '" + lib + "' '" + src + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no C compiler to build the stand-in library";
+    UnbindVorbis();
+    EXPECT_EQ(BindVorbis(lib.c_str()), VORBIS_STATE_TOO_LARGE);
+    EXPECT_FALSE(IsVorbisBound());
+    EXPECT_TRUE(AllEntries(false));
+}
+
+TEST(VorbisBinding, ProcessorEntriesAndOutputScaling)
+{
+    UnbindVorbis();
+    EXPECT_EQ(VorbisDetectCPU(), 0);  // unbound
+    ASSERT_EQ(BindVorbis(), VORBIS_BOUND);
+    int detected = VorbisDetectCPU();
+    EXPECT_EQ(VorbisSetCPUType(detected), detected);
+    EXPECT_EQ(VorbisSetCPUType(~0), detected);  // never more than the processor has
+    EXPECT_EQ(VorbisSetCPUType(0), 0);
+#if defined(__x86_64__)
+    EXPECT_NE(detected & 4, 0);  // every x86-64 processor has SSE2
+#endif
+
+    auto scale = reinterpret_cast<long (*)(char*, long, int, int, int, float)>(VorbisEntry(35));
+    struct Case {
+        int big, word, sgned;
+        float gain;
+        Bytes in, out;
+    } cases[] = {
+        {0, 2, 1, 0.5f, {0x00, 0x40, 0x00, 0xC0}, {0x00, 0x20, 0x00, 0xE0}},  // 16384, -16384 halved
+        {0, 2, 1, 4.0f, {0x00, 0x40, 0x00, 0xC0}, {0xFF, 0x7F, 0x00, 0x80}},  // saturated
+        {1, 2, 1, 0.5f, {0x40, 0x00}, {0x20, 0x00}},                          // big-endian
+        {0, 2, 0, 0.5f, {0x00, 0xC0}, {0x00, 0xA0}},                          // unsigned around 32768
+        {0, 1, 0, 2.0f, {0x90, 0x70}, {0xA0, 0x60}},                          // unsigned bytes around 128
+        {0, 1, 1, 1.0f, {0x7F, 0x80}, {0x7F, 0x80}},
+    };
+    for (Case& c : cases) {
+        Bytes b = c.in;
+        EXPECT_EQ(scale(reinterpret_cast<char*>(b.data()), static_cast<long>(b.size()), c.big, c.word, c.sgned, c.gain),
+                  static_cast<long>(b.size()));
+        EXPECT_EQ(b, c.out);
+    }
+    char one[2] = {1, 2};
+    EXPECT_EQ(scale(one, 2, 0, 3, 1, 1.0f), -1);
+    EXPECT_EQ(scale(one, 2, 0, 2, 1, NAN), -1);
+    UnbindVorbis();
+}
+
+// ---- the stream ----
+
+class StreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(BindVorbis(), VORBIS_BOUND); }
+    void TearDown() override { UnbindVorbis(); }
+
+    ZD_MEMAUDIODEVICE Dev;
+    TempDir Dir;
+};
+
+TEST_F(StreamTest, PlaysTheFileSeamlesslyAcrossHalvesAndTheLoopPoint)
+{
+    Bytes file = EncodeOgg(Tones(11025, 2, 44100), 2, 44100);  // a quarter second: 5.4 halves
+    ASSERT_FALSE(file.empty());
+    std::vector<int16_t> ref = ReferenceDecode(file);
+    ASSERT_EQ(ref.size(), 11025u * 2);
+    std::string path = Dir.Write("bgm.ogg", file);
+
+    ZD_STREAM s;
+    ASSERT_TRUE(s.Open(&Dev, path.c_str()));
+    EXPECT_TRUE(s.IsOpen);
+    EXPECT_FALSE(s.Playing);
+    EXPECT_TRUE(Silent(Dev.Render(100)));  // open, silent, not started
+    s.SetVolume(100);
+    s.Play();
+    EXPECT_TRUE(s.Playing);
+    std::vector<int16_t> out = PlayHalves(Dev, s, 16);
+    // Every half in order with nothing lost or repeated, through two ends of the file.
+    EXPECT_EQ(FirstDifference(out, ReferenceDecode(file, out.size())), -1);
+    // After the end the file comes round again from its start, as it stands.
+    ASSERT_GT(out.size(), ref.size() * 2);
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(out.begin() + ref.size(), out.begin() + ref.size() * 2), ref), -1);
+    s.Close();
+    EXPECT_FALSE(s.IsOpen);
+    EXPECT_TRUE(s.WorkerEnded);
+}
+
+TEST_F(StreamTest, FileShorterThanTheBufferRepeatsWithinTheFirstFill)
+{
+    Bytes file = EncodeOgg(Tones(900, 2, 44100), 2, 44100);
+    std::vector<int16_t> ref = ReferenceDecode(file);
+    ASSERT_EQ(ref.size(), 1800u);
+    ZD_STREAM s;
+    ASSERT_TRUE(s.Open(&Dev, Dir.Write("jingle.ogg", file).c_str()));
+    s.Play();
+    std::vector<int16_t> out = PlayHalves(Dev, s, 5);
+    EXPECT_EQ(FirstDifference(out, ReferenceDecode(file, out.size())), -1);
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(out.begin() + 1800, out.begin() + 3600), ref), -1);
+}
+
+TEST_F(StreamTest, MonoFilePlaysAtItsOwnRate)
+{
+    Bytes file = EncodeOgg(Tones(5000, 1, 22050), 1, 22050);
+    std::vector<int16_t> ref = ReferenceDecode(file, 4096);
+    ZD_STREAM s;
+    ASSERT_TRUE(s.Open(&Dev, Dir.Write("mono.ogg", file).c_str()));
+    s.Play();
+    // A half of 4096 mono frames at 22050 lasts 8192 output frames; each ring frame gives two.
+    std::vector<int16_t> out = PlayHalves(Dev, s, 2, 8192);
+    ASSERT_EQ(out.size(), 8192u * 2 * 2);
+    for (size_t i = 0; i < 4096; i++) {
+        ASSERT_EQ(out[i * 4], ref[i]) << i;      // left
+        ASSERT_EQ(out[i * 4 + 1], ref[i]) << i;  // right
+    }
+}
+
+TEST_F(StreamTest, MuteActsAtOnceAndVolumeWaitsForTheNextChange)
+{
+    ZD_STREAM s;
+    ASSERT_TRUE(s.Open(&Dev, Dir.Write("bgm.ogg", EncodeOgg(Tones(44100, 2, 44100), 2, 44100)).c_str()));
+    s.SetMute(true);  // before play: stored
+    s.Play();
+    EXPECT_TRUE(Silent(PlayHalves(Dev, s, 1)));
+    s.SetMute(false);
+    std::vector<int16_t> loud = Dev.Render(256);
+    EXPECT_FALSE(Silent(loud));
+    s.SetVolume(1);  // -9900: stored, not yet heard
+    EXPECT_EQ(s.Volume, -9900);
+    std::vector<int16_t> still = Dev.Render(256);
+    int peak = 0;
+    for (int16_t v : still) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 1000);
+    s.SetMute(true);
+    EXPECT_TRUE(Silent(Dev.Render(256)));
+    s.SetMute(false);  // now the stored volume applies
+    peak = 0;
+    for (int16_t v : Dev.Render(256)) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_LT(peak, 2);
+}
+
+TEST_F(StreamTest, CloseSilencesAtOnceAndEndsTheWorker)
+{
+    ZD_STREAM s;
+    ASSERT_TRUE(s.Open(&Dev, Dir.Write("bgm.ogg", EncodeOgg(Tones(44100, 2, 44100), 2, 44100)).c_str()));
+    s.Play();
+    EXPECT_FALSE(Silent(PlayHalves(Dev, s, 2)));
+    s.Close();
+    EXPECT_TRUE(s.WorkerEnded);
+    EXPECT_FALSE(s.Worker.joinable());
+    EXPECT_FALSE(s.Playing);
+    EXPECT_EQ(s.pBuffer, nullptr);
+    EXPECT_TRUE(Silent(Dev.Render(4096)));
+    s.Close();
+    s.Play();  // closed: nothing
+    EXPECT_TRUE(Silent(Dev.Render(512)));
+
+    // Opening again starts from the beginning of the file.
+    std::vector<int16_t> ref = ReferenceDecode(EncodeOgg(Tones(44100, 2, 44100), 2, 44100), 2000);
+    ASSERT_TRUE(s.Open(&Dev, (Dir.Path + "/bgm.ogg").c_str()));
+    s.Play();
+    std::vector<int16_t> again = Dev.Render(1000);
+    EXPECT_EQ(FirstDifference(again, ref), -1);
+}
+
+TEST_F(StreamTest, OpenFailuresLeaveNothingBehind)
+{
+    Bytes good = EncodeOgg(Tones(4410, 2, 44100), 2, 44100);
+    std::string path = Dir.Write("bgm.ogg", good);
+    Bytes noise(5000);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"missing", Dir.Path + "/none.ogg"},
+        {"empty", Dir.Write("empty.ogg", {})},
+        {"not Ogg", Dir.Write("noise.ogg", noise)},
+        {"three channels", Dir.Write("three.ogg", EncodeOgg(Tones(4410, 3, 44100), 3, 44100))},  // no buffer takes it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZD_STREAM s;
+        EXPECT_FALSE(s.Open(&Dev, c.file.c_str()));
+        EXPECT_FALSE(s.IsOpen);
+        EXPECT_EQ(s.pBuffer, nullptr);
+        EXPECT_FALSE(s.Worker.joinable());
+    }
+    ZD_STREAM s;
+    EXPECT_FALSE(s.Open(nullptr, path.c_str()));
+    EXPECT_FALSE(s.Open(&Dev, nullptr));
+    UnbindVorbis();
+    EXPECT_FALSE(s.Open(&Dev, path.c_str()));
+    ASSERT_EQ(BindVorbis(), VORBIS_BOUND);
+    EXPECT_TRUE(s.Open(&Dev, path.c_str()));
+}
+
+TEST_F(StreamTest, NamesLongerThan255CharactersAreRefused)
+{
+    // Both files exist; only the one whose name fits is opened.
+    Bytes file = EncodeOgg(Tones(4410, 2, 44100), 2, 44100);
+    std::string dir = Dir.Path + "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string fits = dir + "/" + std::string(255 - dir.size() - 1, 'f');
+    std::string over = fits + "g";
+    ASSERT_EQ(fits.size(), 255u);
+    for (const std::string& p : {fits, over}) std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    ZD_STREAM s;
+    EXPECT_TRUE(s.Open(&Dev, fits.c_str()));
+    EXPECT_STREQ(s.FileName, fits.c_str());
+    EXPECT_FALSE(s.Open(&Dev, over.c_str()));
+    EXPECT_FALSE(s.IsOpen);
+}
+
+TEST_F(StreamTest, FilesThatGiveNoSoundPlaySilenceInsteadOfRetryingForEver)
+{
+    size_t audioStart = 0;
+    Bytes broken = EncodeOgg(Tones(44100, 2, 44100), 2, 44100, &audioStart);
+    ASSERT_LT(audioStart + 100, broken.size());
+    for (size_t i = audioStart + 30; i < broken.size(); i += 97) broken[i] ^= 0x5A;  // every audio page fails its check
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"headers only", EncodeOgg({}, 2, 44100)},
+        {"damaged audio pages", broken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZD_STREAM s;
+        ASSERT_TRUE(s.Open(&Dev, Dir.Write("x.ogg", c.file).c_str()));
+        s.Play();  // returns: the decoder gave up
+        EXPECT_TRUE(s.Exhausted);
+        EXPECT_TRUE(Silent(PlayHalves(Dev, s, 4)));
+        s.Close();
+        EXPECT_TRUE(s.WorkerEnded);
+    }
+}
+
+TEST_F(StreamTest, ArchiveMemberPlaysLikeAPlainFile)
+{
+    Bytes file = EncodeOgg(Tones(6000, 2, 44100), 2, 44100);
+    std::string archive = Dir.Path + "/game.dat";
+    ASSERT_TRUE(WriteTestFile(archive, MakeArchive({{"project", {1, 2, 3}}, {"bgm\\stage1.ogg", file}})));
+    ASSERT_TRUE(FileSystem.OpenVolume(archive));
+    {
+        ZD_STREAM s;
+        EXPECT_FALSE(s.Open(&Dev, "bgm\\stage2.ogg"));
+        ASSERT_TRUE(s.Open(&Dev, "bgm\\stage1.ogg"));
+        s.Play();
+        std::vector<int16_t> out = PlayHalves(Dev, s, 8);
+        EXPECT_EQ(FirstDifference(out, ReferenceDecode(file, out.size())), -1);
+    }
+    FileSystem.CloseVolume(archive);
+}
+
+TEST_F(StreamTest, SystemOpensMusicOnlyWithADeviceAndClosesIt)
+{
+    ZD_SYSTEM sys;
+    ZD_MUSIC music, missing;
+    music.MusicName = Dir.Write("bgm.ogg", EncodeOgg(Tones(4410, 2, 44100), 2, 44100));
+    missing.MusicName = Dir.Path + "/none.ogg";
+
+    sys.CreateMusic(&music);  // no sound device
+    EXPECT_EQ(music.pHandle, nullptr);
+
+    sys.pSoundDevice = &Dev;
+    sys.CreateMusic(&music);
+    sys.CreateMusic(&missing);
+    sys.CreateMusic(nullptr);
+    ASSERT_NE(music.pHandle, nullptr);
+    EXPECT_TRUE(music.pHandle->IsOpen);
+    EXPECT_EQ(missing.pHandle, nullptr);
+    music.pHandle->Play();
+    EXPECT_FALSE(Silent(Dev.Render(1000)));
+    sys.ReleaseMusic(&music);
+    EXPECT_EQ(music.pHandle, nullptr);
+    EXPECT_TRUE(Silent(Dev.Render(1000)));
+    sys.ReleaseMusic(&music);
+    sys.ReleaseMusic(nullptr);
+    sys.pSoundDevice = nullptr;
+}
+
+TEST_F(StreamTest, SdlDeviceDrivesTheWorkerInRealTime)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a silent driver that still runs the callback in real time
+    ZD_SYSTEM sys;
+    ASSERT_TRUE(sys.InitSound());
+    if (!sys.pSoundDevice) GTEST_SKIP() << "no audio driver opens here";
+    ZD_MUSIC music;
+    music.MusicName = Dir.Write("bgm.ogg", EncodeOgg(Tones(22050, 2, 44100), 2, 44100));
+    sys.CreateMusic(&music);
+    ASSERT_NE(music.pHandle, nullptr);
+    music.pHandle->Play();
+    sys.SetSoundFocus(false);  // the music plays on
+    EXPECT_TRUE(WaitForWrites(*music.pHandle, 6));
+    sys.ReleaseMusic(&music);
+    sys.ReleaseSoundDevice();
+    EXPECT_EQ(sys.pSoundDevice, nullptr);
+}
