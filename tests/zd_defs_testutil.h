@@ -11,21 +11,6 @@
 #include "zd_mng.h"
 #include "zd_project.h"
 
-// The project root's constructor, destructor and lookup are built in their own family. These weak
-// stand-ins only keep the definition tests linkable on their own; the real ones win once linked.
-__attribute__((weak)) ZD_PROJECT::ZD_PROJECT() {}
-__attribute__((weak)) ZD_PROJECT::~ZD_PROJECT() {}
-__attribute__((weak)) ZD_MNG* ZD_PROJECT::Find(int32_t guid) const
-{
-    if (guid == 0) return nullptr;
-    if (guid == GUID_DEBUGTAMA) return DebugTama.pResource;
-    if (guid == GUID_DEFSEEXP) return DefSeExp.pResource;
-    if (guid == GUID_DEFEXPLOSION) return DefExplosion.pResource;
-    for (ZD_MNG* m : Resources)
-        if (m->Guid == guid) return m;
-    return nullptr;
-}
-
 inline std::vector<uint8_t> NodeBytes(ZD_BIN& node)
 {
     size_t size = 0;
