@@ -513,6 +513,63 @@ TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
     }
 }
 
+TEST(PlayerResolve, EveryReferenceResolvesThroughTheProject)
+{
+    ZD_PROJECT project;
+    std::vector<ZD_MNG*> defs;
+    for (int i = 0; i < 20; i++) defs.push_back(project.NewResource(i % 2 ? MNG_SOUND : MNG_OBJECT));
+    ZD_MNG* panel = project.NewResource(MNG_SPRITE);
+    ZD_MNG* made = project.NewResource(MNG_PLAYER);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->MngId, ZD_PLAYER::KIND);
+    auto guid = [&](int i) { return defs[i]->Guid; };
+
+    ZD_BIN node;
+    node.WriteInt("OBJGUID", guid(0));
+    node.WriteInt("DEADITEMGUID", guid(2));
+    node.WriteInt("POWSPRITE", panel->Guid);
+    node.WriteInt("WEAPONNUM", 1);
+    ZD_BIN* w = node.CreateChildAt("WEAPON", 0);
+    w->WriteInt("BULLETNUM", 2);
+    w->CreateChildAt("BULLET", 0)->WriteInt("OBJGUID", guid(4));
+    w->GetChildAt("BULLET", 0)->WriteInt("SNDGUID", guid(5));
+    w->CreateChildAt("BULLET", 1)->WriteInt("OBJGUID", 99999);  // names nothing
+    node.WriteInt("POWNUM", 1);
+    node.CreateChildAt("POW", 0)->WriteInt("SEGUID", guid(7));
+    ZD_BIN* g = node.CreateChildAt("GAUGE", 1);
+    g->WriteInt("OBJGUID", guid(6));
+    g->WriteInt("MINOBJGUID", guid(8));
+    ZD_BIN* o = node.CreateChildAt("OPTION", 5);
+    o->WriteInt("OBJECTGUID0", guid(10));
+    o->WriteInt("OBJECTGUID1", guid(12));
+
+    ZD_PLAYER& p = *static_cast<ZD_PLAYER*>(made);
+    p.Read(&node);
+    p.Resolve();
+    EXPECT_EQ(p.Object.pResource, defs[0]);
+    EXPECT_EQ(p.DeadItem.pResource, defs[2]);
+    EXPECT_EQ(p.PowSprite.pResource, panel);
+    EXPECT_EQ(p.Weapons[0]->Bullets[0]->Object.pResource, defs[4]);
+    EXPECT_EQ(p.Weapons[0]->Bullets[0]->Sound.pResource, defs[5]);
+    EXPECT_EQ(p.Weapons[0]->Bullets[1]->Object.pResource, nullptr);
+    EXPECT_EQ(p.Weapons[0]->Bullets[1]->Sound.pResource, nullptr);
+    EXPECT_EQ(p.Pows[0]->Sound.pResource, defs[7]);
+    EXPECT_EQ(p.Gauges[1].FullObject.pResource, defs[6]);
+    EXPECT_EQ(p.Gauges[1].EmptyObject.pResource, defs[8]);
+    EXPECT_EQ(p.Gauges[0].FullObject.pResource, nullptr);
+    EXPECT_EQ(p.Options[5].Object0.pResource, defs[10]);
+    EXPECT_EQ(p.Options[5].Object1.pResource, defs[12]);
+    EXPECT_EQ(p.Options[4].Object0.pResource, nullptr);
+
+    // Clearing drops the GUID numbers but not the pointers.
+    p.Clear();
+    EXPECT_EQ(p.Object.Guid, 0);
+    EXPECT_EQ(p.Object.pResource, defs[0]);
+    EXPECT_EQ(p.Options[5].Object1.Guid, 0);
+    EXPECT_EQ(p.Weapons.Count, 0);
+    EXPECT_EQ(p.Pows.Count, 0);
+}
+
 // A definition that records what the ship passes on to it.
 class PROBE : public ZD_MNG {
 public:
