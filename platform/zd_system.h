@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "gfx/zd_gfx.h"
+#include "os/zd_input.h"
+#include "os/zd_window.h"
 
 class ZD_TEXTURE;
 class ZD_SOUND;
@@ -44,8 +46,56 @@ public:
     void ReleaseMusic(ZD_MUSIC* music);
 
     // ---- input and settings ----
+    enum { KEY_BUTTONS = 10, PAD_BUTTONS = 12, MAX_PADS = 16, PLAYERS = 2 };
+    enum : uint32_t { INPUT_UP = 0x1000, INPUT_DOWN = 0x2000, INPUT_LEFT = 0x4000, INPUT_RIGHT = 0x8000 };
+
+    struct PLAYERINPUT {
+        uint32_t Held = 0;
+        uint32_t Pressed = 0;
+        uint32_t Released = 0;
+        uint32_t Repeat = 0;
+        uint32_t PrevHeld = 0;
+        int32_t RepeatCounter = 0;
+    };
+    PLAYERINPUT Input[PLAYERS];
+
+    int32_t KeyConfig[KEY_BUTTONS] = {90, 88, 67, 86, 65, 83, 32, 14, 16, 17};
+    int32_t PadConfig[PAD_BUTTONS] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    int32_t ConfigFull = 0;
+
+    ZD_INPUTSOURCE* pInput = nullptr;  // keyboard and pads; none: no input
+    ZD_PADINFO Pads[MAX_PADS];
+    int32_t PadCount = 0;
+    int32_t PadDevice[PLAYERS] = {-1, -1};
+    ZD_PADSTATE PadState;  // shared by both pads, read anew for each
+
+    void LoadConfig();
+    void EnumeratePads();
+    void PollInput();
 
     // ---- window, toggle, lifecycle ----
+    ZD_WINDOW* pWindow = nullptr;
+    int32_t ScreenMode = 0;  // 0 window, 1 full screen
+    int32_t FullW = 0, FullH = 0;
+    int32_t WindowW = 0, WindowH = 0;
+    ZD_WINRECT WindowRect;
+    ZD_WINRECT SavedWindowRect;
+    int32_t PlayW = 0, PlayH = 0;
+    bool ResetRequest = false;
+    int32_t ToggleCountdown = 0;
+
+    bool Init(ZD_WINDOW* window);
+    bool ResetDevice();
+    // The play-field target of a stage; any target held before is released first.
+    bool CreatePlayTarget(int32_t width, int32_t height);
+    void ReleasePlayTarget();
+    void ClipCursorToScreen();
+    void FillPresentParams();
 };
 
 extern ZD_SYSTEM System;
+
+int64_t WindowProc(ZD_WINDOW* window, uint32_t message, uint64_t wParam, int64_t lParam);
+void RequestScreenToggle();
+void SetDefaultRenderStates();
+void ResizeGameWindow();

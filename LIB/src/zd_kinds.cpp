@@ -43,7 +43,11 @@ ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project)
     case MNG_OBJECT: return new ZD_OBJECT;
     case MNG_GROUP: return new ZD_GROUP;
     case MNG_FONT: return new ZD_FONT;
-    case MNG_LAYOUT: return new ZD_LAYOUT;
+    case MNG_LAYOUT: {
+        ZD_LAYOUT* m = new ZD_LAYOUT;
+        m->ApplyCreationDefaults(project);
+        return m;
+    }
     case MNG_PATH: return new ZD_PATH;
     default: return nullptr;
     }

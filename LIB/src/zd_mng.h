@@ -49,8 +49,12 @@ struct ZD_GUID {
 
     void Resolve(ZD_PROJECT* project);
     // The resolved definition as the kind the caller expects, or null when it is of another kind.
+    // Decided by its class, not its stored MNGID, which a damaged or old file may lack.
     template <class T>
-    T* As() const;
+    T* As() const
+    {
+        return dynamic_cast<T*>(pResource);
+    }
 };
 
 class ZD_MNG {
@@ -83,12 +87,6 @@ public:
     virtual bool IsLoaded();
     virtual void Build();
 };
-
-template <class T>
-T* ZD_GUID::As() const
-{
-    return pResource && pResource->MngId == T::KIND ? static_cast<T*>(pResource) : nullptr;
-}
 
 // Mode 0 random, 1 linear, 2 one sine period; any other mode evaluates to 0.
 struct ZD_RANGE {

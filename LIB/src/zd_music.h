@@ -13,4 +13,11 @@ public:
     ZD_STREAM* pHandle = nullptr;
 
     ZD_MUSIC();
+    ~ZD_MUSIC() override;
+    void Read(ZD_BIN* node) override;
+    void Write(ZD_BIN* node) override;
+    void ListFiles(ZD_ALIST<std::string*>& files) override;
 };
+
+// The file listing shared by sounds and music: a copy of the name unless it is empty.
+void ListFileName(ZD_ALIST<std::string*>& files, const std::string& name);

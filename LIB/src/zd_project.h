@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "zd_bin.h"
 #include "zd_list.h"
@@ -104,7 +105,19 @@ public:
 
     // Kinds in the order the project stores and reads them.
     static const int32_t KindOrder[14];
+
+private:
+    // GUID -> first definition carrying it, built for the length of Resolve so that linking a
+    // large project does not scan the whole list for every reference.
+    std::unordered_map<int32_t, ZD_MNG*> GuidIndex;
+    bool GuidIndexLive = false;
+    int32_t GuidIndexCount = 0;
+
+    void ReadList(ZD_BIN* root, int32_t kind, const std::unordered_map<uint32_t, ZD_BIN*>& children, int64_t& budget);
 };
+
+// The EXEC keys in read order, shared with the tools that write a project.
+extern const ZD_FIELD<ZD_PROJECT::EXEC> ProjectExecFields[21];
 
 // The kind factory (zd_kinds.cpp): the class of the kind with its creation defaults, or null.
 ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project);

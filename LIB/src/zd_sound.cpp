@@ -1,3 +1,95 @@
 #include "zd_sound.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "zd_debug.h"
+#include "zd_filesys.h"
+#include "zd_music.h"
+#include "zd_system.h"
+
 ZD_SOUND::ZD_SOUND() : ZD_MNG(KIND) {}
+
+ZD_SOUND::~ZD_SOUND()
+{
+    FreeData();
+    RefCount = 0;
+    Volume = 100;
+    SoundName.clear();
+    if (pHandle) {
+        // The line this assertion has always reported.
+        AssertFailed("..\\LIB\\src\\zd_sound", 18, "pHandle==NULL");
+        System.ReleaseSound(this);
+    }
+}
+
+void ZD_SOUND::FreeData()
+{
+    if (PendingRead != -1) {
+        while (!IsLoadDone(PendingRead)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PendingRead = -1;
+    }
+    std::free(pData);
+    pData = nullptr;  // a queued read reuses a non-null buffer, so a freed one must never be handed on
+}
+
+void ZD_SOUND::Read(ZD_BIN* node)
+{
+    FreeData();
+    DataSize = 0;
+    RefCount = 0;
+    Volume = 100;
+    SoundName.clear();
+    ZD_MNG::Read(node);
+    Volume = node->GetInt("VOLUME", 0);
+    SoundName = node->GetString("SOUNDNAME");
+}
+
+void ZD_SOUND::Write(ZD_BIN* node)
+{
+    ZD_MNG::Write(node);
+    node->WriteInt("VOLUME", Volume);
+    node->WriteString("SOUNDNAME", SoundName);
+}
+
+void ZD_SOUND::ListFiles(ZD_ALIST<std::string*>& files)
+{
+    ListFileName(files, SoundName);
+}
+
+void ZD_SOUND::Load()
+{
+    if (RefCount >= 1) {
+        RefCount++;
+        return;
+    }
+    FreeData();
+    int32_t size = GetDataSize(SoundName);
+    DataSize = size > 0 ? size : 0;  // a missing plain file reports -1
+    void* buffer = nullptr;
+    PendingRead = RequestFile(SoundName, &buffer, true);
+    pData = static_cast<uint8_t*>(buffer);
+    RefCount++;
+}
+
+void ZD_SOUND::Unload()
+{
+    if (RefCount <= 0) return;
+    RefCount--;
+    if (RefCount > 0) return;
+    FreeData();  // a built sound keeps its buffer until shutdown
+}
+
+bool ZD_SOUND::IsLoaded()
+{
+    if (PendingRead == -1) return true;
+    if (!IsLoadDone(PendingRead)) return false;
+    PendingRead = -1;
+    return true;
+}
+
+void ZD_SOUND::Build()
+{
+    if (!pHandle) System.CreateSound(this);
+}

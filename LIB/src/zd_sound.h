@@ -17,4 +17,16 @@ public:
     int32_t RefCount = 0;
 
     ZD_SOUND();
+    ~ZD_SOUND() override;
+    void Read(ZD_BIN* node) override;
+    void Write(ZD_BIN* node) override;
+    void ListFiles(ZD_ALIST<std::string*>& files) override;
+    void Load() override;
+    void Unload() override;
+    bool IsLoaded() override;
+    void Build() override;
+
+private:
+    // The loader thread writes into the data buffer until its read is done.
+    void FreeData();
 };

@@ -10,6 +10,9 @@ class ZD_GFXTEXTURE;
 
 class ZD_TEXTURE {
 public:
+    // No image file the device takes is larger; a bigger stored MEMORYSIZE is damage.
+    static constexpr int32_t MAX_EMBEDDED = 256 << 20;
+
     std::string ImageName;
     uint32_t ColorKey = 0xFF000000u;
     float SizeX = 0.0f;
@@ -36,4 +39,9 @@ public:
     void Unload();
     void Clear();
     void ListFiles(ZD_ALIST<std::string*>& files) const;
+
+private:
+    // The loader thread writes into the data buffer until its read is done.
+    void WaitForRead();
+    void FreeData();
 };

@@ -1,0 +1,85 @@
+#include "zd_profile.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "zd_filesys.h"
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The leading integer of a value, as the profile reader takes it: optional sign, decimal or 0x hex;
+// no digits give 0. Out-of-range values wrap to 32 bits.
+int32_t LeadingInt(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    v = Trim(v);
+    bool negative = false;
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    uint32_t value = 0;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        for (char c : v.substr(2)) {
+            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) break;
+            value = value * 16 + static_cast<uint32_t>(d);
+        }
+    } else {
+        for (char c : v) {
+            if (c < '0' || c > '9') break;
+            value = value * 10 + static_cast<uint32_t>(c - '0');
+        }
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+}  // namespace
+
+int32_t ParseProfileInt(std::string_view text, std::string_view section, std::string_view key, int32_t def)
+{
+    bool inSection = false;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            size_t close = line.find(']');
+            inSection = close != std::string_view::npos && SameName(Trim(line.substr(1, close - 1)), section);
+            continue;
+        }
+        if (!inSection) continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        if (SameName(Trim(line.substr(0, eq)), key)) return LeadingInt(line.substr(eq + 1));
+    }
+    return def;
+}
+
+int32_t GetProfileInt(std::string_view path, std::string_view section, std::string_view key, int32_t def)
+{
+    int32_t size = GetPlainFileSize(path);
+    if (size <= 0) return def;
+    // Settings files are small; anything larger than this is not one.
+    if (size > (1 << 20)) size = 1 << 20;
+    std::string text(static_cast<size_t>(size), '\0');
+    int32_t got = ReadFileAt(path, text.data(), size, 0);
+    if (got <= 0) return def;
+    text.resize(static_cast<size_t>(got));
+    return ParseProfileInt(text, section, key, def);
+}

@@ -1,0 +1,108 @@
+#include "zd_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "zd_text.h"
+
+ZD_WINDOW::~ZD_WINDOW()
+{
+    Destroy();
+}
+
+bool ZD_WINDOW::Create(std::string_view title, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Destroy();
+    std::string utf8 = Cp932ToUtf8(title);
+    pWindow = SDL_CreateWindow(utf8.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+    if (!pWindow) pWindow = SDL_CreateWindow(utf8.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1, SDL_WINDOW_SHOWN);
+    return pWindow != nullptr;
+}
+
+void ZD_WINDOW::Destroy()
+{
+    if (pWindow) SDL_DestroyWindow(pWindow);
+    pWindow = nullptr;
+}
+
+void ZD_WINDOW::SetTitle(std::string_view title)
+{
+    if (pWindow) SDL_SetWindowTitle(pWindow, Cp932ToUtf8(title).c_str());
+}
+
+void ZD_WINDOW::SetPos(int32_t x, int32_t y, int32_t width, int32_t height, bool show)
+{
+    if (!pWindow) return;
+    if (!(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN)) {
+        SDL_SetWindowSize(pWindow, width > 0 ? width : 1, height > 0 ? height : 1);
+        SDL_SetWindowPosition(pWindow, x, y);
+    }
+    if (show) SDL_ShowWindow(pWindow);
+}
+
+ZD_WINRECT ZD_WINDOW::GetClientRect() const
+{
+    ZD_WINRECT r;
+    if (pWindow) SDL_GetWindowSize(pWindow, &r.Right, &r.Bottom);
+    return r;
+}
+
+void ZD_WINDOW::SetFullScreen(bool full)
+{
+    if (pWindow) SDL_SetWindowFullscreen(pWindow, full ? SDL_WINDOW_FULLSCREEN : 0);
+}
+
+bool ZD_WINDOW::PeekMessage(ZD_MSG& msg)
+{
+    if (!Queue.empty()) {
+        msg = Queue.front();
+        Queue.pop_front();
+        return true;
+    }
+    SDL_Event e;
+    if (!SDL_PollEvent(&e)) return false;
+    msg = ZD_MSG{};
+    switch (e.type) {
+    case SDL_QUIT: msg.Message = ZD_WM_DESTROY; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) msg.Message = ZD_WM_DESTROY;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Focused = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Focused = false;
+        break;
+    case SDL_KEYDOWN:
+        // Enter toggles the screen mode, but not with Alt held; Esc quits.
+        if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && !(e.key.keysym.mod & KMOD_ALT)) {
+            msg.Message = ZD_WM_KEYDOWN;
+            msg.WParam = ZD_VK_RETURN;
+        } else if (e.key.keysym.sym == SDLK_ESCAPE) {
+            msg.Message = ZD_WM_KEYDOWN;
+            msg.WParam = ZD_VK_ESCAPE;
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void ZD_WINDOW::ShowCursor(bool show)
+{
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void ZD_WINDOW::ClipCursor(bool confine)
+{
+    if (pWindow) SDL_SetWindowGrab(pWindow, confine ? SDL_TRUE : SDL_FALSE);
+}
+
+void ShowMessageBox(std::string_view text, std::string_view caption)
+{
+    std::string t = Cp932ToUtf8(text), c = Cp932ToUtf8(caption);
+    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+    // Headless drivers have no one to click the box away; stderr already has the line.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0)) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
+}

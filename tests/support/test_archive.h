@@ -1,0 +1,36 @@
+// Builds game.dat images for tests: a 16-byte header with the entry count at offset 8, 64-byte
+// entries (name hash, size, second size, offset, flags), then the member bytes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zd_bin.h"
+
+inline std::vector<uint8_t> MakeArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members)
+{
+    auto put32 = [](std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); };
+    size_t at = 16 + members.size() * 64;
+    std::vector<uint8_t> out(at, 0);
+    put32(out, 8, static_cast<uint32_t>(members.size()));
+    for (size_t i = 0; i < members.size(); i++) {
+        size_t e = 16 + i * 64;
+        put32(out, e, HashName(members[i].first));
+        put32(out, e + 4, static_cast<uint32_t>(members[i].second.size()));
+        put32(out, e + 8, static_cast<uint32_t>(members[i].second.size()));
+        put32(out, e + 12, static_cast<uint32_t>(out.size()));
+        out.insert(out.end(), members[i].second.begin(), members[i].second.end());
+    }
+    return out;
+}
+
+inline bool WriteTestFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}

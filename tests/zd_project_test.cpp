@@ -1,0 +1,662 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zd_bin.h"
+#include "zd_project.h"
+#include "zd_project_writer.h"
+#include "zd_script.h"
+
+namespace {
+
+std::string Fmt(const char* format, int a)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
+std::string Fmt(const char* format, int a, int b)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+std::string Cp932ToUtf8(const std::string& in)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "<no iconv>";
+    std::string out(in.size() * 4 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) return "<bad>";
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// A definition that reports what it sees when the project resolves it, and its deletion.
+struct PROBE : ZD_MNG {
+    std::function<void(PROBE*)> OnResolve;
+    int* pDeleted = nullptr;
+    explicit PROBE(int32_t guid, int* deleted = nullptr) : ZD_MNG(MNG_PATH), pDeleted(deleted) { Guid = guid; }
+    ~PROBE() override
+    {
+        if (pDeleted) ++*pDeleted;
+    }
+    void Resolve() override
+    {
+        if (OnResolve) OnResolve(this);
+    }
+};
+
+// A definition node with the common keys written by hand.
+void Definition(ZD_BIN* root, int kind, int index, int guid, const char* title)
+{
+    ZD_BIN* d = root->CreateChild(Fmt("MNG_%02d_%04d", kind, index));
+    d->WriteInt("MNGID", kind);
+    d->WriteString("TITLE", title);
+    d->WriteInt("GUID", guid);
+}
+
+TEST(ProjectConstructor, ValuesBeforeAnyRead)
+{
+    ZD_PROJECT p;
+    EXPECT_EQ(p.GuidCounter, 1);
+    EXPECT_EQ(p.PlayRect.X, 0);
+    EXPECT_EQ(p.PlayRect.W, 384);
+    EXPECT_EQ(p.PlayRect.H, 480);
+    EXPECT_EQ(p.ScreenRect.W, 640);
+    EXPECT_EQ(p.ScreenRect.H, 480);
+    EXPECT_EQ(p.CategoryCount, -1);
+    EXPECT_EQ(p.Param[0], 3);
+    EXPECT_EQ(p.Param[1], 3);
+    EXPECT_EQ(p.Param[2], 3);
+    EXPECT_EQ(p.PauseButton, 0);
+    EXPECT_EQ(p.Launch.StartGuid, 0);
+    EXPECT_EQ(p.Launch.pStartResource, nullptr);
+    EXPECT_EQ(p.Resources.Count, 0);
+    // Each generator starts in the published default state of MT19937 (seed 5489).
+    for (ZD_RANDOM& r : p.Random) EXPECT_EQ(r.Next(), 3499211612u);
+}
+
+TEST(ProjectConstructor, DefaultCategoryNamesAreCp932)
+{
+    ZD_PROJECT p;
+    const char* expected[4] = {" 0:全て", " 1:システム", " 2:予約", " 3:予約"};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(Cp932ToUtf8(p.Category[i]), expected[i]) << i;
+    for (int i = 4; i < ZD_PROJECT::CATEGORY_MAX; i++) EXPECT_EQ(Cp932ToUtf8(p.Category[i]), "ユーザー設定") << i;
+    EXPECT_EQ(p.Category[2], " 2:\x97\x5c\x96\xf1");  // the trail byte 0x5C stays a byte, not an escape
+}
+
+TEST(ProjectRead, EmptyTreeGivesReadDefaultsNotConstructorValues)
+{
+    ZD_PROJECT p;
+    p.Read(&ZD_BIN::Empty());
+    EXPECT_EQ(p.PlayRect.W, 0);
+    EXPECT_EQ(p.PlayRect.H, 0);
+    EXPECT_EQ(p.ScreenRect.W, 0);
+    EXPECT_EQ(p.ScreenRect.H, 0);
+    EXPECT_EQ(p.GuidCounter, 0);
+    EXPECT_EQ(p.CategoryCount, 1);
+    EXPECT_EQ(p.Param[0], 0);
+    EXPECT_EQ(p.Param[2], 0);
+    EXPECT_EQ(p.Resources.Count, 0);
+    EXPECT_EQ(p.Stages.Count, 0);
+    EXPECT_EQ(p.MainLayout.Guid, 0);
+    EXPECT_EQ(Cp932ToUtf8(p.Category[1]), " 1:システム");
+}
+
+TEST(ProjectRead, EveryRootKeyAndChild)
+{
+    ZD_BIN root;
+    root.WriteString("PROJECTPATH", "C:\\game");
+    root.WriteString("PROJECTNAME", "shmup");
+    root.WriteString("OUTPUTPATH", "out");
+    root.WriteString("OUTPUTNAME", "game.dat");
+    root.WriteString("TITLE", "Star Blaster");
+    root.WriteString("EXENAME", "game.exe");
+    root.WriteString("ICONNAME", "icon.ico");
+    root.WriteString("SPLASHNAME", "splash.bmp");
+    root.WriteInt("ICONIDX", 2);
+    root.WriteInt("PLAYW", 400);
+    root.WriteInt("PLAYH", 460);
+    root.WriteInt("SCREENW", 800);
+    root.WriteInt("SCREENH", 600);
+    root.WriteInt("SYSTEMFONT", 11);
+    root.WriteInt("MAINLAYOUT", 12);
+    root.WriteInt("DEFSCRIPT", 13);
+    root.WriteInt("DEBUGTAMA", 14);
+    root.WriteInt("DEFEXPLOSION", 15);
+    root.WriteInt("DEFSEEXP", 16);
+    root.WriteInt("DEFSTAGE", 17);
+    root.WriteInt("SEPAUSE", 18);
+    root.WriteInt("OVERBGM", 19);
+    ZD_BIN* stage = root.CreateChild("STAGE");
+    stage->WriteInt("STAGETITLE", 21);
+    stage->WriteInt("STAGERANKING", 22);
+    stage->WriteInt("STAGEPLAYER", 23);
+    stage->WriteInt("STAGEOP", 24);
+    stage->WriteInt("STAGEED", 25);
+    stage->WriteInt("STAGENUM", 2);
+    stage->WriteInt("STAGE0000", 31);
+    stage->WriteInt("STAGE0001", 32);
+    ZD_BIN* etc = root.CreateChild("ETC");
+    etc->WriteInt("SPRITENUM", 1);
+    etc->WriteInt("SPRITE0000", 41);
+    etc->WriteInt("PLAYERNUM", 3);
+    etc->WriteInt("PLAYER0000", 51);
+    etc->WriteInt("PLAYER0001", 52);
+    etc->WriteInt("PLAYER0002", 53);
+    etc->WriteInt("PARAM0000", 5);
+    etc->WriteInt("PARAM0001", 2);
+    etc->WriteInt("PARAM0002", 9);
+    etc->WriteInt("BUTTON00", 4);
+    ZD_BIN* exec = root.CreateChild("EXEC");
+    exec->WriteBool("ENABLED", true);
+    exec->WriteBool("MUTEKI", true);
+    exec->WriteBool("HIT", true);
+    exec->WriteInt("APPEARPOS", 2);
+    exec->WriteInt("WINDOWH", 77);
+    exec->WriteInt("DEBUGX", 5);
+    exec->WriteInt("ENDTIME", 3600);
+    exec->WriteInt("STAGEGUID", 17);
+    exec->WriteInt("DANMAKGUID", 99);
+    exec->WriteInt("DEBUGMODE", 3);
+    ZD_BIN* category = root.CreateChild("CATEGORY");
+    category->WriteInt("CATEGORY", 6);
+    root.WriteInt("GUIDCOUNTER", 500);
+
+    ZD_PROJECT p;
+    p.Read(&root);
+    EXPECT_EQ(p.ProjectPath, "C:\\game");
+    EXPECT_EQ(p.ProjectName, "shmup");
+    EXPECT_EQ(p.OutputPath, "out");
+    EXPECT_EQ(p.OutputName, "game.dat");
+    EXPECT_EQ(p.Title, "Star Blaster");
+    EXPECT_EQ(p.ExeName, "game.exe");
+    EXPECT_EQ(p.IconName, "icon.ico");
+    EXPECT_EQ(p.SplashName, "splash.bmp");
+    EXPECT_EQ(p.IconIdx, 2);
+    EXPECT_EQ(p.PlayRect.W, 400);
+    EXPECT_EQ(p.PlayRect.H, 460);
+    EXPECT_EQ(p.ScreenRect.W, 800);
+    EXPECT_EQ(p.ScreenRect.H, 600);
+    int guids[] = {p.SystemFont.Guid, p.MainLayout.Guid, p.DefScript.Guid, p.DebugTama.Guid, p.DefExplosion.Guid,
+                   p.DefSeExp.Guid, p.DefStage.Guid, p.SePause.Guid, p.OverBgm.Guid, p.StageTitle.Guid,
+                   p.StageRanking.Guid, p.StagePlayer.Guid, p.StageOp.Guid, p.StageEd.Guid};
+    int expected[] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25};
+    for (int i = 0; i < 14; i++) EXPECT_EQ(guids[i], expected[i]) << i;
+    ASSERT_EQ(p.Stages.Count, 2);
+    EXPECT_EQ(p.Stages[0].Guid, 31);
+    EXPECT_EQ(p.Stages[1].Guid, 32);
+    ASSERT_EQ(p.Sprites.Count, 1);
+    EXPECT_EQ(p.Sprites[0].Guid, 41);
+    ASSERT_EQ(p.Players.Count, 3);
+    EXPECT_EQ(p.Players[2].Guid, 53);
+    EXPECT_EQ(p.Param[0], 5);
+    EXPECT_EQ(p.Param[1], 2);
+    EXPECT_EQ(p.Param[2], 9);
+    EXPECT_EQ(p.PauseButton, 4);
+    EXPECT_TRUE(p.Exec.Enabled);
+    EXPECT_FALSE(p.Exec.Display);
+    EXPECT_TRUE(p.Exec.Muteki);
+    EXPECT_FALSE(p.Exec.Mute);
+    EXPECT_TRUE(p.Exec.Hit);
+    EXPECT_EQ(p.Exec.AppearPos, 2);
+    EXPECT_EQ(p.Exec.WindowH, 77);
+    EXPECT_EQ(p.Exec.DebugX, 5);
+    EXPECT_EQ(p.Exec.EndTime, 3600);
+    EXPECT_EQ(p.Exec.StageGuid.Guid, 17);
+    EXPECT_EQ(p.Exec.DanmakGuid.Guid, 99);
+    EXPECT_EQ(p.Exec.DebugMode, 3);
+    EXPECT_EQ(p.CategoryCount, 6);
+    EXPECT_EQ(p.GuidCounter, 500);
+
+    // The test-play GUIDs are kept but never resolved.
+    p.Resolve();
+    EXPECT_EQ(p.Exec.StageGuid.pResource, nullptr);
+}
+
+TEST(ProjectRead, StagesListDefaultsForMissingEntries)
+{
+    ZD_BIN root;
+    ZD_BIN* stage = root.CreateChild("STAGE");
+    stage->WriteInt("STAGENUM", 3);
+    stage->WriteInt("STAGE0000", 8);
+    ZD_PROJECT p;
+    p.Read(&root);
+    ASSERT_EQ(p.Stages.Count, 3);
+    EXPECT_EQ(p.Stages[0].Guid, 8);
+    EXPECT_EQ(p.Stages[1].Guid, 0);
+    EXPECT_EQ(p.Stages[2].Guid, 0);
+}
+
+TEST(ProjectRead, CategoryRules)
+{
+    struct CASE {
+        bool stored;
+        int value;
+        int expected;
+    } counts[] = {{false, 0, 1}, {true, 0, 1}, {true, 1, 1}, {true, 12, 12}, {true, -1, -1}};
+    for (const CASE& c : counts) {
+        ZD_BIN root;
+        ZD_BIN* category = root.CreateChild("CATEGORY");
+        if (c.stored) category->WriteInt("CATEGORY", c.value);
+        ZD_PROJECT p;
+        p.Read(&root);
+        EXPECT_EQ(p.CategoryCount, c.expected);
+    }
+
+    ZD_BIN root;
+    ZD_BIN* category = root.CreateChild("CATEGORY");
+    category->WriteString("C_S0002", "enemies");
+    category->WriteString("C_S0003", "");
+    category->WriteString("C_S0031", "last");
+    ZD_PROJECT p;
+    p.Read(&root);
+    EXPECT_EQ(p.Category[2], "enemies");
+    EXPECT_EQ(Cp932ToUtf8(p.Category[3]), " 3:予約");
+    EXPECT_EQ(Cp932ToUtf8(p.Category[0]), " 0:全て");
+    EXPECT_EQ(p.Category[31], "last");
+}
+
+TEST(ProjectRead, PauseMaskTable)
+{
+    struct CASE {
+        bool stored;
+        int value;
+        int button;
+        uint32_t mask;
+    } cases[] = {
+        {false, 0, 0, 0}, {true, 0, 0, 0}, {true, 1, 1, 1},   {true, 2, 2, 2},     {true, 3, 3, 4},
+        {true, 4, 4, 8},  {true, 5, 5, 16}, {true, 6, 6, 32}, {true, 7, 7, 64},    {true, 8, 8, 128},
+        {true, 9, 0, 0},  {true, -1, 0, 0}, {true, 1000, 0, 0}, {true, INT32_MIN, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN root;
+        ZD_BIN* etc = root.CreateChild("ETC");
+        if (c.stored) etc->WriteInt("BUTTON00", c.value);
+        ZD_PROJECT p;
+        p.Read(&root);
+        EXPECT_EQ(p.PauseButton, c.button) << c.value;
+        EXPECT_EQ(p.PauseMask(), c.mask) << c.value;
+    }
+}
+
+TEST(ProjectDefinitions, NewResourceTakesTheNextGuid)
+{
+    ZD_PROJECT p;
+    p.GuidCounter = 40;
+    ZD_MNG* a = p.NewResource(MNG_SOUND);
+    ZD_MNG* b = p.NewResource(MNG_SCRIPT);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->Title, "New Title");
+    EXPECT_EQ(a->Guid, 40);
+    EXPECT_EQ(b->Guid, 41);
+    EXPECT_EQ(a->MngId, MNG_SOUND);
+    EXPECT_EQ(b->MngId, MNG_SCRIPT);
+    EXPECT_EQ(a->pProject, &p);
+    EXPECT_EQ(a->Category2, 1);
+    EXPECT_EQ(p.GuidCounter, 42);
+    for (int kind : {0, 15, -1, 100}) EXPECT_EQ(p.NewResource(kind), nullptr) << kind;
+    EXPECT_EQ(p.GuidCounter, 42);
+    EXPECT_EQ(p.Resources.Count, 2);
+    for (int kind = 1; kind <= 14; kind++) {
+        ZD_MNG* m = p.NewResource(kind);
+        ASSERT_NE(m, nullptr) << kind;
+        EXPECT_EQ(m->MngId, kind);
+        EXPECT_EQ(DefinitionKind(m), kind);
+    }
+
+    p.GuidCounter = INT32_MAX;  // a counter stored at the top wraps instead of overflowing
+    EXPECT_EQ(p.NewResource(MNG_PATH)->Guid, INT32_MAX);
+    EXPECT_EQ(p.GuidCounter, INT32_MIN);
+}
+
+TEST(ProjectDefinitions, ReadInKindOrderWhateverTheNodeOrder)
+{
+    ZD_BIN root;
+    // Nodes and counts stored in reverse kind order.
+    const int order[14] = {1, 2, 3, 4, 8, 9, 5, 6, 7, 10, 11, 12, 13, 14};
+    for (int kind = 14; kind >= 1; kind--) {
+        root.WriteInt(Fmt("MNGNUM_%02d", kind), 2);
+        for (int i = 1; i >= 0; i--) Definition(&root, kind, i, kind * 100 + i, Fmt("k%02d_%d", kind, i).c_str());
+    }
+    root.WriteInt("GUIDCOUNTER", 2000);
+    ZD_PROJECT p;
+    p.Read(&root);
+    ASSERT_EQ(p.Resources.Count, 28);
+    for (int k = 0; k < 14; k++) {
+        for (int i = 0; i < 2; i++) {
+            ZD_MNG* m = p.Resources[k * 2 + i];
+            EXPECT_EQ(DefinitionKind(m), order[k]);
+            EXPECT_EQ(m->MngId, order[k]);
+            EXPECT_EQ(m->Guid, order[k] * 100 + i);
+            EXPECT_EQ(m->Title, Fmt("k%02d_%d", order[k], i));
+            EXPECT_EQ(m->pProject, &p);
+        }
+    }
+    EXPECT_EQ(p.GuidCounter, 2000);  // read after the definitions, so the stored value wins
+    for (int k = 0; k < 14; k++) EXPECT_EQ(ZD_PROJECT::KindOrder[k], order[k]);
+}
+
+TEST(ProjectDefinitions, MissingChildStillYieldsADefinitionWithReadDefaults)
+{
+    ZD_BIN root;
+    root.WriteInt("MNGNUM_09", 2);
+    Definition(&root, 9, 0, 7, "first script");
+    ZD_PROJECT p;
+    p.Read(&root);
+    ASSERT_EQ(p.Resources.Count, 2);
+    EXPECT_EQ(p.Resources[0]->Title, "first script");
+    EXPECT_EQ(p.Resources[0]->Guid, 7);
+    ZD_MNG* second = p.Resources[1];
+    EXPECT_EQ(DefinitionKind(second), MNG_SCRIPT);
+    EXPECT_EQ(second->Title, "");  // the read replaces "New Title"
+    EXPECT_EQ(second->Guid, 0);
+    EXPECT_EQ(second->MngId, 0);
+    EXPECT_EQ(second->Category2, 1);
+    EXPECT_EQ(p.GuidCounter, 0);
+}
+
+TEST(ProjectDefinitions, DamagedCountsAreBounded)
+{
+    ZD_BIN root;
+    for (int kind = 1; kind <= 14; kind++) root.WriteInt(Fmt("MNGNUM_%02d", kind), INT32_MAX);
+    Definition(&root, 1, 0, 5, "real");
+    ZD_BIN* stage = root.CreateChild("STAGE");
+    stage->WriteInt("STAGENUM", INT32_MAX);
+    ZD_BIN* etc = root.CreateChild("ETC");
+    etc->WriteInt("SPRITENUM", 1 << 30);
+    etc->WriteInt("PLAYERNUM", -5);
+    ZD_PROJECT p;
+    p.Read(&root);
+    // Every definition the image holds takes a child header: all kinds together stay within that.
+    EXPECT_LE(p.Resources.Count, ImageLimit(&root));
+    EXPECT_GE(p.Resources.Count, 1);
+    EXPECT_EQ(p.Resources[0]->Title, "real");
+    EXPECT_LE(p.Stages.Count, ImageLimit(stage));
+    EXPECT_LE(p.Sprites.Count, ImageLimit(etc));
+    EXPECT_EQ(p.Players.Count, 0);
+}
+
+TEST(ProjectFind, SpecialGuidsAndDuplicates)
+{
+    ZD_BIN root;
+    root.WriteInt("MNGNUM_14", 5);
+    Definition(&root, 14, 0, -20, "own guid -20");
+    Definition(&root, 14, 1, 7, "explosion");
+    Definition(&root, 14, 2, 8, "explosion sound");
+    Definition(&root, 14, 3, 9, "first 9");
+    Definition(&root, 14, 4, 9, "second 9");
+    root.WriteInt("MNGNUM_01", 1);
+    Definition(&root, 1, 0, -1, "system");
+    root.WriteInt("DEFEXPLOSION", 7);
+    root.WriteInt("DEFSEEXP", 8);
+    root.WriteInt("DEBUGTAMA", 9);
+    ZD_PROJECT p;
+    p.Read(&root);
+
+    EXPECT_EQ(p.Find(0), nullptr);
+    EXPECT_EQ(p.Find(-20), nullptr) << "unresolved until Resolve";
+    EXPECT_EQ(p.Find(9)->Title, "first 9");
+    EXPECT_EQ(p.Find(-1)->Title, "system");  // -1 to -5 are ordinary definitions
+    EXPECT_EQ(p.Find(12345), nullptr);
+
+    p.Resolve();
+    EXPECT_EQ(p.Find(-20)->Title, "explosion");
+    EXPECT_EQ(p.Find(-21)->Title, "explosion sound");
+    EXPECT_EQ(p.Find(-22)->Title, "first 9");
+    EXPECT_EQ(p.DebugTama.pResource->Title, "first 9");
+    EXPECT_EQ(p.Find(9)->Title, "first 9");
+    EXPECT_EQ(p.Resources[1]->Title, "own guid -20");
+    EXPECT_NE(p.Find(-20), p.Resources[1]) << "a definition whose own GUID is -20 is never found by it";
+}
+
+TEST(ProjectResolve, OrderOfTheReferences)
+{
+    ZD_BIN root;
+    root.WriteInt("MNGNUM_14", 3);
+    Definition(&root, 14, 0, 7, "explosion");
+    Definition(&root, 14, 1, 9, "bullet");
+    Definition(&root, 14, 2, 10, "sound");
+    root.WriteInt("MAINLAYOUT", -20);  // before DEFEXPLOSION in field order: not yet answered
+    root.WriteInt("DEFEXPLOSION", 7);
+    root.WriteInt("DEBUGTAMA", 9);
+    root.WriteInt("DEFSEEXP", 10);
+    root.WriteInt("DEFSTAGE", -22);  // after DEBUGTAMA: answered
+    root.WriteInt("SEPAUSE", -21);
+    root.WriteInt("OVERBGM", 404);
+    ZD_BIN* stage = root.CreateChild("STAGE");
+    stage->WriteInt("STAGEED", -20);
+    stage->WriteInt("STAGENUM", 2);
+    stage->WriteInt("STAGE0000", -20);
+    stage->WriteInt("STAGE0001", 0);
+    ZD_BIN* etc = root.CreateChild("ETC");
+    etc->WriteInt("PLAYERNUM", 1);
+    etc->WriteInt("PLAYER0000", 9);
+    etc->WriteInt("SPRITENUM", 1);
+    etc->WriteInt("SPRITE0000", 10);
+    ZD_PROJECT p;
+    p.Read(&root);
+
+    // Definitions resolve last: they see every project reference already linked, and GUID
+    // lookups still answer the first definition of a GUID.
+    ZD_MNG* seenSprite = nullptr;
+    ZD_MNG* seenDebug = nullptr;
+    ZD_MNG* seen9 = nullptr;
+    int order = 0, probeOrder = -1;
+    PROBE* probe = new PROBE(9);
+    probe->OnResolve = [&](PROBE* self) {
+        seenSprite = self->pProject->Sprites[0].pResource;
+        seenDebug = self->pProject->Find(-22);
+        seen9 = self->pProject->Find(9);
+        probeOrder = order++;
+    };
+    probe->pProject = &p;
+    p.Resources.Add(probe);
+    p.Resolve();
+
+    EXPECT_EQ(p.MainLayout.pResource, nullptr);
+    EXPECT_EQ(p.DefExplosion.pResource->Title, "explosion");
+    EXPECT_EQ(p.DefStage.pResource->Title, "bullet");
+    EXPECT_EQ(p.StageEd.pResource->Title, "explosion");
+    EXPECT_EQ(p.SePause.pResource->Title, "sound");
+    EXPECT_EQ(p.OverBgm.pResource, nullptr);
+    EXPECT_EQ(p.Stages[0].pResource->Title, "explosion");
+    EXPECT_EQ(p.Stages[1].pResource, nullptr);
+    EXPECT_EQ(p.Players[0].pResource->Title, "bullet");
+    EXPECT_EQ(probeOrder, 0);
+    EXPECT_EQ(seenSprite, p.Resources[2]);
+    EXPECT_EQ(seenDebug, p.Resources[1]);
+    EXPECT_EQ(seen9, p.Resources[1]);
+}
+
+TEST(ProjectClear, DeletesEveryDefinitionAndEmptiesTheLists)
+{
+    int deleted = 0;
+    {
+        ZD_PROJECT p;
+        ZD_BIN root;
+        ZD_BIN* stage = root.CreateChild("STAGE");
+        stage->WriteInt("STAGENUM", 1);
+        root.WriteInt("MNGNUM_02", 1);
+        root.WriteInt("DEFEXPLOSION", 3);
+        p.Read(&root);
+        for (int g : {3, 4}) {
+            PROBE* probe = new PROBE(g, &deleted);
+            p.Resources.Add(probe);
+        }
+        p.Resolve();
+        ASSERT_NE(p.DefExplosion.pResource, nullptr);
+        p.pSystemScript = static_cast<ZD_SCRIPT*>(p.NewResource(MNG_SCRIPT));
+        p.Launch.pStartResource = p.Resources[2];
+
+        p.Read(&ZD_BIN::Empty());  // a read starts with Clear
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(p.Resources.Count, 0);
+        EXPECT_EQ(p.Stages.Count, 0);
+        EXPECT_EQ(p.DefExplosion.pResource, nullptr);
+        EXPECT_EQ(p.pSystemScript, nullptr);
+        EXPECT_EQ(p.Launch.pStartResource, nullptr);
+
+        p.Resources.Add(new PROBE(5, &deleted));
+        pGameProject = &p;
+    }
+    EXPECT_EQ(deleted, 3);  // the destructor clears too
+    EXPECT_EQ(pGameProject, nullptr);
+}
+
+// A fixture with something in every root key, list and child, and definitions of every kind.
+void FullFixture(ZD_BIN* root)
+{
+    root->WriteString("PROJECTPATH", "/games/a");
+    root->WriteString("TITLE", "\x83\x56\x83\x58 title");
+    root->WriteString("ICONNAME", "i.ico");
+    root->WriteInt("ICONIDX", 1);
+    root->WriteInt("PLAYW", 384);
+    root->WriteInt("PLAYH", 448);
+    root->WriteInt("SCREENW", 640);
+    root->WriteInt("SCREENH", 480);
+    root->WriteInt("SYSTEMFONT", 3);
+    root->WriteInt("DEFEXPLOSION", 4);
+    root->WriteInt("OVERBGM", 2);
+    ZD_BIN* stage = root->CreateChild("STAGE");
+    stage->WriteInt("STAGETITLE", 6);
+    stage->WriteInt("STAGENUM", 2);
+    stage->WriteInt("STAGE0000", 6);
+    stage->WriteInt("STAGE0001", 7);
+    ZD_BIN* etc = root->CreateChild("ETC");
+    etc->WriteInt("SPRITENUM", 1);
+    etc->WriteInt("SPRITE0000", 1);
+    etc->WriteInt("PLAYERNUM", 1);
+    etc->WriteInt("PLAYER0000", 5);
+    etc->WriteInt("PARAM0000", 3);
+    etc->WriteInt("PARAM0001", 2);
+    etc->WriteInt("PARAM0002", 1);
+    etc->WriteInt("BUTTON00", 8);
+    ZD_BIN* exec = root->CreateChild("EXEC");
+    exec->WriteBool("MUTE", true);
+    exec->WriteInt("DEBUGH", 9);
+    exec->WriteInt("CHARAGUID", 5);
+    ZD_BIN* category = root->CreateChild("CATEGORY");
+    category->WriteInt("CATEGORY", 5);
+    category->WriteString("C_S0004", "bosses");
+    int guid = 1;
+    for (int kind = 1; kind <= 14; kind++) {
+        root->WriteInt(Fmt("MNGNUM_%02d", kind), 1);
+        ZD_BIN* d = root->CreateChild(Fmt("MNG_%02d_%04d", kind, 0));
+        d->WriteInt("MNGID", kind);
+        d->WriteString("TITLE", Fmt("def %d", kind).c_str());
+        d->WriteInt("GUID", guid++);
+        d->WriteInt("CATEGORY2", kind % 4);
+        d->WriteBool("ENABLED", kind & 1);
+        d->WriteInt("WINDOWW", kind * 10);
+    }
+    // A definition node without MNGID still belongs to its kind's list.
+    root->WriteInt("MNGNUM_14", 2);
+    root->CreateChild("MNG_14_0001")->WriteString("TITLE", "no mngid");
+    root->WriteInt("GUIDCOUNTER", 77);
+}
+
+std::vector<uint8_t> Image(ZD_BIN& node)
+{
+    size_t size = 0;
+    uint8_t* bytes = node.Finalize(&size);
+    std::vector<uint8_t> image(bytes, bytes + size);
+    std::free(bytes);
+    return image;
+}
+
+TEST(ProjectWriter, WrittenProjectReadsBackIdentically)
+{
+    ZD_BIN fixture;
+    FullFixture(&fixture);
+    ZD_PROJECT first;
+    first.Read(&fixture);
+
+    ZD_BIN written;
+    WriteProject(first, &written);
+    std::vector<uint8_t> image = Image(written);
+    ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
+    ASSERT_NE(parsed, nullptr);
+    ZD_PROJECT second;
+    second.Read(parsed);
+    delete parsed;
+
+    EXPECT_EQ(second.ProjectPath, "/games/a");
+    EXPECT_EQ(second.Title, first.Title);
+    EXPECT_EQ(second.IconName, "i.ico");
+    EXPECT_EQ(second.PlayRect.H, 448);
+    EXPECT_EQ(second.SystemFont.Guid, 3);
+    EXPECT_EQ(second.OverBgm.Guid, 2);
+    EXPECT_EQ(second.StageTitle.Guid, 6);
+    ASSERT_EQ(second.Stages.Count, 2);
+    EXPECT_EQ(second.Stages[1].Guid, 7);
+    EXPECT_EQ(second.Players[0].Guid, 5);
+    EXPECT_EQ(second.Sprites[0].Guid, 1);
+    EXPECT_EQ(second.Param[2], 1);
+    EXPECT_EQ(second.PauseButton, 8);
+    EXPECT_TRUE(second.Exec.Mute);
+    EXPECT_EQ(second.Exec.DebugH, 9);
+    EXPECT_EQ(second.Exec.CharaGuid.Guid, 5);
+    EXPECT_EQ(second.CategoryCount, 5);
+    EXPECT_EQ(second.Category[4], "bosses");
+    EXPECT_EQ(Cp932ToUtf8(second.Category[5]), "ユーザー設定");
+    EXPECT_EQ(second.GuidCounter, 77);
+    ASSERT_EQ(second.Resources.Count, first.Resources.Count);
+    ASSERT_EQ(second.Resources.Count, 15);
+    for (int i = 0; i < second.Resources.Count; i++) {
+        ZD_MNG* a = first.Resources[i];
+        ZD_MNG* b = second.Resources[i];
+        EXPECT_EQ(DefinitionKind(a), DefinitionKind(b)) << i;
+        EXPECT_EQ(a->MngId, b->MngId) << i;
+        EXPECT_EQ(a->Title, b->Title) << i;
+        EXPECT_EQ(a->Guid, b->Guid) << i;
+        EXPECT_EQ(a->Category2, b->Category2) << i;
+        EXPECT_EQ(a->Enabled, b->Enabled) << i;
+        EXPECT_EQ(a->WindowW, b->WindowW) << i;
+    }
+    EXPECT_EQ(second.Resources[14]->Title, "no mngid");
+    EXPECT_EQ(second.Resources[14]->MngId, 0);
+
+    // Writing the read-back project gives the same image byte for byte.
+    ZD_BIN again;
+    WriteProject(second, &again);
+    EXPECT_EQ(Image(again), image);
+}
+
+TEST(ProjectWriter, RootKeysUseTheLiteralNames)
+{
+    ZD_PROJECT p;
+    p.Title = "t";
+    p.PlayRect.W = 320;
+    p.PauseButton = 2;
+    p.Stages.Add(ZD_GUID{12, nullptr});
+    p.NewResource(MNG_MUSIC);
+    ZD_BIN root;
+    WriteProject(p, &root);
+    EXPECT_STREQ(root.GetString("TITLE"), "t");
+    EXPECT_EQ(root.GetInt("PLAYW", -1), 320);
+    EXPECT_EQ(root.GetChild("STAGE")->GetInt("STAGENUM", -1), 1);
+    EXPECT_EQ(root.GetChild("STAGE")->GetInt("STAGE0000", -1), 12);
+    EXPECT_EQ(root.GetChild("ETC")->GetInt("BUTTON00", -1), 2);
+    EXPECT_EQ(root.GetInt("MNGNUM_03", -1), 1);
+    EXPECT_EQ(root.GetInt("MNGNUM_01", -1), 0);
+    EXPECT_EQ(root.GetChild("MNG_03_0000")->GetInt("GUID", -1), 1);
+    EXPECT_EQ(root.GetInt("GUIDCOUNTER", -1), 2);
+    EXPECT_FALSE(root.GetChild("EXEC")->IsEmptyNode());
+    EXPECT_FALSE(root.GetChild("CATEGORY")->IsEmptyNode());
+}
+
+}  // namespace

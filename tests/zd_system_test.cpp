@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "recording_device.h"
+#include "zd_system.h"
+#include "zd_texture.h"
+
+namespace {
+
+using CALL = RECORDING_DEVICE::CALL;
+
+class SystemTest : public ::testing::Test {
+protected:
+    RECORDING_DEVICE Device;
+    void SetUp() override
+    {
+        System = ZD_SYSTEM{};
+        System.pDevice = &Device;
+    }
+    void TearDown() override
+    {
+        System.ReleasePlayTarget();
+        System.pDevice = nullptr;
+    }
+    size_t CallsAfter(const std::function<void()>& f)
+    {
+        Device.Calls.clear();
+        f();
+        return Device.Calls.size();
+    }
+};
+
+TEST_F(SystemTest, BlendModesSetTheirStatesOnceAndAreCached)
+{
+    EXPECT_EQ(CallsAfter([] { System.SetBlendMode(1); }), 3u);
+    EXPECT_EQ(Device.Calls[1], (CALL{"RS", GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA}));
+    EXPECT_EQ(Device.Calls[2], (CALL{"RS", GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA}));
+    EXPECT_EQ(CallsAfter([] { System.SetBlendMode(1); }), 0u);
+    System.SetBlendMode(2);
+    EXPECT_EQ(Device.Calls.back(), (CALL{"RS", GFX_RS_DESTBLEND, GFX_BLEND_ONE}));
+    System.SetBlendMode(3);
+    EXPECT_EQ(Device.Calls.back(), (CALL{"RS", GFX_RS_DESTBLEND, GFX_BLEND_INVSRCCOLOR}));
+    // 5 turns blending off like 0 but is cached as 5, so a following 0 turns it off again.
+    EXPECT_EQ(CallsAfter([] { System.SetBlendMode(5); }), 1u);
+    EXPECT_EQ(Device.Calls[0], (CALL{"RS", GFX_RS_ALPHABLENDENABLE, 0}));
+    EXPECT_EQ(CallsAfter([] { System.SetBlendMode(0); }), 1u);
+}
+
+TEST_F(SystemTest, FilterAndAddressModes)
+{
+    System.SetFilter(2);  // anything but 1 is point
+    ASSERT_EQ(Device.Calls.size(), 2u);
+    EXPECT_EQ(Device.Calls[0], (CALL{"SAMP", 0, GFX_SAMP_MINFILTER, GFX_FILTER_POINT}));
+    System.SetFilter(1);
+    EXPECT_EQ(Device.Calls[2], (CALL{"SAMP", 0, GFX_SAMP_MINFILTER, GFX_FILTER_LINEAR}));
+    struct {
+        int32_t Mode;
+        uint32_t Address;
+    } cases[] = {{1, GFX_ADDRESS_WRAP}, {2, GFX_ADDRESS_MIRROR}, {3, GFX_ADDRESS_CLAMP}, {7, GFX_ADDRESS_CLAMP}};
+    for (auto& c : cases) {
+        Device.Calls.clear();
+        System.SetAddressMode(c.Mode);
+        ASSERT_EQ(Device.Calls.size(), 2u);
+        EXPECT_EQ(Device.Calls[0], (CALL{"SAMP", 0, GFX_SAMP_ADDRESSU, c.Address}));
+        EXPECT_EQ(Device.Calls[1], (CALL{"SAMP", 0, GFX_SAMP_ADDRESSV, c.Address}));
+    }
+}
+
+TEST_F(SystemTest, DefaultRenderStatesResetTheModeCachesOnly)
+{
+    System.SetBlendMode(1);
+    System.SetFilter(1);
+    System.SetAddressMode(1);
+    System.SetFVF(0x1C4);
+    EXPECT_GT(CallsAfter(SetDefaultRenderStates), 20u);
+    EXPECT_EQ(Device.Calls.front(), (CALL{"RS", GFX_RS_ZENABLE, 1}));
+    EXPECT_EQ(Device.Calls.back(), (CALL{"FVF", GFX_FVF_TLVERTEX}));
+    // Mode 0 of each now costs nothing; mode 1 does.
+    EXPECT_EQ(CallsAfter([] {
+        System.SetBlendMode(0);
+        System.SetFilter(0);
+        System.SetAddressMode(0);
+    }),
+              0u);
+    EXPECT_GT(CallsAfter([] { System.SetFilter(1); }), 0u);
+    EXPECT_EQ(System.CacheFVF, 0x1C4u);
+}
+
+TEST_F(SystemTest, TextureCacheKeysOnTheUniqueId)
+{
+    RECORDING_DEVICE::TEXTURE a(&Device), b(&Device);
+    a.Id = 7;
+    b.Id = 8;
+    EXPECT_EQ(CallsAfter([&] { System.SetTexture(&a); }), 1u);
+    EXPECT_EQ(CallsAfter([&] { System.SetTexture(&a); }), 0u);
+    EXPECT_EQ(CallsAfter([&] { System.SetTexture(&b); }), 1u);
+    EXPECT_EQ(CallsAfter([&] { System.SetTexture(nullptr); }), 1u);
+}
+
+TEST_F(SystemTest, CreateTextureWritesSizeAndReciprocals)
+{
+    ZD_TEXTURE t;
+    t.SizeX = 300;
+    t.SizeY = 200;
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    t.pData = bytes;
+    t.DataSize = 4;
+    t.ColorKey = 0xFF00FF00u;
+    Device.NextWidth = 512;
+    Device.NextHeight = 256;
+    System.CreateTexture(&t);
+    ASSERT_NE(t.pHandle, nullptr);
+    EXPECT_EQ(Device.Calls.back(), (CALL{"CreateTexture", 4, 0xFF00FF00u}));
+    EXPECT_EQ(t.SizeX, 512.0f);
+    EXPECT_EQ(t.InvSizeY, 1.0f / 256.0f);
+    System.ReleaseTexture(&t);
+    EXPECT_EQ(t.pHandle, nullptr);
+    EXPECT_EQ(Device.TexturesAlive, 0);
+    // A failed creation keeps the stored sizes.
+    Device.NextWidth = 0;
+    ZD_TEXTURE u;
+    u.SizeX = 30;
+    u.pData = bytes;
+    u.DataSize = 4;
+    System.CreateTexture(&u);
+    EXPECT_EQ(u.pHandle, nullptr);
+    EXPECT_EQ(u.SizeX, 30.0f);
+    t.pData = u.pData = nullptr;  // not owned
+}
+
+TEST_F(SystemTest, ToggleSwitchesModesAndIgnoresEnterDuringTheCountdown)
+{
+    System.FullW = 640;
+    System.FullH = 480;
+    WindowProc(nullptr, ZD_WM_KEYDOWN, ZD_VK_RETURN, 0);
+    EXPECT_EQ(System.ScreenMode, 1);
+    EXPECT_FALSE(System.PresentParams.Windowed);
+    EXPECT_EQ(System.PresentParams.FullScreenRefresh, 60u);
+    EXPECT_EQ(System.PresentParams.BackBufferWidth, 640u);
+    EXPECT_TRUE(System.ResetRequest);
+    EXPECT_EQ(System.ToggleCountdown, 60);
+    RequestScreenToggle();
+    EXPECT_EQ(System.ScreenMode, 1);
+    System.ToggleCountdown = 0;
+    RequestScreenToggle();
+    EXPECT_EQ(System.ScreenMode, 0);
+    EXPECT_TRUE(System.PresentParams.Windowed);
+    EXPECT_EQ(System.PresentParams.FullScreenRefresh, 0u);
+}
+
+TEST_F(SystemTest, WindowMessages)
+{
+    ZD_WINDOW window;
+    ZD_MSG msg;
+    WindowProc(&window, ZD_WM_KEYDOWN, ZD_VK_ESCAPE, 0);
+    ASSERT_TRUE(window.PeekMessage(msg));
+    EXPECT_EQ(msg.Message, ZD_WM_QUIT);
+    WindowProc(&window, ZD_WM_DESTROY, 0, 0);
+    ASSERT_TRUE(window.PeekMessage(msg));
+    EXPECT_EQ(msg.Message, ZD_WM_QUIT);
+    for (uint64_t cmd : {0xF000u, 0xF010u, 0xF030u, 0xF100u, 0xF170u}) EXPECT_EQ(WindowProc(&window, ZD_WM_SYSCOMMAND, cmd, 0), 1);
+    // Compared whole: a move by dragging the caption carries low bits and goes on.
+    EXPECT_EQ(WindowProc(&window, ZD_WM_SYSCOMMAND, 0xF012, 0), 0);
+}
+
+TEST_F(SystemTest, ResetRemakesThePlayTargetOnlyWhenAStageHeldOne)
+{
+    System.PlayW = 384;
+    System.PlayH = 448;
+    EXPECT_TRUE(System.ResetDevice());
+    EXPECT_EQ(System.pPlayTarget, nullptr);
+    ASSERT_TRUE(System.CreatePlayTarget(384, 448));
+    EXPECT_TRUE(System.CreatePlayTarget(384, 448));  // a second start releases the first
+    EXPECT_EQ(Device.TexturesAlive, 1);
+    EXPECT_TRUE(System.ResetDevice());
+    ASSERT_NE(System.pPlayTarget, nullptr);
+    EXPECT_EQ(System.pPlayTarget->Width, 384u);
+    EXPECT_EQ(Device.TexturesAlive, 1);
+}
+
+class FAILING_RESET : public RECORDING_DEVICE {
+public:
+    bool Reset(const ZD_GFXPRESENT&) override { return false; }
+};
+
+TEST_F(SystemTest, FailedResetClearsTheCountdownSoEnterCanTryAgain)
+{
+    FAILING_RESET failing;
+    System.pDevice = &failing;
+    System.FullW = 320;
+    System.FullH = 240;
+    RequestScreenToggle();
+    EXPECT_FALSE(System.ResetDevice());
+    EXPECT_EQ(System.ToggleCountdown, 0);
+    RequestScreenToggle();
+    EXPECT_EQ(System.ScreenMode, 0);
+    System.pDevice = &Device;
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "zd_project_writer.h"
+
+#include <cstdio>
+#include <string>
+#include <typeinfo>
+
+#include "zd_danmak.h"
+#include "zd_effect.h"
+#include "zd_font.h"
+#include "zd_group.h"
+#include "zd_layout.h"
+#include "zd_music.h"
+#include "zd_object.h"
+#include "zd_path.h"
+#include "zd_player.h"
+#include "zd_script.h"
+#include "zd_scroll.h"
+#include "zd_sound.h"
+#include "zd_sprite.h"
+#include "zd_stage.h"
+
+namespace {
+
+std::string Key(const char* format, int32_t a)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
+std::string Key(const char* format, int32_t a, int32_t b)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+void WriteGuidList(ZD_BIN* node, const char* countKey, const char* format, const ZD_ALIST<ZD_GUID>& list)
+{
+    node->WriteInt(countKey, list.Count);
+    for (int32_t i = 0; i < list.Count; i++) node->WriteInt(Key(format, i), list[i].Guid);
+}
+
+}  // namespace
+
+int32_t DefinitionKind(const ZD_MNG* m)
+{
+    // By class, not by MNGID: a node without "MNGID" reads 0 but still belongs to its list.
+    const std::type_info& t = typeid(*m);
+    if (t == typeid(ZD_SPRITE)) return MNG_SPRITE;
+    if (t == typeid(ZD_SOUND)) return MNG_SOUND;
+    if (t == typeid(ZD_MUSIC)) return MNG_MUSIC;
+    if (t == typeid(ZD_PLAYER)) return MNG_PLAYER;
+    if (t == typeid(ZD_SCROLL)) return MNG_SCROLL;
+    if (t == typeid(ZD_STAGE)) return MNG_STAGE;
+    if (t == typeid(ZD_EFFECT)) return MNG_EFFECT;
+    if (t == typeid(ZD_DANMAK)) return MNG_DANMAK;
+    if (t == typeid(ZD_SCRIPT)) return MNG_SCRIPT;
+    if (t == typeid(ZD_OBJECT)) return MNG_OBJECT;
+    if (t == typeid(ZD_GROUP)) return MNG_GROUP;
+    if (t == typeid(ZD_FONT)) return MNG_FONT;
+    if (t == typeid(ZD_LAYOUT)) return MNG_LAYOUT;
+    if (t == typeid(ZD_PATH)) return MNG_PATH;
+    return 0;
+}
+
+void WriteProject(const ZD_PROJECT& p, ZD_BIN* root)
+{
+    root->WriteString("PROJECTPATH", p.ProjectPath);
+    root->WriteString("PROJECTNAME", p.ProjectName);
+    root->WriteString("OUTPUTPATH", p.OutputPath);
+    root->WriteString("OUTPUTNAME", p.OutputName);
+    root->WriteString("TITLE", p.Title);
+    root->WriteString("EXENAME", p.ExeName);
+    root->WriteString("ICONNAME", p.IconName);
+    root->WriteString("SPLASHNAME", p.SplashName);
+    root->WriteInt("ICONIDX", p.IconIdx);
+    root->WriteInt("PLAYW", p.PlayRect.W);
+    root->WriteInt("PLAYH", p.PlayRect.H);
+    root->WriteInt("SCREENW", p.ScreenRect.W);
+    root->WriteInt("SCREENH", p.ScreenRect.H);
+    root->WriteInt("SYSTEMFONT", p.SystemFont.Guid);
+    root->WriteInt("MAINLAYOUT", p.MainLayout.Guid);
+    root->WriteInt("DEFSCRIPT", p.DefScript.Guid);
+    root->WriteInt("DEBUGTAMA", p.DebugTama.Guid);
+    root->WriteInt("DEFEXPLOSION", p.DefExplosion.Guid);
+    root->WriteInt("DEFSEEXP", p.DefSeExp.Guid);
+    root->WriteInt("DEFSTAGE", p.DefStage.Guid);
+    root->WriteInt("SEPAUSE", p.SePause.Guid);
+    root->WriteInt("OVERBGM", p.OverBgm.Guid);
+
+    ZD_BIN* stage = root->CreateChild("STAGE");
+    stage->WriteInt("STAGETITLE", p.StageTitle.Guid);
+    stage->WriteInt("STAGERANKING", p.StageRanking.Guid);
+    stage->WriteInt("STAGEPLAYER", p.StagePlayer.Guid);
+    stage->WriteInt("STAGEOP", p.StageOp.Guid);
+    stage->WriteInt("STAGEED", p.StageEd.Guid);
+    WriteGuidList(stage, "STAGENUM", "STAGE%04d", p.Stages);
+
+    ZD_BIN* etc = root->CreateChild("ETC");
+    WriteGuidList(etc, "SPRITENUM", "SPRITE%04d", p.Sprites);
+    WriteGuidList(etc, "PLAYERNUM", "PLAYER%04d", p.Players);
+    for (int32_t i = 0; i < ZD_PROJECT::PARAM_MAX; i++) etc->WriteInt(Key("PARAM%04d", i), p.Param[i]);
+    etc->WriteInt(Key("BUTTON%02d", 0), p.PauseButton);
+
+    WriteFields(root->CreateChild("EXEC"), p.Exec, ProjectExecFields);
+
+    ZD_BIN* category = root->CreateChild("CATEGORY");
+    category->WriteInt("CATEGORY", p.CategoryCount);
+    for (int32_t i = 0; i < ZD_PROJECT::CATEGORY_MAX; i++) category->WriteString(Key("C_S%04d", i), p.Category[i]);
+
+    for (int32_t kind : ZD_PROJECT::KindOrder) {
+        int32_t n = 0;
+        for (ZD_MNG* m : p.Resources) {
+            if (DefinitionKind(m) != kind) continue;
+            m->Write(root->CreateChild(Key("MNG_%02d_%04d", kind, n)));
+            n++;
+        }
+        root->WriteInt(Key("MNGNUM_%02d", kind), n);
+    }
+
+    root->WriteInt("GUIDCOUNTER", p.GuidCounter);
+}
