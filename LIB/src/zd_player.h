@@ -4,7 +4,8 @@
 #include "zd_mng.h"
 
 // One shot line of a weapon, active at one power level.
-struct ZD_PLAYER_BULLET {
+class ZD_PLAYER_BULLET {
+public:
     ZD_GUID Object;
     ZD_GUID Sound;
     int32_t Level = 0;
@@ -36,7 +37,8 @@ struct ZD_PLAYER_BULLET {
 };
 
 // One weapon of a row (main, sub, bomb, option, graze).
-struct ZD_PLAYER_WEAPON {
+class ZD_PLAYER_WEAPON {
+public:
     std::string Name;
     int32_t MaxPower = 7;
     int32_t Kind = 0;
@@ -57,7 +59,8 @@ struct ZD_PLAYER_WEAPON {
 };
 
 // One stockable power-up item.
-struct ZD_PLAYER_POW {
+class ZD_PLAYER_POW {
+public:
     enum { ITEM_SLOTS = 16 };
     struct ITEM {
         bool Enabled = false;
@@ -75,7 +78,8 @@ struct ZD_PLAYER_POW {
 };
 
 // One of the three gauges.
-struct ZD_PLAYER_GAUGE {
+class ZD_PLAYER_GAUGE {
+public:
     enum { EFFECTS = 6, EVENTS = 11 };
 
     bool Enabled = false;
@@ -95,7 +99,8 @@ struct ZD_PLAYER_GAUGE {
 };
 
 // One of the eight option slots.
-struct ZD_PLAYER_OPTION {
+class ZD_PLAYER_OPTION {
+public:
     enum { FORMATIONS = 4, MOVEDELAY_MAX = 255 };
     struct FORMATION {
         int32_t X = 0;

@@ -4,7 +4,8 @@
 
 // One script cell: a command (group, index), how a thread leaves it, its wait mode and its
 // sixteen parameters.
-struct ZD_SCRIPT_LOGIC {
+class ZD_SCRIPT_LOGIC {
+public:
     enum { PARAMS = 16, PACKED_SIZE = 96 };
 
     int32_t Group = 0;
@@ -27,11 +28,11 @@ struct ZD_SCRIPT_LOGIC {
     {
         return param >= 0 && param < PARAMS ? pResources[param] : nullptr;
     }
+    // As the kind the caller expects (decided by class), or null.
     template <class T>
     T* ResourceAs(int32_t param) const
     {
-        ZD_MNG* m = Resource(param);
-        return m && m->MngId == T::KIND ? static_cast<T*>(m) : nullptr;
+        return dynamic_cast<T*>(Resource(param));
     }
 
     // The older form: one child per cell.
@@ -46,7 +47,8 @@ struct ZD_SCRIPT_LOGIC {
     void ResolveResources(ZD_PROJECT* project);
 };
 
-struct ZD_SCRIPT_SHEET {
+class ZD_SCRIPT_SHEET {
+public:
     // The largest grid a sheet may have, per side.
     enum { GRID_MAX = 256 };
 
