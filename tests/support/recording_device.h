@@ -65,9 +65,15 @@ public:
     void Clear(uint32_t flags, uint32_t argb, float) override { Calls.push_back({"Clear", flags, argb}); }
     void BeginScene() override { Calls.push_back({"Begin"}); }
     void EndScene() override { Calls.push_back({"End"}); }
-    int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t count, const void*, uint32_t stride) override
+    // The vertices of every draw, in order.
+    std::vector<std::vector<ZD_GFXVERTEX>> Draws;
+
+    int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t count, const void* vertices, uint32_t stride) override
     {
         Calls.push_back({"Draw", type, count, stride});
+        uint32_t n = type == GFX_TRIANGLESTRIP ? count + 2 : type == GFX_TRIANGLELIST ? count * 3 : count * 2;
+        const ZD_GFXVERTEX* v = static_cast<const ZD_GFXVERTEX*>(vertices);
+        Draws.emplace_back(v, v + n);
         return 0;
     }
     bool Present() override
