@@ -10,6 +10,7 @@
 #include "zd_defs_testutil.h"
 #include "zd_group.h"
 #include "zd_object.h"
+#include "zd_script.h"
 
 namespace {
 
@@ -318,10 +319,12 @@ TEST(StageKeys, DamagedCountsAreBounded)
         PARSED_TREE tree(built);
         ZD_STAGE stage;
         stage.Read(tree.Get());
+        // layers and placements share what the image could hold
         int64_t limit = ImageLimit(tree.Get());
         EXPECT_EQ(stage.PrioList.Count, BoundedCount(c.PrioNum, limit)) << c.PrioNum;
-        EXPECT_EQ(stage.PlaceList.Count, BoundedCount(c.PlaceNum, limit)) << c.PlaceNum;
-        EXPECT_LE(stage.PrioList.Count, 1024);
+        EXPECT_EQ(stage.PlaceList.Count, BoundedCount(c.PlaceNum, limit - stage.PrioList.Count)) << c.PlaceNum;
+        EXPECT_LE(stage.PrioList.Count + stage.PlaceList.Count, limit);
+        EXPECT_LE(limit, 1024);
         if (stage.PrioList.Count > 1) {
             EXPECT_EQ(stage.PrioList[0]->Kind, 4);
             EXPECT_EQ(stage.PrioList[1]->Kind, 0);  // beyond the stored children: read defaults
@@ -746,4 +749,116 @@ TEST(StageResolve, EveryReferenceThroughTheProject)
     EXPECT_EQ(b.ObjectGuid.pResource, nullptr);
     EXPECT_EQ(b.GroupGuid.pResource, nullptr);
     EXPECT_EQ(b.ItemGuid.pResource, nullptr);
+}
+
+// ---- objects named by an object's scripts ----
+
+namespace {
+
+// A script of 4 by 2 cells on each of its sixteen sheets; cells are placed by (sheet, cell index).
+ZD_SCRIPT* AddScript(TEST_PROJECT& tp, int32_t guid)
+{
+    ZD_SCRIPT* script = tp.Add(new ZD_SCRIPT, guid);
+    script->SizeX = 4;
+    script->SizeY = 2;
+    for (int32_t i = 0; i < ZD_SCRIPT::ENTRY_MAX; i++) script->AddSheet();
+    return script;
+}
+
+ZD_SCRIPT_LOGIC* Place(ZD_SCRIPT* script, int32_t sheet, int32_t cell, int32_t group, int32_t index)
+{
+    ZD_SCRIPT_LOGIC* c = script->Sheets[sheet]->Cells[cell];
+    c->SetCommand(group, index);
+    return c;
+}
+
+void Entry(ZD_SCRIPT* script, int32_t sheet, int32_t cell, int32_t number)
+{
+    Place(script, sheet, cell, 1, 0)->Param[0] = number;
+}
+
+}  // namespace
+
+TEST(StageResources, ObjectsMadeByTheScriptsAreListedOneLevelDeep)
+{
+    TEST_PROJECT tp;
+    COUNTING_OBJECT* enemy = tp.Add(new COUNTING_OBJECT, 1);
+    COUNTING_OBJECT* shot = tp.Add(new COUNTING_OBJECT, 2);
+    COUNTING_OBJECT* patterned = tp.Add(new COUNTING_OBJECT, 3);
+    COUNTING_OBJECT* child = tp.Add(new COUNTING_OBJECT, 4);
+    COUNTING_OBJECT* converted = tp.Add(new COUNTING_OBJECT, 5);
+    COUNTING_OBJECT* third = tp.Add(new COUNTING_OBJECT, 6);
+    COUNTING_OBJECT* unlisted = tp.Add(new COUNTING_OBJECT, 7);
+    COUNTING_OBJECT* deeper = tp.Add(new COUNTING_OBJECT, 8);
+    COUNTING_MNG* sound = tp.Add(new COUNTING_MNG(MNG_SOUND), 9);
+    COUNTING_MNG* pattern = tp.Add(new COUNTING_MNG(MNG_DANMAK), 10);
+
+    ZD_SCRIPT* main = AddScript(tp, 20);
+    Entry(main, 0, 0, 0);
+    Entry(main, 0, 4, 3);  // entry 3 lies on sheet 0, yet it is sheet 3 that is searched
+    ZD_SCRIPT_LOGIC* c = Place(main, 0, 1, 5, 0);  // shoot: bullet object in P8
+    c->Param[8] = 2;
+    c->Param[10] = 9;  // its sound is not listed
+    c = Place(main, 0, 2, 5, 1);  // bullet pattern: bullet object in P2
+    c->Param[0] = 10;
+    c->Param[2] = 3;
+    Place(main, 0, 3, 5, 3)->Param[1] = 4;  // child
+    Place(main, 0, 5, 5, 4)->Param[0] = 5;  // convert
+    Place(main, 0, 6, 5, 2)->Param[0] = 7;  // group 5, index 2: nothing
+    Place(main, 0, 7, 5, 0);                // shoot naming no object: nothing
+    Place(main, 1, 0, 5, 0)->Param[8] = 7;  // sheet 1 has no entry 1
+    Place(main, 3, 7, 5, 4)->Param[0] = 6;
+    Place(main, 15, 0, 5, 0)->Param[8] = 7;  // sheet 15 has no entry either
+
+    ZD_SCRIPT* second = AddScript(tp, 21);
+    Entry(second, 2, 0, 2);
+    Place(second, 2, 1, 5, 3)->Param[1] = 6;
+    Place(second, 2, 2, 4, 0)->Param[0] = 7;  // another group: nothing
+
+    ZD_SCRIPT* shotScript = AddScript(tp, 22);
+    Entry(shotScript, 0, 0, 0);
+    Place(shotScript, 0, 1, 5, 0)->Param[8] = 8;  // found objects are not searched further
+
+    enemy->SctGuids.Add(ZD_GUID{20, nullptr});
+    enemy->SctGuids.Add(ZD_GUID{77, nullptr});  // names nothing
+    enemy->SctGuids.Add(ZD_GUID{9, nullptr});   // not a script
+    enemy->SctGuids.Add(ZD_GUID{21, nullptr});
+    shot->SctGuids.Add(ZD_GUID{22, nullptr});
+    for (ZD_MNG* m : tp.Project.Resources) m->Resolve();
+
+    ZD_STAGE* stage = tp.Add(new ZD_STAGE, 30);
+    for (int i = 0; i < 2; i++) {
+        ZD_STAGE_PLACE* p = new ZD_STAGE_PLACE;
+        p->ObjectGuid = ZD_GUID{1, enemy};
+        stage->PlaceList.Add(p);
+    }
+    stage->BuildResourceList();
+    std::vector<ZD_MNG*> listed;
+    for (const ZD_GUID& g : stage->ResList) {
+        listed.push_back(g.pResource);
+        EXPECT_EQ(g.Guid, g.pResource->Guid);
+    }
+    const std::vector<ZD_MNG*> once{enemy, shot, patterned, child, converted, third, third};
+    std::vector<ZD_MNG*> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(listed, twice);
+
+    stage->Load();
+    EXPECT_EQ(enemy->Loads, 2);
+    EXPECT_EQ(third->Loads, 4);
+    EXPECT_TRUE(stage->IsLoaded());
+    stage->Build();
+    stage->Unload();
+    for (COUNTING_OBJECT* o : {enemy, shot, patterned, child, converted, third, unlisted, deeper}) EXPECT_EQ(o->Held(), 0);
+    EXPECT_EQ(unlisted->Loads + deeper->Loads + sound->Loads + pattern->Loads, 0);
+}
+
+TEST(StageKeys, ProjectMakesNewStagesWithNineObjectLayers)
+{
+    ZD_PROJECT project;
+    ZD_STAGE* stage = dynamic_cast<ZD_STAGE*>(project.NewResource(MNG_STAGE));
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(Kinds(*stage), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(stage->MainPrio, -1);
+    EXPECT_EQ(stage->Title, "New Title");
 }

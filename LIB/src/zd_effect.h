@@ -13,7 +13,7 @@ class ZD_EFFECT : public ZD_MNG {
 public:
     static constexpr int32_t KIND = MNG_EFFECT;
 
-    ZD_ALIST<ZD_SEED*> SeedList;  // owned; empty after every Read
+    ZD_ALIST<ZD_SEED*> SeedList{0};  // owned; empty after every Read
     int32_t Reserved0 = 0;        // neither read nor written
     int32_t Reserved1 = 0;
 

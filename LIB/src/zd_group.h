@@ -20,7 +20,7 @@ class ZD_GROUP : public ZD_MNG {
 public:
     static constexpr int32_t KIND = MNG_GROUP;
 
-    ZD_ALIST<ZD_GROUP_FORM*> FormList;  // owned
+    ZD_ALIST<ZD_GROUP_FORM*> FormList{0};  // owned
     bool SyncBg = false;
     int32_t Score = 0;
 

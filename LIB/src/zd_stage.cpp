@@ -1,9 +1,32 @@
 #include "zd_stage.h"
 
+#include <unordered_map>
+
 #include "zd_group.h"
+#include "zd_object.h"
 #include "zd_project.h"
+#include "zd_script.h"
 
 namespace {
+
+// Numbered children found through one index of the node's children: a damaged count then costs
+// one hash lookup per record instead of a scan of every child.
+class NUMBERED_CHILDREN {
+public:
+    explicit NUMBERED_CHILDREN(ZD_BIN* node)
+    {
+        Map.reserve(static_cast<size_t>(node->Children.Count));
+        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
+    }
+    ZD_BIN* At(const char* name, int32_t i) const
+    {
+        auto it = Map.find(HashName(ZD_BIN::IndexedKey(name, i)));
+        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
+    }
+
+private:
+    std::unordered_map<uint32_t, ZD_BIN*> Map;
+};
 
 const ZD_FIELD<ZD_STAGE_PRIO> PrioReadFields[] = {
     {"ID", &ZD_STAGE_PRIO::Id, 0},
@@ -176,11 +199,14 @@ void ZD_STAGE::Read(ZD_BIN* node)
     int32_t version = node->GetInt("VERSION", 0);
     ReadFields(node, *this, StageFields);
 
-    int64_t limit = ImageLimit(node);
-    int32_t prioCount = BoundedCount(node->GetInt("PRIONUM", 0), limit);
+    // Layers and placements share one budget of what the image could hold.
+    NUMBERED_CHILDREN children(node);
+    int64_t budget = ImageLimit(node);
+    int32_t prioCount = BoundedCount(node->GetInt("PRIONUM", 0), budget);
+    budget -= prioCount;
     for (int32_t i = 0; i < prioCount; i++) {
         ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
-        layer->Read(node->GetChildAt("PRIO", i));
+        layer->Read(children.At("PRIO", i));
         if (version == 0) layer->Kind = UpgradeKind(layer->Kind);
         PrioList.Add(layer);
     }
@@ -191,10 +217,10 @@ void ZD_STAGE::Read(ZD_BIN* node)
         InsertLayer(7, 8);
     }
 
-    int32_t placeCount = BoundedCount(node->GetInt("PLACENUM", 0), limit);
+    int32_t placeCount = BoundedCount(node->GetInt("PLACENUM", 0), budget);
     for (int32_t i = 0; i < placeCount; i++) {
         ZD_STAGE_PLACE* place = new ZD_STAGE_PLACE;
-        place->Read(node->GetChildAt("PLACE", i));
+        place->Read(children.At("PLACE", i));
         PlaceList.Add(place);
     }
 }
@@ -280,10 +306,40 @@ void ZD_STAGE::BuildResourceList()
         if (layer->Kind == 0 && layer->ScrollGuid.pResource) ResList.Add(layer->ScrollGuid);
 }
 
+// The parameter of a shooting, bullet-pattern, child or conversion command (group 5) that holds
+// the GUID of the object it makes; the resolved object sits in the slot after it. -1: none.
+static int32_t ObjectGuidParam(int32_t index)
+{
+    switch (index) {
+    case 0: return 8;  // shoot
+    case 1: return 2;  // bullet pattern
+    case 3: return 1;  // child
+    case 4: return 0;  // convert
+    default: return -1;
+    }
+}
+
 void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
 {
     if (!object.pResource) return;
     ResList.Add(object);
+    ZD_OBJECT* def = object.As<ZD_OBJECT>();
+    if (!def) return;
+    // One level only: the objects found here are listed without looking into their own scripts.
+    for (const ZD_GUID& sg : def->SctGuids) {
+        ZD_SCRIPT* script = sg.As<ZD_SCRIPT>();
+        if (!script) continue;
+        for (int32_t j = 0; j < ZD_SCRIPT::ENTRY_MAX && j < script->Sheets.Count; j++) {
+            int32_t column = 0, row = 0;
+            if (!script->GetEntry(j, column, row)) continue;
+            for (const ZD_SCRIPT_LOGIC* cell : script->Sheets[j]->Cells) {
+                if (cell->Group != 5) continue;
+                int32_t param = ObjectGuidParam(cell->Index);
+                if (param < 0) continue;
+                if (ZD_MNG* made = cell->Resource(param + 1)) ResList.Add(ZD_GUID{cell->Param[param], made});
+            }
+        }
+    }
 }
 
 void ZD_STAGE::Load()

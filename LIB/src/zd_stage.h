@@ -31,7 +31,7 @@ public:
     float ObjectDepth = 0.0f;
     float ShadowDepth = 0.0f;
     ZR_SCROLL* pScroll = nullptr;
-    ZD_ALIST<void*> Objects;
+    ZD_ALIST<void*> Objects{0};  // storage only once objects arrive
 
     ZD_STAGE_PRIO() = default;
     ZD_STAGE_PRIO(const ZD_STAGE_PRIO&) = delete;
@@ -68,8 +68,8 @@ public:
     static constexpr int32_t KIND = MNG_STAGE;
     enum { DIR_VERTICAL = 0, DIR_HORIZONTAL = 1 };
 
-    ZD_ALIST<ZD_STAGE_PRIO*> PrioList;    // owned; index 0 is the front-most layer
-    ZD_ALIST<ZD_STAGE_PLACE*> PlaceList;  // owned
+    ZD_ALIST<ZD_STAGE_PRIO*> PrioList{0};    // owned; index 0 is the front-most layer
+    ZD_ALIST<ZD_STAGE_PLACE*> PlaceList{0};  // owned
     int32_t MainPrio = -1;
     int32_t StageDir = DIR_VERTICAL;
     int32_t TotalTime = 3600;
@@ -80,13 +80,13 @@ public:
     int32_t ShadowScale = 50;
     int32_t ShadowPosX = 40;
     int32_t ShadowPosY = 40;
-    ZD_ALIST<ZD_STAGE_PLACE*> TimeQueue;  // entries point into PlaceList
-    ZD_ALIST<ZD_STAGE_PLACE*> PosQueue;
+    ZD_ALIST<ZD_STAGE_PLACE*> TimeQueue{0};  // entries point into PlaceList
+    ZD_ALIST<ZD_STAGE_PLACE*> PosQueue{0};
     int32_t TimeNext = 0;
     int32_t PosNext = 0;
     int32_t Snap = 0;
     int32_t Offset = 0;
-    ZD_ALIST<ZD_GUID> ResList;  // may repeat: one entry per load it stands for
+    ZD_ALIST<ZD_GUID> ResList{0};  // may repeat: one entry per load it stands for
 
     ZD_STAGE();
     ~ZD_STAGE() override;
