@@ -1,6 +1,7 @@
 #include "zd_debug.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -62,4 +63,13 @@ const char* AssertSourceName(const char* path)
 void AssertFailed(const char* file, int line, const char* condition)
 {
     DebugPrint("\n%s(%d): ASSERT( %s )\n", file, line, condition);
+}
+
+void NotBuilt(const char* what, bool* said)
+{
+    if (!*said) DebugPrint("not built yet: %s\n", what);
+    *said = true;
+#ifdef ZD_DEBUG
+    std::abort();
+#endif
 }

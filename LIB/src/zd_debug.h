@@ -25,3 +25,12 @@ void AssertFailed(const char* file, int line, const char* condition);
     do { \
         if (!(cond)) AssertFailed(AssertSourceName(__FILE__), __LINE__, #cond); \
     } while (0)
+
+// Marks a routine whose behaviour arrives with a later part of the runtime: says so once on the
+// debug output, and stops a build made with ZD_DEBUG so that nothing can pass it unnoticed.
+void NotBuilt(const char* what, bool* said);
+#define ZD_NOT_BUILT(what) \
+    do { \
+        static bool zdSaid = false; \
+        NotBuilt(what, &zdSaid); \
+    } while (0)

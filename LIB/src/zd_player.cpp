@@ -1,3 +1,444 @@
 #include "zd_player.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+// Quarter-turn arithmetic wraps as the 32-bit registers of the original do, without overflow traps.
+inline int32_t Negated(int32_t v)
+{
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+}
+inline int32_t Plus(int32_t v, int32_t d)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
+}
+
+std::string Key(const char* format, int32_t i)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, format, static_cast<int>(i));
+    return text;
+}
+
+// Numbered children looked up through one index of the node's children, so that a damaged
+// count costs one hash lookup per record rather than a scan of every child.
+class NUMBERED {
+public:
+    NUMBERED(ZD_BIN* node, const char* name) : pName(name)
+    {
+        Map.reserve(static_cast<size_t>(node->Children.Count));
+        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
+    }
+    ZD_BIN* At(int32_t i) const
+    {
+        auto it = Map.find(HashName(ZD_BIN::IndexedKey(pName, i)));
+        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
+    }
+
+private:
+    const char* pName;
+    std::unordered_map<uint32_t, ZD_BIN*> Map;
+};
+
+const ZD_FIELD<ZD_PLAYER_BULLET> BulletFields[] = {
+    {"OBJGUID", &ZD_PLAYER_BULLET::Object, 0},
+    {"SNDGUID", &ZD_PLAYER_BULLET::Sound, 0},
+    {"LEVEL", &ZD_PLAYER_BULLET::Level, 0},
+    {"REPEAT", &ZD_PLAYER_BULLET::Repeat, 0},
+    {"DELAY", &ZD_PLAYER_BULLET::Delay, 0},
+    {"PTNNO", &ZD_PLAYER_BULLET::Pattern, 0},
+    {"OFFSETX", &ZD_PLAYER_BULLET::OffsetX, 0},
+    {"OFFSETY", &ZD_PLAYER_BULLET::OffsetY, 0},
+    {"SPEEDX", &ZD_PLAYER_BULLET::SpeedX, 0},
+    {"SPEEDY", &ZD_PLAYER_BULLET::SpeedY, 0},
+    {"POWER", &ZD_PLAYER_BULLET::Power, 0},
+    {"WINDER", &ZD_PLAYER_BULLET::Winder, 0},
+    {"SWING", &ZD_PLAYER_BULLET::Swing, 0},
+    {"SWINGS", &ZD_PLAYER_BULLET::SwingStart, 0},
+    {"SWINGE", &ZD_PLAYER_BULLET::SwingEnd, 0},
+    {"SWINGTIME", &ZD_PLAYER_BULLET::SwingTime, 0},
+    {"SHOTMAX", &ZD_PLAYER_BULLET::ShotMax, 0},
+    {"SHOTMIN", &ZD_PLAYER_BULLET::ShotMin, 0},
+    {"GAUGE", &ZD_PLAYER_BULLET::Gauge, 0},
+};
+
+const ZD_FIELD<ZD_PLAYER_WEAPON> WeaponFields[] = {
+    {"NAME", &ZD_PLAYER_WEAPON::Name, 0},
+    {"MAXPOWER", &ZD_PLAYER_WEAPON::MaxPower, 0},
+    {"KIND", &ZD_PLAYER_WEAPON::Kind, 0},
+    {"SUBTYPE", &ZD_PLAYER_WEAPON::SubType, 0},
+    {"OPTIONID", &ZD_PLAYER_WEAPON::OptionId, 0},
+    {"SKIP", &ZD_PLAYER_WEAPON::Skip, 0},
+};
+
+const ZD_FIELD<ZD_PLAYER_POW> PowFields[] = {
+    {"PTNNO", &ZD_PLAYER_POW::Pattern, 0},
+    {"SEGUID", &ZD_PLAYER_POW::Sound, 0},
+    {"ITEMGAUGE", &ZD_PLAYER_POW::ItemGauge, 0},
+    {"NAME", &ZD_PLAYER_POW::Name, 0},
+};
+
+const ZD_FIELD<ZD_PLAYER_GAUGE> GaugeFields[] = {
+    {"ENABLED", &ZD_PLAYER_GAUGE::Enabled, 0},
+    {"SUPPRESSDEC", &ZD_PLAYER_GAUGE::SuppressDec, 0},
+    {"TITLE", &ZD_PLAYER_GAUGE::Title, 0},
+    {"MAX", &ZD_PLAYER_GAUGE::Max, 0},
+    {"OBJGUID", &ZD_PLAYER_GAUGE::FullObject, 0},
+    {"MINOBJGUID", &ZD_PLAYER_GAUGE::EmptyObject, 0},
+    {"ENABLEDMAX", &ZD_PLAYER_GAUGE::RepeatFull, 0},
+    {"ENABLEDMIN", &ZD_PLAYER_GAUGE::RepeatEmpty, 0},
+};
+
+const ZD_FIELD<ZD_PLAYER_OPTION> OptionFields[] = {
+    {"COMMON", &ZD_PLAYER_OPTION::Common, 0},
+    {"AUTOROLL", &ZD_PLAYER_OPTION::AutoRoll, 0},
+    {"TYPE", &ZD_PLAYER_OPTION::Type, 0},
+    {"SHOT", &ZD_PLAYER_OPTION::Shot, 0},
+    {"DIR", &ZD_PLAYER_OPTION::Dir, 0},
+    {"MOVEDELAY", &ZD_PLAYER_OPTION::MoveDelay, 0},
+    {"TRACEDELAY", &ZD_PLAYER_OPTION::TraceDelay, 0},
+    {"SWITCHNUM", &ZD_PLAYER_OPTION::SwitchNum, 0},
+    {"OBJECTGUID0", &ZD_PLAYER_OPTION::Object0, 0},
+    {"OBJECTGUID1", &ZD_PLAYER_OPTION::Object1, 0},
+};
+
+const ZD_FIELD<ZD_PLAYER> PlayerFields[] = {
+    {"OBJGUID", &ZD_PLAYER::Object, 0},
+    {"DEADITEMGUID", &ZD_PLAYER::DeadItem, 0},
+    {"MAXSPEED", &ZD_PLAYER::MaxSpeed, 0},
+    {"MAXPOWER", &ZD_PLAYER::MaxPower, 0},
+    {"SUPMAIN", &ZD_PLAYER::SupMain, 0},
+    {"BOMBMUTEK", &ZD_PLAYER::BombMutek, 0},
+    {"DEADMUTEK", &ZD_PLAYER::DeadMutek, 0},
+    {"MAXOPTION", &ZD_PLAYER::MaxOption, 0},
+    {"INITOPTION", &ZD_PLAYER::InitOption, 0},
+    {"POWERUPTYPE", &ZD_PLAYER::PowerUpType, 0},
+    {"POWSPRITE", &ZD_PLAYER::PowSprite, 0},
+    {"BASEPTNNO", &ZD_PLAYER::BasePtnNo, 0},
+    {"BTNPRESS", &ZD_PLAYER::BtnPress, 0},
+    {"BTNSLOW", &ZD_PLAYER::BtnSlow, 0},
+    {"BTNBURST", &ZD_PLAYER::BtnBurst, 0},
+    {"COLOR0", &ZD_PLAYER::Color0, 0},
+    {"COLOR1", &ZD_PLAYER::Color1, 0},
+    {"SPEEDLOOP", &ZD_PLAYER::SpeedLoop, 0},
+    {"POWDIS", &ZD_PLAYER::PowDis, 0},
+    {"DISABLE90", &ZD_PLAYER::Disable90, 0},
+};
+
+}  // namespace
+
+// ---- shot line ----
+
+void ZD_PLAYER_BULLET::Read(ZD_BIN* node)
+{
+    ReadFields(node, *this, BulletFields);
+    Derive();
+}
+
+void ZD_PLAYER_BULLET::Write(ZD_BIN* node) const
+{
+    WriteFields(node, *this, BulletFields);
+}
+
+void ZD_PLAYER_BULLET::Derive()
+{
+    RotOffsetX = Negated(OffsetY);
+    RotOffsetY = OffsetX;
+    RotSpeedX = Negated(SpeedY);
+    RotSpeedY = SpeedX;
+}
+
+// ---- weapon ----
+
+// "新武器" in code page 932.
+ZD_PLAYER_WEAPON::ZD_PLAYER_WEAPON() : Name("\x90\x56\x95\x90\x8a\xed") {}
+
+ZD_PLAYER_WEAPON::~ZD_PLAYER_WEAPON()
+{
+    ClearBullets();
+}
+
+void ZD_PLAYER_WEAPON::ClearBullets()
+{
+    for (ZD_PLAYER_BULLET* b : Bullets) delete b;
+    Bullets.Count = 0;
+}
+
+void ZD_PLAYER_WEAPON::Read(ZD_BIN* node)
+{
+    ClearBullets();
+    ReadFields(node, *this, WeaponFields);
+    int32_t count = BoundedCount(node->GetInt("BULLETNUM", 0), ImageLimit(node));
+    NUMBERED children(node, "BULLET");
+    for (int32_t i = 0; i < count; i++) {
+        ZD_PLAYER_BULLET* b = new ZD_PLAYER_BULLET;
+        b->Read(children.At(i));
+        Bullets.Add(b);
+    }
+}
+
+void ZD_PLAYER_WEAPON::Write(ZD_BIN* node) const
+{
+    WriteFields(node, *this, WeaponFields);
+    node->WriteInt("BULLETNUM", Bullets.Count);
+    for (int32_t i = 0; i < Bullets.Count; i++) Bullets[i]->Write(node->CreateChildAt("BULLET", i));
+}
+
+// ---- power-up item ----
+
+void ZD_PLAYER_POW::Read(ZD_BIN* node)
+{
+    ReadFields(node, *this, PowFields);
+    for (int32_t i = 0; i < ITEM_SLOTS; i++) {
+        Items[i].Enabled = node->GetBool(Key("ITEM_ENABLED%02d", i), false);
+        Items[i].Param = node->GetInt(Key("ITEM_PARAM%02d", i), 0);
+    }
+}
+
+void ZD_PLAYER_POW::Write(ZD_BIN* node) const
+{
+    WriteFields(node, *this, PowFields);
+    for (int32_t i = 0; i < ITEM_SLOTS; i++) {
+        node->WriteBool(Key("ITEM_ENABLED%02d", i), Items[i].Enabled);
+        node->WriteInt(Key("ITEM_PARAM%02d", i), Items[i].Param);
+    }
+}
+
+// ---- gauge ----
+
+void ZD_PLAYER_GAUGE::Read(ZD_BIN* node)
+{
+    ReadFields(node, *this, GaugeFields);
+    for (int32_t i = 0; i < EFFECTS; i++) {
+        FullEffect[i] = node->GetBool(Key("EFFECT%02d", i), false);
+        EmptyEffect[i] = node->GetBool(Key("MINEFFECT%02d", i), false);
+    }
+    for (int32_t i = 0; i < EVENTS; i++) Increment[i] = node->GetInt(Key("INCREMENT%02d", i), 0);
+}
+
+void ZD_PLAYER_GAUGE::Write(ZD_BIN* node) const
+{
+    WriteFields(node, *this, GaugeFields);
+    for (int32_t i = 0; i < EFFECTS; i++) {
+        node->WriteBool(Key("EFFECT%02d", i), FullEffect[i]);
+        node->WriteBool(Key("MINEFFECT%02d", i), EmptyEffect[i]);
+    }
+    for (int32_t i = 0; i < EVENTS; i++) node->WriteInt(Key("INCREMENT%02d", i), Increment[i]);
+}
+
+// ---- option ----
+
+ZD_PLAYER_OPTION::ZD_PLAYER_OPTION()
+{
+    for (int32_t n = 0; n < FORMATIONS; n++) Formation[n].X = 32 * (n + 1);
+    Derive();
+}
+
+void ZD_PLAYER_OPTION::Read(ZD_BIN* node)
+{
+    ReadFields(node, *this, OptionFields);
+    // The histories hold 256 entries and the formation table 4, so both are kept in range.
+    MoveDelay = std::clamp<int32_t>(MoveDelay, 0, MOVEDELAY_MAX);
+    if (SwitchNum <= 0 || SwitchNum > FORMATIONS) SwitchNum = FORMATIONS;
+    for (int32_t n = 0; n < FORMATIONS; n++) {
+        Formation[n].X = node->GetInt(Key("OFFSET_X%02d", n), 0);
+        Formation[n].Y = node->GetInt(Key("OFFSET_Y%02d", n), 0);
+        Formation[n].Angle = node->GetInt(Key("OFFSET_ANG%02d", n), 0);
+        Formation[n].RollSpeed = node->GetInt(Key("OFFSET_SPD%02d", n), 0);
+    }
+    Derive();
+}
+
+void ZD_PLAYER_OPTION::Write(ZD_BIN* node) const
+{
+    WriteFields(node, *this, OptionFields);
+    for (int32_t n = 0; n < FORMATIONS; n++) {
+        node->WriteInt(Key("OFFSET_X%02d", n), Formation[n].X);
+        node->WriteInt(Key("OFFSET_Y%02d", n), Formation[n].Y);
+        node->WriteInt(Key("OFFSET_ANG%02d", n), Formation[n].Angle);
+        node->WriteInt(Key("OFFSET_SPD%02d", n), Formation[n].RollSpeed);
+    }
+}
+
+void ZD_PLAYER_OPTION::Derive()
+{
+    for (int32_t n = 0; n < FORMATIONS; n++) {
+        RotFormation[n].X = Negated(Formation[n].Y);
+        RotFormation[n].Y = Formation[n].X;
+        RotFormation[n].Angle = Plus(Formation[n].Angle, 90);
+        RotFormation[n].RollSpeed = Formation[n].RollSpeed;
+    }
+}
+
+// ---- player ----
+
 ZD_PLAYER::ZD_PLAYER() : ZD_MNG(KIND) {}
+
+ZD_PLAYER::~ZD_PLAYER()
+{
+    Clear();
+}
+
+void ZD_PLAYER::Clear()
+{
+    Object.Guid = 0;
+    DeadItem.Guid = 0;
+    PowSprite.Guid = 0;
+    for (ZD_PLAYER_GAUGE& g : Gauges) {
+        g.FullObject.Guid = 0;
+        g.EmptyObject.Guid = 0;
+    }
+    for (ZD_PLAYER_OPTION& o : Options) {
+        o.Object0.Guid = 0;
+        o.Object1.Guid = 0;
+    }
+    for (ZD_PLAYER_WEAPON* w : Weapons) delete w;
+    Weapons.Count = 0;
+    for (ZD_PLAYER_POW* p : Pows) delete p;
+    Pows.Count = 0;
+}
+
+void ZD_PLAYER::Read(ZD_BIN* node)
+{
+    Clear();
+    ZD_MNG::Read(node);
+    ReadFields(node, *this, PlayerFields);
+    // Speed levels index an eight-entry table and option slots an eight-entry array.
+    MaxSpeed = std::clamp<int32_t>(MaxSpeed, 0, MAXSPEED_MAX);
+    MaxOption = std::clamp<int32_t>(MaxOption, 0, OPTIONS);
+    for (int32_t i = 0; i < SPEED_LEVELS; i++) {
+        Speed[i].Normal = node->GetInt(Key("SPDNOR%02d", i), 0);
+        Speed[i].Min = node->GetInt(Key("SPDMIN%02d", i), 0);
+        Speed[i].Max = node->GetInt(Key("SPDMAX%02d", i), 0);
+    }
+    for (int32_t i = 0; i < DIRECTIONS; i++) {
+        Pattern[i] = node->GetInt(Key("PATTERN%02d", i), 0);
+        SpeedRatio[i] = node->GetInt(Key("SPDRATIO%02d", i), 100);
+    }
+    for (int32_t i = 0; i < BUTTONS; i++) Button[i] = node->GetInt(Key("BUTTON%02d", i), 0);
+
+    int64_t limit = ImageLimit(node);
+    int32_t weapons = BoundedCount(node->GetInt("WEAPONNUM", 0), limit);
+    NUMBERED weaponChildren(node, "WEAPON");
+    for (int32_t i = 0; i < weapons; i++) {
+        ZD_PLAYER_WEAPON* w = new ZD_PLAYER_WEAPON;
+        w->Read(weaponChildren.At(i));
+        Weapons.Add(w);
+    }
+    int32_t pows = BoundedCount(node->GetInt("POWNUM", 0), limit);
+    NUMBERED powChildren(node, "POW");
+    for (int32_t i = 0; i < pows; i++) {
+        ZD_PLAYER_POW* p = new ZD_PLAYER_POW;
+        p->Read(powChildren.At(i));
+        Pows.Add(p);
+    }
+    for (int32_t i = 0; i < GAUGES; i++) Gauges[i].Read(node->GetChildAt("GAUGE", i));
+    for (int32_t i = 0; i < OPTIONS; i++) Options[i].Read(node->GetChildAt("OPTION", i));
+}
+
+void ZD_PLAYER::Write(ZD_BIN* node)
+{
+    ZD_MNG::Write(node);
+    WriteFields(node, *this, PlayerFields);
+    for (int32_t i = 0; i < SPEED_LEVELS; i++) {
+        node->WriteInt(Key("SPDNOR%02d", i), Speed[i].Normal);
+        node->WriteInt(Key("SPDMIN%02d", i), Speed[i].Min);
+        node->WriteInt(Key("SPDMAX%02d", i), Speed[i].Max);
+    }
+    for (int32_t i = 0; i < DIRECTIONS; i++) {
+        node->WriteInt(Key("PATTERN%02d", i), Pattern[i]);
+        node->WriteInt(Key("SPDRATIO%02d", i), SpeedRatio[i]);
+    }
+    for (int32_t i = 0; i < BUTTONS; i++) node->WriteInt(Key("BUTTON%02d", i), Button[i]);
+    node->WriteInt("WEAPONNUM", Weapons.Count);
+    for (int32_t i = 0; i < Weapons.Count; i++) Weapons[i]->Write(node->CreateChildAt("WEAPON", i));
+    node->WriteInt("POWNUM", Pows.Count);
+    for (int32_t i = 0; i < Pows.Count; i++) Pows[i]->Write(node->CreateChildAt("POW", i));
+    for (int32_t i = 0; i < GAUGES; i++) Gauges[i].Write(node->CreateChildAt("GAUGE", i));
+    for (int32_t i = 0; i < OPTIONS; i++) Options[i].Write(node->CreateChildAt("OPTION", i));
+}
+
+void ZD_PLAYER::Resolve()
+{
+    Object.Resolve(pProject);
+    DeadItem.Resolve(pProject);
+    PowSprite.Resolve(pProject);
+    for (ZD_PLAYER_WEAPON* w : Weapons)
+        for (ZD_PLAYER_BULLET* b : w->Bullets) {
+            b->Object.Resolve(pProject);
+            b->Sound.Resolve(pProject);
+        }
+    for (ZD_PLAYER_GAUGE& g : Gauges) {
+        g.FullObject.Resolve(pProject);
+        g.EmptyObject.Resolve(pProject);
+    }
+    for (ZD_PLAYER_OPTION& o : Options) {
+        o.Object0.Resolve(pProject);
+        o.Object1.Resolve(pProject);
+    }
+    for (ZD_PLAYER_POW* p : Pows) p->Sound.Resolve(pProject);
+}
+
+template <class F>
+void ZD_PLAYER::ForEachLoaded(F&& visit)
+{
+    visit(Object.pResource);
+    visit(DeadItem.pResource);
+    visit(PowSprite.pResource);
+    for (ZD_PLAYER_WEAPON* w : Weapons)
+        for (ZD_PLAYER_BULLET* b : w->Bullets) {
+            visit(b->Object.pResource);
+            visit(b->Sound.pResource);
+        }
+    for (ZD_PLAYER_GAUGE& g : Gauges) {
+        visit(g.FullObject.pResource);
+        visit(g.EmptyObject.pResource);
+    }
+    for (ZD_PLAYER_OPTION& o : Options) {
+        visit(o.Object0.pResource);
+        visit(o.Object1.pResource);
+    }
+}
+
+void ZD_PLAYER::Load()
+{
+    ForEachLoaded([](ZD_MNG* m) {
+        if (m) m->Load();
+    });
+}
+
+void ZD_PLAYER::Unload()
+{
+    ForEachLoaded([](ZD_MNG* m) {
+        if (m) m->Unload();
+    });
+}
+
+bool ZD_PLAYER::IsLoaded()
+{
+    bool loaded = true;
+    ForEachLoaded([&](ZD_MNG* m) {
+        if (loaded && m && !m->IsLoaded()) loaded = false;
+    });
+    return loaded;
+}
+
+void ZD_PLAYER::Build()
+{
+    ForEachLoaded([](ZD_MNG* m) {
+        if (m) m->Build();
+    });
+}
+
+uint32_t ZD_PLAYER::ButtonMask(int32_t value)
+{
+    return value >= 1 && value <= 8 ? 1u << (value - 1) : 0u;
+}
+
+uint32_t ZD_PLAYER::ActionMask(int32_t action) const
+{
+    return action >= 0 && action < BUTTONS ? ButtonMask(Button[action]) : 0u;
+}

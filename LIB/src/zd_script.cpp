@@ -1,6 +1,417 @@
 #include "zd_script.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int32_t CELL_MAX = ZD_SCRIPT_SHEET::GRID_MAX * ZD_SCRIPT_SHEET::GRID_MAX;
+
+inline int32_t Rd32(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+inline void Wr32(uint8_t* p, int32_t v)
+{
+    uint32_t u = static_cast<uint32_t>(v);
+    p[0] = uint8_t(u);
+    p[1] = uint8_t(u >> 8);
+    p[2] = uint8_t(u >> 16);
+    p[3] = uint8_t(u >> 24);
+}
+
+inline int32_t GridSize(int32_t stored)
+{
+    return std::clamp<int32_t>(stored, 0, ZD_SCRIPT_SHEET::GRID_MAX);
+}
+
+std::string ParamKey(int32_t i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "PARAM%03d", static_cast<int>(i));
+    return text;
+}
+
+// Numbered children looked up through one index of the node's children, so that a damaged
+// count costs one hash lookup per record rather than a scan of every child.
+class NUMBERED {
+public:
+    NUMBERED(ZD_BIN* node, const char* name) : pName(name)
+    {
+        Map.reserve(static_cast<size_t>(node->Children.Count));
+        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
+    }
+    ZD_BIN* At(int32_t i) const
+    {
+        auto it = Map.find(HashName(ZD_BIN::IndexedKey(pName, i)));
+        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
+    }
+
+private:
+    const char* pName;
+    std::unordered_map<uint32_t, ZD_BIN*> Map;
+};
+
+// Commands that name resources: the parameters holding a GUID; each resolves into the next slot.
+struct RESOURCE_PARAMS {
+    int32_t Group, Index;
+    int32_t Count;
+    int32_t Guid[3];
+};
+const RESOURCE_PARAMS ResourceParams[] = {
+    {3, 11, 3, {2, 4, 6}},  // menu: move, decide, cancel sounds
+    {3, 15, 1, {0}},        // set item
+    {3, 17, 1, {0}},        // next stage
+    {4, 6, 1, {0}},         // path
+    {5, 0, 2, {8, 10}},     // shoot: bullet object, sound
+    {5, 1, 3, {0, 2, 4}},   // bullet pattern, bullet object, sound
+    {5, 3, 1, {1}},         // child
+    {5, 4, 1, {0}},         // convert
+    {7, 0, 1, {0}},         // sound
+    {7, 1, 1, {0}},         // music
+};
+
+}  // namespace
+
+// ---- cell ----
+
+void ZD_SCRIPT_LOGIC::Read(ZD_BIN* node)
+{
+    Group = node->GetInt("GROUP", 0);
+    Index = node->GetInt("INDEX", 0);
+    OutDir = node->GetInt("OUTDIR", 0);
+    Wait = node->GetInt("WAIT", 0);
+    Frame = node->GetInt("FRAME", 0);
+    for (int32_t i = 0; i < PARAMS; i++) Param[i] = node->GetInt(ParamKey(i), 0);
+    std::fill(std::begin(pResources), std::end(pResources), nullptr);
+}
+
+void ZD_SCRIPT_LOGIC::LoadPacked(const uint8_t* record)
+{
+    Group = Rd32(record + 0);
+    Index = Rd32(record + 4);
+    OutDir = Rd32(record + 8);
+    Wait = Rd32(record + 12);
+    Frame = Rd32(record + 16);
+    for (int32_t i = 0; i < PARAMS; i++) Param[i] = Rd32(record + 32 + 4 * i);
+    std::fill(std::begin(pResources), std::end(pResources), nullptr);
+}
+
+void ZD_SCRIPT_LOGIC::StorePacked(uint8_t* record) const
+{
+    Wr32(record + 0, Group);
+    Wr32(record + 4, Index);
+    Wr32(record + 8, OutDir);
+    Wr32(record + 12, Wait);
+    Wr32(record + 16, Frame);
+    std::memset(record + 20, 0, 12);
+    for (int32_t i = 0; i < PARAMS; i++) Wr32(record + 32 + 4 * i, Param[i]);
+}
+
+void ZD_SCRIPT_LOGIC::Assign(const ZD_SCRIPT_LOGIC& cell)
+{
+    *this = cell;
+}
+
+void ZD_SCRIPT_LOGIC::SetCommand(int32_t group, int32_t index)
+{
+    *this = ZD_SCRIPT_LOGIC{};
+    Group = group;
+    Index = index;
+    switch (group) {
+    case 1:
+        Param[1] = 1;
+        Param[2] = 1;
+        break;
+    case 2:
+        if (index == 0) OutDir = -1;
+        break;
+    case 3:
+        switch (index) {
+        case 1: OutDir = -1; break;
+        case 6:
+        case 7: Param[1] = 1; break;
+        case 11: Param[0] = 1; break;
+        case 13:
+        case 14: Param[0] = 50; break;
+        default: break;
+        }
+        break;
+    case 4:
+        Wait = index == 8 ? 0 : 1;
+        if (index == 3) Param[1] = 100;
+        break;
+    case 5:
+        Wait = 1;
+        if (index == 0) {
+            Param[1] = 1;
+            Param[2] = 30;
+            Param[3] = 10;
+            Param[4] = 3;
+            Param[7] = 100;
+            Param[14] = 1;
+        } else if (index == 1) {
+            Param[8] = 1;
+        }
+        break;
+    case 6:
+        switch (index) {
+        case 0:
+        case 1:
+        case 3: Param[0] = 1; break;
+        case 2:
+            Param[0] = 1;
+            Param[1] = 1;
+            Param[2] = -1;
+            Param[4] = 1;
+            break;
+        case 4: Param[2] = 1; break;
+        default: break;
+        }
+        break;
+    case 8:
+        if (index == 0) {
+            Param[4] = 1;
+        } else if (index == 1) {
+            Param[1] = -1;
+            Param[2] = 1;
+        }
+        break;
+    default: break;
+    }
+}
+
+void ZD_SCRIPT_LOGIC::ResolveResources(ZD_PROJECT* project)
+{
+    std::fill(std::begin(pResources), std::end(pResources), nullptr);
+    for (const RESOURCE_PARAMS& r : ResourceParams) {
+        if (r.Group != Group || r.Index != Index) continue;
+        for (int32_t k = 0; k < r.Count; k++) {
+            ZD_GUID ref{Param[r.Guid[k]], nullptr};
+            ref.Resolve(project);
+            pResources[r.Guid[k] + 1] = ref.pResource;
+        }
+        return;
+    }
+}
+
+// ---- sheet ----
+
+ZD_SCRIPT_SHEET::~ZD_SCRIPT_SHEET()
+{
+    Clear();
+}
+
+void ZD_SCRIPT_SHEET::Clear()
+{
+    Name.clear();
+    for (ZD_SCRIPT_LOGIC* cell : Cells) delete cell;
+    Cells.Count = 0;
+}
+
+void ZD_SCRIPT_SHEET::AddEmptyCells(int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) Cells.Add(new ZD_SCRIPT_LOGIC);
+}
+
+void ZD_SCRIPT_SHEET::Read(ZD_BIN* node)
+{
+    Clear();
+    Name = node->GetString("NAME");
+    // No grid holds more than 256 by 256 cells, whatever count a damaged sheet states.
+    int32_t count = BoundedCount(node->GetInt("LOGICNUM", 0), CELL_MAX);
+    int32_t nothing = node->GetInt("NOTHING", 0);
+    if (nothing != 0) {
+        AddEmptyCells(count);
+        return;
+    }
+    int32_t size = 0;
+    if (const uint8_t* packed = static_cast<const uint8_t*>(node->GetArray("LOGICARRAY", &size))) {
+        // Records the array is too short for stay empty cells.
+        int32_t stored = size / ZD_SCRIPT_LOGIC::PACKED_SIZE;
+        for (int32_t j = 0; j < count; j++) {
+            ZD_SCRIPT_LOGIC* cell = new ZD_SCRIPT_LOGIC;
+            if (j < stored) cell->LoadPacked(packed + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+            Cells.Add(cell);
+        }
+        return;
+    }
+    NUMBERED children(node, "LOGIC");
+    for (int32_t j = 0; j < count; j++) {
+        ZD_SCRIPT_LOGIC* cell = new ZD_SCRIPT_LOGIC;
+        cell->Read(children.At(j));
+        Cells.Add(cell);
+    }
+}
+
+void ZD_SCRIPT_SHEET::Write(ZD_BIN* node) const
+{
+    node->WriteString("NAME", Name);
+    node->WriteInt("LOGICNUM", Cells.Count);
+    bool used = std::any_of(Cells.begin(), Cells.end(), [](const ZD_SCRIPT_LOGIC* c) { return c->Group != 0; });
+    if (!used) {
+        node->WriteInt("NOTHING", 1);
+        return;
+    }
+    node->WriteInt("NOTHING", 0);
+    std::vector<uint8_t> packed(static_cast<size_t>(Cells.Count) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+    for (int32_t j = 0; j < Cells.Count; j++)
+        Cells[j]->StorePacked(packed.data() + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+    node->WriteArray("LOGICARRAY", packed.data(), static_cast<int32_t>(packed.size()));
+}
+
+void ZD_SCRIPT_SHEET::CopyResized(const ZD_SCRIPT_SHEET* source, int32_t sourceColumns, int32_t sourceRows,
+                                  int32_t columns, int32_t rows)
+{
+    // Copying a sheet onto itself would clear the source before reading it.
+    if (!source || source == this) return;
+    Clear();
+    Name = source->Name;
+    Number = source->Number;
+    columns = GridSize(columns);
+    rows = GridSize(rows);
+    AddEmptyCells(columns * rows);
+    int32_t copyRows = std::min({sourceRows, rows, int32_t(GRID_MAX)});
+    int32_t copyColumns = std::min({sourceColumns, columns, int32_t(GRID_MAX)});
+    for (int32_t r = 0; r < copyRows; r++)
+        for (int32_t c = 0; c < copyColumns; c++) {
+            int64_t from = int64_t(r) * sourceColumns + c;
+            // A source sheet short of cells gives empty ones.
+            if (from < source->Cells.Count) Cells[r * columns + c]->Assign(*source->Cells[static_cast<int32_t>(from)]);
+        }
+}
+
+// ---- script ----
+
 ZD_SCRIPT::ZD_SCRIPT() : ZD_MNG(KIND) {}
 
-// Filled in with the definition itself.
-void ZD_SCRIPT::ApplyCreationDefaults(ZD_PROJECT*) {}
+ZD_SCRIPT::~ZD_SCRIPT()
+{
+    Clear();
+}
+
+void ZD_SCRIPT::ApplyCreationDefaults(ZD_PROJECT*)
+{
+    for (int32_t i = 0; i < ENTRY_MAX; i++) AddSheet();
+    if (ZD_SCRIPT_LOGIC* cell = GetCell(0, 1, 0)) cell->SetCommand(1, 0);
+}
+
+void ZD_SCRIPT::Clear()
+{
+    for (ZD_SCRIPT_SHEET* sheet : Sheets) delete sheet;
+    Sheets.Count = 0;
+    Inheritance.Guid = 0;
+    // The entry table points into the cells just freed.
+    for (ENTRY& e : Entries) e = ENTRY{};
+}
+
+void ZD_SCRIPT::AddSheet()
+{
+    ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
+    sheet->AddEmptyCells(GridSize(SizeX) * GridSize(SizeY));
+    Sheets.Add(sheet);
+}
+
+void ZD_SCRIPT::Read(ZD_BIN* node)
+{
+    Clear();
+    ZD_MNG::Read(node);
+    // Grids are at most 256 by 256 cells; a negative size is an empty grid.
+    SizeX = GridSize(node->GetInt("SIZEX", 0));
+    SizeY = GridSize(node->GetInt("SIZEY", 0));
+    Inheritance = ZD_GUID{node->GetInt("INHERITANCE", 0), nullptr};
+    int32_t count = BoundedCount(node->GetInt("SHEETNUM", 0), ImageLimit(node));
+    NUMBERED children(node, "SHEET");
+    for (int32_t i = 0; i < count; i++) {
+        ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
+        sheet->Read(children.At(i));
+        Sheets.Add(sheet);
+    }
+    while (Sheets.Count < ENTRY_MAX) AddSheet();
+}
+
+void ZD_SCRIPT::Write(ZD_BIN* node)
+{
+    ZD_MNG::Write(node);
+    node->WriteInt("SIZEX", SizeX);
+    node->WriteInt("SIZEY", SizeY);
+    node->WriteInt("INHERITANCE", Inheritance.Guid);
+    node->WriteInt("SHEETNUM", Sheets.Count);
+    for (int32_t i = 0; i < Sheets.Count; i++) Sheets[i]->Write(node->CreateChildAt("SHEET", i));
+}
+
+void ZD_SCRIPT::Resolve()
+{
+    Inheritance.Resolve(pProject);
+    for (int32_t s = 0; s < Sheets.Count; s++) {
+        ZD_SCRIPT_SHEET* sheet = Sheets[s];
+        sheet->Number = s;
+        for (ZD_SCRIPT_LOGIC* cell : sheet->Cells) {
+            cell->Sheet = s;
+            cell->ResolveResources(pProject);
+        }
+    }
+    for (int32_t n = 0; n < ENTRY_MAX; n++) {
+        ENTRY e;
+        e.pLogic = FindLabel(n, e.Column, e.Row);
+        Entries[n] = e.pLogic ? e : ENTRY{};
+    }
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::GetCell(int32_t sheet, int32_t column, int32_t row) const
+{
+    if (sheet < 0 || sheet >= Sheets.Count) return nullptr;
+    if (column < 0 || row < 0 || column >= SizeX || row >= SizeY) return nullptr;
+    int64_t at = int64_t(row) * SizeX + column;
+    const ZD_SCRIPT_SHEET* s = Sheets[sheet];
+    return at < s->Cells.Count ? s->Cells[static_cast<int32_t>(at)] : nullptr;
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindLabel(int32_t n, int32_t& column, int32_t& row) const
+{
+    for (const ZD_SCRIPT_SHEET* s : Sheets) {
+        int32_t count = s->Cells.Count;
+        for (int32_t r = 0; r < SizeY; r++) {
+            int64_t rowStart = int64_t(r) * SizeX;
+            if (rowStart >= count) break;
+            for (int32_t c = 0; c < SizeX && rowStart + c < count; c++) {
+                ZD_SCRIPT_LOGIC* cell = s->Cells[static_cast<int32_t>(rowStart + c)];
+                if (cell->IsEntry() && cell->Param[0] == n) {
+                    column = c;
+                    row = r;
+                    return cell;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::GetEntry(int32_t n, int32_t& column, int32_t& row) const
+{
+    if (!HasEntry(n)) return nullptr;
+    column = Entries[n].Column;
+    row = Entries[n].Row;
+    return Entries[n].pLogic;
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTarget(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const
+{
+    if (sheet < 0 || sheet >= Sheets.Count || SizeX <= 1 || SizeY <= 1) return nullptr;
+    const ZD_SCRIPT_SHEET* s = Sheets[sheet];
+    for (int32_t r = 1; r < SizeY; r++)
+        for (int32_t c = 1; c < SizeX; c++) {
+            int64_t at = int64_t(r) * SizeX + c;
+            if (at >= s->Cells.Count) return nullptr;
+            ZD_SCRIPT_LOGIC* cell = s->Cells[static_cast<int32_t>(at)];
+            if (cell->IsJumpLabel() && cell->Param[0] == key) {
+                column = c;
+                row = r;
+                return cell;
+            }
+        }
+    return nullptr;
+}

@@ -1,12 +1,111 @@
-// The script definition.
+// The script definition: sixteen or more sheets, each a grid of command cells.
 #pragma once
 #include "zd_mng.h"
+
+// One script cell: a command (group, index), how a thread leaves it, its wait mode and its
+// sixteen parameters.
+class ZD_SCRIPT_LOGIC {
+public:
+    enum { PARAMS = 16, PACKED_SIZE = 96 };
+
+    int32_t Group = 0;
+    int32_t Index = 0;
+    int32_t OutDir = 0;  // 0 down, 1 right, -1 stay
+    int32_t Wait = 0;
+    int32_t Frame = 0;
+    int32_t Sheet = 0;  // the holding sheet's number, set by resolving; never stored
+    int32_t Param[PARAMS] = {};
+    // Resolved resources, slot for slot beside Param: a command naming a resource by GUID in
+    // one parameter finds it in the slot that follows. The stored parameter keeps its integer.
+    ZD_MNG* pResources[PARAMS] = {};
+
+    bool IsEmpty() const { return Group == 0 && Index == 0; }
+    bool IsEntry() const { return Group == 1 && Index == 0; }
+    bool IsJumpLabel() const { return Group == 2 && Index == 1; }
+
+    // The resource resolved into a parameter slot; null for a slot outside 0 to 15 or unresolved.
+    ZD_MNG* Resource(int32_t param) const
+    {
+        return param >= 0 && param < PARAMS ? pResources[param] : nullptr;
+    }
+    // As the kind the caller expects (decided by class), or null.
+    template <class T>
+    T* ResourceAs(int32_t param) const
+    {
+        return dynamic_cast<T*>(Resource(param));
+    }
+
+    // The older form: one child per cell.
+    void Read(ZD_BIN* node);
+    // One 96-byte record of "LOGICARRAY" (little-endian words).
+    void LoadPacked(const uint8_t* record);
+    void StorePacked(uint8_t* record) const;
+    void Assign(const ZD_SCRIPT_LOGIC& cell);
+    // A freshly placed command with its default parameters.
+    void SetCommand(int32_t group, int32_t index);
+    // Fills the resource slots of a command that names resources; every other slot is emptied.
+    void ResolveResources(ZD_PROJECT* project);
+};
+
+class ZD_SCRIPT_SHEET {
+public:
+    // The largest grid a sheet may have, per side.
+    enum { GRID_MAX = 256 };
+
+    std::string Name;
+    int32_t Number = 0;
+    ZD_ALIST<ZD_SCRIPT_LOGIC*> Cells{0};  // no storage until cells arrive
+
+    ZD_SCRIPT_SHEET() = default;
+    ~ZD_SCRIPT_SHEET();
+    ZD_SCRIPT_SHEET(const ZD_SCRIPT_SHEET&) = delete;
+    ZD_SCRIPT_SHEET& operator=(const ZD_SCRIPT_SHEET&) = delete;
+
+    void Read(ZD_BIN* node);
+    void Write(ZD_BIN* node) const;
+    void Clear();
+    void AddEmptyCells(int32_t count);
+    // Lays the source out on a columns by rows grid: cut or padded with empty cells on the right
+    // and at the bottom; at most 256 by 256 cells.
+    void CopyResized(const ZD_SCRIPT_SHEET* source, int32_t sourceColumns, int32_t sourceRows, int32_t columns,
+                     int32_t rows);
+};
 
 class ZD_SCRIPT : public ZD_MNG {
 public:
     static constexpr int32_t KIND = MNG_SCRIPT;
+    enum { ENTRY_MAX = 16 };
+
+    struct ENTRY {
+        ZD_SCRIPT_LOGIC* pLogic = nullptr;
+        int32_t Column = 0;
+        int32_t Row = 0;
+    };
+
+    int32_t SizeX = 9;
+    int32_t SizeY = 9;
+    ZD_GUID Inheritance;
+    ZD_ALIST<ZD_SCRIPT_SHEET*> Sheets;
+    ENTRY Entries[ENTRY_MAX];
 
     ZD_SCRIPT();
+    ~ZD_SCRIPT() override;
+
+    void Read(ZD_BIN* node) override;
+    void Write(ZD_BIN* node) override;
+    void Resolve() override;
+
     // Creation defaults a new definition gets beyond its constructor.
     void ApplyCreationDefaults(ZD_PROJECT* project);
+
+    void Clear();
+    void AddSheet();
+    ZD_SCRIPT_LOGIC* GetCell(int32_t sheet, int32_t column, int32_t row) const;
+    // The first entry cell numbered n over all sheets; the outputs are left alone on a miss.
+    ZD_SCRIPT_LOGIC* FindLabel(int32_t n, int32_t& column, int32_t& row) const;
+    // Entry n as resolving found it.
+    ZD_SCRIPT_LOGIC* GetEntry(int32_t n, int32_t& column, int32_t& row) const;
+    bool HasEntry(int32_t n) const { return n >= 0 && n < ENTRY_MAX && Entries[n].pLogic; }
+    // The first jump label keyed so in the sheet, outside row 0 and column 0.
+    ZD_SCRIPT_LOGIC* FindJumpTarget(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const;
 };

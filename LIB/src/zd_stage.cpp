@@ -1,6 +1,372 @@
 #include "zd_stage.h"
 
+#include <unordered_map>
+
+#include "zd_group.h"
+#include "zd_object.h"
+#include "zd_project.h"
+#include "zd_script.h"
+
+namespace {
+
+// Numbered children found through one index of the node's children: a damaged count then costs
+// one hash lookup per record instead of a scan of every child.
+class NUMBERED_CHILDREN {
+public:
+    explicit NUMBERED_CHILDREN(ZD_BIN* node)
+    {
+        Map.reserve(static_cast<size_t>(node->Children.Count));
+        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
+    }
+    ZD_BIN* At(const char* name, int32_t i) const
+    {
+        auto it = Map.find(HashName(ZD_BIN::IndexedKey(name, i)));
+        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
+    }
+
+private:
+    std::unordered_map<uint32_t, ZD_BIN*> Map;
+};
+
+const ZD_FIELD<ZD_STAGE_PRIO> PrioReadFields[] = {
+    {"ID", &ZD_STAGE_PRIO::Id, 0},
+    {"KIND", &ZD_STAGE_PRIO::Kind, 0},
+    {"SCROLLGUID", &ZD_STAGE_PRIO::ScrollGuid, 0},
+    {"INITPOSX", &ZD_STAGE_PRIO::InitPosX, 0},
+    {"INITPOSY", &ZD_STAGE_PRIO::InitPosY, 0},
+    {"SCROLLSPDX", &ZD_STAGE_PRIO::ScrollSpdX, 0},
+    {"SCROLLSPDY", &ZD_STAGE_PRIO::ScrollSpdY, 0},
+    {"DRAWCOLOR", &ZD_STAGE_PRIO::DrawColor, 0},
+    {"DRAWFUNC", &ZD_STAGE_PRIO::DrawFunc, 0},
+    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0},
+    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0},
+    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0},
+    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0},
+    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0},
+    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0},
+    {"POWER", &ZD_STAGE_PRIO::Power, 0},
+};
+
+// The writer puts the three bools last.
+const ZD_FIELD<ZD_STAGE_PRIO> PrioWriteFields[] = {
+    {"ID", &ZD_STAGE_PRIO::Id, 0},
+    {"KIND", &ZD_STAGE_PRIO::Kind, 0},
+    {"SCROLLGUID", &ZD_STAGE_PRIO::ScrollGuid, 0},
+    {"INITPOSX", &ZD_STAGE_PRIO::InitPosX, 0},
+    {"INITPOSY", &ZD_STAGE_PRIO::InitPosY, 0},
+    {"SCROLLSPDX", &ZD_STAGE_PRIO::ScrollSpdX, 0},
+    {"SCROLLSPDY", &ZD_STAGE_PRIO::ScrollSpdY, 0},
+    {"DRAWCOLOR", &ZD_STAGE_PRIO::DrawColor, 0},
+    {"DRAWFUNC", &ZD_STAGE_PRIO::DrawFunc, 0},
+    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0},
+    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0},
+    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0},
+    {"POWER", &ZD_STAGE_PRIO::Power, 0},
+    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0},
+    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0},
+    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0},
+};
+
+const ZD_FIELD<ZD_STAGE_PLACE> PlaceFields[] = {
+    {"VER", &ZD_STAGE_PLACE::Ver, 0},
+    {"DIR", &ZD_STAGE_PLACE::Dir, 0},
+    {"TYPE", &ZD_STAGE_PLACE::Type, 0},
+    {"MODE", &ZD_STAGE_PLACE::Mode, 0},
+    {"TIME", &ZD_STAGE_PLACE::Time, 0},
+    {"POSX", &ZD_STAGE_PLACE::PosX, 0},
+    {"POSY", &ZD_STAGE_PLACE::PosY, 0},
+    {"PARAMA", &ZD_STAGE_PLACE::ParamA, 0},
+    {"PARAMB", &ZD_STAGE_PLACE::ParamB, 0},
+    {"OBJECTGUID", &ZD_STAGE_PLACE::ObjectGuid, 0},
+    {"GROUPGUID", &ZD_STAGE_PLACE::GroupGuid, 0},
+    {"ITEMGUID", &ZD_STAGE_PLACE::ItemGuid, 0},
+};
+
+// Keys between "VERSION" and "PRIONUM", in read and write order.
+const ZD_FIELD<ZD_STAGE> StageFields[] = {
+    {"MAINBGM", &ZD_STAGE::MainBgm, 0},
+    {"LAYOUT", &ZD_STAGE::Layout, 0},
+    {"MAINPRIO", &ZD_STAGE::MainPrio, 0},
+    {"TOTALTIME", &ZD_STAGE::TotalTime, 0},
+    {"STAGEDIR", &ZD_STAGE::StageDir, 0},
+    {"SNAP", &ZD_STAGE::Snap, 0},
+    {"OFFSET", &ZD_STAGE::Offset, 0},
+    {"SHADOWED", &ZD_STAGE::Shadowed, 0},
+    {"SHADOWALPHA", &ZD_STAGE::ShadowAlpha, 0},
+    {"SHADOWSCALE", &ZD_STAGE::ShadowScale, 0},
+    {"SHADOWPOSX", &ZD_STAGE::ShadowPosX, 0},
+    {"SHADOWPOSY", &ZD_STAGE::ShadowPosY, 0},
+};
+
+// Kinds of a version-0 stage's layers: 0 to 5 become 0, 1, 4, 5, 8, 9; the gaps are filled later.
+int32_t UpgradeKind(int32_t kind)
+{
+    switch (kind) {
+    case 2: return 4;
+    case 3: return 5;
+    case 4: return 8;
+    case 5: return 9;
+    default: return kind;
+    }
+}
+
+// The queues' exchange sort: entry j replaces entry i whenever it sorts strictly before it. The
+// order of equal keys is not kept (A5 B5 C3 comes out C3 B5 A5), and appear order relies on it.
+template <class BEFORE>
+void ExchangeSort(ZD_ALIST<ZD_STAGE_PLACE*>& queue, BEFORE before)
+{
+    for (int32_t i = 0; i < queue.Count; i++) {
+        for (int32_t j = i + 1; j < queue.Count; j++) {
+            if (before(queue[j], queue[i])) {
+                ZD_STAGE_PLACE* t = queue[i];
+                queue[i] = queue[j];
+                queue[j] = t;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// ---- ZD_STAGE_PRIO ----
+
+void ZD_STAGE_PRIO::Read(ZD_BIN* node)
+{
+    ReadFields(node, *this, PrioReadFields);
+}
+
+void ZD_STAGE_PRIO::Write(ZD_BIN* node) const
+{
+    WriteFields(node, *this, PrioWriteFields);
+}
+
+// ---- ZD_STAGE_PLACE ----
+
+void ZD_STAGE_PLACE::ClearRefs()
+{
+    ObjectGuid = ZD_GUID{};
+    GroupGuid = ZD_GUID{};
+    ItemGuid = ZD_GUID{};
+}
+
+void ZD_STAGE_PLACE::Read(ZD_BIN* node)
+{
+    ClearRefs();
+    ReadFields(node, *this, PlaceFields);
+}
+
+void ZD_STAGE_PLACE::Write(ZD_BIN* node)
+{
+    Ver = 1;
+    WriteFields(node, *this, PlaceFields);
+}
+
+// ---- ZD_STAGE ----
+
 ZD_STAGE::ZD_STAGE() : ZD_MNG(KIND) {}
 
-// Filled in with the definition itself.
-void ZD_STAGE::ApplyCreationDefaults(ZD_PROJECT*) {}
+ZD_STAGE::~ZD_STAGE()
+{
+    Clear();
+}
+
+void ZD_STAGE::Clear()
+{
+    for (ZD_STAGE_PRIO* layer : PrioList) delete layer;
+    for (ZD_STAGE_PLACE* place : PlaceList) delete place;
+    PrioList.Count = 0;
+    PlaceList.Count = 0;
+    TimeQueue.Count = 0;
+    PosQueue.Count = 0;
+    ResList.Count = 0;
+    MainBgm = ZD_GUID{};
+    Layout = ZD_GUID{};
+}
+
+void ZD_STAGE::ApplyCreationDefaults(ZD_PROJECT*)
+{
+    for (int32_t kind = 1; kind <= 9; kind++) {
+        ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
+        layer->Kind = kind;
+        PrioList.Add(layer);
+    }
+}
+
+void ZD_STAGE::Read(ZD_BIN* node)
+{
+    Clear();
+    ZD_MNG::Read(node);
+    int32_t version = node->GetInt("VERSION", 0);
+    ReadFields(node, *this, StageFields);
+
+    // Layers and placements share one budget of what the image could hold.
+    NUMBERED_CHILDREN children(node);
+    int64_t budget = ImageLimit(node);
+    int32_t prioCount = BoundedCount(node->GetInt("PRIONUM", 0), budget);
+    budget -= prioCount;
+    for (int32_t i = 0; i < prioCount; i++) {
+        ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
+        layer->Read(children.At("PRIO", i));
+        if (version == 0) layer->Kind = UpgradeKind(layer->Kind);
+        PrioList.Add(layer);
+    }
+    if (version == 0) {
+        InsertLayer(2, 4);
+        InsertLayer(3, 4);
+        InsertLayer(6, 8);
+        InsertLayer(7, 8);
+    }
+
+    int32_t placeCount = BoundedCount(node->GetInt("PLACENUM", 0), budget);
+    for (int32_t i = 0; i < placeCount; i++) {
+        ZD_STAGE_PLACE* place = new ZD_STAGE_PLACE;
+        place->Read(children.At("PLACE", i));
+        PlaceList.Add(place);
+    }
+}
+
+void ZD_STAGE::Write(ZD_BIN* node)
+{
+    ZD_MNG::Write(node);
+    node->WriteInt("VERSION", 1);
+    WriteFields(node, *this, StageFields);
+    node->WriteInt("PRIONUM", PrioList.Count);
+    for (int32_t i = 0; i < PrioList.Count; i++) PrioList[i]->Write(node->CreateChildAt("PRIO", i));
+    node->WriteInt("PLACENUM", PlaceList.Count);
+    for (int32_t i = 0; i < PlaceList.Count; i++) PlaceList[i]->Write(node->CreateChildAt("PLACE", i));
+}
+
+void ZD_STAGE::Resolve()
+{
+    MainBgm.Resolve(pProject);
+    Layout.Resolve(pProject);
+    for (ZD_STAGE_PRIO* layer : PrioList) layer->ScrollGuid.Resolve(pProject);
+    for (ZD_STAGE_PLACE* place : PlaceList) {
+        place->ObjectGuid.Resolve(pProject);
+        place->GroupGuid.Resolve(pProject);
+        place->ItemGuid.Resolve(pProject);
+    }
+}
+
+void ZD_STAGE::InsertLayer(int32_t kind, int32_t beforeKind)
+{
+    int32_t at = -1;
+    for (int32_t i = 0; i < PrioList.Count; i++) {
+        if (PrioList[i]->Kind == beforeKind) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) return;
+    ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
+    layer->Kind = kind;
+    PrioList.InsertAt(at, layer);
+    if (MainPrio >= at) MainPrio++;
+}
+
+ZD_STAGE_PRIO* ZD_STAGE::MainLayer() const
+{
+    return MainPrio >= 0 && MainPrio < PrioList.Count ? PrioList[MainPrio] : nullptr;
+}
+
+int32_t ZD_STAGE::BuildAppearQueues(int32_t startFrame, int32_t x, int32_t y)
+{
+    TimeQueue.Count = 0;
+    PosQueue.Count = 0;
+    for (ZD_STAGE_PLACE* place : PlaceList) {
+        if (place->Type == 0) {
+            if (place->Time >= startFrame) TimeQueue.Add(place);
+        } else if (StageDir == DIR_VERTICAL) {
+            if (place->PosY <= y) PosQueue.Add(place);
+        } else if (StageDir == DIR_HORIZONTAL) {
+            if (place->PosX >= x) PosQueue.Add(place);
+        }
+    }
+    ExchangeSort(TimeQueue, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->Time < b->Time; });
+    if (StageDir == DIR_VERTICAL)
+        ExchangeSort(PosQueue, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->PosY > b->PosY; });
+    else
+        ExchangeSort(PosQueue, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->PosX < b->PosX; });
+    TimeNext = 0;
+    PosNext = 0;
+    return 0;
+}
+
+void ZD_STAGE::BuildResourceList()
+{
+    ResList.Count = 0;
+    for (ZD_STAGE_PLACE* place : PlaceList) {
+        if (place->Mode == 0) {
+            AddObjectResources(place->ObjectGuid);
+        } else if (ZD_GROUP* group = place->GroupGuid.As<ZD_GROUP>()) {
+            for (ZD_GROUP_FORM* form : group->FormList) AddObjectResources(form->ObjectGuid);
+        }
+    }
+    for (ZD_STAGE_PRIO* layer : PrioList)
+        if (layer->Kind == 0 && layer->ScrollGuid.pResource) ResList.Add(layer->ScrollGuid);
+}
+
+// The parameter of a shooting, bullet-pattern, child or conversion command (group 5) that holds
+// the GUID of the object it makes; the resolved object sits in the slot after it. -1: none.
+static int32_t ObjectGuidParam(int32_t index)
+{
+    switch (index) {
+    case 0: return 8;  // shoot
+    case 1: return 2;  // bullet pattern
+    case 3: return 1;  // child
+    case 4: return 0;  // convert
+    default: return -1;
+    }
+}
+
+void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
+{
+    if (!object.pResource) return;
+    ResList.Add(object);
+    ZD_OBJECT* def = object.As<ZD_OBJECT>();
+    if (!def) return;
+    // One level only: the objects found here are listed without looking into their own scripts.
+    for (const ZD_GUID& sg : def->SctGuids) {
+        ZD_SCRIPT* script = sg.As<ZD_SCRIPT>();
+        if (!script) continue;
+        for (int32_t j = 0; j < ZD_SCRIPT::ENTRY_MAX && j < script->Sheets.Count; j++) {
+            int32_t column = 0, row = 0;
+            if (!script->GetEntry(j, column, row)) continue;
+            for (const ZD_SCRIPT_LOGIC* cell : script->Sheets[j]->Cells) {
+                if (cell->Group != 5) continue;
+                int32_t param = ObjectGuidParam(cell->Index);
+                if (param < 0) continue;
+                if (ZD_MNG* made = cell->Resource(param + 1)) ResList.Add(ZD_GUID{cell->Param[param], made});
+            }
+        }
+    }
+}
+
+void ZD_STAGE::Load()
+{
+    if (Layout.pResource) Layout.pResource->Load();
+    for (ZD_GUID& res : ResList)
+        if (res.pResource) res.pResource->Load();
+}
+
+void ZD_STAGE::Unload()
+{
+    if (Layout.pResource) Layout.pResource->Unload();
+    for (ZD_GUID& res : ResList)
+        if (res.pResource) res.pResource->Unload();
+}
+
+bool ZD_STAGE::IsLoaded()
+{
+    if (Layout.pResource && !Layout.pResource->IsLoaded()) return false;
+    for (ZD_GUID& res : ResList)
+        if (res.pResource && !res.pResource->IsLoaded()) return false;
+    return true;
+}
+
+void ZD_STAGE::Build()
+{
+    if (Layout.pResource) Layout.pResource->Build();
+    for (ZD_GUID& res : ResList)
+        if (res.pResource) res.pResource->Build();
+}

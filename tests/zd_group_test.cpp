@@ -1,0 +1,187 @@
+// Group definition: keys, forms, resolution and the load cascade over the forms' objects.
+#include "zd_group.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "zd_defs_testutil.h"
+
+namespace {
+
+void WriteFormKeys(ZD_BIN* node, int32_t ox, int32_t oy, int32_t delay, int32_t object, int32_t script)
+{
+    node->WriteInt("OFFSETX", ox);
+    node->WriteInt("OFFSETY", oy);
+    node->WriteInt("DELAY", delay);
+    node->WriteInt("OBJECTGUID", object);
+    node->WriteInt("SCRIPTGUID", script);
+}
+
+// A stored group in the writer's order, from the literal keys.
+void WriteGroupFixture(ZD_BIN* node)
+{
+    node->WriteInt("MNGID", 11);
+    node->WriteString("TITLE", "V FORMATION");
+    node->WriteInt("GUID", 70);
+    node->WriteInt("CATEGORY2", 5);
+    node->WriteInt("WINDOWX", 10);
+    node->WriteInt("WINDOWY", 20);
+    node->WriteInt("WINDOWW", 300);
+    node->WriteInt("WINDOWH", 200);
+    node->WriteBool("DISPLAY", false);
+    node->WriteBool("ENABLED", true);
+    node->WriteBool("SYNCBG", true);
+    node->WriteInt("SCORE", 5000);
+    node->WriteInt("FORMNUM", 2);
+    WriteFormKeys(node->CreateChildAt("FORM", 0), -32, 16, 8, 41, 42);
+    WriteFormKeys(node->CreateChildAt("FORM", 1), 32, -16, 0, 43, 0);
+}
+
+ZD_GUID Ref(ZD_MNG* m)
+{
+    return ZD_GUID{m->Guid, m};
+}
+
+}  // namespace
+
+TEST(GroupKeys, ReadsEveryStoredKey)
+{
+    ZD_BIN built;
+    WriteGroupFixture(&built);
+    PARSED_TREE tree(built);
+    ZD_GROUP group;
+    group.Read(tree.Get());
+    EXPECT_EQ(group.MngId, 11);
+    EXPECT_EQ(group.Title, "V FORMATION");
+    EXPECT_EQ(group.Guid, 70);
+    EXPECT_EQ(group.Category2, 5);
+    EXPECT_TRUE(group.Enabled);
+    EXPECT_FALSE(group.Display);
+    EXPECT_TRUE(group.SyncBg);
+    EXPECT_EQ(group.Score, 5000);
+    ASSERT_EQ(group.FormList.Count, 2);
+    const ZD_GROUP_FORM& f = *group.FormList[0];
+    EXPECT_EQ(f.OffsetX, -32);
+    EXPECT_EQ(f.OffsetY, 16);
+    EXPECT_EQ(f.Delay, 8);
+    EXPECT_EQ(f.ObjectGuid.Guid, 41);
+    EXPECT_EQ(f.ScriptGuid.Guid, 42);
+    EXPECT_EQ(group.FormList[1]->ObjectGuid.Guid, 43);
+    EXPECT_EQ(group.FormList[1]->ScriptGuid.Guid, 0);
+}
+
+TEST(GroupKeys, WriteGivesTheStoredFormAndRoundTrips)
+{
+    ZD_BIN stored;
+    WriteGroupFixture(&stored);
+    PARSED_TREE tree(stored);
+    ZD_GROUP group;
+    group.Read(tree.Get());
+    ZD_BIN written;
+    group.Write(&written);
+    ZD_BIN expected;
+    WriteGroupFixture(&expected);
+    EXPECT_EQ(NodeBytes(written), NodeBytes(expected));
+    ExpectRoundTrip(group);
+
+    ZD_GROUP fresh;
+    EXPECT_EQ(fresh.MngId, 11);
+    EXPECT_FALSE(fresh.SyncBg);
+    EXPECT_EQ(fresh.Score, 0);
+    EXPECT_EQ(fresh.FormList.Count, 0);
+    ExpectRoundTrip(fresh);
+}
+
+TEST(GroupKeys, MissingFormsReadAsZerosAndReadReplaces)
+{
+    ZD_BIN built;
+    built.WriteInt("FORMNUM", 2);
+    WriteFormKeys(built.CreateChildAt("FORM", 0), 1, 2, 3, 4, 5);
+    PARSED_TREE tree(built);
+    ZD_GROUP group;
+    group.Read(tree.Get());
+    group.Read(tree.Get());  // a second read replaces the forms, it does not add to them
+    ASSERT_EQ(group.FormList.Count, 2);
+    EXPECT_EQ(group.FormList[0]->Delay, 3);
+    const ZD_GROUP_FORM& missing = *group.FormList[1];
+    EXPECT_EQ(missing.OffsetX, 0);
+    EXPECT_EQ(missing.OffsetY, 0);
+    EXPECT_EQ(missing.Delay, 0);
+    EXPECT_EQ(missing.ObjectGuid.Guid, 0);
+    EXPECT_EQ(missing.ScriptGuid.Guid, 0);
+    EXPECT_EQ(group.MngId, 0);
+    EXPECT_EQ(group.Category2, 1);
+}
+
+TEST(GroupKeys, DamagedFormCountIsBounded)
+{
+    for (int32_t stored : {INT32_MAX, 1 << 28, -1, INT32_MIN}) {
+        ZD_BIN built;
+        built.WriteInt("FORMNUM", stored);
+        PARSED_TREE tree(built);
+        ZD_GROUP group;
+        group.Read(tree.Get());
+        EXPECT_EQ(group.FormList.Count, BoundedCount(stored, ImageLimit(tree.Get()))) << stored;
+        EXPECT_LE(group.FormList.Count, 1024) << stored;
+    }
+}
+
+TEST(GroupLoad, CascadeOverResolvedFormObjects)
+{
+    COUNTING_MNG a(MNG_OBJECT), b(MNG_OBJECT), script(MNG_SCRIPT);
+    a.Guid = 1;
+    b.Guid = 2;
+    script.Guid = 3;
+    std::vector<int> order;
+    a.Tag = 1;
+    b.Tag = 2;
+    a.pOrder = b.pOrder = &order;
+    ZD_GROUP group;
+    auto form = [&](ZD_GUID object, ZD_GUID sheet) {
+        ZD_GROUP_FORM* f = new ZD_GROUP_FORM;
+        f->ObjectGuid = object;
+        f->ScriptGuid = sheet;
+        group.FormList.Add(f);
+    };
+    form(Ref(&b), Ref(&script));
+    form(ZD_GUID{9, nullptr}, {});  // unresolved: skipped
+    form(Ref(&a), {});
+    form(Ref(&b), {});
+
+    group.Load();
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 2}));
+    EXPECT_TRUE(group.IsLoaded());
+    group.Build();
+    EXPECT_EQ(b.Builds, 2);
+    group.Unload();
+    EXPECT_EQ(a.Held(), 0);
+    EXPECT_EQ(b.Held(), 0);
+    EXPECT_EQ(script.Loads + script.Builds + script.Polls, 0);  // scripts load nothing
+
+    b.Ready = false;
+    a.Polls = 0;
+    EXPECT_FALSE(group.IsLoaded());
+    EXPECT_EQ(a.Polls, 0);  // stops at the first pending form object
+
+    ZD_GROUP empty;
+    EXPECT_TRUE(empty.IsLoaded());
+}
+
+TEST(GroupResolve, FormsThroughTheProject)
+{
+    TEST_PROJECT tp;
+    COUNTING_MNG* object = tp.Add(new COUNTING_MNG(MNG_OBJECT), 41);
+    COUNTING_MNG* script = tp.Add(new COUNTING_MNG(MNG_SCRIPT), 42);
+    ZD_BIN built;
+    WriteGroupFixture(&built);
+    PARSED_TREE tree(built);
+    ZD_GROUP* group = tp.Add(new ZD_GROUP, 70);
+    group->Read(tree.Get());
+    group->Resolve();
+    EXPECT_EQ(group->FormList[0]->ObjectGuid.pResource, object);
+    EXPECT_EQ(group->FormList[0]->ScriptGuid.pResource, script);
+    EXPECT_EQ(group->FormList[1]->ObjectGuid.pResource, nullptr);  // 43 names nothing
+    EXPECT_EQ(group->FormList[1]->ScriptGuid.pResource, nullptr);  // 0 is none
+}

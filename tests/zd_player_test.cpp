@@ -1,0 +1,662 @@
+// Player ship definition: keys and read defaults, write order, derived tables, load cascade.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zd_player.h"
+#include "zd_project.h"
+
+namespace {
+
+std::string K(const char* format, int i)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, format, i);
+    return text;
+}
+
+std::vector<uint8_t> Bytes(ZD_BIN& node)
+{
+    size_t size = 0;
+    uint8_t* image = node.Finalize(&size);
+    std::vector<uint8_t> bytes(image, image + size);
+    std::free(image);
+    return bytes;
+}
+
+std::vector<uint8_t> Written(ZD_PLAYER& player)
+{
+    ZD_BIN node;
+    player.Write(&node);
+    return Bytes(node);
+}
+
+// A complete ship in the construction tool's key order, every value distinct and valid.
+void WriteShip(ZD_BIN* n)
+{
+    n->WriteInt("MNGID", 4);
+    n->WriteString("TITLE", "Falcon");
+    n->WriteInt("GUID", 77);
+    n->WriteInt("CATEGORY2", 3);
+    n->WriteInt("WINDOWX", 1);
+    n->WriteInt("WINDOWY", 2);
+    n->WriteInt("WINDOWW", 3);
+    n->WriteInt("WINDOWH", 4);
+    n->WriteBool("DISPLAY", true);
+    n->WriteBool("ENABLED", true);
+
+    n->WriteInt("OBJGUID", 101);
+    n->WriteInt("DEADITEMGUID", 102);
+    n->WriteInt("MAXSPEED", 5);
+    n->WriteInt("MAXPOWER", 40);
+    n->WriteInt("SUPMAIN", 6);
+    n->WriteInt("BOMBMUTEK", 90);
+    n->WriteInt("DEADMUTEK", 150);
+    n->WriteInt("MAXOPTION", 4);
+    n->WriteInt("INITOPTION", 2);
+    n->WriteInt("POWERUPTYPE", 1);
+    n->WriteInt("POWSPRITE", 103);
+    n->WriteInt("BASEPTNNO", 9);
+    n->WriteInt("BTNPRESS", 20);
+    n->WriteInt("BTNSLOW", 3);
+    n->WriteInt("BTNBURST", 4);
+    n->WriteInt("COLOR0", static_cast<int32_t>(0x80FF0000u));
+    n->WriteInt("COLOR1", static_cast<int32_t>(0xFF00FF00u));
+    n->WriteBool("SPEEDLOOP", true);
+    n->WriteBool("POWDIS", true);
+    n->WriteBool("DISABLE90", true);
+    for (int i = 0; i < 8; i++) {
+        n->WriteInt(K("SPDNOR%02d", i), 300 + i);
+        n->WriteInt(K("SPDMIN%02d", i), 100 + i);
+        n->WriteInt(K("SPDMAX%02d", i), 500 + i);
+    }
+    for (int i = 0; i < 9; i++) {
+        n->WriteInt(K("PATTERN%02d", i), 10 + i);
+        n->WriteInt(K("SPDRATIO%02d", i), 70 + i);
+    }
+    for (int i = 0; i < 14; i++) n->WriteInt(K("BUTTON%02d", i), (i % 9));
+
+    n->WriteInt("WEAPONNUM", 2);
+    for (int w = 0; w < 2; w++) {
+        ZD_BIN* wn = n->CreateChildAt("WEAPON", w);
+        wn->WriteString("NAME", w ? "Laser" : "Vulcan");
+        wn->WriteInt("MAXPOWER", 5 + w);
+        wn->WriteInt("KIND", w);
+        wn->WriteInt("SUBTYPE", 2 * w);
+        wn->WriteInt("OPTIONID", 8 + w);
+        wn->WriteBool("SKIP", w == 1);
+        wn->WriteInt("BULLETNUM", w + 1);
+        for (int b = 0; b <= w; b++) {
+            ZD_BIN* bn = wn->CreateChildAt("BULLET", b);
+            int base = 1000 * (w + 1) + 100 * b;
+            bn->WriteInt("OBJGUID", base + 1);
+            bn->WriteInt("SNDGUID", base + 2);
+            bn->WriteInt("LEVEL", b);
+            bn->WriteInt("REPEAT", -1);
+            bn->WriteInt("DELAY", 3);
+            bn->WriteInt("PTNNO", 4);
+            bn->WriteInt("OFFSETX", 10);
+            bn->WriteInt("OFFSETY", -20);
+            bn->WriteInt("SPEEDX", 0);
+            bn->WriteInt("SPEEDY", -800);
+            bn->WriteInt("POWER", 7);
+            bn->WriteInt("WINDER", 3);
+            bn->WriteInt("SWING", 4);
+            bn->WriteInt("SWINGS", -30);
+            bn->WriteInt("SWINGE", 30);
+            bn->WriteInt("SWINGTIME", 45);
+            bn->WriteInt("SHOTMAX", 6);
+            bn->WriteInt("SHOTMIN", 2);
+            bn->WriteInt("GAUGE", 50);
+        }
+    }
+    n->WriteInt("POWNUM", 1);
+    {
+        ZD_BIN* pn = n->CreateChildAt("POW", 0);
+        pn->WriteInt("PTNNO", 3);
+        pn->WriteInt("SEGUID", 201);
+        pn->WriteInt("ITEMGAUGE", 2);
+        pn->WriteString("NAME", "Shield");
+        for (int i = 0; i < 16; i++) {
+            pn->WriteBool(K("ITEM_ENABLED%02d", i), i % 3 == 0);
+            pn->WriteInt(K("ITEM_PARAM%02d", i), i * 5 - 10);
+        }
+    }
+    for (int g = 0; g < 3; g++) {
+        ZD_BIN* gn = n->CreateChildAt("GAUGE", g);
+        gn->WriteBool("ENABLED", g != 1);
+        gn->WriteBool("SUPPRESSDEC", g == 2);
+        gn->WriteString("TITLE", g ? "Heat" : "Power");
+        gn->WriteInt("MAX", 200 + g);
+        gn->WriteInt("OBJGUID", 301 + 2 * g);
+        gn->WriteInt("MINOBJGUID", 302 + 2 * g);
+        gn->WriteBool("ENABLEDMAX", g == 0);
+        gn->WriteBool("ENABLEDMIN", g == 1);
+        for (int i = 0; i < 6; i++) {
+            gn->WriteBool(K("EFFECT%02d", i), i == g);
+            gn->WriteBool(K("MINEFFECT%02d", i), i == g + 3);
+        }
+        for (int i = 0; i < 11; i++) gn->WriteInt(K("INCREMENT%02d", i), i - 5 + g);
+    }
+    for (int o = 0; o < 8; o++) {
+        ZD_BIN* on = n->CreateChildAt("OPTION", o);
+        on->WriteBool("COMMON", o % 2 == 1);
+        on->WriteBool("AUTOROLL", o == 3);
+        on->WriteInt("TYPE", o % 4);
+        on->WriteInt("SHOT", 1);
+        on->WriteInt("DIR", 3 - o % 4);
+        on->WriteInt("MOVEDELAY", 8 * o);
+        on->WriteInt("TRACEDELAY", 4);
+        on->WriteInt("SWITCHNUM", o % 4 + 1);
+        on->WriteInt("OBJECTGUID0", 401 + 2 * o);
+        on->WriteInt("OBJECTGUID1", 402 + 2 * o);
+        for (int f = 0; f < 4; f++) {
+            on->WriteInt(K("OFFSET_X%02d", f), 10 * f + o);
+            on->WriteInt(K("OFFSET_Y%02d", f), -5 * f);
+            on->WriteInt(K("OFFSET_ANG%02d", f), 45 * f);
+            on->WriteInt(K("OFFSET_SPD%02d", f), 100 + f);
+        }
+    }
+}
+
+TEST(PlayerRead, FixtureWithLiteralKeysReadsToTheFields)
+{
+    ZD_BIN node;
+    WriteShip(&node);
+    ZD_PLAYER p;
+    p.Read(&node);
+
+    EXPECT_EQ(p.MngId, 4);
+    EXPECT_EQ(p.Title, "Falcon");
+    EXPECT_EQ(p.Guid, 77);
+    EXPECT_EQ(p.Object.Guid, 101);
+    EXPECT_EQ(p.DeadItem.Guid, 102);
+    EXPECT_EQ(p.PowSprite.Guid, 103);
+    EXPECT_EQ(p.MaxSpeed, 5);
+    EXPECT_EQ(p.MaxPower, 40);
+    EXPECT_EQ(p.SupMain, 6);
+    EXPECT_EQ(p.BombMutek, 90);
+    EXPECT_EQ(p.DeadMutek, 150);
+    EXPECT_EQ(p.MaxOption, 4);
+    EXPECT_EQ(p.InitOption, 2);
+    EXPECT_EQ(p.PowerUpType, 1);
+    EXPECT_EQ(p.BasePtnNo, 9);
+    EXPECT_EQ(p.BtnPress, 20);
+    EXPECT_EQ(p.BtnSlow, 3);
+    EXPECT_EQ(p.BtnBurst, 4);
+    EXPECT_EQ(p.Color0, 0x80FF0000u);
+    EXPECT_EQ(p.Color1, 0xFF00FF00u);
+    EXPECT_TRUE(p.SpeedLoop);
+    EXPECT_TRUE(p.PowDis);
+    EXPECT_TRUE(p.Disable90);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(p.Speed[i].Min, 100 + i);
+        EXPECT_EQ(p.Speed[i].Normal, 300 + i);
+        EXPECT_EQ(p.Speed[i].Max, 500 + i);
+    }
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(p.Pattern[i], 10 + i);
+        EXPECT_EQ(p.SpeedRatio[i], 70 + i);
+    }
+    for (int i = 0; i < 14; i++) EXPECT_EQ(p.Button[i], i % 9);
+
+    ASSERT_EQ(p.Weapons.Count, 2);
+    const ZD_PLAYER_WEAPON& w = *p.Weapons[1];
+    EXPECT_EQ(w.Name, "Laser");
+    EXPECT_EQ(w.MaxPower, 6);
+    EXPECT_EQ(w.Kind, 1);
+    EXPECT_EQ(w.SubType, 2);
+    EXPECT_EQ(w.OptionId, 9);
+    EXPECT_TRUE(w.Skip);
+    ASSERT_EQ(w.Bullets.Count, 2);
+    const ZD_PLAYER_BULLET& b = *w.Bullets[1];
+    EXPECT_EQ(b.Object.Guid, 2101);
+    EXPECT_EQ(b.Sound.Guid, 2102);
+    EXPECT_EQ(b.Level, 1);
+    EXPECT_EQ(b.Repeat, -1);
+    EXPECT_EQ(b.Delay, 3);
+    EXPECT_EQ(b.Pattern, 4);
+    EXPECT_EQ(b.Power, 7);
+    EXPECT_EQ(b.Winder, 3);
+    EXPECT_EQ(b.Swing, 4);
+    EXPECT_EQ(b.SwingStart, -30);
+    EXPECT_EQ(b.SwingEnd, 30);
+    EXPECT_EQ(b.SwingTime, 45);
+    EXPECT_EQ(b.ShotMax, 6);
+    EXPECT_EQ(b.ShotMin, 2);
+    EXPECT_EQ(b.Gauge, 50);
+
+    ASSERT_EQ(p.Pows.Count, 1);
+    const ZD_PLAYER_POW& pow = *p.Pows[0];
+    EXPECT_EQ(pow.Pattern, 3);
+    EXPECT_EQ(pow.Sound.Guid, 201);
+    EXPECT_EQ(pow.ItemGauge, 2);
+    EXPECT_EQ(pow.Name, "Shield");
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(pow.Items[i].Enabled, i % 3 == 0);
+        EXPECT_EQ(pow.Items[i].Param, i * 5 - 10);
+    }
+
+    const ZD_PLAYER_GAUGE& g = p.Gauges[2];
+    EXPECT_TRUE(g.Enabled);
+    EXPECT_TRUE(g.SuppressDec);
+    EXPECT_EQ(g.Title, "Heat");
+    EXPECT_EQ(g.Max, 202);
+    EXPECT_EQ(g.FullObject.Guid, 305);
+    EXPECT_EQ(g.EmptyObject.Guid, 306);
+    EXPECT_FALSE(g.RepeatFull);
+    EXPECT_FALSE(g.RepeatEmpty);
+    EXPECT_TRUE(p.Gauges[0].RepeatFull);
+    EXPECT_TRUE(p.Gauges[1].RepeatEmpty);
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(g.FullEffect[i], i == 2);
+        EXPECT_EQ(g.EmptyEffect[i], i == 5);
+    }
+    for (int i = 0; i < 11; i++) EXPECT_EQ(g.Increment[i], i - 3);
+
+    const ZD_PLAYER_OPTION& o = p.Options[3];
+    EXPECT_TRUE(o.Common);
+    EXPECT_TRUE(o.AutoRoll);
+    EXPECT_EQ(o.Type, 3);
+    EXPECT_EQ(o.Shot, 1);
+    EXPECT_EQ(o.Dir, 0);
+    EXPECT_EQ(o.MoveDelay, 24);
+    EXPECT_EQ(o.TraceDelay, 4);
+    EXPECT_EQ(o.SwitchNum, 4);
+    EXPECT_EQ(o.Object0.Guid, 407);
+    EXPECT_EQ(o.Object1.Guid, 408);
+    for (int f = 0; f < 4; f++) {
+        EXPECT_EQ(o.Formation[f].X, 10 * f + 3);
+        EXPECT_EQ(o.Formation[f].Y, -5 * f);
+        EXPECT_EQ(o.Formation[f].Angle, 45 * f);
+        EXPECT_EQ(o.Formation[f].RollSpeed, 100 + f);
+    }
+    EXPECT_EQ(p.Options[6].SwitchNum, 3);
+}
+
+TEST(PlayerRead, WriteGivesTheToolsKeyOrderAndReadsBackIdentically)
+{
+    ZD_BIN fixture;
+    WriteShip(&fixture);
+    std::vector<uint8_t> expected = Bytes(fixture);
+
+    ZD_PLAYER first;
+    first.Read(&fixture);
+    std::vector<uint8_t> written = Written(first);
+    // Same keys, same order, same children: the image is byte for byte the tool's.
+    EXPECT_EQ(written, expected);
+
+    ZD_BIN* parsed = ZD_BIN::FromImage(written.data(), written.size());
+    ASSERT_NE(parsed, nullptr);
+    ZD_PLAYER second;
+    second.Read(parsed);
+    EXPECT_EQ(Written(second), written);
+    delete parsed;
+}
+
+TEST(PlayerRead, EmptyNodeGivesTheReadDefaultsNotTheConstructorValues)
+{
+    ZD_PLAYER fresh;
+    EXPECT_EQ(fresh.MngId, ZD_PLAYER::KIND);
+    EXPECT_TRUE(fresh.Disable90);
+    EXPECT_EQ(fresh.BombMutek, 120);
+    EXPECT_EQ(fresh.DeadMutek, 120);
+    EXPECT_EQ(fresh.Button[0], 1);
+    EXPECT_EQ(fresh.Color0, 0xFFFFFFFFu);
+    EXPECT_EQ(fresh.Options[2].Formation[0].X, 32);
+    EXPECT_EQ(fresh.Options[2].Formation[3].X, 128);
+    EXPECT_EQ(fresh.Options[2].TraceDelay, 10);
+    EXPECT_EQ(fresh.Gauges[0].Max, 100);
+    EXPECT_EQ(ZD_PLAYER_WEAPON().Name, "\x90\x56\x95\x90\x8a\xed");
+    EXPECT_EQ(ZD_PLAYER_WEAPON().MaxPower, 7);
+    EXPECT_EQ(ZD_PLAYER_POW().Name, "new");
+    EXPECT_EQ(ZD_PLAYER_BULLET().Power, 1);
+    EXPECT_EQ(ZD_PLAYER_BULLET().SwingTime, 60);
+
+    ZD_PLAYER p;
+    p.Read(&ZD_BIN::Empty());
+    EXPECT_EQ(p.MngId, 0);
+    EXPECT_EQ(p.Weapons.Count, 0);
+    EXPECT_EQ(p.Pows.Count, 0);
+    EXPECT_FALSE(p.Disable90);
+    EXPECT_EQ(p.BombMutek, 0);
+    EXPECT_EQ(p.DeadMutek, 0);
+    EXPECT_EQ(p.Color0, 0u);
+    EXPECT_EQ(p.Color1, 0u);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(p.SpeedRatio[i], 100);
+    for (int i = 0; i < 14; i++) EXPECT_EQ(p.Button[i], 0);
+    EXPECT_EQ(p.ActionMask(0), 0u);
+    for (const ZD_PLAYER_GAUGE& g : p.Gauges) EXPECT_EQ(g.Max, 0);
+    for (const ZD_PLAYER_OPTION& o : p.Options) {
+        EXPECT_EQ(o.SwitchNum, 4);
+        EXPECT_EQ(o.TraceDelay, 0);
+        for (int f = 0; f < 4; f++) EXPECT_EQ(o.Formation[f].X, 0);
+    }
+
+    // A shot line and a weapon read from nothing lose their constructor values too.
+    ZD_PLAYER_BULLET b;
+    b.Read(&ZD_BIN::Empty());
+    EXPECT_EQ(b.Power, 0);
+    EXPECT_EQ(b.SwingTime, 0);
+    ZD_PLAYER_WEAPON w;
+    w.Read(&ZD_BIN::Empty());
+    EXPECT_EQ(w.Name, "");
+    EXPECT_EQ(w.MaxPower, 0);
+}
+
+TEST(PlayerRead, ShotLinesDeriveTheirQuarterTurn)
+{
+    struct CASE {
+        int32_t ox, oy, sx, sy;
+        int32_t rox, roy, rsx, rsy;
+    };
+    const CASE cases[] = {
+        {10, -20, 0, -800, 20, 10, 800, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {-7, 3, 250, 125, -3, -7, -125, 250},
+        {INT32_MIN, INT32_MIN, 5, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 5},  // wraps, no trap
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN node;
+        node.WriteInt("OFFSETX", c.ox);
+        node.WriteInt("OFFSETY", c.oy);
+        node.WriteInt("SPEEDX", c.sx);
+        node.WriteInt("SPEEDY", c.sy);
+        ZD_PLAYER_BULLET b;
+        b.Read(&node);
+        EXPECT_EQ(b.RotOffsetX, c.rox) << c.ox << "," << c.oy;
+        EXPECT_EQ(b.RotOffsetY, c.roy) << c.ox << "," << c.oy;
+        EXPECT_EQ(b.RotSpeedX, c.rsx) << c.sx << "," << c.sy;
+        EXPECT_EQ(b.RotSpeedY, c.rsy) << c.sx << "," << c.sy;
+    }
+}
+
+TEST(PlayerRead, OptionsDeriveTheirRotatedFormations)
+{
+    struct CASE {
+        ZD_PLAYER_OPTION::FORMATION in, out;
+    };
+    const CASE cases[] = {
+        {{32, 0, 0, 0}, {0, 32, 90, 0}},
+        {{-16, 24, 180, -50}, {-24, -16, 270, -50}},
+        {{0, -40, -90, 300}, {40, 0, 0, 300}},
+        {{5, 5, INT32_MAX, 1}, {-5, 5, INT32_MIN + 89, 1}},  // wraps, no trap
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN node;
+        for (int f = 0; f < 4; f++) {
+            node.WriteInt(K("OFFSET_X%02d", f), c.in.X);
+            node.WriteInt(K("OFFSET_Y%02d", f), c.in.Y);
+            node.WriteInt(K("OFFSET_ANG%02d", f), c.in.Angle);
+            node.WriteInt(K("OFFSET_SPD%02d", f), c.in.RollSpeed);
+        }
+        ZD_PLAYER_OPTION o;
+        o.Read(&node);
+        for (int f = 0; f < 4; f++) {
+            EXPECT_EQ(o.RotFormation[f].X, c.out.X) << c.in.X << "," << c.in.Y;
+            EXPECT_EQ(o.RotFormation[f].Y, c.out.Y) << c.in.X << "," << c.in.Y;
+            EXPECT_EQ(o.RotFormation[f].Angle, c.out.Angle) << c.in.Angle;
+            EXPECT_EQ(o.RotFormation[f].RollSpeed, c.out.RollSpeed);
+        }
+    }
+}
+
+TEST(PlayerRead, ValuesUsedAsIndexesAreKeptInRange)
+{
+    struct CASE {
+        const char* key;
+        int32_t stored;
+        int32_t expected;
+    };
+    const CASE option[] = {
+        {"SWITCHNUM", -3, 4}, {"SWITCHNUM", 0, 4}, {"SWITCHNUM", 1, 1}, {"SWITCHNUM", 2, 2},
+        {"SWITCHNUM", 4, 4},  {"SWITCHNUM", 5, 4}, {"SWITCHNUM", INT32_MAX, 4},
+        {"MOVEDELAY", -1, 0}, {"MOVEDELAY", 0, 0}, {"MOVEDELAY", 255, 255}, {"MOVEDELAY", 256, 255},
+        {"MOVEDELAY", INT32_MIN, 0},
+    };
+    for (const CASE& c : option) {
+        ZD_BIN node;
+        node.WriteInt(c.key, c.stored);
+        ZD_PLAYER_OPTION o;
+        o.Read(&node);
+        EXPECT_EQ(std::string(c.key) == "SWITCHNUM" ? o.SwitchNum : o.MoveDelay, c.expected) << c.key << " " << c.stored;
+    }
+    const CASE ship[] = {
+        {"MAXSPEED", -1, 0}, {"MAXSPEED", 0, 0}, {"MAXSPEED", 7, 7}, {"MAXSPEED", 8, 7}, {"MAXSPEED", INT32_MAX, 7},
+        {"MAXOPTION", -1, 0}, {"MAXOPTION", 8, 8}, {"MAXOPTION", 9, 8}, {"MAXOPTION", 3, 3},
+    };
+    for (const CASE& c : ship) {
+        ZD_BIN node;
+        node.WriteInt(c.key, c.stored);
+        ZD_PLAYER p;
+        p.Read(&node);
+        EXPECT_EQ(std::string(c.key) == "MAXSPEED" ? p.MaxSpeed : p.MaxOption, c.expected) << c.key << " " << c.stored;
+    }
+}
+
+TEST(PlayerRead, ButtonValuesMapToInputBits)
+{
+    const std::pair<int32_t, uint32_t> cases[] = {{0, 0u},   {1, 1u},  {2, 2u},  {3, 4u},         {8, 128u},
+                                                  {9, 0u},   {-1, 0u}, {12, 0u}, {INT32_MIN, 0u}, {INT32_MAX, 0u}};
+    for (auto [value, mask] : cases) EXPECT_EQ(ZD_PLAYER::ButtonMask(value), mask) << value;
+
+    ZD_PLAYER p;
+    p.Button[13] = 4;
+    EXPECT_EQ(p.ActionMask(13), 8u);
+    EXPECT_EQ(p.ActionMask(14), 0u);
+    EXPECT_EQ(p.ActionMask(-1), 0u);
+}
+
+TEST(PlayerRead, CountsAboveTheStoredChildrenGiveDefaultRecords)
+{
+    ZD_BIN node;
+    node.WriteInt("WEAPONNUM", 3);
+    node.CreateChildAt("WEAPON", 0)->WriteInt("MAXPOWER", 4);
+    ZD_BIN* w2 = node.CreateChildAt("WEAPON", 2);
+    w2->WriteInt("MAXPOWER", 6);
+    w2->WriteInt("BULLETNUM", 2);
+    w2->CreateChildAt("BULLET", 1)->WriteInt("LEVEL", 3);
+    node.WriteInt("POWNUM", 2);
+
+    ZD_PLAYER p;
+    p.Read(&node);
+    ASSERT_EQ(p.Weapons.Count, 3);
+    EXPECT_EQ(p.Weapons[0]->MaxPower, 4);
+    EXPECT_EQ(p.Weapons[1]->MaxPower, 0);
+    EXPECT_EQ(p.Weapons[1]->Bullets.Count, 0);
+    EXPECT_EQ(p.Weapons[2]->MaxPower, 6);
+    ASSERT_EQ(p.Weapons[2]->Bullets.Count, 2);
+    EXPECT_EQ(p.Weapons[2]->Bullets[0]->Level, 0);
+    EXPECT_EQ(p.Weapons[2]->Bullets[0]->Power, 0);
+    EXPECT_EQ(p.Weapons[2]->Bullets[1]->Level, 3);
+    ASSERT_EQ(p.Pows.Count, 2);
+    EXPECT_EQ(p.Pows[1]->Name, "");
+
+    // Reading again replaces everything the first read made.
+    ZD_BIN other;
+    other.WriteInt("WEAPONNUM", 1);
+    other.CreateChildAt("WEAPON", 0)->WriteString("NAME", "Only");
+    p.Read(&other);
+    ASSERT_EQ(p.Weapons.Count, 1);
+    EXPECT_EQ(p.Weapons[0]->Name, "Only");
+    EXPECT_EQ(p.Pows.Count, 0);
+}
+
+TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
+{
+    for (int32_t count : {INT32_MAX, INT32_MIN, -1, 0}) {
+        ZD_BIN node;
+        node.WriteInt("WEAPONNUM", count);
+        node.WriteInt("POWNUM", count);
+        ZD_BIN* w = node.CreateChildAt("WEAPON", 0);
+        w->WriteInt("BULLETNUM", count);
+        std::vector<uint8_t> image = Bytes(node);
+        ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
+        ASSERT_NE(parsed, nullptr);
+        ZD_PLAYER p;
+        p.Read(parsed);
+        int64_t limit = ImageLimit(parsed);
+        EXPECT_LE(p.Weapons.Count, limit);
+        EXPECT_LE(p.Pows.Count, limit);
+        if (count > 0) {
+            EXPECT_GT(p.Weapons.Count, 0);
+            EXPECT_LE(p.Weapons[0]->Bullets.Count, ImageLimit(parsed->GetChildAt("WEAPON", 0)));
+        } else {
+            EXPECT_EQ(p.Weapons.Count, 0);
+            EXPECT_EQ(p.Pows.Count, 0);
+        }
+        delete parsed;
+    }
+}
+
+TEST(PlayerResolve, EveryReferenceResolvesThroughTheProject)
+{
+    ZD_PROJECT project;
+    std::vector<ZD_MNG*> defs;
+    for (int i = 0; i < 20; i++) defs.push_back(project.NewResource(i % 2 ? MNG_SOUND : MNG_OBJECT));
+    ZD_MNG* panel = project.NewResource(MNG_SPRITE);
+    ZD_MNG* made = project.NewResource(MNG_PLAYER);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->MngId, ZD_PLAYER::KIND);
+    auto guid = [&](int i) { return defs[i]->Guid; };
+
+    ZD_BIN node;
+    node.WriteInt("OBJGUID", guid(0));
+    node.WriteInt("DEADITEMGUID", guid(2));
+    node.WriteInt("POWSPRITE", panel->Guid);
+    node.WriteInt("WEAPONNUM", 1);
+    ZD_BIN* w = node.CreateChildAt("WEAPON", 0);
+    w->WriteInt("BULLETNUM", 2);
+    w->CreateChildAt("BULLET", 0)->WriteInt("OBJGUID", guid(4));
+    w->GetChildAt("BULLET", 0)->WriteInt("SNDGUID", guid(5));
+    w->CreateChildAt("BULLET", 1)->WriteInt("OBJGUID", 99999);  // names nothing
+    node.WriteInt("POWNUM", 1);
+    node.CreateChildAt("POW", 0)->WriteInt("SEGUID", guid(7));
+    ZD_BIN* g = node.CreateChildAt("GAUGE", 1);
+    g->WriteInt("OBJGUID", guid(6));
+    g->WriteInt("MINOBJGUID", guid(8));
+    ZD_BIN* o = node.CreateChildAt("OPTION", 5);
+    o->WriteInt("OBJECTGUID0", guid(10));
+    o->WriteInt("OBJECTGUID1", guid(12));
+
+    ZD_PLAYER& p = *static_cast<ZD_PLAYER*>(made);
+    p.Read(&node);
+    p.Resolve();
+    EXPECT_EQ(p.Object.pResource, defs[0]);
+    EXPECT_EQ(p.DeadItem.pResource, defs[2]);
+    EXPECT_EQ(p.PowSprite.pResource, panel);
+    EXPECT_EQ(p.Weapons[0]->Bullets[0]->Object.pResource, defs[4]);
+    EXPECT_EQ(p.Weapons[0]->Bullets[0]->Sound.pResource, defs[5]);
+    EXPECT_EQ(p.Weapons[0]->Bullets[1]->Object.pResource, nullptr);
+    EXPECT_EQ(p.Weapons[0]->Bullets[1]->Sound.pResource, nullptr);
+    EXPECT_EQ(p.Pows[0]->Sound.pResource, defs[7]);
+    EXPECT_EQ(p.Gauges[1].FullObject.pResource, defs[6]);
+    EXPECT_EQ(p.Gauges[1].EmptyObject.pResource, defs[8]);
+    EXPECT_EQ(p.Gauges[0].FullObject.pResource, nullptr);
+    EXPECT_EQ(p.Options[5].Object0.pResource, defs[10]);
+    EXPECT_EQ(p.Options[5].Object1.pResource, defs[12]);
+    EXPECT_EQ(p.Options[4].Object0.pResource, nullptr);
+
+    // Clearing drops the GUID numbers but not the pointers.
+    p.Clear();
+    EXPECT_EQ(p.Object.Guid, 0);
+    EXPECT_EQ(p.Object.pResource, defs[0]);
+    EXPECT_EQ(p.Options[5].Object1.Guid, 0);
+    EXPECT_EQ(p.Weapons.Count, 0);
+    EXPECT_EQ(p.Pows.Count, 0);
+}
+
+// A definition that records what the ship passes on to it.
+class PROBE : public ZD_MNG {
+public:
+    std::vector<std::string>* pLog;
+    std::string Name;
+    bool Loaded = true;
+    PROBE(std::vector<std::string>* log, std::string name) : ZD_MNG(MNG_OBJECT), pLog(log), Name(std::move(name)) {}
+    void Load() override { pLog->push_back("load " + Name); }
+    void Unload() override { pLog->push_back("unload " + Name); }
+    bool IsLoaded() override
+    {
+        pLog->push_back("ask " + Name);
+        return Loaded;
+    }
+    void Build() override { pLog->push_back("build " + Name); }
+};
+
+TEST(PlayerLoad, OperationsPassOnInCascadeOrderWithoutItemSounds)
+{
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<PROBE>> probes;
+    auto probe = [&](const std::string& name) {
+        probes.push_back(std::make_unique<PROBE>(&log, name));
+        return probes.back().get();
+    };
+
+    ZD_BIN node;
+    node.WriteInt("WEAPONNUM", 2);
+    node.CreateChildAt("WEAPON", 0)->WriteInt("BULLETNUM", 2);
+    node.CreateChildAt("WEAPON", 1)->WriteInt("BULLETNUM", 1);
+    node.WriteInt("POWNUM", 1);
+    ZD_PLAYER p;
+    p.Read(&node);
+
+    p.Object.pResource = probe("ship");
+    p.DeadItem.pResource = probe("dead");
+    p.PowSprite.pResource = probe("panel");
+    p.Weapons[0]->Bullets[0]->Object.pResource = probe("w0b0");
+    p.Weapons[0]->Bullets[0]->Sound.pResource = probe("w0b0se");
+    p.Weapons[0]->Bullets[1]->Object.pResource = probe("w0b1");  // no sound
+    p.Weapons[1]->Bullets[0]->Sound.pResource = probe("w1b0se");  // no object
+    p.Gauges[1].FullObject.pResource = probe("g1full");
+    p.Gauges[1].EmptyObject.pResource = probe("g1empty");
+    p.Gauges[2].EmptyObject.pResource = probe("g2empty");
+    p.Options[0].Object0.pResource = probe("o0a");
+    p.Options[7].Object0.pResource = probe("o7a");
+    p.Options[7].Object1.pResource = probe("o7b");
+    p.Pows[0]->Sound.pResource = probe("itemse");
+
+    const std::vector<std::string> order = {"ship", "dead",    "panel",   "w0b0", "w0b0se", "w0b1", "w1b0se",
+                                            "g1full", "g1empty", "g2empty", "o0a", "o7a",   "o7b"};
+    auto expect = [&](const char* verb) {
+        std::vector<std::string> want;
+        for (const std::string& n : order) want.push_back(std::string(verb) + " " + n);
+        return want;
+    };
+
+    p.Load();
+    EXPECT_EQ(log, expect("load"));
+    log.clear();
+    EXPECT_TRUE(p.IsLoaded());
+    EXPECT_EQ(log, expect("ask"));
+    log.clear();
+    p.Build();
+    EXPECT_EQ(log, expect("build"));
+    log.clear();
+    p.Unload();
+    EXPECT_EQ(log, expect("unload"));
+    log.clear();
+
+    // The first resource still loading answers for the ship; later ones are not asked.
+    probes[4]->Loaded = false;  // w0b0se
+    EXPECT_FALSE(p.IsLoaded());
+    EXPECT_EQ(log.back(), "ask w0b0se");
+    EXPECT_EQ(log.size(), 5u);
+
+    // Item sounds play no part, even when not loaded.
+    probes[4]->Loaded = true;
+    probes.back()->Loaded = false;  // itemse
+    EXPECT_TRUE(p.IsLoaded());
+
+    // A ship without references is loaded and passes nothing on.
+    ZD_PLAYER bare;
+    bare.Load();
+    EXPECT_TRUE(bare.IsLoaded());
+    bare.Build();
+    bare.Unload();
+}
+
+}  // namespace

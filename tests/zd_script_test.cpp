@@ -1,0 +1,718 @@
+// Script definition: stored cell forms, grid lookups, entries, resized copies, resource slots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zd_object.h"
+#include "zd_project.h"
+#include "zd_script.h"
+#include "zd_sound.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(ZD_BIN& node)
+{
+    size_t size = 0;
+    uint8_t* image = node.Finalize(&size);
+    std::vector<uint8_t> bytes(image, image + size);
+    std::free(image);
+    return bytes;
+}
+
+std::vector<uint8_t> Written(ZD_SCRIPT& script)
+{
+    ZD_BIN node;
+    script.Write(&node);
+    return Bytes(node);
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
+{
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; i++) bytes[at + i] = uint8_t(u >> (8 * i));
+}
+
+struct CELL {
+    int32_t Group = 0, Index = 0, OutDir = 0, Wait = 0, Frame = 0;
+    std::map<int, int32_t> Params;
+};
+
+// One 96-byte record laid out by hand, with junk in the reserved words.
+void PutRecord(std::vector<uint8_t>& bytes, size_t record, const CELL& c)
+{
+    size_t at = record * 96;
+    if (bytes.size() < at + 96) bytes.resize(at + 96);
+    Put32(bytes, at + 0, c.Group);
+    Put32(bytes, at + 4, c.Index);
+    Put32(bytes, at + 8, c.OutDir);
+    Put32(bytes, at + 12, c.Wait);
+    Put32(bytes, at + 16, c.Frame);
+    Put32(bytes, at + 20, 0x11111111);
+    Put32(bytes, at + 24, 0x22222222);
+    Put32(bytes, at + 28, 0x33333333);
+    for (auto [i, v] : c.Params) Put32(bytes, at + 32 + 4 * i, v);
+}
+
+void ExpectCell(const ZD_SCRIPT_LOGIC* cell, const CELL& c, const std::string& where)
+{
+    ASSERT_NE(cell, nullptr) << where;
+    EXPECT_EQ(cell->Group, c.Group) << where;
+    EXPECT_EQ(cell->Index, c.Index) << where;
+    EXPECT_EQ(cell->OutDir, c.OutDir) << where;
+    EXPECT_EQ(cell->Wait, c.Wait) << where;
+    EXPECT_EQ(cell->Frame, c.Frame) << where;
+    for (int i = 0; i < 16; i++) {
+        auto it = c.Params.find(i);
+        EXPECT_EQ(cell->Param[i], it == c.Params.end() ? 0 : it->second) << where << " P" << i;
+    }
+}
+
+// A few cells of a 9 by 9 sheet; the rest stay empty.
+const std::map<int, CELL> SampleCells = {
+    {1, {1, 0, 0, 0, 0, {{0, 0}, {1, 1}, {2, 1}}}},
+    {10, {5, 0, 1, 2, 30, {{1, 1}, {2, 30}, {8, 501}, {9, -7}, {10, 601}, {15, INT32_MIN}}}},
+    {19, {3, 0, -1, 2, 12, {}}},
+    {40, {2, 1, 0, 0, 0, {{0, 42}}}},
+    {80, {10, 4, 5, 3, -1, {{0, -1}, {15, INT32_MAX}}}},
+    {33, {0, 0, 1, 0, 0, {}}},  // empty cell whose stored OUTDIR is 1
+};
+
+void WriteArraySheet(ZD_BIN* sheet, const char* name, int count, const std::map<int, CELL>& cells)
+{
+    sheet->WriteString("NAME", name);
+    sheet->WriteInt("LOGICNUM", count);
+    sheet->WriteInt("NOTHING", 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * 96);
+    for (int j = 0; j < count; j++) PutRecord(bytes, j, CELL{});
+    for (auto& [j, c] : cells) PutRecord(bytes, j, c);
+    sheet->WriteArray("LOGICARRAY", bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void WriteChildSheet(ZD_BIN* sheet, int count, const std::map<int, CELL>& cells)
+{
+    sheet->WriteInt("LOGICNUM", count);
+    sheet->WriteInt("NOTHING", 0);
+    for (int j = 0; j < count; j++) {
+        auto it = cells.find(j);
+        if (it == cells.end()) {
+            if (j % 2) sheet->CreateChildAt("LOGIC", j);  // empty children and missing ones alike
+            continue;
+        }
+        const CELL& c = it->second;
+        ZD_BIN* n = sheet->CreateChildAt("LOGIC", j);
+        n->WriteInt("GROUP", c.Group);
+        n->WriteInt("INDEX", c.Index);
+        n->WriteInt("OUTDIR", c.OutDir);
+        n->WriteInt("WAIT", c.Wait);
+        n->WriteInt("FRAME", c.Frame);
+        for (auto [i, v] : c.Params) {
+            char key[16];
+            std::snprintf(key, sizeof key, "PARAM%03d", i);
+            n->WriteInt(key, v);
+        }
+    }
+}
+
+void WriteScript(ZD_BIN* n)
+{
+    n->WriteInt("MNGID", 9);
+    n->WriteString("TITLE", "Zako");
+    n->WriteInt("GUID", 31);
+    n->WriteInt("CATEGORY2", 1);
+    n->WriteInt("SIZEX", 9);
+    n->WriteInt("SIZEY", 9);
+    n->WriteInt("INHERITANCE", 55);
+    n->WriteInt("SHEETNUM", 3);
+    WriteArraySheet(n->CreateChildAt("SHEET", 0), "main", 81, SampleCells);
+    ZD_BIN* s1 = n->CreateChildAt("SHEET", 1);
+    s1->WriteString("NAME", "blank");
+    s1->WriteInt("LOGICNUM", 81);
+    s1->WriteInt("NOTHING", 1);
+    WriteChildSheet(n->CreateChildAt("SHEET", 2), 81, SampleCells);
+}
+
+TEST(ScriptRead, StoredFormsReadToTheSameCells)
+{
+    ZD_BIN node;
+    WriteScript(&node);
+    ZD_SCRIPT s;
+    s.Read(&node);
+
+    EXPECT_EQ(s.MngId, 9);
+    EXPECT_EQ(s.Title, "Zako");
+    EXPECT_EQ(s.SizeX, 9);
+    EXPECT_EQ(s.SizeY, 9);
+    EXPECT_EQ(s.Inheritance.Guid, 55);
+    ASSERT_EQ(s.Sheets.Count, 16);  // three stored, thirteen padded
+    EXPECT_EQ(s.Sheets[0]->Name, "main");
+    EXPECT_EQ(s.Sheets[1]->Name, "blank");
+    EXPECT_EQ(s.Sheets[2]->Name, "");
+    for (int sheet : {0, 2}) {
+        ASSERT_EQ(s.Sheets[sheet]->Cells.Count, 81);
+        for (int j = 0; j < 81; j++) {
+            auto it = SampleCells.find(j);
+            ExpectCell(s.Sheets[sheet]->Cells[j], it == SampleCells.end() ? CELL{} : it->second,
+                       "sheet " + std::to_string(sheet) + " cell " + std::to_string(j));
+        }
+    }
+    for (int sheet = 1; sheet < 16; sheet += (sheet == 1 ? 2 : 1)) {
+        ASSERT_EQ(s.Sheets[sheet]->Cells.Count, 81) << sheet;
+        for (const ZD_SCRIPT_LOGIC* c : s.Sheets[sheet]->Cells) ExpectCell(c, CELL{}, "sheet " + std::to_string(sheet));
+    }
+}
+
+TEST(ScriptRead, MissingKeysAndNothingSheets)
+{
+    ZD_SCRIPT fresh;
+    EXPECT_EQ(fresh.SizeX, 9);
+    EXPECT_EQ(fresh.SizeY, 9);
+
+    // Everything missing: a 0 by 0 grid, sixteen sheets without cells.
+    ZD_SCRIPT s;
+    s.Read(&ZD_BIN::Empty());
+    EXPECT_EQ(s.MngId, 0);
+    EXPECT_EQ(s.SizeX, 0);
+    EXPECT_EQ(s.SizeY, 0);
+    ASSERT_EQ(s.Sheets.Count, 16);
+    for (const ZD_SCRIPT_SHEET* sheet : s.Sheets) EXPECT_EQ(sheet->Cells.Count, 0);
+
+    struct CASE {
+        int32_t logicNum;
+        bool nothing;
+        int32_t cells;
+    };
+    const CASE cases[] = {{81, true, 81}, {0, true, 0}, {-5, true, 0}, {4, false, 4}, {0, false, 0}};
+    for (const CASE& c : cases) {
+        ZD_BIN node;
+        node.WriteInt("LOGICNUM", c.logicNum);
+        if (c.nothing) node.WriteInt("NOTHING", 1);
+        ZD_SCRIPT_SHEET sheet;
+        sheet.Read(&node);
+        ASSERT_EQ(sheet.Cells.Count, c.cells) << c.logicNum;
+        for (const ZD_SCRIPT_LOGIC* cell : sheet.Cells) ExpectCell(cell, CELL{}, "nothing sheet");
+    }
+}
+
+TEST(ScriptRead, ShortLogicArrayGivesEmptyCellsForTheMissingRecords)
+{
+    ZD_BIN node;
+    node.WriteInt("LOGICNUM", 5);
+    node.WriteInt("NOTHING", 0);
+    std::vector<uint8_t> bytes;
+    PutRecord(bytes, 0, CELL{3, 5, 0, 0, 0, {{0, 13}}});
+    PutRecord(bytes, 1, CELL{4, 0, 1, 1, 0, {{15, 9}}});
+    PutRecord(bytes, 2, CELL{6, 2, 0, 0, 0, {{0, 1}}});
+    bytes.resize(2 * 96 + 50);  // the third record is cut short
+    node.WriteArray("LOGICARRAY", bytes.data(), static_cast<int32_t>(bytes.size()));
+
+    ZD_SCRIPT_SHEET sheet;
+    sheet.Read(&node);
+    ASSERT_EQ(sheet.Cells.Count, 5);
+    ExpectCell(sheet.Cells[0], CELL{3, 5, 0, 0, 0, {{0, 13}}}, "record 0");
+    ExpectCell(sheet.Cells[1], CELL{4, 0, 1, 1, 0, {{15, 9}}}, "record 1");
+    for (int j = 2; j < 5; j++) ExpectCell(sheet.Cells[j], CELL{}, "missing record " + std::to_string(j));
+
+    // A present but empty array: all cells empty, not the older child form.
+    ZD_BIN empty;
+    empty.WriteInt("LOGICNUM", 2);
+    empty.WriteArray("LOGICARRAY", nullptr, 0);
+    empty.CreateChildAt("LOGIC", 0)->WriteInt("GROUP", 3);
+    sheet.Read(&empty);
+    ASSERT_EQ(sheet.Cells.Count, 2);
+    EXPECT_EQ(sheet.Cells[0]->Group, 0);
+}
+
+TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
+{
+    struct CASE {
+        int32_t stored, size;
+    };
+    for (CASE c : {CASE{-5, 0}, CASE{0, 0}, CASE{1, 1}, CASE{256, 256}, CASE{257, 256}, CASE{INT32_MAX, 256},
+                   CASE{INT32_MIN, 0}}) {
+        ZD_BIN node;
+        node.WriteInt("SIZEX", c.stored);
+        node.WriteInt("SIZEY", 3);
+        ZD_SCRIPT s;
+        s.Read(&node);
+        EXPECT_EQ(s.SizeX, c.size) << c.stored;
+        EXPECT_EQ(s.Sheets[15]->Cells.Count, c.size * 3) << c.stored;
+    }
+
+    {
+        ZD_BIN node;
+        node.WriteInt("SIZEX", 4);
+        node.WriteInt("SIZEY", 4);
+        node.WriteInt("SHEETNUM", INT32_MAX);
+        ZD_BIN* sheet = node.CreateChildAt("SHEET", 0);
+        sheet->WriteInt("LOGICNUM", INT32_MAX);
+        sheet->WriteInt("NOTHING", 1);
+        std::vector<uint8_t> image = Bytes(node);
+        ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
+        ASSERT_NE(parsed, nullptr);
+        ZD_SCRIPT s;
+        s.Read(parsed);
+        EXPECT_GE(s.Sheets.Count, 16);
+        EXPECT_LE(s.Sheets.Count, ImageLimit(parsed));
+        // No grid holds more than 256 by 256 cells.
+        EXPECT_EQ(s.Sheets[0]->Cells.Count, 256 * 256);
+        // Sheets named by the count but not stored have no cells.
+        EXPECT_EQ(s.Sheets[1]->Cells.Count, 0);
+        delete parsed;
+    }
+    {
+        ZD_BIN node;
+        node.WriteInt("LOGICNUM", INT32_MAX);
+        std::vector<uint8_t> bytes;
+        PutRecord(bytes, 0, CELL{7, 0, 0, 0, 0, {}});
+        node.WriteArray("LOGICARRAY", bytes.data(), 96);
+        ZD_SCRIPT_SHEET sheet;
+        sheet.Read(&node);
+        ASSERT_EQ(sheet.Cells.Count, 256 * 256);
+        EXPECT_EQ(sheet.Cells[0]->Group, 7);
+        EXPECT_EQ(sheet.Cells[1]->Group, 0);
+    }
+}
+
+TEST(ScriptWrite, SheetFormsAndRoundTrip)
+{
+    ZD_BIN fixture;
+    WriteScript(&fixture);
+    ZD_SCRIPT s;
+    s.Read(&fixture);
+
+    ZD_BIN out;
+    s.Write(&out);
+    EXPECT_EQ(out.GetInt("SIZEX", -1), 9);
+    EXPECT_EQ(out.GetInt("SIZEY", -1), 9);
+    EXPECT_EQ(out.GetInt("INHERITANCE", -1), 55);
+    EXPECT_EQ(out.GetInt("SHEETNUM", -1), 16);
+
+    // A sheet with one used cell goes whole into the array, reserved words zero.
+    ZD_BIN* s0 = out.GetChildAt("SHEET", 0);
+    EXPECT_EQ(s0->GetInt("NOTHING", -1), 0);
+    EXPECT_EQ(s0->GetInt("LOGICNUM", -1), 81);
+    int32_t size = 0;
+    const uint8_t* array = static_cast<const uint8_t*>(s0->GetArray("LOGICARRAY", &size));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(size, 81 * 96);
+    for (int j = 0; j < 81; j++)
+        for (int b = 20; b < 32; b++) ASSERT_EQ(array[j * 96 + b], 0) << "record " << j << " byte " << b;
+    int32_t word;
+    std::memcpy(&word, array + 10 * 96 + 32 + 8 * 4, 4);
+    EXPECT_EQ(word, 501);
+    std::memcpy(&word, array + 33 * 96 + 8, 4);
+    EXPECT_EQ(word, 1);  // an empty cell's OUTDIR still goes into the array
+
+    // The older child form is never written.
+    ZD_BIN* s2 = out.GetChildAt("SHEET", 2);
+    EXPECT_NE(s2->GetArray("LOGICARRAY", nullptr), nullptr);
+    EXPECT_TRUE(s2->GetChildAt("LOGIC", 1)->IsEmptyNode());
+
+    // An all-empty sheet is "NOTHING" 1 without cell data.
+    ZD_BIN* s1 = out.GetChildAt("SHEET", 1);
+    EXPECT_EQ(s1->GetInt("NOTHING", -1), 1);
+    EXPECT_EQ(s1->GetInt("LOGICNUM", -1), 81);
+    EXPECT_EQ(s1->GetArray("LOGICARRAY", nullptr), nullptr);
+    EXPECT_EQ(s1->GetString("NAME"), std::string("blank"));
+
+    // Read, Write, Read gives the same image again.
+    std::vector<uint8_t> image = Bytes(out);
+    ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
+    ASSERT_NE(parsed, nullptr);
+    ZD_SCRIPT again;
+    again.Read(parsed);
+    delete parsed;
+    EXPECT_EQ(Written(again), image);
+    for (int j = 0; j < 81; j++) {
+        auto it = SampleCells.find(j);
+        ExpectCell(again.Sheets[0]->Cells[j], it == SampleCells.end() ? CELL{} : it->second, "again " + std::to_string(j));
+    }
+
+    // Group-0 cells carry nothing once written: their other fields read back as zero.
+    ZD_SCRIPT_SHEET quiet;
+    quiet.AddEmptyCells(3);
+    quiet.Cells[1]->OutDir = 1;
+    quiet.Cells[2]->Index = 4;
+    quiet.Cells[2]->Param[3] = 9;
+    ZD_BIN qn;
+    quiet.Write(&qn);
+    EXPECT_EQ(qn.GetInt("NOTHING", -1), 1);
+    ZD_SCRIPT_SHEET back;
+    back.Read(&qn);
+    ASSERT_EQ(back.Cells.Count, 3);
+    for (const ZD_SCRIPT_LOGIC* c : back.Cells) ExpectCell(c, CELL{}, "quiet");
+}
+
+TEST(ScriptCells, FreshCommandsGetTheirDefaultParameters)
+{
+    struct CASE {
+        int32_t group, index;
+        CELL expected;  // Group and Index are filled from the case
+    };
+    const CASE cases[] = {
+        {0, 0, {}},
+        {1, 0, {0, 0, 0, 0, 0, {{1, 1}, {2, 1}}}},
+        {1, 7, {0, 0, 0, 0, 0, {{1, 1}, {2, 1}}}},
+        {2, 0, {0, 0, -1, 0, 0, {}}},
+        {2, 1, {}},
+        {3, 0, {}},
+        {3, 1, {0, 0, -1, 0, 0, {}}},
+        {3, 6, {0, 0, 0, 0, 0, {{1, 1}}}},
+        {3, 7, {0, 0, 0, 0, 0, {{1, 1}}}},
+        {3, 11, {0, 0, 0, 0, 0, {{0, 1}}}},
+        {3, 13, {0, 0, 0, 0, 0, {{0, 50}}}},
+        {3, 14, {0, 0, 0, 0, 0, {{0, 50}}}},
+        {3, 15, {}},
+        {4, 0, {0, 0, 0, 1, 0, {}}},
+        {4, 3, {0, 0, 0, 1, 0, {{1, 100}}}},
+        {4, 8, {0, 0, 0, 0, 0, {}}},
+        {4, 9, {0, 0, 0, 1, 0, {}}},
+        {5, 0, {0, 0, 0, 1, 0, {{1, 1}, {2, 30}, {3, 10}, {4, 3}, {7, 100}, {14, 1}}}},
+        {5, 1, {0, 0, 0, 1, 0, {{8, 1}}}},
+        {5, 3, {0, 0, 0, 1, 0, {}}},
+        {6, 0, {0, 0, 0, 0, 0, {{0, 1}}}},
+        {6, 1, {0, 0, 0, 0, 0, {{0, 1}}}},
+        {6, 2, {0, 0, 0, 0, 0, {{0, 1}, {1, 1}, {2, -1}, {4, 1}}}},
+        {6, 3, {0, 0, 0, 0, 0, {{0, 1}}}},
+        {6, 4, {0, 0, 0, 0, 0, {{2, 1}}}},
+        {7, 0, {}},
+        {8, 0, {0, 0, 0, 0, 0, {{4, 1}}}},
+        {8, 1, {0, 0, 0, 0, 0, {{1, -1}, {2, 1}}}},
+        {9, 0, {}},
+        {10, 2, {}},
+    };
+    for (const CASE& c : cases) {
+        ZD_SOUND marker;
+        ZD_SCRIPT_LOGIC cell;
+        cell.OutDir = 7;
+        cell.Frame = 5;
+        cell.Param[9] = 3;
+        cell.pResources[3] = &marker;
+        cell.SetCommand(c.group, c.index);
+        CELL want = c.expected;
+        want.Group = c.group;
+        want.Index = c.index;
+        ExpectCell(&cell, want, "command " + std::to_string(c.group) + "," + std::to_string(c.index));
+        EXPECT_EQ(cell.Resource(3), nullptr);
+    }
+}
+
+TEST(ScriptCells, CreationDefaultsMakeSixteenSheetsWithAnEntryCell)
+{
+    ZD_MNG* made = ConstructResource(MNG_SCRIPT, nullptr);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->MngId, ZD_SCRIPT::KIND);
+    ZD_SCRIPT& s = *static_cast<ZD_SCRIPT*>(made);
+    ASSERT_EQ(s.Sheets.Count, 16);
+    for (int sheet = 0; sheet < 16; sheet++) {
+        ASSERT_EQ(s.Sheets[sheet]->Cells.Count, 81);
+        for (int j = 0; j < 81; j++) {
+            CELL want = sheet == 0 && j == 1 ? CELL{1, 0, 0, 0, 0, {{1, 1}, {2, 1}}} : CELL{};
+            ExpectCell(s.Sheets[sheet]->Cells[j], want, "sheet " + std::to_string(sheet) + " cell " + std::to_string(j));
+        }
+    }
+    int32_t column = -1, row = -1;
+    EXPECT_EQ(s.FindLabel(0, column, row), s.Sheets[0]->Cells[1]);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 0);
+    delete made;
+}
+
+TEST(ScriptLookup, GetCellBounds)
+{
+    ZD_SCRIPT s;  // 9 by 9
+    s.ApplyCreationDefaults(nullptr);
+    // A damaged sheet holding fewer cells than its grid.
+    s.Sheets[3]->Clear();
+    s.Sheets[3]->AddEmptyCells(20);
+
+    struct CASE {
+        int32_t sheet, column, row;
+        int32_t cell;  // -1: none
+    };
+    const CASE cases[] = {
+        {0, 0, 0, 0},   {0, 8, 8, 80},  {0, 1, 0, 1},  {0, 9, 0, -1},  {0, 0, 9, -1},  {0, -1, 0, -1},
+        {0, 0, -1, -1}, {-1, 0, 0, -1}, {16, 0, 0, -1}, {15, 4, 4, 40}, {3, 1, 2, 19}, {3, 2, 2, -1},
+        {3, 8, 8, -1},  {0, INT32_MAX, INT32_MAX, -1},
+    };
+    for (const CASE& c : cases) {
+        ZD_SCRIPT_LOGIC* got = s.GetCell(c.sheet, c.column, c.row);
+        ZD_SCRIPT_LOGIC* want = c.cell < 0 ? nullptr : s.Sheets[c.sheet]->Cells[c.cell];
+        EXPECT_EQ(got, want) << c.sheet << ":" << c.column << "," << c.row;
+    }
+}
+
+TEST(ScriptLookup, LabelsEntriesAndJumpTargets)
+{
+    ZD_SCRIPT s;
+    s.ApplyCreationDefaults(nullptr);
+    s.GetCell(0, 1, 0)->SetCommand(0, 0);
+    ZD_SCRIPT_LOGIC* late = s.GetCell(5, 2, 4);
+    late->SetCommand(1, 0);
+    late->Param[0] = 3;
+    ZD_SCRIPT_LOGIC* early = s.GetCell(2, 7, 7);
+    early->SetCommand(1, 0);
+    early->Param[0] = 3;
+    ZD_SCRIPT_LOGIC* zero = s.GetCell(0, 4, 1);
+    zero->SetCommand(1, 0);
+    ZD_SCRIPT_LOGIC* fifteen = s.GetCell(15, 0, 8);
+    fifteen->SetCommand(1, 0);
+    fifteen->Param[0] = 15;
+    ZD_SCRIPT_LOGIC* beyond = s.GetCell(1, 0, 0);  // entry numbers past the table are found by label only
+    beyond->SetCommand(1, 0);
+    beyond->Param[0] = 16;
+    s.GetCell(4, 5, 5)->SetCommand(1, 3);  // group 1 but not index 0: no entry
+    s.GetCell(4, 5, 5)->Param[0] = 4;
+
+    int32_t column = -1, row = -1;
+    EXPECT_EQ(s.FindLabel(3, column, row), early);
+    EXPECT_EQ(column, 7);
+    EXPECT_EQ(row, 7);
+    EXPECT_EQ(early->Sheet, 0);  // not numbered before resolving
+    column = row = -9;
+    EXPECT_EQ(s.FindLabel(4, column, row), nullptr);
+    EXPECT_EQ(column, -9);
+    EXPECT_EQ(row, -9);
+    EXPECT_EQ(s.FindLabel(16, column, row), beyond);
+
+    s.Resolve();
+    EXPECT_EQ(early->Sheet, 2);
+    EXPECT_EQ(late->Sheet, 5);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(s.Sheets[i]->Number, i);
+    struct ENTRYCASE {
+        int32_t n;
+        ZD_SCRIPT_LOGIC* cell;
+        int32_t column, row;
+    };
+    for (const ENTRYCASE& e : {ENTRYCASE{0, zero, 4, 1}, ENTRYCASE{3, early, 7, 7}, ENTRYCASE{15, fifteen, 0, 8},
+                               ENTRYCASE{4, nullptr, -9, -9}, ENTRYCASE{1, nullptr, -9, -9},
+                               ENTRYCASE{16, nullptr, -9, -9}, ENTRYCASE{-1, nullptr, -9, -9}}) {
+        column = row = -9;
+        EXPECT_EQ(s.GetEntry(e.n, column, row), e.cell) << e.n;
+        EXPECT_EQ(column, e.column) << e.n;
+        EXPECT_EQ(row, e.row) << e.n;
+        EXPECT_EQ(s.HasEntry(e.n), e.cell != nullptr) << e.n;
+    }
+
+    // Jump labels: row 0 and column 0 are never searched; the first in row order wins.
+    auto label = [&](int32_t sheet, int32_t c, int32_t r, int32_t key) {
+        ZD_SCRIPT_LOGIC* cell = s.GetCell(sheet, c, r);
+        cell->SetCommand(2, 1);
+        cell->Param[0] = key;
+        return cell;
+    };
+    label(6, 3, 0, 8);
+    label(6, 0, 3, 8);
+    ZD_SCRIPT_LOGIC* target = label(6, 5, 2, 8);
+    label(6, 2, 6, 8);
+    label(7, 1, 1, 8);
+    column = row = -1;
+    EXPECT_EQ(s.FindJumpTarget(6, 8, column, row), target);
+    EXPECT_EQ(column, 5);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(s.FindJumpTarget(6, 9, column, row), nullptr);
+    EXPECT_EQ(s.FindJumpTarget(16, 8, column, row), nullptr);
+    EXPECT_EQ(s.FindJumpTarget(-1, 8, column, row), nullptr);
+
+    // Clearing drops the entry table with the cells it pointed at.
+    s.Clear();
+    EXPECT_FALSE(s.HasEntry(0));
+    EXPECT_EQ(s.Inheritance.Guid, 0);
+}
+
+TEST(ScriptLookup, JumpTargetsNeedAGridWiderThanOne)
+{
+    for (auto [x, y] : {std::pair{1, 9}, std::pair{9, 1}, std::pair{0, 0}}) {
+        ZD_SCRIPT s;
+        s.SizeX = x;
+        s.SizeY = y;
+        s.AddSheet();
+        for (ZD_SCRIPT_LOGIC* c : s.Sheets[0]->Cells) c->SetCommand(2, 1);
+        int32_t column, row;
+        EXPECT_EQ(s.FindJumpTarget(0, 0, column, row), nullptr) << x << "x" << y;
+    }
+}
+
+// A sheet of columns by rows whose cell at (c, r) holds 1000 r + c in P0 and the command (3,8).
+void FillNumbered(ZD_SCRIPT_SHEET& sheet, int32_t columns, int32_t rows, int32_t number)
+{
+    sheet.Clear();
+    sheet.Name = "src";
+    sheet.Number = number;
+    sheet.AddEmptyCells(columns * rows);
+    for (int32_t r = 0; r < rows; r++)
+        for (int32_t c = 0; c < columns; c++) {
+            ZD_SCRIPT_LOGIC* cell = sheet.Cells[r * columns + c];
+            cell->SetCommand(3, 8);
+            cell->Param[0] = 1000 * r + c;
+            cell->Sheet = number;
+        }
+}
+
+TEST(ScriptCopy, ResizedCopiesCutAndPad)
+{
+    struct CASE {
+        int32_t srcColumns, srcRows, columns, rows;
+    };
+    const CASE cases[] = {{12, 12, 9, 9}, {9, 9, 12, 12}, {5, 5, 9, 9}, {9, 9, 5, 5}, {9, 3, 4, 7}, {0, 0, 3, 3}, {3, 3, 0, 0}};
+    for (const CASE& c : cases) {
+        ZD_SCRIPT_SHEET source;
+        FillNumbered(source, c.srcColumns, c.srcRows, 11);
+        ZD_SCRIPT_SHEET copy;
+        copy.AddEmptyCells(2);
+        copy.CopyResized(&source, c.srcColumns, c.srcRows, c.columns, c.rows);
+        EXPECT_EQ(copy.Name, "src");
+        EXPECT_EQ(copy.Number, 11);
+        ASSERT_EQ(copy.Cells.Count, c.columns * c.rows);
+        for (int32_t r = 0; r < c.rows; r++)
+            for (int32_t col = 0; col < c.columns; col++) {
+                const ZD_SCRIPT_LOGIC* cell = copy.Cells[r * c.columns + col];
+                std::string where = std::to_string(c.srcColumns) + "x" + std::to_string(c.srcRows) + " -> " +
+                                    std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " + std::to_string(col) +
+                                    "," + std::to_string(r);
+                if (col < c.srcColumns && r < c.srcRows) {
+                    EXPECT_EQ(cell->Group, 3) << where;
+                    EXPECT_EQ(cell->Param[0], 1000 * r + col) << where;
+                    EXPECT_EQ(cell->Sheet, 11) << where;
+                } else {
+                    ExpectCell(cell, CELL{}, where);
+                    EXPECT_EQ(cell->Sheet, 0) << where;
+                }
+            }
+    }
+}
+
+TEST(ScriptCopy, ShortSourcesSelfCopiesAndResourcesAreSafe)
+{
+    // A source holding fewer cells than its stated grid: the missing ones copy as empty.
+    ZD_SCRIPT_SHEET source;
+    FillNumbered(source, 4, 4, 2);
+    for (int i = 0; i < 6; i++) {
+        delete source.Cells[source.Cells.Count - 1];
+        source.Cells.Count--;
+    }
+    ZD_SCRIPT_SHEET copy;
+    copy.CopyResized(&source, 4, 4, 4, 4);
+    ASSERT_EQ(copy.Cells.Count, 16);
+    for (int j = 0; j < 16; j++) EXPECT_EQ(copy.Cells[j]->Group, j < 10 ? 3 : 0) << j;
+
+    // Copying a sheet onto itself changes nothing.
+    ZD_SCRIPT_SHEET self;
+    FillNumbered(self, 3, 3, 4);
+    ZD_SCRIPT_LOGIC* first = self.Cells[0];
+    self.CopyResized(&self, 3, 3, 9, 9);
+    ASSERT_EQ(self.Cells.Count, 9);
+    EXPECT_EQ(self.Cells[0], first);
+    EXPECT_EQ(self.Cells[4]->Param[0], 1001);
+
+    // A null source leaves the sheet alone.
+    self.CopyResized(nullptr, 3, 3, 3, 3);
+    EXPECT_EQ(self.Cells.Count, 9);
+
+    // Resolved resources travel with the copied cells.
+    ZD_SCRIPT_SHEET withResource;
+    FillNumbered(withResource, 2, 2, 1);
+    ZD_SOUND sound;
+    withResource.Cells[3]->SetCommand(7, 0);
+    withResource.Cells[3]->pResources[1] = &sound;
+    ZD_SCRIPT_SHEET target;
+    target.CopyResized(&withResource, 2, 2, 3, 3);
+    EXPECT_EQ(target.Cells[4]->Resource(1), &sound);
+    EXPECT_EQ(target.Cells[4]->ResourceAs<ZD_SOUND>(1), &sound);
+    EXPECT_EQ(target.Cells[4]->ResourceAs<ZD_OBJECT>(1), nullptr);
+
+    // Grids are capped at 256 by 256, negative sizes give no cells.
+    ZD_SCRIPT_SHEET big;
+    big.CopyResized(&withResource, 2, 2, 300, 1);
+    EXPECT_EQ(big.Cells.Count, 256);
+    big.CopyResized(&withResource, 2, 2, -3, -3);
+    EXPECT_EQ(big.Cells.Count, 0);
+    big.CopyResized(&withResource, -2, 2, 2, 2);
+    ASSERT_EQ(big.Cells.Count, 4);
+    EXPECT_EQ(big.Cells[0]->Group, 0);
+}
+
+TEST(ScriptResolve, ResourceParametersResolveIntoTheFollowingSlot)
+{
+    ZD_PROJECT project;
+    ZD_MNG* object = project.NewResource(MNG_OBJECT);
+    ZD_MNG* sound = project.NewResource(MNG_SOUND);
+    ZD_MNG* explosion = project.NewResource(MNG_OBJECT);
+    ZD_MNG* inherited = project.NewResource(MNG_SCRIPT);
+    ZD_MNG* made = project.NewResource(MNG_SCRIPT);
+    ASSERT_TRUE(object && sound && explosion && inherited && made);
+    project.DefExplosion = ZD_GUID{explosion->Guid, explosion};
+    ZD_SCRIPT& s = *static_cast<ZD_SCRIPT*>(made);
+    s.Inheritance.Guid = inherited->Guid;
+
+    struct CASE {
+        int32_t group, index;
+        std::vector<int> guidParams;
+    };
+    const CASE cases[] = {
+        {3, 11, {2, 4, 6}}, {3, 15, {0}}, {3, 17, {0}}, {4, 6, {0}}, {5, 0, {8, 10}},
+        {5, 1, {0, 2, 4}},  {5, 3, {1}},  {5, 4, {0}},  {7, 0, {0}}, {7, 1, {0}},
+    };
+    int32_t at = 0;
+    for (const CASE& c : cases) {
+        ZD_SCRIPT_LOGIC* cell = s.GetCell(2, at % 9, 3 + at / 9);
+        at++;
+        ASSERT_NE(cell, nullptr);
+        cell->SetCommand(c.group, c.index);
+        for (int32_t i = 0; i < 16; i++) cell->Param[i] = object->Guid;  // every slot names something
+        cell->Param[c.guidParams[0] + 1] = 12345;                       // stored junk in a resolved slot
+        cell->pResources[0] = sound;                                     // a stale slot from before
+    }
+    // Same GUIDs in a command that names no resource, a GUID of 0, an unknown GUID and -20.
+    ZD_SCRIPT_LOGIC* plain = s.GetCell(2, 0, 6);
+    plain->SetCommand(3, 8);
+    for (int32_t i = 0; i < 16; i++) plain->Param[i] = object->Guid;
+    ZD_SCRIPT_LOGIC* shoot = s.GetCell(2, 1, 6);
+    shoot->SetCommand(5, 0);
+    shoot->Param[8] = 0;
+    shoot->Param[10] = 999;
+    ZD_SCRIPT_LOGIC* pattern = s.GetCell(2, 2, 6);
+    pattern->SetCommand(5, 1);
+    pattern->Param[0] = -20;
+    pattern->Param[2] = object->Guid;
+    pattern->Param[4] = sound->Guid;
+
+    s.Resolve();
+    EXPECT_EQ(s.Inheritance.pResource, inherited);
+    at = 0;
+    for (const CASE& c : cases) {
+        const ZD_SCRIPT_LOGIC* cell = s.GetCell(2, at % 9, 3 + at / 9);
+        at++;
+        std::string where = std::to_string(c.group) + "," + std::to_string(c.index);
+        for (int32_t slot = 0; slot < 16; slot++) {
+            bool resolved = false;
+            for (int g : c.guidParams) resolved |= slot == g + 1;
+            EXPECT_EQ(cell->Resource(slot), resolved ? object : nullptr) << where << " slot " << slot;
+        }
+        EXPECT_EQ(cell->Param[c.guidParams[0] + 1], 12345) << where;  // the stored integer is kept
+        EXPECT_EQ(cell->Sheet, 2);
+    }
+    for (int32_t slot = 0; slot < 16; slot++) EXPECT_EQ(plain->Resource(slot), nullptr) << slot;
+    EXPECT_EQ(shoot->Resource(9), nullptr);
+    EXPECT_EQ(shoot->Resource(11), nullptr);
+    EXPECT_EQ(pattern->Resource(1), explosion);
+    EXPECT_EQ(pattern->ResourceAs<ZD_OBJECT>(3), object);
+    EXPECT_EQ(pattern->ResourceAs<ZD_SOUND>(5), sound);
+    EXPECT_EQ(pattern->Resource(-1), nullptr);
+    EXPECT_EQ(pattern->Resource(16), nullptr);
+
+    // The stored form keeps the file's integers: a written and re-read cell is resolved afresh.
+    ZD_BIN node;
+    s.Write(&node);
+    ZD_SCRIPT again;
+    again.Read(&node);
+    EXPECT_EQ(again.GetCell(2, 0, 3)->Param[3], 12345);
+    EXPECT_EQ(again.GetCell(2, 0, 3)->Resource(3), nullptr);
+}
+
+}  // namespace
