@@ -91,7 +91,19 @@ public:
     bool ResetRequest = false;
     int32_t ToggleCountdown = 0;
 
+    // Display modes and monitor rectangles of up to eight displays.
+    enum { MAX_ADAPTERS = 8 };
+    struct ADAPTER {
+        int32_t Width = 0, Height = 0, Refresh = 0;
+        ZD_WINRECT Monitor;
+    };
+    ADAPTER Adapters[MAX_ADAPTERS];
+    int32_t AdapterCount = 0;
+    int32_t Adapter = 0;
+
     bool Init(ZD_WINDOW* window);
+    bool InitDirectX();
+    bool Release();
     bool ResetDevice();
     // The play-field target of a stage; any target held before is released first.
     bool CreatePlayTarget(int32_t width, int32_t height);
