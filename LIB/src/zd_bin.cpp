@@ -1,6 +1,7 @@
 #include "zd_bin.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -65,12 +66,35 @@ ZD_BIN::ZD_BIN() : pEmpty(&Empty())
 
 ZD_BIN::ZD_BIN(PARSED, int32_t childCapacity) : Children(childCapacity), pEmpty(nullptr) {}
 
+// One block holding every node of a parsed tree below its root, counted before it is built.
+struct ZD_BIN::ARENA {
+    size_t Used;
+    size_t Capacity;
+
+    static size_t Offset() { return (sizeof(ARENA) + alignof(ZD_BIN) - 1) & ~(alignof(ZD_BIN) - 1); }
+    void* Take() { return reinterpret_cast<uint8_t*>(this) + Offset() + sizeof(ZD_BIN) * Used++; }
+};
+
 ZD_BIN::~ZD_BIN()
 {
     for (ZD_BIN* child : Children) delete child;
     Children.Destroy();
     if (OwnsData) std::free(pData);
     pData = nullptr;
+    FreeArena(pArena);  // after the children: they lie in it
+    pArena = nullptr;
+}
+
+void ZD_BIN::operator delete(ZD_BIN* node, std::destroying_delete_t)
+{
+    bool inArena = node->InArena;
+    node->~ZD_BIN();
+    if (!inArena) ::operator delete(node);
+}
+
+void ZD_BIN::FreeArena(ARENA* arena)
+{
+    std::free(arena);
 }
 
 ZD_BIN* ZD_BIN::MakeEmptyNode()
@@ -225,15 +249,22 @@ void ZD_BIN::Reserve(int32_t paddedPayload)
     OwnsData = true;
 }
 
-void ZD_BIN::WriteEntry(std::string_view key, bool variable, uint32_t word, const void* payload, int32_t size)
+void ZD_BIN::WriteEntry(uint32_t hash, bool variable, uint32_t word, const void* payload, int32_t size)
 {
     if (IsEmptyNode()) return;
+    if (size < 0 || size > INT32_MAX - 16 - DataSize) throw std::bad_alloc();  // the area is addressed by int32
     int32_t padded = variable ? static_cast<int32_t>(Padded(static_cast<uint32_t>(size))) : 0;
+    // A payload taken from this node's own area would move under the reallocation or the shift below.
+    std::string copy;
+    uintptr_t from = reinterpret_cast<uintptr_t>(payload), area = reinterpret_cast<uintptr_t>(pData);
+    if (variable && size && OwnsData && from >= area && from < area + static_cast<uintptr_t>(DataCapacity)) {
+        copy.assign(static_cast<const char*>(payload), static_cast<size_t>(size));
+        payload = copy.data();
+    }
     Reserve(padded);
-    uint32_t h = HashName(key);
     int32_t length = 8 + padded;
     int32_t at;
-    if (const uint8_t* e = FindEntryByHash(h & 0x7FFFFFFFu)) {
+    if (const uint8_t* e = FindEntryByHash(hash & 0x7FFFFFFFu)) {
         at = static_cast<int32_t>(e - pData);
         uint32_t oldWord = Rd32(pData + at);
         int32_t oldLength = (oldWord & 1u) ? 8 + static_cast<int32_t>(Padded(Rd32(pData + at + 4))) : 8;
@@ -246,7 +277,7 @@ void ZD_BIN::WriteEntry(std::string_view key, bool variable, uint32_t word, cons
         at = DataSize;
         DataSize += length;
     }
-    Wr32(pData + at, (h << 1) | (variable ? 1u : 0u));
+    Wr32(pData + at, (hash << 1) | (variable ? 1u : 0u));
     Wr32(pData + at + 4, word);
     if (variable) {
         if (size) std::memcpy(pData + at + 8, payload, static_cast<size_t>(size));
@@ -254,38 +285,39 @@ void ZD_BIN::WriteEntry(std::string_view key, bool variable, uint32_t word, cons
     }
 }
 
+// The trace line is written before the entry: a key that points into this node's area stays valid.
 void ZD_BIN::WriteInt(std::string_view key, int32_t value)
 {
-    WriteEntry(key, false, static_cast<uint32_t>(value), nullptr, 0);
     if (pLog) std::fprintf(pLog, " WRITE INTEGER %16s:%d\n", std::string(key).c_str(), value);
+    WriteEntry(HashName(key), false, static_cast<uint32_t>(value), nullptr, 0);
 }
 
 void ZD_BIN::WriteFloat(std::string_view key, float value)
 {
+    if (pLog) std::fprintf(pLog, " WRITE FLOAT   %16s:%f\n", std::string(key).c_str(), value);
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    WriteEntry(key, false, bits, nullptr, 0);
-    if (pLog) std::fprintf(pLog, " WRITE FLOAT   %16s:%f\n", std::string(key).c_str(), value);
+    WriteEntry(HashName(key), false, bits, nullptr, 0);
 }
 
 void ZD_BIN::WriteBool(std::string_view key, bool value)
 {
-    WriteEntry(key, false, value ? 1u : 0u, nullptr, 0);
     if (pLog) std::fprintf(pLog, " WRITE BOOL    %16s:%d\n", std::string(key).c_str(), value ? 1 : 0);
+    WriteEntry(HashName(key), false, value ? 1u : 0u, nullptr, 0);
 }
 
 void ZD_BIN::WriteString(std::string_view key, std::string_view value)
 {
     std::string text(value);  // adds the NUL the payload carries
-    WriteEntry(key, true, static_cast<uint32_t>(text.size() + 1), text.c_str(), static_cast<int32_t>(text.size() + 1));
     if (pLog) std::fprintf(pLog, " WRITE STRING  %16s:'%s'\n", std::string(key).c_str(), text.c_str());
+    WriteEntry(HashName(key), true, static_cast<uint32_t>(text.size() + 1), text.c_str(), static_cast<int32_t>(text.size() + 1));
 }
 
 void ZD_BIN::WriteArray(std::string_view key, const void* bytes, int32_t size)
 {
-    if (size < 0) size = 0;
-    WriteEntry(key, true, static_cast<uint32_t>(size), bytes, size);
+    if (size < 0 || !bytes) size = 0;
     if (pLog) std::fprintf(pLog, " WRITE ARRAY   %16s:%d\n", std::string(key).c_str(), size);
+    WriteEntry(HashName(key), true, static_cast<uint32_t>(size), bytes, size);
 }
 
 size_t ZD_BIN::GetTotalSize() const
@@ -299,13 +331,14 @@ uint8_t* ZD_BIN::Serialize(uint8_t* destination) const
 {
     uint8_t* p = destination;
     Wr32(p, Hash);
-    Wr32(p + 4, static_cast<uint32_t>(GetTotalSize()));
     Wr32(p + 8, static_cast<uint32_t>(Children.Count));
     Wr32(p + 12, static_cast<uint32_t>(DataSize));
     p += 16;
     if (DataSize) std::memcpy(p, pData, static_cast<size_t>(DataSize));
     p += DataSize;
     for (const ZD_BIN* child : Children) p = child->Serialize(p);
+    // The total is what was written: one pass, where asking every node for its size would be quadratic in depth.
+    Wr32(destination + 4, static_cast<uint32_t>(p - destination));
     return p;
 }
 
@@ -320,40 +353,66 @@ uint8_t* ZD_BIN::Finalize(size_t* outSize)
     return image;
 }
 
-ZD_BIN* ZD_BIN::ParseNode(const uint8_t* p, size_t available, int depth)
+// First pass: every stated size must fit; counts the nodes below the root. -1 when damaged.
+int64_t ZD_BIN::CheckNode(const uint8_t* p, size_t available, int depth)
 {
-    if (depth > MAX_DEPTH || available < 16) return nullptr;
+    if (depth > MAX_DEPTH || available < 16) return -1;
     uint32_t total = Rd32(p + 4);
     uint32_t count = Rd32(p + 8);
     uint32_t dataSize = Rd32(p + 12);
-    if (total < 16 || total > available) return nullptr;
-    if ((dataSize & 7u) || dataSize > total - 16 || dataSize > INT32_MAX) return nullptr;
+    if (total < 16 || total > available) return -1;
+    if ((dataSize & 7u) || dataSize > total - 16 || dataSize > INT32_MAX) return -1;
     uint32_t rest = total - 16 - dataSize;
-    if (count > rest / 16) return nullptr;  // every child image takes at least 16 bytes
+    if (count > rest / 16) return -1;  // every child image takes at least 16 bytes
+    int64_t nodes = count;
+    const uint8_t* at = p + 16 + dataSize;
+    const uint8_t* end = p + total;
+    for (uint32_t i = 0; i < count; i++) {
+        int64_t below = CheckNode(at, static_cast<size_t>(end - at), depth + 1);
+        if (below < 0) return -1;
+        nodes += below;
+        at += Rd32(at + 4);  // step by the stated size, as the format does
+    }
+    return nodes;
+}
 
-    ZD_BIN* node = new ZD_BIN(PARSED{}, static_cast<int32_t>(count));
+// Second pass over a checked image: one allocation per node with children, none per leaf.
+void ZD_BIN::BuildNode(ZD_BIN* node, const uint8_t* p, ARENA* arena)
+{
+    uint32_t count = Rd32(p + 8);
+    uint32_t dataSize = Rd32(p + 12);
     node->pEmpty = &Empty();
     node->Hash = Rd32(p);
     node->DataSize = node->DataCapacity = static_cast<int32_t>(dataSize);
     node->pData = const_cast<uint8_t*>(p + 16);
     const uint8_t* at = p + 16 + dataSize;
-    const uint8_t* end = p + total;
     for (uint32_t i = 0; i < count; i++) {
-        ZD_BIN* child = ParseNode(at, static_cast<size_t>(end - at), depth + 1);
-        if (!child) {
-            delete node;
-            return nullptr;
-        }
+        ZD_BIN* child = new (arena->Take()) ZD_BIN(PARSED{}, static_cast<int32_t>(Rd32(at + 8)));
+        child->InArena = true;
         node->Children.pItems[node->Children.Count++] = child;
-        at += Rd32(at + 4);  // step by the stated size, as the format does
+        BuildNode(child, at, arena);
+        at += Rd32(at + 4);
     }
-    return node;
 }
 
 ZD_BIN* ZD_BIN::FromImage(const void* image, size_t length)
 {
     if (!image) return nullptr;
-    return ParseNode(static_cast<const uint8_t*>(image), length, 0);
+    const uint8_t* p = static_cast<const uint8_t*>(image);
+    int64_t nodes = CheckNode(p, length, 0);
+    if (nodes < 0) return nullptr;
+    ZD_BIN* root = new ZD_BIN(PARSED{}, static_cast<int32_t>(Rd32(p + 8)));
+    if (nodes) {
+        // The block lives as long as the root, which is not in it.
+        root->pArena = static_cast<ARENA*>(std::malloc(ARENA::Offset() + sizeof(ZD_BIN) * static_cast<size_t>(nodes)));
+        if (!root->pArena) {
+            delete root;
+            throw std::bad_alloc();
+        }
+        *root->pArena = ARENA{0, static_cast<size_t>(nodes)};
+    }
+    BuildNode(root, p, root->pArena);
+    return root;
 }
 
 int64_t ZD_BIN::Parse(const void* image, size_t length)
@@ -363,6 +422,7 @@ int64_t ZD_BIN::Parse(const void* image, size_t length)
     if (!parsed) return -1;
     for (ZD_BIN* child : Children) delete child;
     Children.Destroy();
+    FreeArena(pArena);
     if (OwnsData) std::free(pData);
     Hash = parsed->Hash;
     DataSize = parsed->DataSize;
@@ -372,6 +432,8 @@ int64_t ZD_BIN::Parse(const void* image, size_t length)
     std::swap(Children.pItems, parsed->Children.pItems);
     std::swap(Children.Count, parsed->Children.Count);
     std::swap(Children.Capacity, parsed->Children.Capacity);
+    pArena = parsed->pArena;
+    parsed->pArena = nullptr;
     parsed->pData = nullptr;
     delete parsed;
     return Rd32(static_cast<const uint8_t*>(image) + 4);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -70,13 +71,23 @@ public:
 
     static std::string IndexedKey(std::string_view name, int32_t index);
 
+    // The nodes of a parsed tree lie in one block that its root frees: delete on one of them only
+    // destroys it. Every other node is freed as usual.
+    static void operator delete(ZD_BIN* node, std::destroying_delete_t);
+
 private:
     struct PARSED {};
+    struct ARENA;
+    ARENA* pArena = nullptr;  // the block holding the parsed nodes below this one
+    bool InArena = false;
+
     ZD_BIN(PARSED, int32_t childCapacity);
-    static ZD_BIN* ParseNode(const uint8_t* p, size_t available, int depth);
+    static int64_t CheckNode(const uint8_t* p, size_t available, int depth);
+    static void BuildNode(ZD_BIN* node, const uint8_t* p, ARENA* arena);
     static ZD_BIN* MakeEmptyNode();
+    static void FreeArena(ARENA* arena);
 
     const uint8_t* FindEntryByHash(uint32_t hash31) const;
     void Reserve(int32_t paddedPayload);
-    void WriteEntry(std::string_view key, bool variable, uint32_t word, const void* payload, int32_t size);
+    void WriteEntry(uint32_t hash, bool variable, uint32_t word, const void* payload, int32_t size);
 };

@@ -1,7 +1,7 @@
 #include "zd_filesys.h"
 
 #include <dirent.h>
-#include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,18 +35,38 @@ bool IsCp932Lead(uint8_t c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Case-insensitive for single-byte ASCII letters only: the trail byte of a double-byte character
+// may fall in the letter range and must match exactly.
+bool SameNameIgnoringCase(const char* a, const char* b)
+{
+    for (;;) {
+        uint8_t x = static_cast<uint8_t>(*a++), y = static_cast<uint8_t>(*b++);
+        if (IsCp932Lead(x)) {
+            if (x != y) return false;
+            x = static_cast<uint8_t>(*a++);
+            y = static_cast<uint8_t>(*b++);
+            if (x != y) return false;
+            if (!x) return true;
+            continue;
+        }
+        if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (!x) return true;
+    }
+}
+
 bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Reads what exists of [offset, offset + size) of the file into buffer; the rest is zeroed.
+// Reads what exists of [offset, offset + size) of the file into a buffer that was zeroed when the
+// read was queued, so the bytes past the end of the file stay zero without touching them again.
 void ReadMemberBytes(FILE* f, uint32_t offset, uint32_t size, void* buffer)
 {
-    size_t got = 0;
-    if (f && fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0) got = std::fread(buffer, 1, size, f);
-    if (got < size) std::memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
+    if (f && size && fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0) std::fread(buffer, 1, size, f);
 }
 
 void* AllocateZeroed(size_t size)
@@ -104,7 +124,7 @@ std::string PlainFileName(std::string_view name)
             if (!Exists(exact) && part != "." && part != "..") {
                 if (DIR* dir = ::opendir(built.empty() ? "." : built.c_str())) {
                     while (dirent* d = ::readdir(dir)) {
-                        if (::strcasecmp(d->d_name, part.c_str()) == 0) {
+                        if (SameNameIgnoringCase(d->d_name, part.c_str())) {
                             part = d->d_name;
                             break;
                         }
@@ -273,6 +293,7 @@ int32_t ZD_FILESYS::GetEntrySize(std::string_view name)
 ZD_FILECOMD* ZD_FILESYS::NewCommand()
 {
     ZD_FILECOMD* c = new ZD_FILECOMD;
+    if (LastId == INT32_MAX) LastId = 0;  // ids stay positive: -1 means nothing was queued
     c->Id = ++LastId;
     Commands.Add(c);
     return c;
@@ -280,15 +301,16 @@ ZD_FILECOMD* ZD_FILESYS::NewCommand()
 
 ZD_FILECOMD* ZD_FILESYS::QueueRead(ZD_FILEVOLM* volume, const uint8_t* entry, void** slot)
 {
-    ZD_FILECOMD* c = NewCommand();
-    c->State = 1;
-    c->pEntry = entry;
-    c->pVolume = volume;
+    // The buffer is ready before the command exists: the loader never sees a command without one.
     uint32_t size = ZD_FILEENTRY::Size(entry);
     if (!*slot)
         *slot = AllocateZeroed(size);
     else
         std::memset(*slot, 0, size);  // a dropped or short read must not hand out old bytes
+    ZD_FILECOMD* c = NewCommand();
+    c->State = 1;
+    c->pEntry = entry;
+    c->pVolume = volume;
     c->pBuffer = *slot;
     return c;
 }
@@ -446,9 +468,12 @@ int32_t SaveFile(std::string_view name, const void* buffer, int32_t count)
 
 int32_t GetPlainFileSize(std::string_view name)
 {
+    int fd = ::open(PlainFileName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a FIFO must not block a size query
+    if (fd < 0) return -1;
     struct stat st;
-    std::string path = PlainFileName(name);
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!ok) return -1;
     return st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
 }
 

@@ -140,8 +140,9 @@ public:
         Count++;
     }
 
-    void Remove(const T& value)
+    void Remove(const T& item)
     {
+        T value = item;  // the item may be the Value of a node deleted below (the destructor passes one)
         NODE* n = Head.pNext;
         while (n != &Tail) {
             NODE* next = n->pNext;

@@ -1,0 +1,89 @@
+// Record-tree parser: any bytes either parse into a tree that reads and rewrites consistently,
+// or fail cleanly.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "zd_bin.h"
+
+namespace {
+
+const char* const Keys[] = {"VERSION", "TITLE", "X", "Y", "NAME", "DATA", "KIND", "FORM:00000000"};
+
+// True when the entries tile the area exactly; a damaged entry hides everything after it, written
+// entries included.
+bool AreaIntact(const ZD_BIN& n)
+{
+    uint64_t at = 0;
+    while (at < uint64_t(n.DataSize)) {
+        uint32_t word, size;
+        std::memcpy(&word, n.pData + at, 4);
+        std::memcpy(&size, n.pData + at + 4, 4);
+        at += 8 + ((word & 1u) ? (uint64_t(size) + 7) & ~uint64_t(7) : 0);
+    }
+    return at == uint64_t(n.DataSize);
+}
+
+void Walk(ZD_BIN* node, int depth, uint64_t& sink)
+{
+    for (const char* key : Keys) {
+        sink += static_cast<uint32_t>(node->GetInt(key, 1));
+        float f = node->GetFloat(key, 0.5f);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        sink += bits;
+        sink += node->GetBool(key, true);
+        const char* s = node->GetString(key);
+        sink += std::strlen(s);
+        int32_t size = -1;
+        if (const uint8_t* a = static_cast<const uint8_t*>(node->GetArray(key, &size))) {
+            if (size < 0) std::abort();
+            if (size) sink += a[0] + a[size - 1];
+        }
+        uint8_t buffer[16];
+        int32_t n = node->ReadArray(key, buffer, sizeof buffer);
+        if (n < 0 || n > 16) std::abort();
+        if (!node->GetChild(key)->IsEmptyNode()) sink++;
+    }
+    if (!node->GetChildAt("FORM", 1)->GetChild("X")->IsEmptyNode()) sink++;
+    if (depth > ZD_BIN::MAX_DEPTH) std::abort();
+    for (ZD_BIN* child : node->Children) Walk(child, depth + 1, sink);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(data, size));
+    if (!tree) return 0;
+    uint64_t sink = 0;
+    Walk(tree.get(), 0, sink);
+
+    // What was parsed lies inside the input, so its image is never larger; when it is as large as the
+    // stated total, no bytes were skipped and the image is the input itself.
+    size_t first = 0;
+    uint8_t* image = tree->Finalize(&first);
+    uint32_t stated;
+    std::memcpy(&stated, data + 4, 4);
+    if (first > stated || first > size) std::abort();
+    if (first == stated && std::memcmp(image, data, first) != 0) std::abort();
+
+    // Parsing our own image again gives the same bytes.
+    std::unique_ptr<ZD_BIN> again(ZD_BIN::FromImage(image, first));
+    if (!again) std::abort();
+    size_t second = 0;
+    uint8_t* image2 = again->Finalize(&second);
+    if (second != first || std::memcmp(image, image2, first) != 0) std::abort();
+    std::free(image2);
+
+    // Writes turn parsed nodes writable without touching the input.
+    bool intact = AreaIntact(*tree);
+    tree->WriteInt("X", static_cast<int32_t>(sink));
+    tree->WriteString("TITLE", "rewritten title that is longer than most");
+    if (tree->Children.Count) tree->Children[0]->WriteArray("DATA", data, static_cast<int32_t>(size < 64 ? size : 64));
+    if (intact && (tree->GetInt("X", 0) != static_cast<int32_t>(sink) || !AreaIntact(*tree))) std::abort();
+    std::free(tree->Finalize(&second));
+    std::free(image);
+    return 0;
+}

@@ -1,0 +1,662 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zd_bin.h"
+
+// Node images below name only the fields that differ from an honest image.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Independent of the table-driven hash: bitwise reflected CRC, bytes last to first, init 0, no final xor.
+uint32_t SlowHash(const std::string& s)
+{
+    uint32_t h = 0;
+    for (size_t i = s.size(); i-- > 0;) {
+        h ^= static_cast<uint8_t>(s[i]);
+        for (int k = 0; k < 8; k++) h = (h & 1) ? (h >> 1) ^ 0xEDB88320u : h >> 1;
+    }
+    return h;
+}
+
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Hand-made entries and node images, so the parser is checked against the format, not our writer.
+Bytes FixedEntry(const std::string& key, uint32_t value)
+{
+    Bytes e;
+    Put32(e, HashName(key) << 1);
+    Put32(e, value);
+    return e;
+}
+Bytes VariableEntry(const std::string& key, const Bytes& payload, uint32_t statedSize)
+{
+    Bytes e;
+    Put32(e, (HashName(key) << 1) | 1u);
+    Put32(e, statedSize);
+    e.insert(e.end(), payload.begin(), payload.end());
+    while (e.size() % 8) e.push_back(0xEE);  // padding carries no meaning
+    return e;
+}
+Bytes VariableEntry(const std::string& key, const Bytes& payload)
+{
+    return VariableEntry(key, payload, static_cast<uint32_t>(payload.size()));
+}
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct NODEIMAGE {
+    uint32_t Hash = 0;
+    Bytes Data;
+    std::vector<Bytes> Children;  // child images
+    // Overrides of the stated header fields; -1 keeps the true value.
+    int64_t Total = -1, Count = -1, DataSize = -1;
+};
+Bytes Image(const NODEIMAGE& n)
+{
+    Bytes kids = Cat({});
+    for (const Bytes& c : n.Children) kids.insert(kids.end(), c.begin(), c.end());
+    Bytes out;
+    Put32(out, n.Hash);
+    Put32(out, static_cast<uint32_t>(n.Total >= 0 ? n.Total : 16 + n.Data.size() + kids.size()));
+    Put32(out, static_cast<uint32_t>(n.Count >= 0 ? n.Count : n.Children.size()));
+    Put32(out, static_cast<uint32_t>(n.DataSize >= 0 ? n.DataSize : n.Data.size()));
+    out.insert(out.end(), n.Data.begin(), n.Data.end());
+    out.insert(out.end(), kids.begin(), kids.end());
+    return out;
+}
+
+// Parses from a heap copy of exactly the given bytes, so any read past them trips the sanitizer.
+struct PARSED {
+    std::unique_ptr<uint8_t[]> Copy;
+    std::unique_ptr<ZD_BIN> Tree;
+    explicit PARSED(const Bytes& b, size_t length = SIZE_MAX)
+    {
+        size_t n = length == SIZE_MAX ? b.size() : length;
+        Copy.reset(new uint8_t[n ? n : 1]);
+        if (n) std::memcpy(Copy.get(), b.data(), n);
+        Tree.reset(ZD_BIN::FromImage(Copy.get(), n));
+    }
+};
+
+struct IMAGE {
+    uint8_t* p;
+    size_t size;
+    explicit IMAGE(ZD_BIN& node) { p = node.Finalize(&size); }
+    ~IMAGE() { std::free(p); }
+    Bytes Vector() const { return Bytes(p, p + size); }
+};
+
+// The two keys differ in bit 31 of their hashes only.
+const char KeyA[] = "lXEMilhv";
+const char KeyB[] = "kXXm8BE8";
+
+// Walks the area as the format lays it out; false when the entries do not tile it exactly.
+bool AreaIsGapFree(const ZD_BIN& n)
+{
+    int64_t at = 0;
+    while (at < n.DataSize) {
+        uint32_t word = Get32(n.pData + at);
+        at += 8;
+        if (word & 1) at += (Get32(n.pData + at - 4) + 7) & ~7u;
+    }
+    return at == n.DataSize;
+}
+
+// A tree with every kind of entry, nested and repeated children.
+std::unique_ptr<ZD_BIN> SampleTree()
+{
+    auto root = std::make_unique<ZD_BIN>();
+    root->WriteInt("VERSION", 3);
+    root->WriteFloat("SPEED", 1.5f);
+    root->WriteBool("LOOP", true);
+    root->WriteString("TITLE", "stage one");
+    const uint8_t raw[] = {1, 2, 3, 4, 5};
+    root->WriteArray("RAW", raw, 5);
+    ZD_BIN* form = root->CreateChildAt("FORM", 0);
+    form->WriteInt("X", -7);
+    form->CreateChild("INNER")->WriteString("NAME", "");
+    root->CreateChildAt("FORM", 1)->WriteInt("X", 8);
+    root->CreateChild("DUP")->WriteInt("N", 1);
+    root->CreateChild("DUP")->WriteInt("N", 2);
+    root->CreateChild("EMPTY");
+    return root;
+}
+
+}  // namespace
+
+TEST(HashName, Vectors)
+{
+    struct CASE {
+        std::string text;
+        uint32_t hash;
+    };
+    const CASE cases[] = {
+        {"", 0},
+        {"abc", 0x27EF2D92u},
+        {std::string(1, '\x01'), 0x77073096u},  // a single byte b hashes to table[b]
+        {std::string(1, '\xFF'), 0x2D02EF8Du},
+        {"FORM:00000003", 0xEC6F22E7u},
+        {"image\\title.png", 0x645E75CDu},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(HashName(c.text), c.hash) << c.text;
+        EXPECT_EQ(HashName(c.text.data(), c.text.size()), c.hash);
+    }
+    for (const char* s : {"a", "ab", "ba", "VERSION", "game.dat", "\x95\x5C", "Image\\Title.PNG"})
+        EXPECT_EQ(HashName(s), SlowHash(s)) << s;
+    EXPECT_NE(HashName("ab"), HashName("ba"));
+    EXPECT_EQ(HashName(std::string_view("ab\0c", 4)), SlowHash(std::string("ab\0c", 4)));  // bytes, not C text
+}
+
+TEST(ZdBin, FreshRootFinalizesToSixteenBytes)
+{
+    ZD_BIN root;
+    IMAGE img(root);
+    EXPECT_EQ(img.Vector(), (Bytes{0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(root.GetTotalSize(), 16u);
+    EXPECT_EQ(root.DataCapacity, 8192);
+    EXPECT_TRUE(root.OwnsData);
+}
+
+TEST(ZdBin, EntrySizesAndLayout)
+{
+    struct CASE {
+        const char* what;
+        void (*write)(ZD_BIN&);
+        Bytes expected;  // the whole area
+    };
+    const CASE cases[] = {
+        {"int", [](ZD_BIN& n) { n.WriteInt("K", -2); }, FixedEntry("K", 0xFFFFFFFEu)},
+        {"float", [](ZD_BIN& n) { n.WriteFloat("K", 1.0f); }, FixedEntry("K", 0x3F800000u)},
+        {"bool", [](ZD_BIN& n) { n.WriteBool("K", true); }, FixedEntry("K", 1)},
+        {"empty string", [](ZD_BIN& n) { n.WriteString("K", ""); }, Cat({FixedEntry("K", 1), Bytes(8, 0)})},
+        {"7 chars", [](ZD_BIN& n) { n.WriteString("K", "1234567"); },
+         Cat({FixedEntry("K", 8), Bytes{'1', '2', '3', '4', '5', '6', '7', 0}})},
+        {"8 chars", [](ZD_BIN& n) { n.WriteString("K", "12345678"); },
+         Cat({FixedEntry("K", 9), Bytes{'1', '2', '3', '4', '5', '6', '7', '8', 0, 0, 0, 0, 0, 0, 0, 0}})},
+        {"empty array", [](ZD_BIN& n) { n.WriteArray("K", "", 0); }, FixedEntry("K", 0)},
+        {"1 byte", [](ZD_BIN& n) { n.WriteArray("K", "\xAB", 1); }, Cat({FixedEntry("K", 1), Bytes{0xAB, 0, 0, 0, 0, 0, 0, 0}})},
+        {"9 bytes", [](ZD_BIN& n) { n.WriteArray("K", "123456789", 9); },
+         Cat({FixedEntry("K", 9), Bytes{'1', '2', '3', '4', '5', '6', '7', '8', '9', 0, 0, 0, 0, 0, 0, 0}})},
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN n;
+        c.write(n);
+        Bytes expected = c.expected;
+        bool variable = std::string(c.what).find("string") != std::string::npos ||
+                        std::string(c.what).find("char") != std::string::npos ||
+                        std::string(c.what).find("byte") != std::string::npos ||
+                        std::string(c.what).find("array") != std::string::npos;
+        if (variable) expected[0] |= 1;  // V bit of the key word
+        ASSERT_EQ(n.DataSize, static_cast<int32_t>(expected.size())) << c.what;
+        EXPECT_EQ(Bytes(n.pData, n.pData + n.DataSize), expected) << c.what;
+    }
+}
+
+TEST(ZdBin, BoolIsByteFourAndWrittenBytesFiveToSevenAreZero)
+{
+    ZD_BIN n;
+    n.WriteInt("B", 0x7F7F7F00);
+    n.WriteBool("B", true);
+    EXPECT_EQ(Bytes(n.pData + 4, n.pData + 8), (Bytes{1, 0, 0, 0}));
+    EXPECT_TRUE(n.GetBool("B", false));
+
+    // Readers ignore bytes 5 to 7.
+    PARSED p(Image({.Data = Cat({FixedEntry("F", 0xFFFFFF00u), FixedEntry("T", 0x00FF0001u)})}));
+    ASSERT_TRUE(p.Tree);
+    EXPECT_FALSE(p.Tree->GetBool("F", true));
+    EXPECT_TRUE(p.Tree->GetBool("T", false));
+    EXPECT_TRUE(p.Tree->GetBool("MISSING", true));
+}
+
+TEST(ZdBin, EntriesMatchThirtyOneBitsChildrenAllThirtyTwo)
+{
+    ASSERT_EQ(HashName(KeyA) ^ HashName(KeyB), 0x80000000u);
+    ZD_BIN root;
+    root.WriteInt(KeyA, 1);
+    EXPECT_EQ(root.GetInt(KeyB, 0), 1);
+    root.WriteInt(KeyB, 2);  // the same entry, rewritten
+    EXPECT_EQ(root.DataSize, 8);
+    EXPECT_EQ(root.GetInt(KeyA, 0), 2);
+    EXPECT_NE(root.FindEntry(KeyA), nullptr);
+    EXPECT_EQ(root.FindEntry(KeyA), root.FindEntry(KeyB));
+
+    ZD_BIN* a = root.CreateChild(KeyA);
+    EXPECT_EQ(root.GetChild(KeyA), a);
+    EXPECT_TRUE(root.GetChild(KeyB)->IsEmptyNode());
+    ZD_BIN* b = root.CreateChild(KeyB);
+    EXPECT_EQ(root.GetChild(KeyB), b);
+    EXPECT_EQ(a->Hash, HashName(KeyA));
+
+    // The same holds for a parsed image.
+    IMAGE img(root);
+    PARSED p(img.Vector());
+    ASSERT_TRUE(p.Tree);
+    EXPECT_EQ(p.Tree->GetInt(KeyA, 0), 2);
+    EXPECT_EQ(p.Tree->GetChild(KeyB)->Hash, HashName(KeyB));
+    EXPECT_EQ(p.Tree->GetChild(KeyA)->Hash, HashName(KeyA));
+}
+
+TEST(ZdBin, MissedLookupsChainToDefaults)
+{
+    ZD_BIN root;
+    root.WriteInt("X", 9);
+    ZD_BIN* miss = root.GetChild("A")->GetChild("B");
+    EXPECT_TRUE(miss->IsEmptyNode());
+    EXPECT_EQ(miss, &ZD_BIN::Empty());
+    EXPECT_EQ(miss->GetInt("X", 5), 5);
+    EXPECT_STREQ(miss->GetString("X"), "");
+    EXPECT_FLOAT_EQ(miss->GetFloat("X", 2.5f), 2.5f);
+    int32_t size = 77;
+    EXPECT_EQ(miss->GetArray("X", &size), nullptr);
+    EXPECT_EQ(size, 77);
+    char buffer[4] = {};
+    EXPECT_EQ(miss->ReadArray("X", buffer, 4), 0);
+    EXPECT_TRUE(root.GetChildAt("FORM", 0)->IsEmptyNode());
+}
+
+TEST(ZdBin, KindMismatchReadsAsAMiss)
+{
+    ZD_BIN n;
+    n.WriteInt("I", 42);
+    n.WriteString("S", "text");
+    n.WriteArray("A", "\x01\x02\x03", 3);
+    int32_t size = -1;
+    EXPECT_STREQ(n.GetString("I"), "");
+    EXPECT_EQ(n.GetArray("I", &size), nullptr);
+    EXPECT_EQ(size, -1);
+    char buffer[8];
+    EXPECT_EQ(n.ReadArray("I", buffer, 8), 0);
+    EXPECT_EQ(n.GetInt("S", -3), -3);
+    EXPECT_FLOAT_EQ(n.GetFloat("A", 0.25f), 0.25f);
+    EXPECT_TRUE(n.GetBool("A", true));
+    EXPECT_FALSE(n.GetBool("S", false));
+    // A string is an array of its bytes and NUL; an array with a NUL reads as text.
+    const void* p = n.GetArray("S", &size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(std::memcmp(p, "text", 5), 0);
+}
+
+TEST(ZdBin, GetStringNeedsANulInsideThePayload)
+{
+    PARSED p(Image({.Data = Cat({VariableEntry("NONUL", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}),
+                                 VariableEntry("EMPTY", {}), VariableEntry("MID", {'a', 0, 'b'}),
+                                 VariableEntry("OK", {'h', 'i', 0})})}));
+    ASSERT_TRUE(p.Tree);
+    EXPECT_STREQ(p.Tree->GetString("NONUL"), "");
+    EXPECT_STREQ(p.Tree->GetString("EMPTY"), "");
+    EXPECT_STREQ(p.Tree->GetString("MID"), "a");
+    EXPECT_STREQ(p.Tree->GetString("OK"), "hi");
+    // String getters point into the image.
+    const char* s = p.Tree->GetString("OK");
+    EXPECT_GE(reinterpret_cast<const uint8_t*>(s), p.Copy.get());
+}
+
+TEST(ZdBin, VariableEntryRunningPastTheAreaIsNotFound)
+{
+    // The second entry states 64 payload bytes but the area ends after 8: lookups stop there.
+    Bytes area = Cat({FixedEntry("FIRST", 1), VariableEntry("LONG", Bytes(8, 'x'), 64), FixedEntry("AFTER", 3)});
+    PARSED p(Image({.Data = area}));
+    ASSERT_TRUE(p.Tree);
+    EXPECT_EQ(p.Tree->GetInt("FIRST", 0), 1);
+    EXPECT_EQ(p.Tree->FindEntry("LONG"), nullptr);
+    EXPECT_EQ(p.Tree->GetInt("AFTER", -1), -1);
+    int32_t size = 0;
+    EXPECT_EQ(p.Tree->GetArray("LONG", &size), nullptr);
+    // A huge stated size cannot wrap the bound either.
+    PARSED q(Image({.Data = Cat({VariableEntry("HUGE", Bytes(8, 'x'), 0xFFFFFFF9u), FixedEntry("AFTER", 3)})}));
+    ASSERT_TRUE(q.Tree);
+    EXPECT_EQ(q.Tree->FindEntry("HUGE"), nullptr);
+    EXPECT_EQ(q.Tree->GetInt("AFTER", -1), -1);
+}
+
+TEST(ZdBin, FirstMatchingEntryAndChildWin)
+{
+    PARSED p(Image({.Data = Cat({FixedEntry("X", 1), FixedEntry("X", 2)}),
+                    .Children = {Image({.Hash = HashName("C"), .Data = FixedEntry("N", 1)}),
+                                 Image({.Hash = HashName("C"), .Data = FixedEntry("N", 2)})}}));
+    ASSERT_TRUE(p.Tree);
+    EXPECT_EQ(p.Tree->GetInt("X", 0), 1);
+    EXPECT_EQ(p.Tree->GetChild("C")->GetInt("N", 0), 1);
+    EXPECT_EQ(p.Tree->Children.Count, 2);
+
+    ZD_BIN root;
+    root.CreateChild("D")->WriteInt("N", 1);
+    root.CreateChild("D")->WriteInt("N", 2);
+    EXPECT_EQ(root.Children.Count, 2);
+    EXPECT_EQ(root.GetChild("D")->GetInt("N", 0), 1);
+    IMAGE img(root);
+    EXPECT_EQ(Get32(img.p + 8), 2u);
+}
+
+TEST(ZdBin, IndexedKeys)
+{
+    EXPECT_EQ(ZD_BIN::IndexedKey("FORM", 3), "FORM:00000003");
+    EXPECT_EQ(ZD_BIN::IndexedKey("FORM", 123456789), "FORM:123456789");
+    EXPECT_EQ(ZD_BIN::IndexedKey("P", -1), "P:-0000001");
+    ZD_BIN root;
+    ZD_BIN* c = root.CreateChildAt("FORM", 3);
+    EXPECT_EQ(c->Hash, HashName("FORM:00000003"));
+    EXPECT_EQ(root.GetChildAt("FORM", 3), c);
+    EXPECT_EQ(root.GetChild("FORM:00000003"), c);
+}
+
+TEST(ZdBin, RewriteInPlace)
+{
+    ZD_BIN n;
+    n.WriteInt("X", 1);
+    n.WriteInt("X", 2);
+    EXPECT_EQ(n.DataSize, 8);
+    EXPECT_EQ(n.GetInt("X", 0), 2);
+
+    n.WriteString("S", "abc");
+    n.WriteInt("Y", 3);
+    const uint8_t* before = n.FindEntry("S");
+    n.WriteString("S", "xyz1234");  // same padded size: stays where it is
+    EXPECT_EQ(n.FindEntry("S"), before);
+    EXPECT_EQ(n.DataSize, 8 + 16 + 8);
+    EXPECT_STREQ(n.GetString("S"), "xyz1234");
+    EXPECT_EQ(n.GetInt("Y", 0), 3);
+}
+
+TEST(ZdBin, RewriteChangingSizeOrKindKeepsTheAreaGapFree)
+{
+    // Each sequence of writes must leave the area a fresh node gets from the final values written in
+    // first-write order.
+    struct STEP {
+        char kind;  // i int, s string, a array
+        const char* key;
+        const char* value;
+    };
+    struct CASE {
+        const char* what;
+        std::vector<STEP> steps;
+        std::vector<STEP> fresh;
+    };
+    const CASE cases[] = {
+        {"string grows", {{'i', "A", "1"}, {'s', "S", "ab"}, {'i', "B", "2"}, {'s', "S", "a much longer text"}},
+         {{'i', "A", "1"}, {'s', "S", "a much longer text"}, {'i', "B", "2"}}},
+        {"string shrinks", {{'s', "S", "a much longer text"}, {'i', "B", "2"}, {'s', "S", "x"}},
+         {{'s', "S", "x"}, {'i', "B", "2"}}},
+        {"int becomes string", {{'i', "A", "1"}, {'i', "B", "2"}, {'s', "A", "now text"}},
+         {{'s', "A", "now text"}, {'i', "B", "2"}}},
+        {"string becomes int", {{'s', "A", "some text"}, {'i', "B", "2"}, {'i', "A", "7"}},
+         {{'i', "A", "7"}, {'i', "B", "2"}}},
+        {"empty array is as long as an int", {{'a', "A", "12345678"}, {'i', "B", "2"}, {'a', "A", ""}, {'i', "A", "5"}},
+         {{'i', "A", "5"}, {'i', "B", "2"}}},
+        {"last entry grows", {{'i', "A", "1"}, {'s', "Z", "z"}, {'s', "Z", "zzzzzzzzzzzzzzzzzzzzzz"}},
+         {{'i', "A", "1"}, {'s', "Z", "zzzzzzzzzzzzzzzzzzzzzz"}}},
+    };
+    auto apply = [](ZD_BIN& n, const STEP& s) {
+        if (s.kind == 'i') n.WriteInt(s.key, std::atoi(s.value));
+        if (s.kind == 's') n.WriteString(s.key, s.value);
+        if (s.kind == 'a') n.WriteArray(s.key, s.value, static_cast<int32_t>(std::strlen(s.value)));
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN n, fresh;
+        for (const STEP& s : c.steps) apply(n, s);
+        for (const STEP& s : c.fresh) apply(fresh, s);
+        EXPECT_TRUE(AreaIsGapFree(n)) << c.what;
+        EXPECT_EQ(Bytes(n.pData, n.pData + n.DataSize), Bytes(fresh.pData, fresh.pData + fresh.DataSize)) << c.what;
+    }
+}
+
+TEST(ZdBin, WritingAParsedNodeCopiesItsArea)
+{
+    ZD_BIN src;
+    src.WriteInt("A", 1);
+    src.WriteString("S", "hello");
+    IMAGE img(src);
+    Bytes original = img.Vector();
+    PARSED p(original);
+    ASSERT_TRUE(p.Tree);
+    EXPECT_FALSE(p.Tree->OwnsData);
+    EXPECT_EQ(p.Tree->DataCapacity, p.Tree->DataSize);
+    p.Tree->WriteInt("A", 2);
+    EXPECT_TRUE(p.Tree->OwnsData);
+    EXPECT_EQ(p.Tree->DataCapacity, 2 * 24);  // twice the parsed area
+    p.Tree->WriteString("S", "a longer greeting");
+    EXPECT_EQ(Bytes(p.Copy.get(), p.Copy.get() + original.size()), original);  // the image is untouched
+    EXPECT_EQ(p.Tree->GetInt("A", 0), 2);
+    EXPECT_STREQ(p.Tree->GetString("S"), "a longer greeting");
+    EXPECT_TRUE(AreaIsGapFree(*p.Tree));
+}
+
+TEST(ZdBin, AreaGrowsByDoubling)
+{
+    ZD_BIN n;
+    std::vector<uint8_t> big(20000, 0x5A);
+    n.WriteArray("BIG", big.data(), 20000);  // need 20008 is more than twice 8192
+    EXPECT_EQ(n.DataCapacity, 40016);
+    ZD_BIN m;
+    for (int32_t i = 0; m.DataSize + 8 < 8192; i++) m.WriteInt(std::string("K").append(std::to_string(i)), i);
+    EXPECT_EQ(m.DataCapacity, 8192);
+    m.WriteInt("ONE MORE", 1);
+    EXPECT_EQ(m.DataCapacity, 16384);
+    EXPECT_EQ(m.GetInt("K0", -1), 0);
+    EXPECT_EQ(m.GetInt("ONE MORE", -1), 1);
+}
+
+TEST(ZdBin, WritesFromItsOwnArea)
+{
+    ZD_BIN n;
+    std::string text(5000, 'q');
+    n.WriteString("T", text);
+    int32_t size = 0;
+    const void* own = n.GetArray("T", &size);
+    n.WriteArray("COPY", own, size);  // forces a reallocation while the source lies in the old area
+    EXPECT_STREQ(n.GetString("COPY"), text.c_str());
+    n.WriteString(n.GetString("T"), "keyed by its own text");
+    EXPECT_STREQ(n.GetString(text), "keyed by its own text");
+}
+
+TEST(ZdBin, ReadArrayCopiesAtMostMax)
+{
+    ZD_BIN n;
+    const uint8_t raw[6] = {1, 2, 3, 4, 5, 6};
+    n.WriteArray("R", raw, 6);
+    struct CASE {
+        int32_t max, count;
+    };
+    for (CASE c : {CASE{4, 4}, CASE{6, 6}, CASE{100, 6}, CASE{0, 0}, CASE{-1, 0}}) {
+        uint8_t out[100];
+        std::memset(out, 0xCC, sizeof out);
+        EXPECT_EQ(n.ReadArray("R", out, c.max), c.count) << c.max;
+        EXPECT_EQ(std::memcmp(out, raw, static_cast<size_t>(c.count)), 0);
+        EXPECT_EQ(out[c.count], 0xCC);
+    }
+}
+
+TEST(ZdBin, RoundTripIsByteExact)
+{
+    auto root = SampleTree();
+    IMAGE first(*root);
+    EXPECT_EQ(first.size, root->GetTotalSize());
+    PARSED p(first.Vector());
+    ASSERT_TRUE(p.Tree);
+    ZD_BIN& t = *p.Tree;
+    EXPECT_EQ(t.Hash, 0u);
+    EXPECT_EQ(t.GetInt("VERSION", 0), 3);
+    EXPECT_FLOAT_EQ(t.GetFloat("SPEED", 0), 1.5f);
+    EXPECT_TRUE(t.GetBool("LOOP", false));
+    EXPECT_STREQ(t.GetString("TITLE"), "stage one");
+    uint8_t raw[8] = {};
+    EXPECT_EQ(t.ReadArray("RAW", raw, 8), 5);
+    EXPECT_EQ(raw[4], 5);
+    ASSERT_EQ(t.Children.Count, 5);
+    EXPECT_EQ(t.Children[0]->Hash, HashName("FORM:00000000"));
+    EXPECT_EQ(t.Children[4]->Hash, HashName("EMPTY"));
+    EXPECT_EQ(t.GetChildAt("FORM", 0)->GetInt("X", 0), -7);
+    EXPECT_EQ(t.GetChildAt("FORM", 1)->GetInt("X", 0), 8);
+    EXPECT_EQ(t.GetChild("DUP")->GetInt("N", 0), 1);
+    EXPECT_EQ(t.Children[3]->GetInt("N", 0), 2);
+    EXPECT_STREQ(t.GetChildAt("FORM", 0)->GetChild("INNER")->GetString("NAME"), "");
+    EXPECT_FALSE(t.GetChildAt("FORM", 0)->GetChild("INNER")->IsEmptyNode());
+
+    IMAGE second(t);
+    EXPECT_EQ(second.Vector(), first.Vector());
+    // A parsed child keeps its hash: finalizing a subtree gives its image as stored.
+    IMAGE sub(*t.Children[0]);
+    size_t at = 16 + Get32(first.p + 12);
+    EXPECT_EQ(sub.Vector(), Bytes(first.p + at, first.p + at + sub.size));
+    // Serialize returns the end of what it wrote.
+    Bytes out(first.size + 8, 0xAB);
+    EXPECT_EQ(root->Serialize(out.data()), out.data() + first.size);
+    EXPECT_EQ(out[first.size], 0xAB);
+}
+
+TEST(ZdBin, ParserStepsOverChildrenByTheirStatedSize)
+{
+    // The first child states 8 bytes more than its content; those bytes lie unread between the children.
+    Bytes slack = Image({.Hash = HashName("A"), .Data = FixedEntry("N", 1), .Total = 32});
+    slack.insert(slack.end(), 8, 0x99);
+    Bytes second = Image({.Hash = HashName("B"), .Data = FixedEntry("N", 2)});
+    PARSED p(Image({.Children = {slack, second}}));
+    ASSERT_TRUE(p.Tree);
+    EXPECT_EQ(p.Tree->GetChild("A")->GetInt("N", 0), 1);
+    EXPECT_EQ(p.Tree->GetChild("B")->GetInt("N", 0), 2);
+}
+
+TEST(ZdBin, EveryTruncationFailsCleanly)
+{
+    auto root = SampleTree();
+    IMAGE img(*root);
+    Bytes full = img.Vector();
+    for (size_t length = 0; length < full.size(); length++) {
+        PARSED p(full, length);
+        EXPECT_EQ(p.Tree, nullptr) << "length " << length;
+    }
+    PARSED whole(full);
+    EXPECT_NE(whole.Tree, nullptr);
+    EXPECT_EQ(ZD_BIN::FromImage(nullptr, 100), nullptr);
+}
+
+TEST(ZdBin, DamagedSizesFailTheWholeParse)
+{
+    Bytes entry = FixedEntry("N", 1);
+    Bytes child = Image({.Hash = 5, .Data = entry});  // 24 bytes
+    struct CASE {
+        const char* what;
+        Bytes image;
+    };
+    const CASE cases[] = {
+        {"total below 16", Image({.Total = 15})},
+        {"total zero", Image({.Total = 0})},
+        {"total past the image", Image({.Data = entry, .Total = 25})},
+        {"total wraps", Image({.Data = entry, .Total = 0xFFFFFFFF})},
+        {"data size not a multiple of 8", Image({.Data = Cat({entry, entry}), .DataSize = 12})},
+        {"data size past the node", Image({.Data = entry, .DataSize = 16})},
+        {"data size wraps", Image({.Data = entry, .DataSize = 0xFFFFFFF8})},
+        {"child count with no bytes", Image({.Data = entry, .Count = 1})},
+        {"child count huge", Image({.Children = {child}, .Count = 0x40000000})},
+        {"child total past the parent", Image({.Children = {child, child}, .Total = 16 + 24 + 20})},
+        {"child total below 16", Image({.Children = {Image({.Total = 8})}})},
+        {"child data past the child", Image({.Children = {Image({.Data = entry, .DataSize = 24})}})},
+        {"grandchild past the child", Image({.Children = {Image({.Children = {child}, .Total = 30})}, .Total = 16 + 40})},
+        {"second child damaged", Image({.Children = {child, Image({.Data = entry, .DataSize = 4})}})},
+    };
+    for (const CASE& c : cases) {
+        PARSED p(c.image);
+        EXPECT_EQ(p.Tree, nullptr) << c.what;
+    }
+    // The same bytes with honest sizes parse.
+    PARSED ok(Image({.Children = {child, child}}));
+    EXPECT_NE(ok.Tree, nullptr);
+    // Bytes after the root's stated total are ignored.
+    Bytes trailing = Image({.Data = entry});
+    trailing.resize(trailing.size() + 5, 0x77);
+    PARSED t(trailing);
+    ASSERT_NE(t.Tree, nullptr);
+    EXPECT_EQ(t.Tree->GetInt("N", 0), 1);
+}
+
+TEST(ZdBin, NestingIsBounded)
+{
+    // A chain of nested nodes, each with one child and no data.
+    auto chain = [](uint32_t nodes) {
+        Bytes b;
+        for (uint32_t i = 0; i < nodes; i++) {
+            Put32(b, i);
+            Put32(b, 16 * (nodes - i));
+            Put32(b, i + 1 < nodes ? 1 : 0);
+            Put32(b, 0);
+        }
+        return b;
+    };
+    PARSED deepest(chain(ZD_BIN::MAX_DEPTH + 1));
+    ASSERT_NE(deepest.Tree, nullptr);
+    PARSED tooDeep(chain(ZD_BIN::MAX_DEPTH + 2));
+    EXPECT_EQ(tooDeep.Tree, nullptr);
+    PARSED wayTooDeep(chain(20000));
+    EXPECT_EQ(wayTooDeep.Tree, nullptr);
+}
+
+TEST(ZdBin, ParseMemberReplacesTheNodeOrLeavesItUnchanged)
+{
+    auto tree = SampleTree();
+    IMAGE img(*tree);
+    ZD_BIN n;
+    n.WriteInt("OLD", 1);
+    n.CreateChild("OLDCHILD");
+    EXPECT_EQ(n.Parse(img.p, img.size), static_cast<int64_t>(img.size));
+    EXPECT_EQ(n.GetInt("OLD", -1), -1);
+    EXPECT_EQ(n.GetInt("VERSION", 0), 3);
+    EXPECT_EQ(n.Children.Count, 5);
+    EXPECT_FALSE(n.OwnsData);
+
+    ZD_BIN m;
+    m.WriteInt("KEEP", 1);
+    EXPECT_EQ(m.Parse(img.p, img.size - 1), -1);
+    EXPECT_EQ(m.GetInt("KEEP", 0), 1);
+    EXPECT_TRUE(m.OwnsData);
+    // A parsed node takes children and new entries.
+    n.CreateChild("NEW")->WriteInt("V", 4);
+    n.WriteInt("VERSION", 4);
+    EXPECT_EQ(n.GetChild("NEW")->GetInt("V", 0), 4);
+    EXPECT_EQ(n.GetInt("VERSION", 0), 4);
+}
+
+TEST(ZdBin, TheEmptyNodeIsNeverWritten)
+{
+    ZD_BIN root;
+    ZD_BIN* e = root.GetChild("NOPE");
+    ASSERT_TRUE(e->IsEmptyNode());
+    e->WriteInt("X", 1);
+    e->WriteFloat("F", 1);
+    e->WriteBool("B", true);
+    e->WriteString("S", "s");
+    e->WriteArray("A", "a", 1);
+    EXPECT_EQ(e->CreateChild("C"), e);
+    EXPECT_EQ(e->CreateChildAt("C", 1), e);
+    auto img = SampleTree();
+    IMAGE i(*img);
+    EXPECT_EQ(e->Parse(i.p, i.size), -1);
+    ZD_BIN& empty = ZD_BIN::Empty();
+    EXPECT_EQ(empty.DataSize, 0);
+    EXPECT_EQ(empty.Children.Count, 0);
+    EXPECT_EQ(empty.Hash, 0u);
+    EXPECT_EQ(empty.GetInt("X", 3), 3);
+    EXPECT_EQ(empty.pEmpty, &empty);
+    IMAGE ei(empty);
+    EXPECT_EQ(ei.size, 16u);
+}

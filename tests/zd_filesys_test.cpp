@@ -1,0 +1,575 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zd_archive_writer.h"
+#include "zd_bin.h"
+#include "zd_filesys.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes Pattern(size_t n, uint8_t seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; i++) b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return b;
+}
+
+void WriteRaw(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadRaw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+Bytes ProjectImage()
+{
+    ZD_BIN root;
+    root.WriteString("TITLE", "sample");
+    root.CreateChild("STAGE:00000000")->WriteInt("W", 640);
+    size_t size = 0;
+    uint8_t* p = root.Finalize(&size);
+    Bytes b(p, p + size);
+    std::free(p);
+    return b;
+}
+
+const Bytes Member1 = Pattern(1000, 1);
+const Bytes Member2 = Pattern(37, 2);
+const Bytes Member3 = Pattern(70000, 3);
+
+// A scratch directory with one archive; every test leaves the global file system closed and stopped.
+class FileSysTest : public ::testing::Test {
+protected:
+    std::string Dir;
+    std::string Archive;
+    Bytes Entry0;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zdfs-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+        Archive = Dir + "/game.dat";
+        Entry0 = ProjectImage();
+        ZD_ARCHIVE_WRITER w;
+        w.SetEntry0(Entry0);
+        w.Add("image\\ship.png", Member1);
+        w.Add("sound\\shot.wav", Member2);
+        w.Add("music\\bgm.ogg", Member3);
+        ASSERT_TRUE(w.Save(Archive));
+    }
+    void TearDown() override
+    {
+        FileSystem.StopLoader();
+        FileSystem.Clear();
+        fs::remove_all(Dir);
+    }
+    std::string Path(const std::string& name) const { return Dir + "/" + name; }
+};
+
+// Plain mode and archive mode deliver the same bytes for the same name.
+struct MODE {
+    const char* name;
+    bool archive;
+};
+
+class FrontEndTest : public FileSysTest, public ::testing::WithParamInterface<MODE> {
+protected:
+    std::string Name(const std::string& member) const
+    {
+        return GetParam().archive ? member : Dir + "/" + member;
+    }
+    void SetUp() override
+    {
+        FileSysTest::SetUp();
+        if (GetParam().archive) {
+            FileSystem.StartLoader();
+            ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+        } else {
+            fs::create_directories(Path("image"));
+            fs::create_directories(Path("sound"));
+            fs::create_directories(Path("music"));
+            WriteRaw(Path("image/ship.png"), Member1);
+            WriteRaw(Path("sound/shot.wav"), Member2);
+            WriteRaw(Path("music/bgm.ogg"), Member3);
+        }
+    }
+};
+
+Bytes Take(void*& buffer, size_t size)
+{
+    Bytes b(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
+    std::free(buffer);
+    buffer = nullptr;
+    return b;
+}
+
+void WaitLoaded(int32_t id)
+{
+    for (int i = 0; i < 10000 && !IsLoadDone(id); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(IsLoadDone(id));
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Modes, FrontEndTest, ::testing::Values(MODE{"plain", false}, MODE{"archive", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(FrontEndTest, RequestFileDeliversTheBytes)
+{
+    std::string name = Name("image\\ship.png");
+    EXPECT_EQ(GetDataSize(name), 1000);
+    void* buffer = nullptr;
+    int32_t id = RequestFile(name, &buffer, true);
+    if (GetParam().archive) {
+        EXPECT_GT(id, 0);
+        WaitLoaded(id);
+    } else {
+        EXPECT_EQ(id, -1);  // read at once
+    }
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Take(buffer, 1000), Member1);
+
+    id = RequestFile(Name("music\\bgm.ogg"), &buffer, false);  // waits
+    EXPECT_TRUE(IsLoadDone(id));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Take(buffer, Member3.size()), Member3);
+}
+
+TEST_P(FrontEndTest, MissingNames)
+{
+    std::string name = Name("image\\none.png");
+    void* buffer = reinterpret_cast<void*>(0x1);
+    if (GetParam().archive) {
+        EXPECT_EQ(GetDataSize(name), 0);
+        EXPECT_EQ(RequestFile(name, &buffer, true), -1);
+        EXPECT_EQ(buffer, reinterpret_cast<void*>(0x1));  // untouched
+    } else {
+        EXPECT_EQ(GetDataSize(name), -1);
+        EXPECT_EQ(RequestFile(name, &buffer, true), -1);
+        EXPECT_EQ(buffer, nullptr);
+    }
+    EXPECT_EQ(StreamOpen(name), nullptr);
+    EXPECT_TRUE(IsLoadDone(-1));
+}
+
+TEST_P(FrontEndTest, RequestFileIndex)
+{
+    void* buffer = reinterpret_cast<void*>(0x1);
+    if (!GetParam().archive) {
+        EXPECT_EQ(RequestFileIndex(0, &buffer, false), -1);
+        EXPECT_EQ(buffer, reinterpret_cast<void*>(0x1));
+        return;
+    }
+    buffer = nullptr;
+    int32_t id = RequestFileIndex(0, &buffer, false);
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(IsLoadDone(id));
+    ASSERT_NE(buffer, nullptr);
+    Bytes image = Take(buffer, Entry0.size());
+    EXPECT_EQ(image, Entry0);
+    std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(image.data(), image.size()));
+    ASSERT_TRUE(tree);
+    EXPECT_STREQ(tree->GetString("TITLE"), "sample");
+
+    for (int32_t index : {4, 5, -1, INT32_MIN, INT32_MAX}) {
+        buffer = reinterpret_cast<void*>(0x1);
+        EXPECT_EQ(RequestFileIndex(index, &buffer, false), -1) << index;
+        EXPECT_EQ(buffer, reinterpret_cast<void*>(0x1));
+    }
+}
+
+TEST_P(FrontEndTest, StreamReadsAndSeeks)
+{
+    void* h = StreamOpen(Name("image\\ship.png"));
+    ASSERT_NE(h, nullptr);
+    uint8_t buf[2000];
+    ASSERT_EQ(StreamRead(buf, 1, 10, h), 10u);
+    EXPECT_EQ(Bytes(buf, buf + 10), Bytes(Member1.begin(), Member1.begin() + 10));
+    ASSERT_EQ(StreamSeek(h, 990, 0), 0);
+    // Four items of 4 bytes with 10 bytes left: two whole items, the position goes to the end.
+    EXPECT_EQ(StreamRead(buf, 4, 4, h), 2u);
+    EXPECT_EQ(Bytes(buf, buf + 10), Bytes(Member1.begin() + 990, Member1.end()));
+    EXPECT_EQ(StreamRead(buf, 1, 1, h), 0u);
+    ASSERT_EQ(StreamSeek(h, -20, 2), 0);
+    EXPECT_EQ(StreamRead(buf, 5, 100, h), 4u);
+    EXPECT_EQ(Bytes(buf, buf + 20), Bytes(Member1.end() - 20, Member1.end()));
+    ASSERT_EQ(StreamSeek(h, 100, 0), 0);
+    ASSERT_EQ(StreamSeek(h, -50, 1), 0);
+    EXPECT_EQ(StreamRead(buf, 1, 1, h), 1u);
+    EXPECT_EQ(buf[0], Member1[50]);
+    EXPECT_EQ(StreamRead(buf, 0, 10, h), 0u);
+    EXPECT_EQ(StreamRead(buf, 10, 0, h), 0u);
+    EXPECT_EQ(StreamClose(h), 0);
+
+    EXPECT_EQ(StreamRead(buf, 1, 1, nullptr), 0u);
+    EXPECT_EQ(StreamSeek(nullptr, 0, 0), 0);
+    EXPECT_EQ(StreamTell(nullptr), 0);
+    EXPECT_EQ(StreamClose(nullptr), 0);
+}
+
+TEST_P(FrontEndTest, StreamTell)
+{
+    void* h = StreamOpen(Name("sound\\shot.wav"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(StreamSeek(h, 0, 2), 0);
+    EXPECT_EQ(StreamTell(h), 37);
+    ASSERT_EQ(StreamSeek(h, 5, 0), 0);
+    // A member stream tells its size at any position, as the decoder has always been given;
+    // a plain file tells the position.
+    EXPECT_EQ(StreamTell(h), GetParam().archive ? 37 : 5);
+    StreamClose(h);
+}
+
+TEST_F(FileSysTest, MemberStreamStaysInsideItsMember)
+{
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    void* h = StreamOpen("sound\\shot.wav");  // followed by music\bgm.ogg in the file
+    ASSERT_NE(h, nullptr);
+    uint8_t buf[100];
+    EXPECT_EQ(StreamRead(buf, 1, 100, h), 37u);
+    EXPECT_EQ(Bytes(buf, buf + 37), Member2);
+    EXPECT_EQ(StreamRead(buf, 1, 100, h), 0u);
+    // Past the end, or before the start, nothing is read.
+    EXPECT_EQ(StreamSeek(h, 100, 0), 0);
+    EXPECT_EQ(StreamRead(buf, 1, 1, h), 0u);
+    StreamSeek(h, -200, 1);  // the file may position there (inside an earlier member); the stream reads nothing
+    EXPECT_EQ(StreamRead(buf, 1, 1, h), 0u);
+    EXPECT_NE(StreamSeek(h, INT32_MIN, 0), 0);  // before the start of the file
+    EXPECT_EQ(StreamRead(buf, 1, 1, h), 0u);
+    EXPECT_EQ(StreamTell(h), 37);
+    // Origin 3 leaves the position and puts the file back at it.
+    ASSERT_EQ(StreamSeek(h, 30, 0), 0);
+    EXPECT_EQ(StreamSeek(h, 12345, 3), 0);
+    EXPECT_EQ(StreamRead(buf, 1, 100, h), 7u);
+    EXPECT_EQ(Bytes(buf, buf + 7), Bytes(Member2.begin() + 30, Member2.end()));
+    // The stream outlives the volume: it holds its own file and member bounds.
+    ASSERT_TRUE(FileSystem.CloseVolume(Archive));
+    ASSERT_EQ(StreamSeek(h, 0, 0), 0);
+    EXPECT_EQ(StreamRead(buf, 1, 100, h), 37u);
+    EXPECT_EQ(Bytes(buf, buf + 37), Member2);
+    StreamClose(h);
+}
+
+TEST_F(FileSysTest, IdsStartAtOneAndQueueInOrder)
+{
+    ZD_FILESYS sys;  // a fresh file system: the global one has handed out ids in earlier tests
+    ASSERT_TRUE(sys.OpenVolume(Archive));
+    const char* names[] = {"music\\bgm.ogg", "image\\ship.png", "sound\\shot.wav", "image\\ship.png"};
+    const Bytes* expected[] = {&Member3, &Member1, &Member2, &Member1};
+    void* buffers[4] = {};
+    int32_t ids[4];
+    for (int i = 0; i < 4; i++) {
+        ids[i] = sys.RequestRead(names[i], &buffers[i], true);
+        EXPECT_EQ(ids[i], i + 1);
+    }
+    void* index = nullptr;
+    EXPECT_EQ(sys.RequestReadIndex(0, &index, true), 5);
+    ASSERT_EQ(sys.Commands.Count, 5);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(sys.Commands[i]->State, 1);
+
+    sys.StartLoader();
+    // The loader takes one command a tick from the front: what is left is always a suffix of the queue.
+    for (int spins = 0; spins < 10000; spins++) {
+        {
+            std::lock_guard<std::mutex> hold(sys.Lock);
+            for (int32_t i = 0; i < sys.Commands.Count; i++)
+                ASSERT_EQ(sys.Commands[i]->Id, 5 - sys.Commands.Count + 1 + i);
+            if (!sys.Commands.Count) break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (int32_t id = 1; id <= 5; id++) EXPECT_TRUE(sys.IsDone(id));
+    for (int i = 0; i < 4; i++) EXPECT_EQ(Take(buffers[i], expected[i]->size()), *expected[i]) << i;
+    EXPECT_EQ(Take(index, Entry0.size()), Entry0);
+    sys.StopLoader();
+    sys.StopLoader();  // a second stop does nothing
+    EXPECT_EQ(sys.RequestRead("nothing", &index, true), -1);
+    EXPECT_EQ(sys.RequestRead("image\\ship.png", &index, true), 6);
+    free(index);
+}
+
+TEST_F(FileSysTest, OpenTwiceCloseTwice)
+{
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    ASSERT_EQ(FileSystem.Volumes.Count, 1);
+    EXPECT_EQ(FileSystem.Volumes[0]->RefCount, 1);
+    EXPECT_TRUE(FileSystem.CloseVolume(Archive));
+    EXPECT_NE(FileSystem.FindVolume(Archive), nullptr);
+    EXPECT_EQ(GetDataSize("sound\\shot.wav"), 37);
+    EXPECT_TRUE(FileSystem.CloseVolume(Archive));
+    EXPECT_EQ(FileSystem.FindVolume(Archive), nullptr);
+    EXPECT_EQ(FileSystem.Volumes.Count, 0);
+    EXPECT_TRUE(FileSystem.CloseVolume(Archive));  // closing what is not open is no error
+    EXPECT_EQ(GetDataSize("sound\\shot.wav"), -1);  // plain mode again
+}
+
+TEST_F(FileSysTest, VolumesAreSearchedInOpenOrder)
+{
+    ZD_ARCHIVE_WRITER w;
+    w.Add("sound\\shot.wav", Pattern(5, 9));
+    w.Add("only\\here", Pattern(3, 4));
+    w.Add("only\\here", Pattern(4, 4));  // a later entry with the same hash is never found
+    ASSERT_TRUE(w.Save(Path("second.dat")));
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    ASSERT_TRUE(FileSystem.OpenVolume(Path("second.dat")));
+    FileSystem.StartLoader();
+    EXPECT_EQ(GetDataSize("sound\\shot.wav"), 37);
+    EXPECT_EQ(GetDataSize("only\\here"), 3);
+    void* buffer = nullptr;
+    RequestFile("only\\here", &buffer, false);
+    EXPECT_EQ(Take(buffer, 3), Pattern(3, 4));
+    // Entry indexes address the first volume.
+    RequestFileIndex(1, &buffer, false);
+    EXPECT_EQ(Take(buffer, 1000), Member1);
+    // Lookups hash the exact bytes in archive mode.
+    EXPECT_EQ(GetDataSize("IMAGE\\SHIP.PNG"), 0);
+    EXPECT_EQ(GetDataSize("image/ship.png"), 0);
+}
+
+TEST_F(FileSysTest, OpenVolumeFailsWhenHeaderOrTableDoNotFit)
+{
+    Bytes good = ReadRaw(Archive);  // 4 entries
+    struct CASE {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes countTooBig(good.begin(), good.begin() + 16 + 4 * 64);  // the table alone, stating one entry more
+    Put32(countTooBig, 8, 5);
+    Bytes countHuge = good;
+    Put32(countHuge, 8, 0xFFFFFFFF);
+    Bytes tableCut(good.begin(), good.begin() + 16 + 4 * 64 - 1);
+    const CASE cases[] = {
+        {"empty file", {}},
+        {"short header", Bytes(15, 0)},
+        {"count past the file", countTooBig},
+        {"huge count", countHuge},
+        {"table cut short", tableCut},
+    };
+    for (const CASE& c : cases) {
+        WriteRaw(Path("bad.dat"), c.bytes);
+        EXPECT_FALSE(FileSystem.OpenVolume(Path("bad.dat"))) << c.what;
+        EXPECT_EQ(FileSystem.Volumes.Count, 0) << c.what;
+    }
+    EXPECT_FALSE(FileSystem.OpenVolume(Path("missing.dat")));
+    EXPECT_FALSE(FileSystem.OpenVolume(Dir));  // a directory opens for reading but holds no header
+
+    // A table that exactly fills the file is fine, and so is an archive with no entries.
+    Bytes exact(good.begin(), good.begin() + 16 + 4 * 64);
+    WriteRaw(Path("exact.dat"), exact);
+    EXPECT_TRUE(FileSystem.OpenVolume(Path("exact.dat")));
+    WriteRaw(Path("none.dat"), Bytes(16, 0));
+    EXPECT_TRUE(FileSystem.OpenVolume(Path("none.dat")));
+    EXPECT_EQ(FileSystem.FindVolume(Path("none.dat"))->EntryCount, 0);
+}
+
+TEST_F(FileSysTest, MembersRunningPastTheFileDeliverWhatExistsAndZeros)
+{
+    Bytes bytes = ReadRaw(Archive);
+    size_t e1 = 16 + 64, e2 = 16 + 128;
+    uint32_t offset1 = bytes[e1 + 12] | bytes[e1 + 13] << 8 | bytes[e1 + 14] << 16 | uint32_t(bytes[e1 + 15]) << 24;
+    bytes.resize(offset1 + 600);  // ship.png is cut after 600 of its 1000 bytes, the rest is gone
+    Put32(bytes, e2 + 12, 0xFFFFFF00u);  // shot.wav lies far past the end
+    WriteRaw(Archive, bytes);
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    FileSystem.StartLoader();
+
+    void* buffer = nullptr;
+    RequestFile("image\\ship.png", &buffer, false);
+    Bytes expected(1000, 0);
+    std::copy(Member1.begin(), Member1.begin() + 600, expected.begin());
+    EXPECT_EQ(Take(buffer, 1000), expected);
+
+    // A buffer the caller supplies is zeroed too, so no old bytes are handed out as data.
+    std::vector<uint8_t> mine(37, 0xAB);
+    buffer = mine.data();
+    RequestFile("sound\\shot.wav", &buffer, false);
+    EXPECT_EQ(buffer, mine.data());
+    EXPECT_EQ(mine, Bytes(37, 0));
+
+    void* h = StreamOpen("image\\ship.png");
+    uint8_t buf[1000];
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(StreamRead(buf, 1, 1000, h), 600u);
+    StreamClose(h);
+}
+
+TEST_F(FileSysTest, CloseVolumeDropsItsQueuedReads)
+{
+    ZD_ARCHIVE_WRITER w;
+    w.Add("other", Pattern(8, 8));
+    ASSERT_TRUE(w.Save(Path("other.dat")));
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    ASSERT_TRUE(FileSystem.OpenVolume(Path("other.dat")));
+    void* a = nullptr;
+    void* b = nullptr;
+    void* c = nullptr;
+    int32_t ia = RequestFile("image\\ship.png", &a, true);  // no loader yet: they stay queued
+    int32_t ib = RequestFile("other", &b, true);
+    int32_t ic = RequestFile("sound\\shot.wav", &c, true);
+    EXPECT_FALSE(IsLoadDone(ia));
+    ASSERT_TRUE(FileSystem.CloseVolume(Archive));
+    EXPECT_TRUE(IsLoadDone(ia));
+    EXPECT_TRUE(IsLoadDone(ic));
+    EXPECT_FALSE(IsLoadDone(ib));
+    EXPECT_EQ(Take(a, 1000), Bytes(1000, 0));
+    EXPECT_EQ(Take(c, 37), Bytes(37, 0));
+    FileSystem.StartLoader();
+    WaitLoaded(ib);
+    EXPECT_EQ(Take(b, 8), Pattern(8, 8));
+}
+
+TEST_F(FileSysTest, AVolumeThatCannotBeReopenedCompletesWithZeros)
+{
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    void* buffer = nullptr;
+    int32_t id = RequestFile("sound\\shot.wav", &buffer, true);
+    ASSERT_EQ(::unlink(Archive.c_str()), 0);
+    FileSystem.StartLoader();
+    WaitLoaded(id);
+    EXPECT_EQ(Take(buffer, 37), Bytes(37, 0));
+    EXPECT_EQ(StreamOpen("sound\\shot.wav"), nullptr);
+}
+
+TEST_F(FileSysTest, LoaderStopsWithCommandsQueued)
+{
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    FileSystem.StartLoader();
+    FileSystem.StopLoader();
+    void* buffer = nullptr;
+    int32_t id = RequestFile("image\\ship.png", &buffer, true);
+    EXPECT_FALSE(IsLoadDone(id));
+    FileSystem.Clear();  // deletes the command; the buffer stays the caller's, zeroed
+    EXPECT_TRUE(IsLoadDone(id));
+    EXPECT_EQ(Take(buffer, 1000), Bytes(1000, 0));
+    // The loader starts again after a stop.
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    FileSystem.StartLoader();
+    EXPECT_GT(RequestFile("image\\ship.png", &buffer, false), 0);
+    EXPECT_EQ(Take(buffer, 1000), Member1);
+}
+
+TEST_F(FileSysTest, PlainModeEmptyAndOverwrittenSlots)
+{
+    WriteRaw(Path("empty.bin"), {});
+    void* buffer = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(RequestFile(Path("empty.bin"), &buffer, true), -1);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(GetDataSize(Path("empty.bin")), 0);
+    WriteRaw(Path("a.bin"), Pattern(3, 1));
+    void* old = std::malloc(8);
+    buffer = old;
+    RequestFile(Path("a.bin"), &buffer, true);  // the slot's buffer is overwritten, not reused
+    EXPECT_NE(buffer, nullptr);
+    EXPECT_EQ(Take(buffer, 3), Pattern(3, 1));
+    std::free(old);
+}
+
+TEST_F(FileSysTest, PlainFiles)
+{
+    Bytes data = Pattern(100, 5);
+    EXPECT_EQ(SaveFile(Path("score.bin"), data.data(), 100), 100);
+    EXPECT_EQ(ReadRaw(Path("score.bin")), data);
+    EXPECT_EQ(GetPlainFileSize(Path("score.bin")), 100);
+    uint8_t buf[100];
+    EXPECT_EQ(ReadFileAt(Path("score.bin"), buf, 10, 95), 5);
+    EXPECT_EQ(Bytes(buf, buf + 5), Bytes(data.begin() + 95, data.end()));
+    EXPECT_EQ(ReadFileAt(Path("score.bin"), buf, 10, 200), 0);
+    EXPECT_EQ(ReadFileAt(Path("score.bin"), buf, 0, 0), 0);
+    EXPECT_EQ(ReadFileAt(Path("nope.bin"), buf, 10, 0), -1);
+    EXPECT_EQ(GetPlainFileSize(Path("nope.bin")), -1);
+    EXPECT_EQ(GetPlainFileSize(Dir), -1);
+    EXPECT_EQ(SaveFile(Path("no/such/dir/x.bin"), data.data(), 10), -1);
+    EXPECT_EQ(SaveFile(Path("zero.bin"), data.data(), 0), 0);
+    EXPECT_EQ(GetPlainFileSize(Path("zero.bin")), 0);
+}
+
+TEST_F(FileSysTest, SaveFileReplacesTheFileWhole)
+{
+    // The old file stays intact under another name: the new content went to a new file, renamed over it.
+    Bytes old = Pattern(200, 1);
+    WriteRaw(Path("replay00.bin"), old);
+    ASSERT_EQ(::link(Path("replay00.bin").c_str(), Path("held").c_str()), 0);
+    Bytes fresh = Pattern(50, 2);
+    EXPECT_EQ(SaveFile(Path("replay00.bin"), fresh.data(), 50), 50);
+    EXPECT_EQ(ReadRaw(Path("replay00.bin")), fresh);
+    EXPECT_EQ(ReadRaw(Path("held")), old);
+    for (const auto& e : fs::directory_iterator(Dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    // A target that cannot be replaced leaves no temporary behind.
+    fs::create_directories(Path("adir"));
+    WriteRaw(Path("adir/inside"), {1});
+    EXPECT_EQ(SaveFile(Path("adir"), fresh.data(), 50), -1);
+    EXPECT_FALSE(fs::exists(Path("adir.tmp")));
+}
+
+TEST_F(FileSysTest, PlainNames)
+{
+    // "\x95\x5C" is one double-byte character whose trail byte is a backslash.
+    const std::string hyo = "\x95\x5C";
+    fs::create_directories(Path("Data/" + hyo));
+    WriteRaw(Path("Data/" + hyo + "/Stage.BIN"), {1, 2, 3});
+    WriteRaw(Path("\x83\x41.txt"), {4});  // katakana A; its trail byte is 'A'
+    struct CASE {
+        std::string name;
+        std::string found;  // relative to Dir, empty when nothing matches
+    };
+    const CASE cases[] = {
+        {"Data\\" + hyo + "\\Stage.BIN", "Data/" + hyo + "/Stage.BIN"},
+        {"data\\" + hyo + "\\stage.bin", "Data/" + hyo + "/Stage.BIN"},
+        {"DATA/" + hyo + "/STAGE.bin", "Data/" + hyo + "/Stage.BIN"},
+        {"\x83\x41.TXT", "\x83\x41.txt"},
+        {"\x83\x61.txt", ""},  // a different character (small tsu), not another case of the same one
+        {"Data\\\x95\x7C\\Stage.BIN", ""},
+    };
+    for (const CASE& c : cases) {
+        std::string name = Dir + "/" + c.name;
+        std::string resolved = PlainFileName(name);
+        if (c.found.empty()) {
+            EXPECT_EQ(GetPlainFileSize(name), -1) << c.name;
+        } else {
+            EXPECT_EQ(resolved, Dir + "/" + c.found) << c.name;
+            EXPECT_GT(GetPlainFileSize(name), 0) << c.name;
+        }
+    }
+    EXPECT_EQ(PlainFileName("a\\" + hyo + "\\b"), "a/" + hyo + "/b");
+    EXPECT_EQ(PlainFileName(hyo), hyo);
+    EXPECT_EQ(PlainFileName("\\"), "/");
+    EXPECT_EQ(PlainFileName("x\x95"), "x\x95");  // a lead byte at the very end
+
+    // Front-end and stream functions find such names in plain mode.
+    void* buffer = nullptr;
+    RequestFile(Dir + "\\data\\" + hyo + "\\stage.bin", &buffer, true);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Take(buffer, 3), (Bytes{1, 2, 3}));
+    void* h = StreamOpen(Dir + "\\DATA\\" + hyo + "\\STAGE.BIN");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(StreamClose(h), 0);
+    // SaveFile writes over the file that already exists in another case.
+    EXPECT_EQ(SaveFile(Dir + "\\DATA\\" + hyo + "\\STAGE.BIN", "\x09", 1), 1);
+    EXPECT_EQ(ReadRaw(Path("Data/" + hyo + "/Stage.BIN")), Bytes{9});
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zd_list.h"
+
+namespace {
+
+template <typename T>
+std::vector<T> Items(const ZD_ALIST<T>& list)
+{
+    return std::vector<T>(list.begin(), list.end());
+}
+
+template <typename T>
+std::vector<std::pair<T, int32_t>> Nodes(ZD_LLIST<T>& list)
+{
+    std::vector<std::pair<T, int32_t>> out;
+    for (auto* n = list.First(); n != list.End(); n = n->pNext) out.push_back({n->Value, n->Key});
+    return out;
+}
+
+// Checks the links in both directions, so a node inserted with a stale pPrev shows up.
+template <typename T>
+void ExpectLinked(ZD_LLIST<T>& list)
+{
+    int32_t count = 0;
+    auto* prev = &list.Head;
+    for (auto* n = list.Head.pNext; n != &list.Tail; n = n->pNext) {
+        ASSERT_EQ(n->pPrev, prev);
+        ASSERT_LE(prev->Key, n->Key);
+        prev = n;
+        count++;
+    }
+    EXPECT_EQ(list.Tail.pPrev, prev);
+    EXPECT_EQ(list.Count, count);
+}
+
+struct PAIR {
+    int32_t A;
+    int32_t B;
+};
+
+}  // namespace
+
+TEST(ZdAlist, StartsWith256SlotsAndGrowsBy256KeepingElements)
+{
+    ZD_ALIST<int32_t> list;
+    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(list.Capacity, 256);
+    ASSERT_NE(list.pItems, nullptr);
+    for (int32_t i = 0; i < 256; i++) list.Add(i * 3);
+    EXPECT_EQ(list.Capacity, 256);
+    list.Add(768);  // the 257th
+    EXPECT_EQ(list.Capacity, 512);
+    ASSERT_EQ(list.Count, 257);
+    for (int32_t i = 0; i < 257; i++) ASSERT_EQ(list[i], i * 3);
+    for (int32_t i = 0; i < 256; i++) list.Add(0);
+    EXPECT_EQ(list.Capacity, 768);
+}
+
+TEST(ZdAlist, AddOfItsOwnElementWhileGrowing)
+{
+    // The element passed by reference lives in the storage that the growth reallocates.
+    ZD_ALIST<int32_t> list;
+    for (int32_t i = 0; i < 256; i++) list.Add(i + 1);
+    list.Add(list[0]);
+    list.InsertAt(0, list[255]);
+    EXPECT_EQ(list[list.Count - 1], 1);
+    EXPECT_EQ(list[0], 256);
+}
+
+TEST(ZdAlist, InsertAtClampsNegativeAndAppendsPastTheEnd)
+{
+    struct CASE {
+        int32_t index;
+        std::vector<int32_t> expected;
+    };
+    const CASE cases[] = {
+        {-5, {9, 10, 20, 30}}, {0, {9, 10, 20, 30}},    {1, {10, 9, 20, 30}}, {2, {10, 20, 9, 30}},
+        {3, {10, 20, 30, 9}},  {4, {10, 20, 30, 9}},    {1000, {10, 20, 30, 9}},
+    };
+    for (const CASE& c : cases) {
+        ZD_ALIST<int32_t> list;
+        for (int32_t v : {10, 20, 30}) list.Add(v);
+        list.InsertAt(c.index, 9);
+        EXPECT_EQ(Items(list), c.expected) << "index " << c.index;
+    }
+    ZD_ALIST<int32_t> empty;
+    empty.InsertAt(-5, 7);
+    EXPECT_EQ(Items(empty), std::vector<int32_t>{7});
+}
+
+TEST(ZdAlist, InsertAtIntoAFullListGrows)
+{
+    ZD_ALIST<int32_t> list;
+    for (int32_t i = 0; i < 256; i++) list.Add(i);
+    list.InsertAt(10, -1);
+    EXPECT_EQ(list.Capacity, 512);
+    ASSERT_EQ(list.Count, 257);
+    EXPECT_EQ(list[9], 9);
+    EXPECT_EQ(list[10], -1);
+    EXPECT_EQ(list[11], 10);
+    EXPECT_EQ(list[256], 255);
+}
+
+TEST(ZdAlist, IndexOfComparesBytes)
+{
+    ZD_ALIST<PAIR> list;
+    list.Add({1, 2});
+    list.Add({3, 4});
+    list.Add({1, 2});
+    EXPECT_EQ(list.IndexOf({1, 2}), 0);
+    EXPECT_EQ(list.IndexOf({3, 4}), 1);
+    EXPECT_EQ(list.IndexOf({2, 1}), -1);
+    ZD_ALIST<float> floats;
+    floats.Add(0.0f);
+    EXPECT_EQ(floats.IndexOf(-0.0f), -1);  // equal as floats, not as bytes
+}
+
+TEST(ZdAlist, RemoveTakesTheFirstOccurrenceAndZeroesTheVacatedSlot)
+{
+    ZD_ALIST<int32_t> list;
+    for (int32_t v : {5, 7, 5, 9}) list.Add(v);
+    list.Remove(5);
+    EXPECT_EQ(Items(list), (std::vector<int32_t>{7, 5, 9}));
+    EXPECT_EQ(list.pItems[3], 0);
+    list.Remove(42);
+    EXPECT_EQ(Items(list), (std::vector<int32_t>{7, 5, 9}));
+    list.Remove(9);
+    list.Remove(7);
+    list.Remove(5);
+    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(list.Capacity, 256);  // storage never shrinks
+}
+
+TEST(ZdAlist, EmptyingByCountKeepsStorageAndDestroyFreesIt)
+{
+    ZD_ALIST<int32_t> list;
+    for (int32_t i = 0; i < 300; i++) list.Add(i);
+    int32_t* storage = list.pItems;
+    list.Count = 0;
+    list.Add(1);
+    EXPECT_EQ(list.pItems, storage);
+    EXPECT_EQ(list.Capacity, 512);
+    list.Destroy();
+    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(list.pItems, nullptr);
+}
+
+TEST(ZdAlist, PointersAreNotDeleted)
+{
+    int32_t targets[3] = {1, 2, 3};
+    {
+        ZD_ALIST<int32_t*> list;
+        for (int32_t& t : targets) list.Add(&t);
+        list.Remove(&targets[1]);
+        EXPECT_EQ(list.IndexOf(&targets[2]), 1);
+    }
+    EXPECT_EQ(targets[1], 2);  // the sanitizer build catches a free of stack memory
+}
+
+TEST(ZdLlist, EmptyListLinksTheSentinels)
+{
+    ZD_LLIST<int32_t> list;
+    EXPECT_EQ(list.Head.pNext, &list.Tail);
+    EXPECT_EQ(list.Tail.pPrev, &list.Head);
+    EXPECT_EQ(list.Head.pPrev, nullptr);
+    EXPECT_EQ(list.Tail.pNext, nullptr);
+    EXPECT_EQ(list.Head.Key, INT32_MIN);
+    EXPECT_EQ(list.Tail.Key, INT32_MAX);
+    EXPECT_EQ(list.Count, 0);
+}
+
+TEST(ZdLlist, InsertKeepsKeyOrderAndEqualKeysInArrivalOrder)
+{
+    ZD_LLIST<int32_t> list;
+    list.Insert(100, 5);
+    list.Insert(200, 3);
+    list.Insert(300, 5);
+    list.Insert(400, 1);
+    EXPECT_EQ(Nodes(list), (std::vector<std::pair<int32_t, int32_t>>{{400, 1}, {200, 3}, {100, 5}, {300, 5}}));
+    ExpectLinked(list);
+
+    list.Insert(500, INT32_MIN);
+    list.Insert(600, INT32_MAX - 1);
+    list.Insert(700, -1);
+    auto nodes = Nodes(list);
+    EXPECT_EQ(nodes.front(), (std::pair<int32_t, int32_t>{500, INT32_MIN}));
+    EXPECT_EQ(nodes.back(), (std::pair<int32_t, int32_t>{600, INT32_MAX - 1}));
+    EXPECT_EQ(nodes[1], (std::pair<int32_t, int32_t>{700, -1}));
+    ExpectLinked(list);
+}
+
+TEST(ZdLlist, RemoveDeletesEveryNodeWithTheValue)
+{
+    ZD_LLIST<int32_t> list;
+    list.Insert(1, 10);
+    list.Insert(2, 20);
+    list.Insert(1, 30);
+    list.Insert(3, 5);
+    list.Remove(1);
+    EXPECT_EQ(Nodes(list), (std::vector<std::pair<int32_t, int32_t>>{{3, 5}, {2, 20}}));
+    ExpectLinked(list);
+    list.Remove(99);
+    EXPECT_EQ(list.Count, 2);
+    list.Remove(3);
+    list.Remove(2);
+    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(list.Head.pNext, &list.Tail);
+    EXPECT_EQ(list.Tail.pPrev, &list.Head);
+}
+
+TEST(ZdLlist, RemoveOfANodesOwnValue)
+{
+    // The value passed lives in the first node, which the removal deletes.
+    ZD_LLIST<int32_t> list;
+    list.Insert(4, 1);
+    list.Insert(5, 2);
+    list.Insert(4, 3);
+    list.Remove(list.First()->Value);
+    EXPECT_EQ(Nodes(list), (std::vector<std::pair<int32_t, int32_t>>{{5, 2}}));
+}
+
+TEST(ZdLlist, ClearThenInsertWorks)
+{
+    ZD_LLIST<int32_t> list;
+    for (int32_t i = 0; i < 10; i++) list.Insert(i, 10 - i);
+    list.Clear();
+    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(list.Head.pNext, &list.Tail);
+    list.Insert(7, 2);
+    list.Insert(8, 1);
+    EXPECT_EQ(Nodes(list), (std::vector<std::pair<int32_t, int32_t>>{{8, 1}, {7, 2}}));
+    ExpectLinked(list);
+}
+
+TEST(ZdLlist, DestructorFreesNodesButNotTheirTargets)
+{
+    int32_t a = 1, b = 2;
+    {
+        ZD_LLIST<int32_t*> list;
+        list.Insert(&a, 3);
+        list.Insert(&b, 1);
+        list.Insert(&a, 2);
+    }  // the leak checker of the sanitizer build sees any node left behind
+    EXPECT_EQ(a + b, 3);
+}
