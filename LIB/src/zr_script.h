@@ -11,6 +11,19 @@ class ZR_SCRIPT {
 public:
     enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = 11, SLOTS = 20 };
 
+    // Result codes of a handler's run call.
+    enum {
+        RESULT_END_UPDATE = 0,  // the owner's update ends for this frame
+        RESULT_ADVANCE_END = 1, // leave along OutDir, the thread's turn ends
+        RESULT_STAY = 2,        // run the same cell again next frame
+        RESULT_NEXT = 3,        // leave along OutDir and step on
+        RESULT_BRANCH = 4,      // one column right and step on
+        RESULT_JUMP = 5,        // step on at the position the handler set
+    };
+
+    // How a command's run call answers its cell's WAIT (see WaitResult).
+    enum { WAIT_INSTANT = 0, WAIT_EFFECT = 1, WAIT_WAIT = 2 };
+
     struct LOOP {
         int32_t Count = 0;
         int32_t Column = 0;
@@ -28,13 +41,19 @@ public:
         int32_t Timeout = 0;
     };
 
-    // A command handler: (thread, cell) -> result code 0 to 5.
+    // A command handler: (thread, cell) -> result code 0 to 5. Called for enter (thread.Phase 0),
+    // run (1) and leave (2); only the run call's result counts.
     typedef int32_t (ZR_SCRIPT::*HANDLER)(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+
+    // The command table, group * SLOTS + index; a null slot holds no command.
+    static const HANDLER CommandTable[GROUPS * SLOTS];
 
     THREAD Threads[THREADS];
     ZD_SCRIPT* pScript = nullptr;
     ZR_OBJECT* pOwner = nullptr;
     ZR_GAME* pGame = nullptr;
+    // Tests only: a GROUPS * SLOTS table used in place of CommandTable.
+    const HANDLER* pHandlers = nullptr;
 
     ZR_SCRIPT();
     ~ZR_SCRIPT();
@@ -44,8 +63,89 @@ public:
     void Setup(ZR_GAME* game, ZR_OBJECT* owner, ZD_SCRIPT* script);
     // One frame; true ends the owner's update for this frame.
     bool Update();
+    // Thread n (0 to 15) runs again: from its entry cell, or where it stood when resume is set.
     void StartThread(int32_t n, bool resume);
     bool Advance(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
+    // The handler that runs a cell; the empty handler for a slot without a command or a cell
+    // outside the table.
+    HANDLER HandlerFor(const ZD_SCRIPT_LOGIC& cell) const;
+
+    // Checked lookups for indexes that commands take from their cells; null when out of range.
+    THREAD* ThreadAt(int32_t n);
+    static LOOP* LoopAt(THREAD& thread, int32_t n);
+
+    // The run call's result for a command of the given WAIT form; effectOn tells whether the
+    // effect the command started is still running (effect form only).
+    static int32_t WaitResult(THREAD& thread, const ZD_SCRIPT_LOGIC& cell, int form, bool effectOn);
+
+    // Empty cell, entry cell, jump label and every slot without a command.
     int32_t CmdNothing(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+
+    // Flow, thread and attribute commands.
+    int32_t CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdWait(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdErase(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdLoop(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdLoopEnd(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdIfPlaceParam(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdSetAttrib(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdStartThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdStopThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdIfWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdStopWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdMenu(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdSetLayer(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdIfRandom(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdIfLife(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdSetItem(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdIfButton(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+
+    // Motion commands.
+    int32_t CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdDirection(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdHoming(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdScale(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdRotate(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdPath(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdStopMotion(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdIfPosition(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdOrbit(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+
+    // Shooting, child, appearance and sound commands.
+    int32_t CmdShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdStopShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdChild(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdConvert(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdPattern(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdAnime(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdDrawMode(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdEffect(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdSound(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdMusic(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+
+    // Scroll, score and variable commands.
+    int32_t CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdAddScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdGlobal(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdCalc(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdIfVar(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    int32_t CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+
+private:
+    // Advances every running effect once, after all threads have had their turn.
+    void StepEffects();
+    enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
+    // One turn of thread n on sheet n.
+    int32_t RunThread(int32_t n);
 };
