@@ -29,7 +29,10 @@ build_and_test() {  # dir, cmake options...
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
+    # A virtual display lets the OpenGL device be compared with the reference device.
+    local wrap=""
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then wrap="xvfb-run -a -s -screen\ 0\ 1024x768x24"; fi
+    (cd "$dir" && eval $wrap ctest -j "$jobs" --output-on-failure --timeout 600)
 }
 
 build_and_test build/release -DCMAKE_BUILD_TYPE=Release
