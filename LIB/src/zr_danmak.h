@@ -1,0 +1,30 @@
+// A running bullet pattern: fires volleys around its owner for the pattern's LIFEFRAME frames.
+#pragma once
+#include <cstdint>
+
+class ZD_DANMAK;
+class ZD_OBJECT;
+class ZD_SOUND;
+class ZR_GAME;
+class ZR_OBJECT;
+
+class ZR_DANMAK {
+public:
+    bool Released = false;
+    bool Finished = false;
+    bool Aimed = false;
+    bool IgnoreArea = false;
+    float OffsetX = 0.0f;
+    float OffsetY = 0.0f;
+    int32_t FrameCount = 0;
+    int32_t Countdown = 0;
+    float Aim = 0.0f;
+    ZD_DANMAK* pPattern = nullptr;
+    ZD_OBJECT* pBullet = nullptr;
+    ZD_SOUND* pSound = nullptr;
+    ZR_GAME* pGame = nullptr;
+    ZR_OBJECT* pOwner = nullptr;
+
+    // One frame; whether the emitter has run its course.
+    bool Update();
+};

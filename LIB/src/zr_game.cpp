@@ -1,0 +1,445 @@
+#include "zr_game.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "zd_math.h"
+#include "zd_music.h"
+#include "zd_object.h"
+#include "zd_player.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
+#include "zd_stream.h"
+#include "zd_system.h"
+#include "zr_danmak.h"
+#include "zr_draw.h"
+#include "zr_layout.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_scroll.h"
+
+ZR_GAME* pGame = nullptr;
+
+namespace {
+
+// Removes the null slots, keeping the order of the rest.
+template <class T>
+void RemoveNulls(ZD_ALIST<T*>& list)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.Count; i++)
+        if (list[i]) list[kept++] = list[i];
+    list.Count = kept;
+}
+
+// Counters that may run for ever wrap instead of overflowing.
+int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+void LoadResourceNow(ZD_MNG* resource)
+{
+    if (!resource) return;
+    resource->Load();
+    while (!resource->IsLoaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    resource->Build();
+}
+
+ZR_GAME::ZR_GAME()
+{
+    ScoreTable.pGame = this;
+}
+
+ZR_GAME::~ZR_GAME()
+{
+    Clear();
+    TestPlace.ClearRefs();
+    if (pGame == this) pGame = nullptr;
+}
+
+// ---- once a frame ----
+
+void ZR_GAME::Update()
+{
+    // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
+    if (Paused) {
+        UpdatePause();
+        return;
+    }
+    ReadInput();
+    // Input goes through the recorder also while frozen, so a recording keeps step with the
+    // frames the continue prompt takes.
+    if (GameOver) UpdateGameOver();
+    if (Frozen) return;
+    if ((Hooks.Scene ? Hooks.Scene(*this) : UpdateScene()) == 0) return;
+    ConvertRequest = false;
+    FreeDeleteQueue();
+
+    const ZD_SYSTEM::PLAYERINPUT& input = System.Input[0];
+    for (int32_t i = 0; i < Layouts.Count; i++) {
+        ZR_LAYOUT* layout = Layouts[i];
+        layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
+        layout->Update();
+    }
+    Attackers.Count = 0;
+    Targets.Count = 0;
+    WallChecks.Count = 0;
+    if (!pStage) return;
+
+    for (ZD_STAGE_PRIO* layer : pStage->PrioList) layer->Objects.Count = 0;
+    for (int32_t i = 0; i < Players.Count; i++) Players[i]->Update();
+    PanView();
+    for (int32_t i = 0; i < Scrolls.Count; i++) Scrolls[i]->Update();
+    UpdateDanmaku();
+    bool timeStop = UpdateObjects();
+    Collide();
+    QueueAppears();
+    SpawnAppears();
+    if (ConvertRequest && pConvertObject) ConvertObjects();
+    TimeStop = timeStop;
+    if (!TimeStop) Frame = WrapAdd(Frame, 1);
+    CheckPauseButton();
+}
+
+void ZR_GAME::ReadInput()
+{
+    uint32_t w = Replay.Filter(static_cast<uint16_t>(System.Input[0].Held));
+    InputPressed = w & ~InputPrevious;
+    InputHeld = w;
+    InputPrevious = w;
+    if (Players.Count > 0) Players[0]->SetInput(w);
+}
+
+void ZR_GAME::FreeDeleteQueue()
+{
+    for (int32_t i = 0; i < DeleteQueue.Count; i++) {
+        ZR_OBJECT* object = DeleteQueue[i];
+        if (!object) continue;
+        DeleteQueue[i] = nullptr;
+        // Nulled rather than shifted out: the one compaction below keeps the same order.
+        for (int32_t k = 0; k < LiveObjects.Count; k++)
+            if (LiveObjects[k] == object) {
+                LiveObjects[k] = nullptr;
+                break;
+            }
+        delete object;
+    }
+    RemoveNulls(LiveObjects);
+    DeleteQueue.Count = 0;
+    TopObjects.Count = 0;
+}
+
+void ZR_GAME::PanView()
+{
+    ZR_PLAYER* player = GetPlayer(0);
+    if (!player || !player->pShip || !pMainLayer || !pMainLayer->FreeX) return;
+    ViewX = ViewY = 0.0f;
+    const ZR_OBJECT* ship = player->pShip;
+    int32_t playW = pProject ? pProject->PlayRect.W : 0;
+    int32_t playH = pProject ? pProject->PlayRect.H : 0;
+    // A field of no width (or height) has nothing to pan over, and the division would not be finite.
+    if (pStage->StageDir == ZD_STAGE::DIR_VERTICAL && PlayRect.W > 0) {
+        float span = static_cast<float>(int64_t(PlayRect.W) - playW);
+        int32_t v = TruncToInt(span * ship->World.X / static_cast<float>(PlayRect.W));
+        if (v >= 0) ViewX = static_cast<float>(v);
+    } else if (pStage->StageDir == ZD_STAGE::DIR_HORIZONTAL && PlayRect.H > 0) {
+        float span = static_cast<float>(int64_t(PlayRect.H) - playH);
+        int32_t v = TruncToInt(span * ship->World.Y / static_cast<float>(PlayRect.H));
+        if (v >= 0) ViewY = static_cast<float>(v);
+    }
+}
+
+void ZR_GAME::UpdateDanmaku()
+{
+    for (int32_t i = 0; i < Danmaku.Count; i++) {
+        ZR_DANMAK* d = Danmaku[i];
+        if (!d) continue;
+        d->Update();
+        if (d->Released && d->Finished) {
+            if (pTestDanmaku == d) pTestDanmaku = nullptr;
+            delete d;
+            Danmaku[i] = nullptr;
+        }
+    }
+    RemoveNulls(Danmaku);
+}
+
+// The object pass; whether an object that stops time was updated.
+bool ZR_GAME::UpdateObjects()
+{
+    bool timeStop = false;
+    // The count is read anew each time: objects made during the pass are updated in it.
+    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+        ZR_OBJECT* o = LiveObjects[i];
+        if (!o) continue;
+        if (!(Hooks.UpdateObject ? Hooks.UpdateObject(*o) : o->Update())) continue;
+        if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) timeStop = true;
+        if (o->HasAttrib(ZR_OBJECT::ATTR_TOPMOST)) {
+            o->Depth = 2000.0f;
+            TopObjects.Add(o);
+            continue;
+        }
+        if (!o->pDef) continue;
+        if (o->Link != 0) {
+            // An object never hangs in its own child list: drawing it would never end.
+            ZR_OBJECT* parent = o->ParentSerial != 0 ? FindObject(o->ParentSerial) : nullptr;
+            if (parent && parent != o) parent->DrawChildren.Insert(o, o->Z);
+            continue;
+        }
+        int32_t offset = WrapAdd(o->DepthOffset, o->pDef->Param[7]);
+        for (ZD_STAGE_PRIO* layer : pStage->PrioList) {
+            if (layer->Kind != o->PriorityId) continue;
+            float d = layer->ObjectDepth;
+            o->Depth = d + d * static_cast<float>(offset) * 0.01f;
+            o->ShadowDepth = layer->ShadowDepth;
+            layer->Objects.Add(o);
+        }
+    }
+    return timeStop;
+}
+
+void ZR_GAME::CheckPauseButton()
+{
+    uint32_t mask = pProject ? pProject->PauseMask() : 0;
+    if (!mask || !(System.Input[0].Pressed & mask)) return;
+    PlaySound(pProject->SePause.As<ZD_SOUND>());
+    if (pMusic && pMusic->pHandle) pMusic->pHandle->SetMute(true);
+    Paused = true;
+}
+
+void ZR_GAME::DrawPlayfield()
+{
+    if (!pStage) return;
+    const ZD_ALIST<ZD_STAGE_PRIO*>& layers = pStage->PrioList;
+    for (int32_t i = layers.Count - 1; i >= 0; i--) {
+        ZD_STAGE_PRIO* layer = layers[i];
+        if (layer->Kind == 0) {
+            if (ZR_SCROLL* scroll = layer->pScroll) Hooks.DrawScroll ? Hooks.DrawScroll(*scroll) : scroll->Draw();
+            continue;
+        }
+        for (void* item : layer->Objects) {
+            ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
+            Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
+        }
+    }
+    if (!pProject || pProject->Launch.ShowHitAreas == 0) return;
+    for (int32_t i = layers.Count - 1; i >= 0; i--) {
+        ZD_STAGE_PRIO* layer = layers[i];
+        if (layer->Kind == 0) continue;
+        for (void* item : layer->Objects) {
+            ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
+            Hooks.DrawHitAreas ? Hooks.DrawHitAreas(*o) : o->DrawHitAreas();
+        }
+    }
+}
+
+void ZR_GAME::DrawScreen()
+{
+    for (int32_t i = 0; i < Layouts.Count; i++) Layouts[i]->Draw();
+    for (int32_t i = 0; i < TopObjects.Count; i++) {
+        ZR_OBJECT* o = TopObjects[i];
+        Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
+    }
+    if (!pStageLayout) return;
+    const ZR_LAYOUT& layout = *pStageLayout;
+    float cx = static_cast<float>(layout.PlayX) + static_cast<float>(layout.PlayW) * 0.5f;
+    float cy = static_cast<float>(layout.PlayY) + static_cast<float>(layout.PlayH) * 0.5f;
+    ZR_TEXT_DRAW text;
+    text.pFont = pFont;
+    text.X = cx;
+    text.Priority = 200.0f;
+    text.Angle = 0;
+    text.Zoom = 65536;
+    text.Blend = 1;
+    text.Centre = true;
+    text.Diffuse = 0xFFFFFFFFu;
+    text.Specular = 0;
+    if (GameOver && GameOverState == GAMEOVER_CONTINUE) {
+        const ZR_PLAYER* player = GetPlayer(0);
+        text.Y = cy - 20.0f;
+        DrawText(text, "CONTINUE? %d", player ? player->Continues : 0);
+        text.Y = cy + 20.0f;
+        DrawText(text, "%02d", GameOverTimer / 60);
+    }
+    if (GameOver && GameOverState == GAMEOVER_SHOWN) {
+        text.Y = cy;
+        DrawText(text, "GAME OVER");
+    }
+    if (Paused) {
+        text.Y = cy;
+        DrawText(text, "PAUSE");
+    }
+}
+
+// ---- services ----
+
+ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
+{
+    if (serial == 0) return nullptr;
+    for (ZR_OBJECT* o : LiveObjects)
+        if (o && o->Serial == serial) return o;
+    return nullptr;
+}
+
+ZR_PLAYER* ZR_GAME::GetPlayer(int32_t index) const
+{
+    return index >= 0 && index < Players.Count ? Players[index] : nullptr;
+}
+
+ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
+{
+    if (!object) return nullptr;
+    for (ZR_PLAYER* p : Players)
+        if (p->pShip == object) return p;
+    return nullptr;
+}
+
+void ZR_GAME::DeleteObject(ZR_OBJECT* object)
+{
+    if (!object || object->DeleteQueued) return;
+    DeleteQueue.Add(object);
+    object->DeleteQueued = true;
+}
+
+void ZR_GAME::DeleteChildren(int32_t serial)
+{
+    // Objects without a parent carry serial 0; they are nobody's children.
+    if (serial == 0) return;
+    // Slots are nulled, never removed, so the walk stays valid while the destructors recurse.
+    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+        ZR_OBJECT* o = LiveObjects[i];
+        if (!o || o->ParentSerial != serial) continue;
+        LiveObjects[i] = nullptr;
+        for (int32_t k = 0; k < DeleteQueue.Count; k++)
+            if (DeleteQueue[k] == o) DeleteQueue[k] = nullptr;
+        delete o;
+    }
+}
+
+void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)
+{
+    if (!owner) return;
+    for (int32_t i = 0; i < Danmaku.Count; i++) {
+        ZR_DANMAK* d = Danmaku[i];
+        if (!d || d->pOwner != owner) continue;
+        if (pTestDanmaku == d) pTestDanmaku = nullptr;
+        delete d;
+        Danmaku[i] = nullptr;
+    }
+    RemoveNulls(Danmaku);
+}
+
+void ZR_GAME::SetFocusObject(ZR_OBJECT* object, bool set)
+{
+    if (set)
+        pFocus = object;
+    else if (pFocus == object)
+        pFocus = nullptr;
+}
+
+void ZR_GAME::PlaySound(ZD_SOUND* sound)
+{
+    if (!sound || !sound->pHandle) return;
+    sound->pHandle->SetVolume(sound->Volume);
+    sound->pHandle->Play();
+}
+
+void ZR_GAME::PlayMusic(ZD_MUSIC* music)
+{
+    if (pMusic) System.ReleaseMusic(pMusic);
+    pMusic = nullptr;
+    if (!music) return;
+    if (!music->pHandle) System.CreateMusic(music);
+    ZD_STREAM* stream = music->pHandle;
+    if (!stream) return;
+    stream->SetMute(pProject && pProject->Launch.Mute != 0);
+    stream->SetVolume(music->Volume);
+    stream->Play();
+    pMusic = music;
+}
+
+void ZR_GAME::ApplyMute()
+{
+    if (!pProject) return;
+    bool mute = pProject->Launch.Mute != 0;
+    for (ZD_MNG* m : pProject->Resources) {
+        if (ZD_SOUND* sound = dynamic_cast<ZD_SOUND*>(m)) {
+            if (sound->pHandle) sound->pHandle->SetMute(mute);
+        } else if (ZD_MUSIC* music = dynamic_cast<ZD_MUSIC*>(m)) {
+            if (music->pHandle) music->pHandle->SetMute(mute);
+        }
+    }
+}
+
+void ZR_GAME::SaveGlobalFlags()
+{
+    std::memcpy(SavedGlobalFlags, GlobalFlags, sizeof GlobalFlags);
+}
+
+void ZR_GAME::RestoreGlobalFlags()
+{
+    std::memcpy(GlobalFlags, SavedGlobalFlags, sizeof GlobalFlags);
+}
+
+ZR_LAYOUT* ZR_GAME::CreateLayout(ZD_LAYOUT* layout)
+{
+    ZR_LAYOUT* running = new ZR_LAYOUT;
+    running->pGame = this;
+    running->pLayout = layout;
+    running->FindPlayArea();
+    Layouts.Add(running);
+    return running;
+}
+
+ZR_SCROLL* ZR_GAME::CreateScroll(ZD_SCROLL* map)
+{
+    ZR_SCROLL* scroll = new ZR_SCROLL;
+    scroll->pGame = this;
+    scroll->pMap = map;
+    Scrolls.Add(scroll);
+    return scroll;
+}
+
+ZR_PLAYER* ZR_GAME::CreatePlayer(ZD_PLAYER* def)
+{
+    ZR_PLAYER* player = new ZR_PLAYER;
+    player->pGame = this;
+    player->Setup(def);
+    Players.Add(player);
+    return player;
+}
+
+ZR_PLAYER* ZR_GAME::AddPlayer(int32_t index)
+{
+    if (!pProject || index < 0 || index >= pProject->Players.Count) return nullptr;
+    ZD_PLAYER* def = pProject->Players[index].As<ZD_PLAYER>();
+    if (!def) return nullptr;
+    LoadResourceNow(def);
+    ZR_PLAYER* player = CreatePlayer(def);
+    player->Continues = pProject->Param[2];
+    player->Lives = pProject->Param[0];
+    player->Bombs = pProject->Param[1];
+    player->Score = 0;
+    player->SpareCount = 0;
+    return player;
+}
+
+ZR_DANMAK* ZR_GAME::CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner)
+{
+    if (!owner) return nullptr;
+    ZR_DANMAK* d = new ZR_DANMAK;
+    d->pGame = this;
+    d->pOwner = owner;
+    d->pPattern = pattern;
+    d->pBullet = bullet;
+    d->OffsetX = d->OffsetY = 0.0f;
+    d->pSound = nullptr;
+    // It only tells whether the owner ever had an emitter; it must never come back to 0.
+    if (owner->EmitterCount < INT32_MAX) owner->EmitterCount++;
+    Danmaku.Add(d);
+    return d;
+}

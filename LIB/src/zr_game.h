@@ -1,0 +1,178 @@
+// The running game: every runtime list, the scene machine's state, the current stage, the input
+// recorder, the high-score table and the two script flag tables, updated and drawn once a frame.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "zd_list.h"
+#include "zd_project.h"
+#include "zd_stage.h"
+#include "zr_replay.h"
+#include "zr_score.h"
+
+class ZD_DANMAK;
+class ZD_FONT;
+class ZD_LAYOUT;
+class ZD_MUSIC;
+class ZD_OBJECT;
+class ZD_PLAYER;
+class ZD_SCRIPT;
+class ZD_SCROLL;
+class ZD_SOUND;
+class ZR_DANMAK;
+class ZR_LAYOUT;
+class ZR_OBJECT;
+class ZR_PLAYER;
+class ZR_SCROLL;
+
+class ZR_GAME {
+public:
+    enum { FLAGS = 256 };
+    enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
+
+    // A queued appearance of a placement (zr_stage.h).
+    struct APPEAR;
+
+    bool Frozen = false;
+    bool TimeStop = false;
+    bool AppearOff = false;
+    bool Paused = false;
+    bool GameOver = false;
+    bool EndedByGameOver = false;
+    bool ScoreInserted = false;
+    int32_t InsertedRank = 0;
+    int32_t GameOverState = 0;
+    int32_t GameOverTimer = 0;
+    int32_t PauseState = 0;
+    bool ConvertRequest = false;
+    ZD_OBJECT* pConvertObject = nullptr;
+    ZR_OBJECT* pFocus = nullptr;  // not owned
+    int32_t Frame = 0;
+    int32_t Scene = 0;
+    int32_t Step = 0;
+    int32_t PlayerType = 0;
+    int32_t StageIndex = 0;
+    int32_t NextStage = 0;
+    int32_t NextSerial = 0;
+    float ViewX = 0.0f;
+    float ViewY = 0.0f;
+    ZD_RECTI PlayRect;
+    ZD_PROJECT* pProject = nullptr;
+    ZD_STAGE* pStage = nullptr;
+    ZD_STAGE_PRIO* pMainLayer = nullptr;
+    int32_t LaunchGuid = 0;
+    ZD_MNG* pLaunchResource = nullptr;
+    ZD_STAGE_PLACE TestPlace;
+    int32_t LastSpawnSerial = 0;
+    int32_t StartFrame = 0;
+    ZR_DANMAK* pTestDanmaku = nullptr;
+    int32_t TestRestartTimer = 0;
+    uint32_t InputHeld = 0;
+    uint32_t InputPressed = 0;
+    uint32_t InputPrevious = 0;
+    ZD_FONT* pFont = nullptr;
+    ZR_LAYOUT* pStageLayout = nullptr;  // also in Layouts
+    ZD_MUSIC* pMusic = nullptr;
+    ZD_ALIST<ZR_LAYOUT*> Layouts;        // owned
+    ZD_ALIST<ZR_OBJECT*> LiveObjects;    // owned, in creation order
+    ZD_ALIST<ZR_OBJECT*> TopObjects;     // this frame's, not owned
+    ZD_ALIST<ZR_SCROLL*> Scrolls;        // owned
+    ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
+    ZD_ALIST<ZR_DANMAK*> Danmaku;        // owned
+    ZD_ALIST<ZR_OBJECT*> DeleteQueue;
+    ZD_ALIST<ZR_OBJECT*> Attackers;
+    ZD_ALIST<ZR_OBJECT*> Targets;
+    ZD_ALIST<ZR_OBJECT*> WallChecks;
+    ZD_ALIST<ZR_SCROLL*> HitScrolls;     // not owned
+    ZD_ALIST<APPEAR*> AppearList;        // owned
+    ZD_ALIST<APPEAR*> GroupAppearList;   // owned
+    bool Playing = false;
+    bool Recording = false;
+    ZR_REPLAY Replay;
+    ZR_SCORETABLE ScoreTable;
+    int32_t StageFlags[FLAGS] = {};
+    int32_t GlobalFlags[FLAGS] = {};
+    int32_t SavedGlobalFlags[FLAGS] = {};
+
+    // Test seams: when set, each stands in for the routine it names, so the order of one update
+    // and of the draw passes can be watched without the object, scene and scroll code.
+    struct HOOKS {
+        std::function<int32_t(ZR_GAME&)> Scene;          // UpdateScene
+        std::function<bool(ZR_OBJECT&)> UpdateObject;    // ZR_OBJECT::Update
+        std::function<void(ZR_OBJECT&)> DrawObject;      // ZR_OBJECT::DrawTree
+        std::function<void(ZR_OBJECT&)> DrawHitAreas;    // ZR_OBJECT::DrawHitAreas
+        std::function<void(ZR_SCROLL&)> DrawScroll;      // ZR_SCROLL::Draw
+    } Hooks;
+
+    ZR_GAME();
+    ~ZR_GAME();
+    ZR_GAME(const ZR_GAME&) = delete;
+    ZR_GAME& operator=(const ZR_GAME&) = delete;
+
+    // ---- once a frame ----
+    void Update();
+    void DrawPlayfield();
+    void DrawScreen();
+    void ReadInput();
+
+    // ---- services ----
+    ZR_OBJECT* FindObject(int32_t serial) const;
+    ZR_PLAYER* GetPlayer(int32_t index) const;
+    ZR_PLAYER* FindPlayerByShip(const ZR_OBJECT* object) const;
+    void DeleteObject(ZR_OBJECT* object);
+    void DeleteChildren(int32_t serial);
+    void DeleteDanmakuOf(const ZR_OBJECT* owner);
+    void SetFocusObject(ZR_OBJECT* object, bool set);
+    void PlaySound(ZD_SOUND* sound);
+    void PlayMusic(ZD_MUSIC* music);
+    void ApplyMute();
+    void SaveGlobalFlags();
+    void RestoreGlobalFlags();
+    void AddAttacker(ZR_OBJECT* object) { Attackers.Add(object); }
+    void AddTarget(ZR_OBJECT* object) { Targets.Add(object); }
+    void AddWallCheck(ZR_OBJECT* object) { WallChecks.Add(object); }
+    ZR_LAYOUT* CreateLayout(ZD_LAYOUT* layout);
+    ZR_SCROLL* CreateScroll(ZD_SCROLL* map);
+    ZR_PLAYER* CreatePlayer(ZD_PLAYER* def);
+    ZR_PLAYER* AddPlayer(int32_t index);
+    ZR_DANMAK* CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner);
+
+    // ---- live objects (zr_object.cpp) ----
+    ZR_OBJECT* NewObject();
+    ZR_OBJECT* CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script);
+    // Cuts the pointer links other records hold to an object that is being destroyed.
+    void UnlinkObject(ZR_OBJECT* object);
+
+    // ---- stages and appear events (zr_stage.cpp) ----
+    void StartStage(ZD_STAGE* stage, int32_t startFrame);
+    void EndStage();
+    void Clear();
+    void ClearAppears();
+    void QueueAppears();
+    void SpawnAppears();
+    void OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member);
+    void ConvertObjects();
+
+    // ---- contacts (zr_contact.cpp) ----
+    void Collide();
+
+    // ---- scenes, pause and game over (zr_scene.cpp) ----
+    int32_t UpdateScene();
+    int32_t UpdatePause();
+    int32_t UpdateGameOver();
+
+private:
+    struct JOINTPATH;
+    ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
+    void FreeDeleteQueue();
+    void PanView();
+    void UpdateDanmaku();
+    bool UpdateObjects();
+    void CheckPauseButton();
+};
+
+// The running game, made by game start and deleted at shutdown.
+extern ZR_GAME* pGame;
+
+// A resource loaded at once: Load, IsLoaded polled with 1 ms sleeps (without a time limit), Build.
+void LoadResourceNow(ZD_MNG* resource);

@@ -1,0 +1,53 @@
+// Joint chains: a row of joints hanging from a live object, moved by reach, trace or rope control,
+// each able to carry a child object.
+#pragma once
+#include <cstdint>
+
+#include "zd_list.h"
+#include "zd_mng.h"
+
+class ZR_OBJECT;
+
+class ZR_OBJECT_JOINT {
+public:
+    float MinAngle = 0.0f;  // radians
+    float MaxAngle = 0.0f;
+    float MaxDelta = 0.0f;  // radians per frame
+    float MinDis = 0.0f;
+    float MaxDis = 0.0f;
+    int32_t PtnNo = 0;
+    int32_t TraceSpan = 0;
+    ZD_GUID Object;
+    int32_t ChildSerial = 0;
+    int32_t AbsAngle = 0;
+    int32_t RelAngle = 0;
+    float X = 0.0f;
+    float Y = 0.0f;
+    float DrawX = 0.0f;
+    float DrawY = 0.0f;
+};
+
+class ZR_JOINTCHAIN {
+public:
+    enum { CONTROL_REACH = 0, CONTROL_TRACE = 2, CONTROL_ROPE = 3 };
+
+    struct TRACE {
+        float X;
+        float Y;
+        int32_t Angle;
+    };
+
+    ZD_ALIST<ZR_OBJECT_JOINT*> Joints;  // owned
+    int32_t Control = 0;
+    int32_t DrawType = 0;
+    int32_t BaseAngle = 0;
+    bool Initialised = false;
+    TRACE* pTrace = nullptr;  // TraceLength entries, newest first, owned; trace control only
+    int32_t TraceLength = 0;
+    ZR_OBJECT* pOwner = nullptr;
+
+    ZR_JOINTCHAIN() = default;
+    ~ZR_JOINTCHAIN();
+    ZR_JOINTCHAIN(const ZR_JOINTCHAIN&) = delete;
+    ZR_JOINTCHAIN& operator=(const ZR_JOINTCHAIN&) = delete;
+};

@@ -1,0 +1,257 @@
+#include "zr_object.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "zd_math.h"
+#include "zd_object.h"
+#include "zd_script.h"
+#include "zr_effect.h"
+#include "zr_game.h"
+#include "zr_joint.h"
+#include "zr_player.h"
+#include "zr_script.h"
+
+namespace {
+
+// What the definition's KIND makes of an object for the contacts: an attack reaches a target
+// when the attacker's HitMask and the target's KindBits share a bit.
+struct COLLISIONKIND {
+    int32_t HitMask;
+    int32_t KindBits;
+};
+constexpr COLLISIONKIND CollisionKinds[] = {
+    {16, 1}, {0, 2}, {16, 4}, {16, 8}, {512, 16}, {1, 32}, {11, 192}, {2, 128}, {15, 256}, {0, 512}, {9, 64}, {25, 29},
+};
+constexpr int32_t KIND_NOHIT = 1;  // also moves the object to layer 7
+
+constexpr float DEGREE_TO_RADIAN = 0.017453279f;
+
+// Joint children nest at most this deep below the object whose creation began the chain.
+constexpr int32_t JOINT_DEPTH_MAX = 16;
+// The trace history is shifted every frame; no chain retraces more than this many frames.
+constexpr int64_t TRACE_LENGTH_MAX = 65536;
+
+}  // namespace
+
+// The joint children being made, innermost first, so that a definition leading back to one of
+// its own joint ancestors is cut instead of recursing without end.
+struct ZR_GAME::JOINTPATH {
+    const ZD_OBJECT* pDef;
+    const JOINTPATH* pUp;
+    int32_t Depth;
+};
+
+// ---- the object ----
+
+ZR_OBJECT::ZR_OBJECT()
+{
+    Local.Zoom = 65536;
+    for (int32_t i = 0; i < 4; i++) Local.MulColor0[i] = Local.MulColor1[i] = 1.0f;
+}
+
+ZR_OBJECT::~ZR_OBJECT()
+{
+    if (pGame) pGame->SetFocusObject(this, false);
+    if (pPlayer) pPlayer->ForgetObject(this);
+    if (pGame) pGame->UnlinkObject(this);
+    DrawChildren.Clear();
+    if (pGame) pGame->DeleteChildren(Serial);
+    for (ZR_OBJECT_EFF* effect : MeshEffects) delete effect;
+    MeshEffects.Count = 0;
+    if (EmitterCount > 0 && pGame) pGame->DeleteDanmakuOf(this);
+    delete pScript;
+    pScript = nullptr;
+    delete pChain;
+    pChain = nullptr;
+}
+
+void ZR_OBJECT::SetAttrib(int32_t n, bool on)
+{
+    n &= 31;
+    uint32_t bit = 1u << n;
+    if (on)
+        Attrib |= bit;
+    else
+        Attrib &= ~bit;
+    if (n == ATTR_FOCUS && pGame) pGame->SetFocusObject(this, on);
+}
+
+void ZR_OBJECT::SetWork(int32_t slot, int32_t value, int32_t operation)
+{
+    if (slot < 0 || slot >= WORKS) return;
+    WORK& w = Work[slot];
+    w.Used = true;
+    // 32-bit two's complement, wrapping.
+    uint32_t a = static_cast<uint32_t>(w.Value), b = static_cast<uint32_t>(value);
+    switch (operation) {
+    case WORK_SET: w.Value = value; break;
+    case WORK_ADD: w.Value = static_cast<int32_t>(a + b); break;
+    case WORK_SUB: w.Value = static_cast<int32_t>(a - b); break;
+    case WORK_MUL: w.Value = static_cast<int32_t>(a * b); break;
+    case WORK_DIV:
+        // A quotient that does not exist leaves the slot as it was.
+        if (value != 0 && !(w.Value == INT32_MIN && value == -1)) w.Value /= value;
+        break;
+    default: break;
+    }
+}
+
+void ZR_OBJECT::SetVelocity(float vx, float vy)
+{
+    Local.VX = vx;
+    Local.VY = vy;
+    // (0, 0) gives atan2(-0, -0) = -pi, so -16384.
+    int32_t turn = TruncToInt(atan2f(-vy, -vx) * -RADIAN_TO_ANGLE);
+    Direction = static_cast<int32_t>(16384u - static_cast<uint32_t>(turn));
+}
+
+ZR_OBJECT_EFF* ZR_OBJECT::CreateEffect(ZD_OBJECT_EFF* def, bool base)
+{
+    if (!def) return nullptr;
+    ZR_OBJECT_EFF* effect = nullptr;
+    if (base) {
+        effect = new ZR_OBJECT_EFF;
+    } else {
+        switch (def->Index) {
+        case ZD_OBJECT_EFF::RASX: effect = new ZR_OBJECT_RASX; break;
+        case ZD_OBJECT_EFF::RASY: effect = new ZR_OBJECT_RASY; break;
+        case ZD_OBJECT_EFF::UVSCR: effect = new ZR_OBJECT_UVSCR; break;
+        default: return nullptr;
+        }
+    }
+    effect->Setup(def);
+    return effect;
+}
+
+uint32_t PackColor(const float color[4])
+{
+    uint32_t word = 0;
+    for (int32_t i = 3; i >= 0; i--) {
+        float v = color[i];
+        if (!(v >= 0.0f))
+            v = 0.0f;
+        else if (v > 1.0f)
+            v = 1.0f;
+        word = (word << 8) | (static_cast<uint32_t>(TruncToInt(v * 255.0f)) & 0xFFu);
+    }
+    return word;
+}
+
+int32_t ToAngle16(float radians)
+{
+    return TruncToInt(radians * RADIAN_TO_ANGLE) & 0xFFFF;
+}
+
+// ---- creation by the game ----
+
+ZR_OBJECT* ZR_GAME::NewObject()
+{
+    ZR_OBJECT* o = new ZR_OBJECT;
+    o->pGame = this;
+    o->pDef = nullptr;
+    o->Serial = NextSerial;
+    NextSerial = static_cast<int32_t>(static_cast<uint32_t>(NextSerial) + 1u);
+    LiveObjects.Add(o);
+    return o;
+}
+
+ZR_OBJECT* ZR_GAME::CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script)
+{
+    return MakeObject(def, script, nullptr);
+}
+
+ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path)
+{
+    ZR_OBJECT* o = NewObject();
+    o->pDef = def;
+    if (!def) return o;
+
+    o->PatternSel = def->Param[0];
+    o->Attrib = def->Attrib;
+    o->Life = def->Param[1];
+    o->Attack = def->Param[2];
+    o->Score = def->Param[4];
+    if (o->HasAttrib(ZR_OBJECT::ATTR_FOCUS)) SetFocusObject(o, true);
+    if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) TimeStop = true;
+
+    // A listed script that does not resolve still gets a context, bound to no script.
+    if (script || def->SctGuids.Count > 0) {
+        o->pScript = new ZR_SCRIPT;
+        o->pScript->Setup(this, o, script ? script : def->SctGuids[0].As<ZD_SCRIPT>());
+    }
+
+    ZD_OBJECT_EFF* first = nullptr;
+    for (ZD_OBJECT_EFF* e : def->Effects)
+        if (e && e->Enabled) {
+            first = e;
+            break;
+        }
+    if (first) {
+        if (ZR_OBJECT_EFF* grid = o->CreateEffect(first, true)) o->MeshEffects.Add(grid);
+        for (ZD_OBJECT_EFF* e : def->Effects)
+            if (e && e->Enabled)
+                if (ZR_OBJECT_EFF* effect = o->CreateEffect(e, false)) o->MeshEffects.Add(effect);
+    }
+
+    if (o->HasAttrib(ZR_OBJECT::ATTR_JOINT) && def->Born.Joints.Count > 0) {
+        ZR_JOINTCHAIN* chain = new ZR_JOINTCHAIN;
+        chain->Control = def->Born.Control;
+        chain->DrawType = def->Born.DrawType;
+        chain->Initialised = false;
+        chain->pOwner = o;
+        o->pChain = chain;
+        const JOINTPATH here{def, path, path ? path->Depth + 1 : 1};
+        int64_t traceLength = 1;
+        for (int32_t i = 0; i < def->Born.Joints.Count; i++) {
+            const ZD_OBJECT_JOINT* jd = def->Born.Joints[i];
+            ZR_OBJECT_JOINT* joint = new ZR_OBJECT_JOINT;
+            joint->MinAngle = static_cast<float>(jd->MinAngle) * DEGREE_TO_RADIAN;
+            joint->MaxAngle = static_cast<float>(jd->MaxAngle) * DEGREE_TO_RADIAN;
+            joint->MaxDelta = static_cast<float>(jd->MaxDelta) * DEGREE_TO_RADIAN * 0.01f;
+            joint->MinDis = static_cast<float>(jd->MinDis);
+            joint->MaxDis = static_cast<float>(jd->MaxDis);
+            joint->PtnNo = jd->PtnNo;
+            joint->TraceSpan = jd->TraceSpan;
+            joint->Object = jd->Object;
+            chain->Joints.Add(joint);
+            traceLength += jd->TraceSpan;
+
+            ZD_OBJECT* childDef = jd->Object.As<ZD_OBJECT>();
+            bool repeats = false;
+            for (const JOINTPATH* p = &here; p && !repeats; p = p->pUp) repeats = p->pDef == childDef;
+            if (!childDef || repeats || here.Depth > JOINT_DEPTH_MAX) continue;
+            ZR_OBJECT* child = MakeObject(childDef, nullptr, &here);
+            child->Link |= ZR_OBJECT::LINK_JOINT;
+            child->JointIndex = i;
+            child->ParentSerial = o->Serial;
+            child->Z = 1;
+            joint->ChildSerial = child->Serial;
+        }
+        if (chain->Control == ZR_JOINTCHAIN::CONTROL_TRACE) {
+            if (traceLength < 1) traceLength = 1;
+            if (traceLength > TRACE_LENGTH_MAX) traceLength = TRACE_LENGTH_MAX;
+            chain->TraceLength = static_cast<int32_t>(traceLength);
+            chain->pTrace = new ZR_JOINTCHAIN::TRACE[chain->TraceLength]();
+        }
+    }
+
+    if (def->Kind >= 0 && def->Kind < static_cast<int32_t>(std::size(CollisionKinds))) {
+        o->HitMask = CollisionKinds[def->Kind].HitMask;
+        o->KindBits = CollisionKinds[def->Kind].KindBits;
+    }
+    if (def->Kind == KIND_NOHIT) o->PriorityId = 7;
+    return o;
+}
+
+void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
+{
+    for (ZR_PLAYER* p : Players) {
+        if (p->pShip == object) p->pShip = nullptr;
+        for (ZR_PLAYER_OPTION& option : p->Options)
+            if (option.pObject == object) option.pObject = nullptr;
+    }
+    // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
+    for (ZR_OBJECT* o : LiveObjects)
+        if (o && o->pFirer == object) o->pFirer = nullptr;
+}

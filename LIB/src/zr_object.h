@@ -1,0 +1,159 @@
+// A live object: every thing that lives in a stage (enemies and their bullets, the players' ships,
+// shots and options, items, explosions, menu items, joint children). It carries its own copy of
+// what changes during play and points back to its definition for the rest.
+#pragma once
+#include <cstdint>
+
+#include "zd_list.h"
+#include "zr_hit.h"
+
+class ZD_OBJECT;
+class ZD_OBJECT_EFF;
+class ZD_SPRITE_ANIM;
+class ZR_GAME;
+class ZR_JOINTCHAIN;
+class ZR_OBJECT_EFF;
+class ZR_PLAYER;
+class ZR_SCRIPT;
+
+class ZR_OBJECT {
+public:
+    enum { WORKS = 16, VARS = 16, CHILDREN = 16 };
+
+    // Attribute bits, the vocabulary of the scripts' attribute command.
+    enum : int32_t {
+        ATTR_ATTACK = 0,
+        ATTR_DEFENCE = 1,
+        ATTR_SCROLL = 2,
+        ATTR_FACEMOVE = 3,
+        ATTR_JOINT = 4,
+        ATTR_TOPMOST = 5,
+        ATTR_TIMESTOP = 6,
+        ATTR_STAYOFFSCREEN = 7,
+        ATTR_HIDDEN = 8,
+        ATTR_NODEFENCE = 9,
+        ATTR_CONTROL = 10,
+        ATTR_OWNANGLE = 11,
+        ATTR_SHADOW = 12,
+        ATTR_CONVERTIBLE = 13,
+        ATTR_FOCUS = 14,
+        ATTR_ANIMATING = 16,
+        ATTR_PARENTATTACK = 17,
+        ATTR_PARENTDEFENCE = 18,
+        ATTR_SHIP = 19,
+        ATTR_ONSCREEN = 20,
+        ATTR_WASONSCREEN = 21,
+        ATTR_MESH = 22,
+        ATTR_SUSPENDED = 23,
+        ATTR_DYING = 24,
+        ATTR_FOLLOWFIRER = 25,
+        ATTR_GROUPMEMBER = 26,
+        ATTR_WALLTOUCH = 27,
+    };
+    enum : int32_t { LINK_PARENT = 1, LINK_JOINT = 2 };
+    enum : int32_t { WORK_SET = 0, WORK_ADD = 1, WORK_SUB = 2, WORK_MUL = 3, WORK_DIV = 4 };
+
+    // The movable part of an object. Colours are blue, green, red, alpha from 0 to 1.
+    struct STATE {
+        float X = 0.0f;
+        float Y = 0.0f;
+        float VX = 0.0f;
+        float VY = 0.0f;
+        int32_t Angle = 0;  // 65536 to the turn
+        int32_t Zoom = 0;   // 16.16
+        float MulColor0[4] = {};
+        float AddColor0[4] = {};
+        float MulColor1[4] = {};
+        float AddColor1[4] = {};
+    };
+
+    struct WORK {
+        bool Used = false;
+        int32_t Value = 0;
+    };
+
+    int32_t Serial = 0;
+    bool DeleteQueued = false;
+    int32_t PriorityId = 3;
+    uint32_t Attrib = 0;
+    int32_t Link = 0;
+    int32_t JointIndex = 0;
+    int32_t Z = 0;
+    int32_t ParentSerial = 0;
+    int32_t ChildSerials[CHILDREN] = {};
+    WORK Work[WORKS];
+    int32_t Vars[VARS] = {};
+    int32_t Direction = 0;
+    STATE Local;
+    STATE World;
+    STATE Prev;
+    float ShadowX = 0.0f;
+    float ShadowY = 0.0f;
+    float Depth = 0.0f;
+    float ShadowDepth = 0.0f;
+    int32_t DepthOffset = 0;
+    int32_t Life = 0;
+    int32_t InvincibleCount = 0;
+    int32_t Score = 0;
+    int32_t FilterMode = 0;
+    int32_t BlendMode = 0;
+    int32_t AddressMode = 0;
+    int32_t SpriteIndex = 0;
+    int32_t PatternSel = 0;
+    int32_t OffscreenCount = 0;
+    int32_t EmitterCount = 0;
+    int32_t Attack = 0;
+    ZD_SPRITE_ANIM* pAnim = nullptr;
+    int32_t AnimSel = 0;
+    int32_t AnimFrame = 0;
+    int32_t AnimCount = 0;
+    int32_t Pattern = 0;
+    int32_t HitMask = 0;
+    int32_t KindBits = 0;
+    ZD_OBJECT* pDeathObject = nullptr;
+    int32_t PlaceA = 0;
+    int32_t PlaceB = 0;
+    ZR_GAME* pGame = nullptr;
+    ZD_OBJECT* pDef = nullptr;
+    ZD_OBJECT* pItemDef = nullptr;
+    ZR_SCRIPT* pScript = nullptr;     // owned
+    ZR_JOINTCHAIN* pChain = nullptr;  // owned
+    ZR_PLAYER* pPlayer = nullptr;
+    // A player's bullet: the ship or option that fired it. Destroying the firer clears it.
+    ZR_OBJECT* pFirer = nullptr;
+    int32_t FollowAxes = 0;
+    ZR_HITAREA AttackArea;
+    ZR_HITAREA DefenceArea;
+    ZR_HITAREA GrazeArea;
+    ZD_LLIST<ZR_OBJECT*> DrawChildren;  // this frame's linked children by Z; not owned
+    ZD_ALIST<ZR_OBJECT_EFF*> MeshEffects{0};  // owned; the base grid first; no storage until used
+
+    ZR_OBJECT();
+    // Destroys at once the children, the mesh effects, the emitters, the script context and the
+    // joint chain, and cuts every pointer link to the object.
+    ~ZR_OBJECT();
+    ZR_OBJECT(const ZR_OBJECT&) = delete;
+    ZR_OBJECT& operator=(const ZR_OBJECT&) = delete;
+
+    // Bit n & 31; bit 14 also makes or drops the game's focus object.
+    void SetAttrib(int32_t n, bool on);
+    bool HasAttrib(int32_t n) const { return ((Attrib >> (n & 31)) & 1u) != 0; }
+    void SetWork(int32_t slot, int32_t value, int32_t operation);
+    void SetVelocity(float vx, float vy);
+    // A new mesh effect for the definition: the base grid when base is set, else the kind the
+    // definition's INDEX names; null without a definition or for an unknown kind.
+    ZR_OBJECT_EFF* CreateEffect(ZD_OBJECT_EFF* def, bool base);
+
+    // The per-frame update and the drawing (zr_objupdate.cpp).
+    bool Update();
+    void AttractToPlayer();
+    void ApplyParent(ZR_OBJECT* parent);
+    void Draw();
+    void DrawTree();
+    void DrawHitAreas();
+};
+
+// Four colour floats (blue, green, red, alpha) as an ARGB word, each clamped to 0..1.
+uint32_t PackColor(const float color[4]);
+// Radians to angle units, kept to 16 bits.
+int32_t ToAngle16(float radians);

@@ -1,0 +1,117 @@
+// A running player: its ship, weapon rows, shots, options, gauges, score, lives, bombs and
+// continues, driven by one ship definition and player 0's input word.
+#pragma once
+#include <cstdint>
+
+#include "zd_list.h"
+
+class ZD_PLAYER;
+class ZD_PLAYER_BULLET;
+class ZD_PLAYER_OPTION;
+class ZD_PLAYER_WEAPON;
+class ZR_GAME;
+class ZR_OBJECT;
+
+// One of a player's eight option slots.
+class ZR_PLAYER_OPTION {
+public:
+    enum { ROWS = 5 };
+
+    bool Enabled = false;
+    ZD_PLAYER_OPTION* pDef = nullptr;
+    ZR_OBJECT* pObject = nullptr;  // the option object of the current stage; not owned
+    int32_t FormIndex = 0;
+    float FromX = 0.0f, FromY = 0.0f, FromAngle = 0.0f;
+    float ToX = 0.0f, ToY = 0.0f, ToAngle = 0.0f;
+    float OffsetX = 0.0f, OffsetY = 0.0f, OffsetAngle = 0.0f;
+    float Blend = 0.0f;
+    int32_t TurnTarget = 0;
+    int32_t RollAngle = 0;
+    float Radius = 0.0f;
+    ZD_ALIST<ZR_OBJECT*> Shots[ROWS];  // bullets fired from this option, by weapon row; not owned
+};
+
+class ZR_PLAYER {
+public:
+    enum { ROWS = 5, OPTIONS = 8, GAUGES = 3, HISTORY = 256, THRESHOLDS = 8 };
+
+    // One active shot line of the selected weapon of a row.
+    struct SHOT {
+        int32_t Timer = 0;
+        ZD_PLAYER_BULLET* pLine = nullptr;
+        int32_t Origin = 0;  // -1 the ship (and common options), 0 the options
+        float SwingStart = 0.0f;
+        float SwingEnd = 0.0f;
+        float Phase = 0.0f;
+        float PhaseStep = 0.0f;
+        float SwingAngle = 0.0f;
+    };
+
+    // One weapon row: main, sub, bomb, option or graze weapon.
+    struct WEAPONROW {
+        int32_t Count = 0;
+        int32_t Selected = 0;
+        ZD_PLAYER_WEAPON* pSelected = nullptr;
+        int32_t Named = 0;
+        ZD_ALIST<int32_t> Levels;
+        ZD_ALIST<int32_t> Thresholds;
+        ZD_ALIST<ZD_PLAYER_WEAPON*> Weapons;  // not owned
+        ZD_ALIST<SHOT> ShotTable;
+    };
+
+    struct POINT {
+        float X = 0.0f;
+        float Y = 0.0f;
+    };
+
+    int32_t PowerCount = 0;
+    int32_t SpeedLevel = 0;
+    ZR_OBJECT* pShip = nullptr;  // the ship object of the current stage; not owned
+    float StepX = 0.0f;
+    float StepY = 0.0f;
+    int32_t MoveAngle = 0;
+    int32_t Rotated = 0;
+    int32_t StageDir = 0;
+    uint32_t Held = 0;
+    uint32_t Pressed = 0;
+    uint32_t Released = 0;
+    uint32_t Previous = 0;
+    WEAPONROW Rows[ROWS];
+    ZD_ALIST<ZR_OBJECT*> Shots[ROWS];  // bullets fired from the ship, by row; not owned
+    int32_t MainPause = 0;
+    int32_t SubPause = 0;
+    int32_t SinceShot = 0;
+    int32_t PressCount = 0;
+    int32_t SlowCount = 0;
+    int32_t BurstCount = 0;
+    ZD_PLAYER* pDef = nullptr;
+    ZR_GAME* pGame = nullptr;
+    int32_t MaxLife = 0;
+    int32_t KeptLife = 0;
+    int32_t Score = 0;
+    int32_t Lives = 0;
+    int32_t Bombs = 0;
+    int32_t SpareCount = 0;
+    int32_t Continues = 0;
+    int32_t StockItem = -1;
+    int32_t Combo = 0;
+    int32_t HitPause = 0;
+    int32_t GrazeNow = 0;
+    int32_t GrazeBefore = 0;
+    uint32_t GrazeGauges = 0;
+    int32_t Gauges[GAUGES] = {};
+    POINT MoveHistory[HISTORY];
+    POINT TrailHistory[HISTORY];
+    ZR_PLAYER_OPTION Options[OPTIONS];
+    int32_t BombSerial = 0;
+
+    ZR_PLAYER() = default;
+    ZR_PLAYER(const ZR_PLAYER&) = delete;
+    ZR_PLAYER& operator=(const ZR_PLAYER&) = delete;
+
+    void Setup(ZD_PLAYER* def);
+    void SetInput(uint32_t word);
+    void Update();
+    // Drops every live-shot entry of the object, from the ship's rows and every option's.
+    void ForgetObject(ZR_OBJECT* object);
+};

@@ -1,0 +1,27 @@
+// The input recorder: player 0's input words recorded as runs with stage markers, and played back.
+#pragma once
+#include <cstdint>
+
+class ZR_REPLAY {
+public:
+    enum { CAPACITY_STEP = 18000, FLAGS = 256 };
+    enum { MODE_OFF = 0, MODE_PLAY = 1, MODE_RECORD = 2 };
+
+    int32_t Mode = MODE_OFF;
+    int32_t Position = 0;
+    int32_t EntryCount = 0;
+    int32_t RunLength = 0;
+    uint16_t CurrentWord = 0;
+    uint16_t RunWord = 0;
+    int32_t EntryCapacity = CAPACITY_STEP;
+    uint32_t* pEntries = nullptr;  // EntryCapacity entries, malloc'd, owned
+    int32_t FlagSnapshot[FLAGS] = {};
+
+    ZR_REPLAY();
+    ~ZR_REPLAY();
+    ZR_REPLAY(const ZR_REPLAY&) = delete;
+    ZR_REPLAY& operator=(const ZR_REPLAY&) = delete;
+
+    // Once per unpaused frame: the word the simulation uses for the live word of player 0.
+    uint16_t Filter(uint16_t live);
+};

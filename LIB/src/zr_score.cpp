@@ -1,0 +1,23 @@
+#include "zr_score.h"
+
+#include "zd_debug.h"
+
+ZR_SCORETABLE::ZR_SCORETABLE()
+{
+    Reset();
+}
+
+void ZR_SCORETABLE::Reset()
+{
+    ZD_NOT_BUILT("ZR_SCORETABLE::Reset");
+}
+
+void ZR_SCORETABLE::Load()
+{
+    ZD_NOT_BUILT("ZR_SCORETABLE::Load");
+}
+
+void ZR_SCORETABLE::Save()
+{
+    ZD_NOT_BUILT("ZR_SCORETABLE::Save");
+}

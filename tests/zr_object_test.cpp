@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "zd_object.h"
+#include "zd_script.h"
+#include "zd_system.h"
+#include "zr_danmak.h"
+#include "zr_effect.h"
+#include "zr_game.h"
+#include "zr_joint.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_script.h"
+
+// The interpreter's stand-ins (tests/support/zr_script_weak.cpp) until it lands.
+extern int ZrScriptWeakAnchor;
+int* volatile ScriptStandIns = &ZrScriptWeakAnchor;
+
+namespace {
+
+constexpr uint32_t Bit(int n)
+{
+    return 1u << n;
+}
+
+class ObjectTest : public ::testing::Test {
+protected:
+    std::vector<std::unique_ptr<ZD_OBJECT>> Defs;
+    std::unique_ptr<ZR_GAME> Game;
+
+    void SetUp() override
+    {
+        System = ZD_SYSTEM{};
+        Game = std::make_unique<ZR_GAME>();
+        Game->NextSerial = 1;
+        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+    }
+    void TearDown() override { Game.reset(); }
+
+    ZD_OBJECT* NewDef()
+    {
+        Defs.push_back(std::make_unique<ZD_OBJECT>());
+        return Defs.back().get();
+    }
+    // A joint of the definition whose child object is `child` (null: none).
+    ZD_OBJECT_JOINT* AddJoint(ZD_OBJECT* def, ZD_OBJECT* child)
+    {
+        def->Attrib |= Bit(ZR_OBJECT::ATTR_JOINT);
+        ZD_OBJECT_JOINT* joint = new ZD_OBJECT_JOINT;
+        joint->Object = ZD_GUID{child ? 1 : 0, child};
+        def->Born.Joints.Add(joint);
+        return joint;
+    }
+    ZR_OBJECT* Child(ZR_OBJECT* parent)
+    {
+        ZR_OBJECT* o = Game->NewObject();
+        o->ParentSerial = parent->Serial;
+        return o;
+    }
+    std::vector<int32_t> Live()
+    {
+        std::vector<int32_t> out;
+        for (ZR_OBJECT* o : Game->LiveObjects) out.push_back(o->Serial);
+        return out;
+    }
+};
+
+TEST_F(ObjectTest, KindGivesTheCollisionBits)
+{
+    struct {
+        int32_t Kind, HitMask, KindBits, PriorityId;
+    } cases[] = {
+        {0, 16, 1, 3},   {1, 0, 2, 7},     {2, 16, 4, 3},  {3, 16, 8, 3},    {4, 512, 16, 3}, {5, 1, 32, 3},
+        {6, 11, 192, 3}, {7, 2, 128, 3},   {8, 15, 256, 3}, {9, 0, 512, 3},  {10, 9, 64, 3},  {11, 25, 29, 3},
+        {12, 0, 0, 3},   {-1, 0, 0, 3},    {1000, 0, 0, 3},
+    };
+    for (auto& c : cases) {
+        ZD_OBJECT* def = NewDef();
+        def->Kind = c.Kind;
+        ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+        EXPECT_EQ(o->HitMask, c.HitMask) << c.Kind;
+        EXPECT_EQ(o->KindBits, c.KindBits) << c.Kind;
+        EXPECT_EQ(o->PriorityId, c.PriorityId) << c.Kind;
+    }
+}
+
+TEST_F(ObjectTest, CreationTakesTheDefinitionsStartValues)
+{
+    ZR_OBJECT* bare = Game->CreateObject(nullptr, nullptr);
+    EXPECT_EQ(bare->Serial, 1);
+    EXPECT_EQ(Game->NextSerial, 2);
+    EXPECT_EQ(Game->LiveObjects[0], bare);
+    EXPECT_EQ(bare->pGame, Game.get());
+    EXPECT_EQ(bare->pDef, nullptr);
+    EXPECT_EQ(bare->PriorityId, 3);
+    EXPECT_EQ(bare->Local.Zoom, 65536);
+    EXPECT_EQ(bare->World.Zoom, 0);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(bare->Local.MulColor0[i], 1.0f);
+        EXPECT_EQ(bare->Local.MulColor1[i], 1.0f);
+        EXPECT_EQ(bare->Local.AddColor0[i], 0.0f);
+        EXPECT_EQ(bare->World.MulColor0[i], 0.0f);
+    }
+    EXPECT_EQ(bare->pScript, nullptr);
+    EXPECT_EQ(bare->pChain, nullptr);
+    EXPECT_EQ(bare->HitMask, 0);
+
+    ZD_OBJECT* def = NewDef();
+    for (int i = 0; i < ZD_OBJECT::PARAM_MAX; i++) def->Param[i] = 10 + i;
+    def->Attrib = Bit(0) | Bit(ZR_OBJECT::ATTR_FOCUS) | Bit(ZR_OBJECT::ATTR_TIMESTOP);
+    ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+    EXPECT_EQ(o->pDef, def);
+    EXPECT_EQ(o->PatternSel, 10);
+    EXPECT_EQ(o->Life, 11);
+    EXPECT_EQ(o->Attack, 12);
+    EXPECT_EQ(o->Score, 14);
+    EXPECT_EQ(o->Attrib, def->Attrib);
+    EXPECT_EQ(Game->pFocus, o);
+    EXPECT_TRUE(Game->TimeStop);
+    EXPECT_EQ(o->Local.X, 0.0f);
+}
+
+TEST_F(ObjectTest, ScriptContextFromTheGivenScriptOrTheFirstListed)
+{
+    ZD_SCRIPT given, listed;
+    ZD_OBJECT* withScript = NewDef();
+    withScript->SctGuids.Add(ZD_GUID{5, &listed});
+    ZD_OBJECT* unresolved = NewDef();
+    unresolved->SctGuids.Add(ZD_GUID{6, nullptr});
+    ZD_OBJECT* none = NewDef();
+    struct {
+        ZD_OBJECT* Def;
+        ZD_SCRIPT* Given;
+        bool Context;
+        ZD_SCRIPT* Bound;
+    } cases[] = {
+        {withScript, nullptr, true, &listed},
+        {withScript, &given, true, &given},
+        {unresolved, nullptr, true, nullptr},  // bound to no script: its threads do nothing
+        {none, nullptr, false, nullptr},
+        {none, &given, true, &given},
+        {nullptr, &given, false, nullptr},  // no definition: nothing more is made
+    };
+    for (auto& c : cases) {
+        ZR_OBJECT* o = Game->CreateObject(c.Def, c.Given);
+        ASSERT_EQ(o->pScript != nullptr, c.Context);
+        if (!o->pScript) continue;
+        EXPECT_EQ(o->pScript->pScript, c.Bound);
+        EXPECT_EQ(o->pScript->pOwner, o);
+        EXPECT_EQ(o->pScript->pGame, Game.get());
+    }
+}
+
+TEST_F(ObjectTest, EnabledEffectsGiveTheBaseGridFirstThenOnePerDefinition)
+{
+    ZD_OBJECT* def = NewDef();
+    for (int32_t kind : {ZD_OBJECT_EFF::UVSCR, ZD_OBJECT_EFF::RASX, ZD_OBJECT_EFF::RASY, ZD_OBJECT_EFF::UVSCR,
+                         ZD_OBJECT_EFF::RASX})
+        def->Effects.Add(ZD_OBJECT::NewEffect(kind));
+    def->Effects[1]->Enabled = true;
+    def->Effects[2]->Enabled = true;
+    def->Effects[3]->Enabled = true;
+    def->Effects[4]->Enabled = true;
+    def->Effects[4]->Index = 7;  // a kind that does not exist
+    ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+    ASSERT_EQ(o->MeshEffects.Count, 4);
+    EXPECT_EQ(typeid(*o->MeshEffects[0]), typeid(ZR_OBJECT_EFF));
+    EXPECT_EQ(typeid(*o->MeshEffects[1]), typeid(ZR_OBJECT_RASX));
+    EXPECT_EQ(typeid(*o->MeshEffects[2]), typeid(ZR_OBJECT_RASY));
+    EXPECT_EQ(typeid(*o->MeshEffects[3]), typeid(ZR_OBJECT_UVSCR));
+
+    for (ZD_OBJECT_EFF* e : def->Effects) e->Enabled = false;
+    EXPECT_EQ(Game->CreateObject(def, nullptr)->MeshEffects.Count, 0);
+    // The base grid comes from the first enabled definition whatever its kind.
+    def->Effects[4]->Enabled = true;
+    ZR_OBJECT* odd = Game->CreateObject(def, nullptr);
+    ASSERT_EQ(odd->MeshEffects.Count, 1);
+    EXPECT_EQ(typeid(*odd->MeshEffects[0]), typeid(ZR_OBJECT_EFF));
+    EXPECT_EQ(odd->CreateEffect(nullptr, true), nullptr);
+}
+
+TEST_F(ObjectTest, JointChainIsBuiltWithItsChildObjects)
+{
+    ZD_OBJECT* def = NewDef();
+    ZD_OBJECT* arm = NewDef();
+    ZD_OBJECT_JOINT* j0 = AddJoint(def, arm);
+    j0->MinAngle = -90, j0->MaxAngle = 45, j0->MaxDelta = 250, j0->MinDis = 12, j0->MaxDis = 30;
+    j0->PtnNo = 3, j0->TraceSpan = 4;
+    AddJoint(def, nullptr)->TraceSpan = 5;  // a joint without an object still exists
+    AddJoint(def, arm)->TraceSpan = 6;
+    def->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+    def->Born.DrawType = 1;
+
+    ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+    ZR_JOINTCHAIN* chain = o->pChain;
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->pOwner, o);
+    EXPECT_EQ(chain->Control, 2);
+    EXPECT_EQ(chain->DrawType, 1);
+    EXPECT_FALSE(chain->Initialised);
+    ASSERT_EQ(chain->Joints.Count, 3);
+    const ZR_OBJECT_JOINT* j = chain->Joints[0];
+    EXPECT_EQ(j->MinAngle, -90.0f * 0.017453279f);
+    EXPECT_EQ(j->MaxAngle, 45.0f * 0.017453279f);
+    EXPECT_EQ(j->MaxDelta, 250.0f * 0.017453279f * 0.01f);
+    EXPECT_EQ(j->MinDis, 12.0f);
+    EXPECT_EQ(j->MaxDis, 30.0f);
+    EXPECT_EQ(j->PtnNo, 3);
+    EXPECT_EQ(j->Object.pResource, arm);
+    EXPECT_EQ(chain->TraceLength, 1 + 4 + 5 + 6);
+    EXPECT_NE(chain->pTrace, nullptr);
+
+    EXPECT_EQ(Game->LiveObjects.Count, 3);
+    EXPECT_EQ(chain->Joints[1]->ChildSerial, 0);
+    for (int32_t i : {0, 2}) {
+        ZR_OBJECT* child = Game->FindObject(chain->Joints[i]->ChildSerial);
+        ASSERT_NE(child, nullptr) << i;
+        EXPECT_EQ(child->pDef, arm);
+        EXPECT_EQ(child->Link, ZR_OBJECT::LINK_JOINT);
+        EXPECT_EQ(child->JointIndex, i);
+        EXPECT_EQ(child->ParentSerial, o->Serial);
+        EXPECT_EQ(child->Z, 1);
+    }
+    EXPECT_EQ(Game->LiveObjects[1]->Serial, chain->Joints[0]->ChildSerial);
+
+    // Reach control keeps no history; without attribute 4 there is no chain and no child.
+    def->Born.Control = ZR_JOINTCHAIN::CONTROL_REACH;
+    ZR_OBJECT* reach = Game->CreateObject(def, nullptr);
+    EXPECT_EQ(reach->pChain->pTrace, nullptr);
+    EXPECT_EQ(reach->pChain->TraceLength, 0);
+    def->Attrib = 0;
+    int32_t before = Game->LiveObjects.Count;
+    EXPECT_EQ(Game->CreateObject(def, nullptr)->pChain, nullptr);
+    EXPECT_EQ(Game->LiveObjects.Count, before + 1);
+}
+
+TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)
+{
+    ZD_OBJECT* self = NewDef();
+    AddJoint(self, self);
+    AddJoint(self, self);
+    ZR_OBJECT* o = Game->CreateObject(self, nullptr);
+    EXPECT_EQ(Game->LiveObjects.Count, 1);
+    EXPECT_EQ(o->pChain->Joints.Count, 2);
+    EXPECT_EQ(o->pChain->Joints[0]->ChildSerial, 0);
+
+    // A two-step loop keeps its first step.
+    ZD_OBJECT* a = NewDef();
+    ZD_OBJECT* b = NewDef();
+    AddJoint(a, b);
+    AddJoint(b, a);
+    Game->CreateObject(a, nullptr);
+    EXPECT_EQ(Game->LiveObjects.Count, 3);
+
+    // A definition used twice side by side is no loop.
+    ZD_OBJECT* leaf = NewDef();
+    ZD_OBJECT* body = NewDef();
+    AddJoint(body, leaf);
+    AddJoint(body, leaf);
+    Game->CreateObject(body, nullptr);
+    EXPECT_EQ(Game->LiveObjects.Count, 6);
+
+    // A chain of distinct definitions nests sixteen joint levels at most.
+    std::vector<ZD_OBJECT*> deep;
+    for (int i = 0; i < 20; i++) deep.push_back(NewDef());
+    for (int i = 0; i + 1 < 20; i++) AddJoint(deep[i], deep[i + 1]);
+    Game->CreateObject(deep[0], nullptr);
+    EXPECT_EQ(Game->LiveObjects.Count, 6 + 17);
+}
+
+TEST_F(ObjectTest, DestroyingAnObjectTakesItsChildrenJointsAndBulletsTheSameFrame)
+{
+    ZD_OBJECT* def = NewDef();
+    ZD_OBJECT* arm = NewDef();
+    AddJoint(def, arm);
+    AddJoint(def, arm);
+    ZR_OBJECT* before = Game->NewObject();
+    ZR_OBJECT* owner = Game->CreateObject(def, nullptr);  // with two joint children
+    ZR_OBJECT* child = Child(owner);
+    child->Link = ZR_OBJECT::LINK_PARENT;
+    ZR_OBJECT* grandchild = Child(child);
+    ZR_OBJECT* bullet = Child(owner);
+    ZR_OBJECT* queuedChild = Child(owner);
+    ZR_OBJECT* lateChild = Child(owner);
+    ZR_OBJECT* after = Game->NewObject();
+    ZR_OBJECT* orphan = Game->NewObject();  // parent serial 0
+    (void)grandchild, (void)bullet;
+    // Children queued before and after their parent are each destroyed once.
+    Game->DeleteObject(queuedChild);
+    Game->DeleteObject(owner);
+    Game->DeleteObject(lateChild);
+    Game->CreateDanmaku(nullptr, nullptr, owner);
+    Game->CreateDanmaku(nullptr, nullptr, after);
+    ASSERT_EQ(Game->LiveObjects.Count, 11);
+
+    Game->Update();
+    EXPECT_EQ(Live(), (std::vector<int32_t>{before->Serial, after->Serial, orphan->Serial}));
+    ASSERT_EQ(Game->Danmaku.Count, 1);
+    EXPECT_EQ(Game->Danmaku[0]->pOwner, after);
+    EXPECT_EQ(Game->DeleteQueue.Count, 0);
+}
+
+TEST_F(ObjectTest, ParentCyclesAndSerialZeroEndTheCascade)
+{
+    ZR_OBJECT* a = Game->NewObject();
+    ZR_OBJECT* b = Game->NewObject();
+    a->ParentSerial = b->Serial;
+    b->ParentSerial = a->Serial;
+    ZR_OBJECT* self = Game->NewObject();
+    self->ParentSerial = self->Serial;
+    ZR_OBJECT* keep = Game->NewObject();
+    Game->DeleteObject(a);
+    Game->DeleteObject(self);
+    Game->Update();
+    EXPECT_EQ(Live(), std::vector<int32_t>{keep->Serial});
+
+    // Objects made before any stage carry serial 0; deleting one spares everything without a parent.
+    Game->NextSerial = 0;
+    ZR_OBJECT* zero = Game->NewObject();
+    Game->NewObject();
+    Game->DeleteObject(zero);
+    Game->Update();
+    EXPECT_EQ(Game->LiveObjects.Count, 2);
+    Game->DeleteChildren(0);
+    EXPECT_EQ(Game->LiveObjects.Count, 2);
+}
+
+TEST_F(ObjectTest, DestroyingAnObjectCutsEveryPointerLinkToIt)
+{
+    ZR_OBJECT* ship = Game->NewObject();
+    ZR_OBJECT* option = Game->NewObject();
+    ZR_OBJECT* bullet = Game->NewObject();
+    bullet->pFirer = ship;  // its parent serial no longer names the ship, so it outlives it
+    ZR_PLAYER* player = Game->CreatePlayer(nullptr);
+    player->pShip = ship;
+    player->Options[3].pObject = option;
+    player->Options[5].pObject = ship;
+    ship->pPlayer = player;
+    Game->SetFocusObject(ship, true);
+    Game->DeleteObject(ship);
+    Game->Update();
+    EXPECT_EQ(player->pShip, nullptr);
+    EXPECT_EQ(player->Options[5].pObject, nullptr);
+    EXPECT_EQ(player->Options[3].pObject, option);
+    EXPECT_EQ(bullet->pFirer, nullptr);
+    EXPECT_EQ(Game->pFocus, nullptr);
+    EXPECT_EQ(Game->FindPlayerByShip(ship), nullptr);
+}
+
+TEST_F(ObjectTest, SetAttribTakesTheBitModulo32AndBit14MovesTheFocus)
+{
+    ZR_OBJECT* o = Game->NewObject();
+    struct {
+        int32_t N;
+        bool On;
+        uint32_t Attrib;
+    } steps[] = {
+        {0, true, Bit(0)},
+        {33, true, Bit(0) | Bit(1)},
+        {-1, true, Bit(0) | Bit(1) | Bit(31)},
+        {32, false, Bit(1) | Bit(31)},
+        {31, false, Bit(1)},
+    };
+    for (auto& s : steps) {
+        o->SetAttrib(s.N, s.On);
+        EXPECT_EQ(o->Attrib, s.Attrib) << s.N;
+        EXPECT_EQ(o->HasAttrib(s.N), s.On) << s.N;
+    }
+    EXPECT_TRUE(o->HasAttrib(65));
+    o->SetAttrib(46, true);
+    EXPECT_EQ(Game->pFocus, o);
+    ZR_OBJECT* other = Game->NewObject();
+    other->SetAttrib(14, false);  // not the focus: nothing changes
+    EXPECT_EQ(Game->pFocus, o);
+    o->SetAttrib(14, false);
+    EXPECT_EQ(Game->pFocus, nullptr);
+}
+
+TEST_F(ObjectTest, SetWorkOperations)
+{
+    constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
+    constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
+    struct {
+        int32_t Start, Value, Operation, Result;
+    } cases[] = {
+        {5, 9, 0, 9},     {5, 9, 1, 14},     {5, 9, 2, -4},    {5, 9, 3, 45},     {-7, 2, 4, -3},
+        {7, -2, 4, -3},   {7, 0, 4, 7},      {MIN, -1, 4, MIN}, {MIN, 1, 4, MIN}, {MAX, 1, 1, MIN},
+        {MIN, 1, 2, MAX}, {65536, 65536, 3, 0}, {5, 9, 7, 5},  {5, 9, -1, 5},
+    };
+    for (auto& c : cases) {
+        ZR_OBJECT o;
+        o.Work[3].Value = c.Start;
+        o.SetWork(3, c.Value, c.Operation);
+        EXPECT_EQ(o.Work[3].Value, c.Result) << c.Start << " op " << c.Operation << " " << c.Value;
+        EXPECT_TRUE(o.Work[3].Used);
+    }
+    ZR_OBJECT o;
+    for (int32_t slot : {-1, 16, 1000}) o.SetWork(slot, 1, 0);
+    for (const ZR_OBJECT::WORK& w : o.Work) EXPECT_FALSE(w.Used);
+    o.SetWork(15, 8, 0);
+    EXPECT_TRUE(o.Work[15].Used);
+    EXPECT_EQ(o.Work[15].Value, 8);
+}
+
+TEST_F(ObjectTest, SetVelocityGivesTheDirectionOfMotion)
+{
+    struct {
+        float VX, VY;
+        int32_t Direction;
+    } cases[] = {
+        {0, 1, 0},          // down
+        {-1, 0, 16384},     // left
+        {0, -1, 32768},     // up
+        {1, 0, -16384},     // right, not reduced to 16 bits
+        {1, 1, -8192},
+        {3, -4, 39479},
+        {0, 0, -16384},     // atan2 of two negative zeros is -pi
+    };
+    for (auto& c : cases) {
+        ZR_OBJECT o;
+        o.SetVelocity(c.VX, c.VY);
+        EXPECT_EQ(o.Local.VX, c.VX);
+        EXPECT_EQ(o.Local.VY, c.VY);
+        EXPECT_EQ(o.Direction, c.Direction) << c.VX << "," << c.VY;
+    }
+}
+
+TEST(ObjectHelpers, PackColorClampsAndOrdersBlueGreenRedAlpha)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct {
+        float Color[4];
+        uint32_t Word;
+    } cases[] = {
+        {{0, 0, 0, 0}, 0x00000000u},
+        {{1, 1, 1, 1}, 0xFFFFFFFFu},
+        {{1, 0, 0, 0}, 0x000000FFu},
+        {{0, 0, 0, 1}, 0xFF000000u},
+        {{0.5f, 0.25f, 0.999f, 0.1f}, 0x19FE3F7Fu},
+        {{2.0f, -1.0f, nan, 0.25f}, 0x3F0000FFu},
+    };
+    for (auto& c : cases) EXPECT_EQ(PackColor(c.Color), c.Word) << std::hex << c.Word;
+}
+
+TEST(ObjectHelpers, ToAngle16KeepsSixteenBits)
+{
+    EXPECT_EQ(ToAngle16(3.14159265f), 32768);
+    EXPECT_EQ(ToAngle16(-1.5707963f), 49152);
+    EXPECT_EQ(ToAngle16(6.2831853f), 0);
+    EXPECT_EQ(ToAngle16(1.0f), 10430);
+}
+
+}  // namespace
