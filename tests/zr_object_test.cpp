@@ -17,9 +17,6 @@
 #include "zr_player.h"
 #include "zr_script.h"
 
-// The interpreter's stand-ins (tests/support/zr_script_weak.cpp) until it lands.
-extern int ZrScriptWeakAnchor;
-int* volatile ScriptStandIns = &ZrScriptWeakAnchor;
 
 namespace {
 

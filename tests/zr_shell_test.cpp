@@ -24,9 +24,6 @@
 #include "zr_game.h"
 #include "zr_shell.h"
 
-// The interpreter's stand-ins (tests/support/zr_script_weak.cpp) until it lands.
-extern int ZrScriptWeakAnchor;
-int* volatile ScriptStandIns = &ZrScriptWeakAnchor;
 
 namespace {
 

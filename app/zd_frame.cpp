@@ -1,0 +1,98 @@
+#include "zd_frame.h"
+
+#include <thread>
+
+#include "zd_system.h"
+#include "zr_game.h"
+
+void RunFrame()
+{
+    ZD_SYSTEM& s = System;
+    s.PollInput();
+    if (pGame) pGame->Update();
+    ZD_GFXDEVICE* d = s.pDevice;
+    if (!d) return;
+    const bool target = s.pPlayTarget != nullptr;
+    if (target) d->SetRenderTarget(s.pPlayTarget);
+    d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 0.0f);
+    d->BeginScene();
+    SetDefaultRenderStates();
+    if (pGame) pGame->DrawPlayfield();
+    d->EndScene();
+    if (target) {
+        d->SetRenderTarget(nullptr);
+        d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 0.0f);
+    }
+    d->BeginScene();
+    SetDefaultRenderStates();
+    if (pGame) pGame->DrawScreen();
+    d->EndScene();
+    d->Present();
+}
+
+ZD_PASS MainLoopPass(ZD_WINDOW& window)
+{
+    ZD_MSG msg;
+    bool focused = window.Focused;
+    bool got = window.PeekMessage(msg);
+    // Effects fall silent without the focus; the music plays on.
+    if (window.Focused != focused) System.SetSoundFocus(window.Focused);
+    if (got) {
+        if (msg.Message == ZD_WM_QUIT) return PASS_QUIT;
+        WindowProc(&window, msg.Message, msg.WParam, msg.LParam);
+        return PASS_MESSAGE;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ZD_SYSTEM& s = System;
+    if (s.ResetRequest) {
+        s.ResetRequest = false;
+        s.ResetDevice();
+    }
+    ZD_GFXSTATE state = s.pDevice ? s.pDevice->TestCooperativeLevel() : GFX_DEVICENOTRESET;
+    if (state == GFX_DRIVERINTERNALERROR) {
+        window.PostQuitMessage(0);
+        return PASS_IDLE;
+    }
+    // The toggle's countdown runs whatever the device state, so a failed reset cannot lock it.
+    if (s.ToggleCountdown > 0) {
+        if (--s.ToggleCountdown == 0) {
+            const ZD_WINRECT& r = s.SavedWindowRect;
+            window.SetPos(r.Left + 100, r.Top + 100, r.Right - r.Left, r.Bottom - r.Top, true);
+        }
+        return PASS_IDLE;
+    }
+    if (state == GFX_DEVICELOST) {
+        window.ClipCursor(false);
+        return PASS_IDLE;
+    }
+    if (state != GFX_OK) return PASS_IDLE;
+    s.ClipCursorToScreen();
+    RunFrame();
+    return PASS_FRAME;
+}
+
+void ZD_FRAMEPACER::Wait()
+{
+    using clock = std::chrono::steady_clock;
+    constexpr auto frame = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    clock::time_point now = clock::now();
+    if (!Started || now > Next + 4 * frame) {
+        // First frame, or far behind (a stall): start counting again from now.
+        Started = true;
+        Next = now + frame;
+        return;
+    }
+    if (now < Next) std::this_thread::sleep_until(Next);
+    Next += frame;
+}
+
+void MainLoop(ZD_WINDOW& window)
+{
+    ZD_FRAMEPACER pacer;
+    for (;;) {
+        ZD_PASS pass = MainLoopPass(window);
+        if (pass == PASS_QUIT) break;
+        // Vsync at 60 Hz paces by itself; any other display is paced by the timer.
+        if (pass == PASS_FRAME && System.PresentParams.PresentationInterval == 0) pacer.Wait();
+    }
+}

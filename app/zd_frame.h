@@ -1,0 +1,24 @@
+// One frame, one pass of the main loop, and the loop itself.
+#pragma once
+#include <chrono>
+
+class ZD_WINDOW;
+
+void RunFrame();
+
+enum ZD_PASS { PASS_QUIT, PASS_MESSAGE, PASS_IDLE, PASS_FRAME };
+// One pass: a message handled, or the device looked after and (when it can) a frame run.
+ZD_PASS MainLoopPass(ZD_WINDOW& window);
+
+// Keeps game time at 60 frames a second when presentation does not wait for a 60 Hz display.
+class ZD_FRAMEPACER {
+public:
+    void Wait();
+
+private:
+    std::chrono::steady_clock::time_point Next{};
+    bool Started = false;
+};
+
+// Passes until the quit message.
+void MainLoop(ZD_WINDOW& window);

@@ -1,0 +1,154 @@
+#include "zd_winmain.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "zd_debug.h"
+#include "zd_filesys.h"
+#include "zd_frame.h"
+#include "zd_music.h"
+#include "zd_project.h"
+#include "zd_sound.h"
+#include "zd_stream.h"
+#include "zd_system.h"
+#include "zr_game.h"
+#include "zr_shell.h"
+
+const char* const MSG_ERROR_CAPTION = "\x83G\x83\x89\x81[";
+const char* const MSG_LOAD_FAILED =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+const char* const MSG_NO_DECODER = "wuvorbis.dll\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const char* const MSG_NO_DEVICE =
+    "DIRECTX9\x82\xAA\x8F\x89\x8A\xFA\x89\xBB\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
+const char* const MSG_LOADING = "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86...";
+
+namespace {
+
+std::string& FolderString()
+{
+    static std::string folder;
+    return folder;
+}
+
+void TakeGameFolder()
+{
+    char cwd[PATH_MAX];
+    FolderString() = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string("./");
+}
+
+void EnterGameFolder()
+{
+    if (chdir(GameFolder().c_str()) != 0) DebugPrint("cannot enter %s\n", GameFolder().c_str());
+}
+
+// The loading picture, copied once into the loading window; a missing picture is no error.
+void ShowLoadingPicture(ZD_WINDOW& window)
+{
+    if (!window.pWindow) return;
+    SDL_Surface* picture = SDL_LoadBMP(PlainFileName("GAME.BMP").c_str());
+    if (!picture) return;
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window.pWindow)) {
+        SDL_Rect area{0, 0, 320, 240};
+        SDL_BlitSurface(picture, &area, surface, nullptr);
+        SDL_UpdateWindowSurface(window.pWindow);
+    }
+    SDL_FreeSurface(picture);
+}
+
+}  // namespace
+
+const std::string& GameFolder()
+{
+    return FolderString();
+}
+
+void Shutdown(bool, bool saveScores)
+{
+    ZD_PROJECT* project = pGameProject;
+    if (project && pGame) {
+        // A replay's playback swapped in its own flags; the saved table keeps the player's.
+        if (pGame->Playing) pGame->RestoreGlobalFlags();
+        if (saveScores) pGame->ScoreTable.Save();
+    }
+    if (project) {
+        for (ZD_MNG* m : project->Resources) {
+            if (auto* sound = dynamic_cast<ZD_SOUND*>(m)) System.ReleaseSound(sound);
+            if (auto* music = dynamic_cast<ZD_MUSIC*>(m)) System.ReleaseMusic(music);
+        }
+    }
+    delete pGame;
+    pGame = nullptr;
+    delete project;
+    pGameProject = nullptr;
+}
+
+int WinMain()
+{
+    TakeGameFolder();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+
+    // The loading window. SDL cannot turn a window drawn through its surface into one for the
+    // drawing device, so the game window is made anew once the project is read.
+    ZD_WINDOW window;
+    window.Create(MSG_LOADING, 100, 100, 320, 240);
+    ShowLoadingPicture(window);
+
+    void* image = nullptr;
+    int32_t imageSize = 0;
+    const char* failure = nullptr;
+
+    FileSystem.StartLoader();
+    EnterGameFolder();
+    if (!FileSystem.OpenVolume("game.dat")) {
+        failure = MSG_LOAD_FAILED;
+    } else {
+        imageSize = FileSystem.Volumes.Count ? static_cast<int32_t>(ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry)) : 0;
+        // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
+        if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0 || RequestFileIndex(0, &image, false) == -1 ||
+            !LoadProject(GameFolder().c_str(), image, static_cast<size_t>(imageSize), ZD_PROJECT::LAUNCH{}))
+            failure = MSG_LOAD_FAILED;
+    }
+    if (!failure) {
+        window.Create(pGameProject->Title, 100, 100, 320, 240);
+        System.Init(&window);
+        System.LoadConfig();
+        System.ScreenMode = System.ConfigFull != 0 ? 1 : 0;
+        System.WindowW = System.FullW = pGameProject->ScreenRect.W;
+        System.WindowH = System.FullH = pGameProject->ScreenRect.H;
+        if (BindVorbis() != 0) failure = MSG_NO_DECODER;
+    }
+    if (!failure) {
+        VorbisSetCPUType(VorbisDetectCPU());
+        if (!System.InitDirectX()) failure = MSG_NO_DEVICE;
+    }
+    if (!failure) {
+        EnterGameFolder();
+        StartGame();
+        std::free(image);
+        image = nullptr;
+        ResizeGameWindow();
+        window.ShowCursor(false);
+        MainLoop(window);
+        Shutdown(false);
+        window.ShowCursor(true);
+    } else {
+        ShowMessageBox(failure, MSG_ERROR_CAPTION);
+        // Freed here too, so a failed start leaves nothing behind.
+        delete pGameProject;
+        pGameProject = nullptr;
+    }
+
+    System.Release();
+    FileSystem.CloseVolume("game.dat");
+    FileSystem.StopLoader();
+    UnbindVorbis();
+    window.Destroy();
+    std::free(image);
+    SDL_Quit();
+    return 0;
+}
