@@ -2,7 +2,9 @@
 // Needs an OpenGL 3.3 context: SDL's offscreen driver (EGL), else X11 when DISPLAY is set (Xvfb);
 // skipped when neither gives one.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <array>
 #include <cmath>
@@ -23,6 +25,14 @@
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+// Under the leak checker: the OpenGL driver keeps allocations of its own to the end. Its libraries
+// are pinned once loaded (so that its stacks can be read) and its leaks left out.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libEGL\nleak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libglapi\nleak:libgallium\n"
+           "leak:_dri.so\nleak:libLLVM\nleak:libdrm\nleak:libX11\nleak:libxcb\nleak:libgbm\nleak:libwayland\n";
+}
 
 namespace {
 
@@ -137,10 +147,23 @@ public:
 };
 
 // One SDL video driver and one hidden OpenGL window for the whole run.
+SDL_Window* window = nullptr;
+bool tried = false;
+
+// The driver's threads end with the video subsystem, before the leak checker looks at the process.
+class GLENVIRONMENT : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (window) SDL_DestroyWindow(window);
+        if (tried) SDL_VideoQuit();
+        window = nullptr;
+    }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new GLENVIRONMENT);
+
 SDL_Window* GLWindow()
 {
-    static SDL_Window* window = nullptr;
-    static bool tried = false;
     if (tried) return window;
     tried = true;
     std::vector<const char*> drivers = {"offscreen"};
@@ -154,7 +177,15 @@ SDL_Window* GLWindow()
             p.BackBufferHeight = SIZE_H;
             p.PresentationInterval = 0;
             std::unique_ptr<ZD_GFXDEVICE> probe(CreateGfxDevice(window, p, true));
-            if (probe && probe->IsHardware()) return window;
+            if (probe && probe->IsHardware()) {
+                dl_iterate_phdr(
+                    [](dl_phdr_info* info, size_t, void*) {
+                        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                        return 0;
+                    },
+                    nullptr);
+                return window;
+            }
             SDL_DestroyWindow(window);
             window = nullptr;
         }
