@@ -54,18 +54,44 @@ enum ZD_GFXSAMPLERSTATE : uint32_t {
 };
 
 enum : uint32_t {
+    GFX_CMP_NEVER = 1,
+    GFX_CMP_LESS = 2,
+    GFX_CMP_EQUAL = 3,
+    GFX_CMP_LESSEQUAL = 4,
     GFX_CMP_GREATER = 5,
+    GFX_CMP_NOTEQUAL = 6,
     GFX_CMP_GREATEREQUAL = 7,
+    GFX_CMP_ALWAYS = 8,
     GFX_CULL_NONE = 1,
+    GFX_CULL_CW = 2,
+    GFX_CULL_CCW = 3,
     GFX_BLEND_ZERO = 1,
     GFX_BLEND_ONE = 2,
+    GFX_BLEND_SRCCOLOR = 3,
     GFX_BLEND_INVSRCCOLOR = 4,
     GFX_BLEND_SRCALPHA = 5,
     GFX_BLEND_INVSRCALPHA = 6,
+    GFX_BLEND_DESTALPHA = 7,
+    GFX_BLEND_INVDESTALPHA = 8,
+    GFX_BLEND_DESTCOLOR = 9,
+    GFX_BLEND_INVDESTCOLOR = 10,
     GFX_BLENDOP_ADD = 1,
+    GFX_BLENDOP_SUBTRACT = 2,
+    GFX_BLENDOP_REVSUBTRACT = 3,
+    GFX_BLENDOP_MIN = 4,
+    GFX_BLENDOP_MAX = 5,
     GFX_TA_DIFFUSE = 0,
+    GFX_TA_CURRENT = 1,
     GFX_TA_TEXTURE = 2,
+    GFX_TA_TFACTOR = 3,
+    GFX_TA_SPECULAR = 4,
+    GFX_TOP_DISABLE = 1,
+    GFX_TOP_SELECTARG1 = 2,
+    GFX_TOP_SELECTARG2 = 3,
     GFX_TOP_MODULATE = 4,
+    GFX_TOP_MODULATE2X = 5,
+    GFX_TOP_MODULATE4X = 6,
+    GFX_TOP_ADD = 7,
     GFX_FILTER_NONE = 0,
     GFX_FILTER_POINT = 1,
     GFX_FILTER_LINEAR = 2,
@@ -123,6 +149,34 @@ public:
     virtual int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
     virtual bool Present() = 0;
 
-    // The back buffer as ARGB words, row by row (screenshots and golden images).
+    // The back buffer as ARGB words, row by row (screenshots and golden images). The back buffer has
+    // the display's format, which keeps no alpha: every word reads as opaque.
     virtual bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) = 0;
+
+    // A render target's pixels with their alpha, row by row. False for anything else.
+    virtual bool ReadRenderTarget(ZD_GFXTEXTURE* target, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height)
+    {
+        (void)target;
+        argb.clear();
+        width = height = 0;
+        return false;
+    }
+    // True when Present waits for the vertical retrace; otherwise the caller paces the frames itself.
+    virtual bool IsVSync() const { return false; }
+    // True for the OpenGL device, false for the software reference device (and for test devices).
+    virtual bool IsHardware() const { return false; }
 };
+
+struct SDL_Window;
+
+// The hardware device when tryHardware is set and OpenGL 3.3 can be had on the window (which must
+// have been made with GfxWindowFlags()), else the reference device presenting through an SDL
+// renderer. Null when neither can be made (no window renderer, or a back buffer of size 0).
+ZD_GFXDEVICE* CreateGfxDevice(SDL_Window* window, const ZD_GFXPRESENT& present, bool tryHardware);
+// The reference device with no window: Present only finishes the frame. For tests and the headless runner.
+ZD_GFXDEVICE* CreateReferenceDevice(const ZD_GFXPRESENT& present);
+// SDL_CreateWindow flags the hardware device needs (SDL_WINDOW_OPENGL).
+uint32_t GfxWindowFlags();
+// SDL_CreateWindow with GfxWindowFlags() added, and without them when the video driver has no
+// OpenGL (SDL then refuses the window), so that the reference device can still present to it.
+SDL_Window* GfxCreateWindow(const char* title, int x, int y, int w, int h, uint32_t flags);

@@ -1,0 +1,409 @@
+// Drawing-device throughput: sprite quads per second on the reference device, and a whole game
+// frame at 640 by 480 on the reference device and on the OpenGL device (Mesa's llvmpipe with one
+// thread and with all threads, each in a child process since llvmpipe reads its thread count once).
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gfx/zd_gfx.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr uint32_t SCREEN_W = 640, SCREEN_H = 480;
+constexpr int BULLETS = 2000, SPRITES = 200, TILE = 32;
+
+__attribute__((noinline)) std::vector<uint8_t> Png(int w, int h, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < argb.size() && i < size_t(w) * h; i++) {
+        uint32_t c = argb[i];
+        uint8_t px[4] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
+        std::memcpy(&rgba[i * 4], px, 4);
+    }
+    std::vector<uint8_t> out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* o = static_cast<std::vector<uint8_t>*>(ctx);
+            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, w, h, 4, rgba.data(), w * 4);
+    return out;
+}
+
+struct RNG {
+    uint32_t S = 2463534242u;
+    uint32_t Next()
+    {
+        S ^= S << 13;
+        S ^= S >> 17;
+        S ^= S << 5;
+        return S;
+    }
+    float Float(float range) { return float(Next() & 0xFFFFFF) / 16777216.0f * range; }
+};
+
+// What the platform object does in front of the device: skip settings that do not change.
+class CACHED {
+public:
+    ZD_GFXDEVICE* D;
+    int Blend = -1, Filter = -1, Address = -1;
+    uint64_t Texture = ~0ull;
+    explicit CACHED(ZD_GFXDEVICE* d) : D(d) {}
+    void Defaults()
+    {
+        D->SetRenderState(GFX_RS_ZENABLE, 1);
+        D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
+        D->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+        D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+        D->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+        D->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+        D->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+        D->SetRenderState(GFX_RS_ALPHAREF, 1);
+        D->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
+        D->SetRenderState(GFX_RS_SPECULARENABLE, 1);
+        D->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+        D->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+        D->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+        D->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+        D->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
+        D->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
+        D->SetSamplerState(0, GFX_SAMP_MINFILTER, GFX_FILTER_POINT);
+        D->SetSamplerState(0, GFX_SAMP_MAGFILTER, GFX_FILTER_POINT);
+        D->SetSamplerState(0, GFX_SAMP_ADDRESSU, GFX_ADDRESS_CLAMP);
+        D->SetSamplerState(0, GFX_SAMP_ADDRESSV, GFX_ADDRESS_CLAMP);
+        D->SetFVF(GFX_FVF_TLVERTEX);
+        Blend = Filter = Address = 0;
+    }
+    void Modes(int filter, int blend, int address, ZD_GFXTEXTURE* t)
+    {
+        if (filter != Filter) {
+            Filter = filter;
+            uint32_t f = filter == 1 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT;
+            D->SetSamplerState(0, GFX_SAMP_MINFILTER, f);
+            D->SetSamplerState(0, GFX_SAMP_MAGFILTER, f);
+        }
+        if (blend != Blend) {
+            Blend = blend;
+            D->SetRenderState(GFX_RS_ALPHABLENDENABLE, blend >= 1 && blend <= 3);
+            if (blend == 1) D->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA), D->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+            if (blend == 2) D->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_ONE), D->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_ONE);
+        }
+        if (address != Address) {
+            Address = address;
+            uint32_t a = address == 1 ? GFX_ADDRESS_WRAP : GFX_ADDRESS_CLAMP;
+            D->SetSamplerState(0, GFX_SAMP_ADDRESSU, a);
+            D->SetSamplerState(0, GFX_SAMP_ADDRESSV, a);
+        }
+        uint64_t id = t ? t->Id : 0;
+        if (id != Texture) {
+            Texture = id;
+            D->SetTexture(0, t);
+        }
+    }
+};
+
+float Depth(float priority) { return 1.0f - priority * (1.0f / 65535.0f); }
+
+// A rotated, zoomed sprite quad as the drawing builds it.
+void SpriteQuad(ZD_GFXVERTEX* q, float x, float y, float w, float h, float angle, float zoom, float priority, float u0, float v0,
+                float u1, float v1, uint32_t diffuse)
+{
+    float c = std::cos(angle) * zoom, s = std::sin(angle) * zoom, z = Depth(priority), rhw = priority / 65535.0f;
+    const float dx[4] = {-w / 2, -w / 2, w / 2, w / 2}, dy[4] = {-h / 2, h / 2, -h / 2, h / 2};
+    const float us[4] = {u0, u0, u1, u1}, vs[4] = {v0, v1, v0, v1};
+    for (int i = 0; i < 4; i++) q[i] = {x + c * dx[i] - s * dy[i] - 0.5f, y + s * dx[i] + c * dy[i] - 0.5f, z, rhw, diffuse, 0, us[i], vs[i]};
+}
+
+struct FRAME {
+    ZD_GFXDEVICE* D = nullptr;
+    ZD_GFXTEXTURE *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr;
+    std::vector<ZD_GFXVERTEX> Batch;
+    double Pixels = 0;  // pixels covered by one frame's draws
+
+    explicit FRAME(ZD_GFXDEVICE* d) : D(d)
+    {
+        RNG r;
+        std::vector<uint32_t> tiles(256 * 256);
+        for (size_t i = 0; i < tiles.size(); i++) {
+            uint32_t x = i % 256, y = uint32_t(i / 256);
+            bool hole = ((x / 32 + y / 32) % 3 == 0) && ((x % 32) < 8 || (y % 32) < 8);
+            tiles[i] = hole ? 0xFFFF00FF : 0xFF000000 | (x << 16) | (y << 8) | (r.Next() & 0x3F);
+        }
+        Tiles = Make(256, 256, tiles, 0xFFFF00FF);
+        std::vector<uint32_t> bullet(16 * 16);
+        for (int i = 0; i < 256; i++) {
+            float dx = i % 16 - 7.5f, dy = i / 16 - 7.5f;
+            bullet[i] = dx * dx + dy * dy < 56 ? 0xC0FF8040 : 0;
+        }
+        Bullet = Make(16, 16, bullet, 0);
+        std::vector<uint32_t> sprite(64 * 64);
+        for (int i = 0; i < 64 * 64; i++) sprite[i] = (i % 64 + i / 64) % 9 == 0 ? 0 : 0xFF204080 | uint32_t(i % 251);
+        Sprite = Make(64, 64, sprite, 0);
+        std::vector<uint32_t> font(128 * 128);
+        for (int i = 0; i < 128 * 128; i++) font[i] = ((i * 7) % 5 == 0) ? 0xFFFFFFFF : 0;
+        Font = Make(128, 128, font, 0);
+        Field = D->CreateRenderTarget(SCREEN_W, SCREEN_H);
+        Batch.reserve(1020);
+    }
+    ~FRAME()
+    {
+        delete Tiles;
+        delete Bullet;
+        delete Sprite;
+        delete Font;
+        delete Field;
+    }
+    ZD_GFXTEXTURE* Make(int w, int h, const std::vector<uint32_t>& argb, uint32_t key)
+    {
+        std::vector<uint8_t> png = Png(w, h, argb);
+        return D->CreateTextureFromMemory(png.data(), png.size(), key);
+    }
+    void Flush()
+    {
+        if (!Batch.empty()) D->DrawPrimitiveUP(GFX_TRIANGLELIST, uint32_t(Batch.size() / 3), Batch.data(), 32);
+        Batch.clear();
+    }
+    void Quad6(const ZD_GFXVERTEX* q)
+    {
+        const int order[6] = {0, 1, 2, 1, 2, 3};
+        for (int k : order) Batch.push_back(q[k]);
+        if (Batch.size() >= 1018) Flush();
+    }
+
+    void Layer(CACHED& c, int blend, float scrollX, float scrollY, float priority)
+    {
+        c.Modes(0, blend, 0, Tiles);
+        int cols = SCREEN_W / TILE + 2, rows = SCREEN_H / TILE + 2;
+        int ix = int(scrollX), iy = int(scrollY);
+        for (int r = iy / TILE; r < iy / TILE + rows; r++)
+            for (int col = ix / TILE; col < ix / TILE + cols; col++) {
+                int tile = (r * 7 + col * 3) & 63;
+                float u0 = (tile % 8) * TILE / 256.0f, v0 = (tile / 8) * TILE / 256.0f;
+                float x = col * TILE - scrollX - 0.5f, y = r * TILE - scrollY - 0.5f, z = Depth(priority), rhw = priority / 65535.0f;
+                float u1 = u0 + TILE / 256.0f, v1 = v0 + TILE / 256.0f;
+                ZD_GFXVERTEX q[4] = {{x, y, z, rhw, 0xFFFFFFFF, 0, u0, v0},
+                                     {x, y + TILE, z, rhw, 0xFFFFFFFF, 0, u0, v1},
+                                     {x + TILE, y, z, rhw, 0xFFFFFFFF, 0, u1, v0},
+                                     {x + TILE, y + TILE, z, rhw, 0xFFFFFFFF, 0, u1, v1}};
+                Quad6(q);
+            }
+        Flush();
+    }
+
+    void Draw(int frame)
+    {
+        CACHED c(D);
+        RNG r;
+        Pixels = 0;
+        // Play-field pass into its target.
+        D->SetRenderTarget(Field);
+        D->BeginScene();
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000, 0.0f);
+        c.Defaults();
+        Layer(c, 0, float(frame % 64), float(frame * 2 % 64), 60000);
+        Layer(c, 1, float(frame * 2 % 64), float(frame * 3 % 64), 40000);
+        Layer(c, 1, float(frame * 3 % 64), float(frame % 64), 20000);
+        Pixels += 3.0 * SCREEN_W * SCREEN_H;
+        ZD_GFXVERTEX q[4];
+        for (int i = 0; i < SPRITES; i++) {
+            float zoom = 0.5f + r.Float(1.5f);
+            c.Modes(i & 1, 1, 0, Sprite);
+            SpriteQuad(q, r.Float(640), r.Float(480), 32, 32, r.Float(6.283f) + frame * 0.01f, zoom, 1000 + float(i), 0, 0, 0.5f,
+                       0.5f, 0xFFFFFFFF);
+            D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+            Pixels += 32.0 * 32.0 * zoom * zoom;
+        }
+        for (int i = 0; i < BULLETS; i++) {
+            c.Modes(0, 1, 0, Bullet);
+            float x = std::floor(r.Float(656) - 8 + (frame % 16)), y = std::floor(r.Float(496) - 8);
+            SpriteQuad(q, x + 8, y + 8, 16, 16, 0, 1, 500, 0, 0, 1, 1, 0xFFFFFFFF);
+            D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+        }
+        Pixels += BULLETS * 256.0;
+        D->EndScene();
+        // Screen pass: the play field, then a line of HUD text.
+        D->SetRenderTarget(nullptr);
+        D->BeginScene();
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000, 0.0f);
+        c.Defaults();
+        c.Texture = ~0ull;
+        c.Modes(0, 1, 0, Field);
+        SpriteQuad(q, SCREEN_W / 2.0f, SCREEN_H / 2.0f, float(SCREEN_W), float(SCREEN_H), 0, 1, 65535, 0, 0, 1, 1, 0xFFFFFFFF);
+        D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+        Pixels += double(SCREEN_W) * SCREEN_H;
+        c.Modes(0, 1, 0, Font);
+        for (int i = 0; i < 40; i++) {
+            int g = (i * 11 + frame) % 128;
+            float u0 = (g % 16) * 8 / 128.0f, v0 = (g / 16) * 16 / 128.0f;
+            SpriteQuad(q, 20.0f + i * 10 + 4, 20 + 8, 8, 16, 0, 1, 200, u0, v0, u0 + 8 / 128.0f, v0 + 16 / 128.0f, 0xFFFFFFFF);
+            Quad6(q);
+        }
+        Flush();
+        Pixels += 40 * 128.0;
+        D->EndScene();
+        D->Present();
+    }
+};
+
+ZD_GFXPRESENT Screen()
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SCREEN_W;
+    p.BackBufferHeight = SCREEN_H;
+    p.PresentationInterval = 0;  // measure drawing, not the display
+    return p;
+}
+
+void BM_ReferenceSpriteQuads(benchmark::State& state)
+{
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateReferenceDevice(Screen()));
+    FRAME f(d.get());
+    CACHED c(d.get());
+    c.Defaults();
+    const int size = int(state.range(0));
+    const int blend = int(state.range(1));
+    std::vector<ZD_GFXVERTEX> quads(BULLETS * 4);
+    RNG r;
+    for (int i = 0; i < BULLETS; i++)
+        SpriteQuad(&quads[i * 4], std::floor(r.Float(640)), std::floor(r.Float(480)), float(size), float(size), 0, 1, 500, 0, 0, 1, 1,
+                   0xFFFFFFFF);
+    int64_t n = 0;
+    for (auto _ : state) {
+        d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000, 0.0f);
+        c.Modes(0, blend, 0, f.Bullet);
+        for (int i = 0; i < BULLETS; i++) d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, &quads[i * 4], 32);
+        n += BULLETS;
+    }
+    state.SetItemsProcessed(n);
+    state.counters["Mpx/s"] = benchmark::Counter(double(n) * size * size / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReferenceSpriteQuads)->Args({16, 1})->Args({16, 0})->Args({32, 2})->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceFrame(benchmark::State& state)
+{
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateReferenceDevice(Screen()));
+    FRAME f(d.get());
+    int frame = 0;
+    double pixels = 0;
+    for (auto _ : state) {
+        f.Draw(frame++);
+        pixels += f.Pixels;
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReferenceFrame)->Unit(benchmark::kMillisecond);
+
+// Fill rate: the half-transparent play field drawn over the whole screen, opaque or blended.
+void BM_ReferenceFill(benchmark::State& state)
+{
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateReferenceDevice(Screen()));
+    FRAME f(d.get());
+    d->SetRenderTarget(f.Field);
+    d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0x80FFC080, 0.0f);
+    d->SetRenderTarget(nullptr);
+    CACHED c(d.get());
+    c.Defaults();
+    ZD_GFXVERTEX q[4];
+    SpriteQuad(q, SCREEN_W / 2.0f, SCREEN_H / 2.0f, float(SCREEN_W), float(SCREEN_H), 0, 1, 100, 0, 0, 1, 1, 0xFFFFFFFF);
+    c.Modes(0, int(state.range(0)), 0, f.Field);
+    for (auto _ : state) {
+        d->Clear(GFX_CLEAR_ZBUFFER, 0, 0.0f);
+        d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * SCREEN_W * SCREEN_H / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReferenceFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Frames on the OpenGL device in a child process; seconds per frame, or a negative value without OpenGL.
+double GLFrameSeconds(const char* threads, double& pixelsPerFrame)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("LP_NUM_THREADS", threads, 1);
+        double result[2] = {-1, 0};
+        const char* drivers[2] = {"offscreen", std::getenv("DISPLAY") ? "x11" : nullptr};
+        for (const char* driver : drivers) {
+            if (!driver || SDL_VideoInit(driver) != 0) continue;
+            SDL_Window* w = SDL_CreateWindow("bench", 0, 0, int(SCREEN_W), int(SCREEN_H), GfxWindowFlags() | SDL_WINDOW_HIDDEN);
+            std::unique_ptr<ZD_GFXDEVICE> d(w ? CreateGfxDevice(w, Screen(), true) : nullptr);
+            if (d && d->IsHardware()) {
+                FRAME f(d.get());
+                std::vector<uint32_t> px;
+                uint32_t pw, ph;
+                for (int i = 0; i < 10; i++) f.Draw(i);
+                d->ReadBackBuffer(px, pw, ph);
+                const int frames = 60;
+                auto t0 = std::chrono::steady_clock::now();
+                for (int i = 0; i < frames; i++) f.Draw(i);
+                d->ReadBackBuffer(px, pw, ph);  // waits for the last frame
+                auto t1 = std::chrono::steady_clock::now();
+                result[0] = std::chrono::duration<double>(t1 - t0).count() / frames;
+                result[1] = f.Pixels;
+                d.reset();
+                SDL_DestroyWindow(w);
+                break;
+            }
+            d.reset();
+            if (w) SDL_DestroyWindow(w);
+            SDL_VideoQuit();
+        }
+        ssize_t ignored = write(fds[1], result, sizeof result);
+        (void)ignored;
+        _exit(0);
+    }
+    close(fds[1]);
+    double result[2] = {-1, 0};
+    ssize_t got = read(fds[0], result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != sizeof result) return -1;
+    pixelsPerFrame = result[1];
+    return result[0];
+}
+
+void BM_GLFrame(benchmark::State& state)
+{
+    const char* threads = state.range(0) == 1 ? "1" : "0";  // 0: llvmpipe's own choice, one per core
+    if (state.range(0) != 1) {
+        static char all[16];
+        snprintf(all, sizeof all, "%ld", sysconf(_SC_NPROCESSORS_ONLN));
+        threads = all;
+    }
+    double pixels = 0, seconds = 0;
+    for (auto _ : state) {
+        double s = GLFrameSeconds(threads, pixels);
+        if (s < 0) {
+            state.SkipWithError("no OpenGL 3.3 context");
+            return;
+        }
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    if (seconds > 0) state.counters["Mpx/s"] = pixels * double(state.iterations()) / seconds / 1e6;
+}
+BENCHMARK(BM_GLFrame)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

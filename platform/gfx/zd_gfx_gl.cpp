@@ -1,0 +1,566 @@
+// The hardware device: OpenGL 3.3 core through SDL. One shader pair gives the fixed-function
+// result of the reference device; the back buffer is our own framebuffer object (colour and a
+// 16-bit depth buffer), copied to the window at Present, scaled to fit when the sizes differ.
+// Rows are kept top first everywhere (textures, targets, back buffer); only Present flips.
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/zd_gfx_internal.h"
+
+namespace {
+
+const char* const VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec4 aPos;
+layout(location = 1) in vec4 aDiffuse;
+layout(location = 2) in vec4 aSpecular;
+layout(location = 3) in vec2 aUV;
+uniform vec2 uScale;
+uniform vec2 uShift;
+noperspective out vec4 vDiffuse;
+noperspective out vec4 vSpecular;
+noperspective out vec2 vUV;
+void main()
+{
+    // Pixel centres lie on integer positions; OpenGL puts them on halves.
+    gl_Position = vec4((aPos.xy + uShift) * uScale - 1.0, aPos.z * 2.0 - 1.0, 1.0);
+    vDiffuse = aDiffuse;
+    vSpecular = aSpecular;
+    vUV = aUV;
+}
+)";
+
+const char* const FRAGMENT_SHADER = R"(#version 330 core
+noperspective in vec4 vDiffuse;
+noperspective in vec4 vSpecular;
+noperspective in vec2 vUV;
+uniform sampler2D uTex;
+uniform int uHasTex;
+uniform int uColorOp, uColorArg1, uColorArg2, uAlphaOp, uAlphaArg1, uAlphaArg2;
+uniform int uSpecular;
+uniform int uAlphaFunc;
+uniform int uAlphaRef;
+out vec4 oColor;
+
+vec4 q8(vec4 c) { return floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5) / 255.0; }
+vec4 arg(int a, vec4 t, vec4 d, vec4 s)
+{
+    if (a == 2) return t;
+    if (a == 4) return s;
+    if (a == 3) return vec4(1.0);
+    return d;
+}
+vec4 op(int o, vec4 a1, vec4 a2, vec4 d)
+{
+    if (o == 1) return d;
+    if (o == 2) return a1;
+    if (o == 3) return a2;
+    vec4 m = q8(a1 * a2);
+    if (o == 5) return min(m * 2.0, 1.0);
+    if (o == 6) return min(m * 4.0, 1.0);
+    if (o == 7) return min(a1 + a2, 1.0);
+    return m;
+}
+bool cmp(int f, int a, int b)
+{
+    if (f == 1) return false;
+    if (f == 2) return a < b;
+    if (f == 3) return a == b;
+    if (f == 4) return a <= b;
+    if (f == 5) return a > b;
+    if (f == 6) return a != b;
+    if (f == 7) return a >= b;
+    return true;
+}
+void main()
+{
+    vec4 d = q8(vDiffuse);
+    vec4 s = q8(vSpecular);
+    vec4 t = uHasTex != 0 ? q8(texture(uTex, vUV)) : vec4(1.0);
+    vec3 rgb = op(uColorOp, arg(uColorArg1, t, d, s), arg(uColorArg2, t, d, s), d).rgb;
+    float a = uColorOp == 1 ? d.a : op(uAlphaOp, arg(uAlphaArg1, t, d, s), arg(uAlphaArg2, t, d, s), d).a;
+    if (uSpecular != 0) rgb = min(rgb + s.rgb, 1.0);
+    vec4 c = q8(vec4(rgb, a));
+    if (!cmp(uAlphaFunc, int(c.a * 255.0 + 0.5), uAlphaRef)) discard;
+    oColor = c;
+}
+)";
+
+GLenum GLCompare(uint32_t f)
+{
+    switch (f) {
+    case GFX_CMP_NEVER: return GL_NEVER;
+    case GFX_CMP_LESS: return GL_LESS;
+    case GFX_CMP_EQUAL: return GL_EQUAL;
+    case GFX_CMP_LESSEQUAL: return GL_LEQUAL;
+    case GFX_CMP_GREATER: return GL_GREATER;
+    case GFX_CMP_NOTEQUAL: return GL_NOTEQUAL;
+    case GFX_CMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum GLBlend(uint32_t f)
+{
+    switch (f) {
+    case GFX_BLEND_ONE: return GL_ONE;
+    case GFX_BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case GFX_BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case GFX_BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case GFX_BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case GFX_BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case GFX_BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case GFX_BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case GFX_BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ZERO;
+    }
+}
+
+GLenum GLBlendOp(uint32_t op)
+{
+    switch (op) {
+    case GFX_BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case GFX_BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case GFX_BLENDOP_MIN: return GL_MIN;
+    case GFX_BLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLint GLAddress(uint32_t a)
+{
+    switch (a) {
+    case GFX_ADDRESS_WRAP: return GL_REPEAT;
+    case GFX_ADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    default: return GL_CLAMP_TO_EDGE;
+    }
+}
+
+class GLTEXTURE final : public ZD_GFXTEXTUREBASE {
+public:
+    GLuint Tex = 0, Fbo = 0, Depth = 0;
+    ~GLTEXTURE() override
+    {
+        bool owned = pOwner != nullptr;
+        Detach();
+        if (owned) ReleaseGL();
+    }
+    void ReleaseDeviceObjects() override { ReleaseGL(); }
+    void ReleaseGL()
+    {
+        if (Fbo) glDeleteFramebuffers(1, &Fbo);
+        if (Depth) glDeleteRenderbuffers(1, &Depth);
+        if (Tex) glDeleteTextures(1, &Tex);
+        Fbo = Depth = Tex = 0;
+    }
+};
+
+// A colour texture with its own depth buffer, drawable; the back buffer is one too.
+bool MakeTarget(uint32_t w, uint32_t h, GLuint& tex, GLuint& depth, GLuint& fbo)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
+    if (ok) {
+        glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(0.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    return ok;
+}
+
+class ZD_GFXGL final : public ZD_GFXDEVICEBASE {
+public:
+    ~ZD_GFXGL() override
+    {
+        if (!Ctx) return;
+        SDL_GL_MakeCurrent(pWindow, Ctx);
+        OrphanTextures();
+        if (BackFbo) glDeleteFramebuffers(1, &BackFbo);
+        if (BackDepth) glDeleteRenderbuffers(1, &BackDepth);
+        if (BackTex) glDeleteTextures(1, &BackTex);
+        if (Vbo) glDeleteBuffers(1, &Vbo);
+        if (Vao) glDeleteVertexArrays(1, &Vao);
+        if (Sampler) glDeleteSamplers(1, &Sampler);
+        if (Prog) glDeleteProgram(Prog);
+        SDL_GL_MakeCurrent(pWindow, nullptr);
+        SDL_GL_DeleteContext(Ctx);
+    }
+
+    bool IsHardware() const override { return true; }
+
+    bool Init(SDL_Window* window, const ZD_GFXPRESENT& present)
+    {
+        pWindow = window;
+        Params = present;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        Ctx = SDL_GL_CreateContext(window);
+        if (!Ctx) return false;
+        if (SDL_GL_MakeCurrent(window, Ctx) != 0 || epoxy_gl_version() < 33) return false;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxTexture);
+        if (!MakeProgram()) return false;
+        glGenVertexArrays(1, &Vao);
+        glBindVertexArray(Vao);
+        glGenBuffers(1, &Vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, Vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(VBO_SIZE), nullptr, GL_STREAM_DRAW);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, reinterpret_cast<void*>(16));
+        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, reinterpret_cast<void*>(20));
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+        glGenSamplers(1, &Sampler);
+        glBindSampler(0, Sampler);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        if (!MakeBack()) return false;
+        if (!GfxApplyScreenMode(window, present)) return false;
+        SetInterval();
+        ResetStates();
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey) override
+    {
+        std::vector<uint32_t> argb;
+        uint32_t w = 0, h = 0;
+        if (!GfxDecodeImage(bytes, size, colorKey, argb, w, h)) return nullptr;
+        if (w > static_cast<uint32_t>(MaxTexture) || h > static_cast<uint32_t>(MaxTexture)) return nullptr;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        auto* t = new GLTEXTURE;
+        glGenTextures(1, &t->Tex);
+        glBindTexture(GL_TEXTURE_2D, t->Tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     argb.data());
+        StateDirty = true;
+        if (glGetError() != GL_NO_ERROR) {
+            t->ReleaseGL();
+            delete t;
+            return nullptr;
+        }
+        t->Width = w;
+        t->Height = h;
+        Adopt(t);
+        return t;
+    }
+
+    ZD_GFXTEXTURE* CreateRenderTarget(uint32_t width, uint32_t height) override
+    {
+        if (width == 0 || height == 0 || width > static_cast<uint32_t>(MaxTexture) || height > static_cast<uint32_t>(MaxTexture))
+            return nullptr;
+        auto* t = new GLTEXTURE;
+        bool ok = MakeTarget(width, height, t->Tex, t->Depth, t->Fbo);
+        StateDirty = true;
+        if (!ok) {
+            t->ReleaseGL();
+            delete t;
+            return nullptr;
+        }
+        t->Width = width;
+        t->Height = height;
+        t->IsTarget = true;
+        Adopt(t);
+        return t;
+    }
+
+    bool Reset(const ZD_GFXPRESENT& present) override
+    {
+        if (!GfxValidPresent(present) || present.BackBufferWidth > static_cast<uint32_t>(MaxTexture) ||
+            present.BackBufferHeight > static_cast<uint32_t>(MaxTexture) || !GfxApplyScreenMode(pWindow, present)) {
+            State = GFX_DEVICENOTRESET;
+            return false;
+        }
+        Params = present;
+        if (!MakeBack()) {
+            State = GFX_DEVICENOTRESET;
+            return false;
+        }
+        SetInterval();
+        ResetStates();
+        State = GFX_OK;
+        return true;
+    }
+
+    void Clear(uint32_t flags, uint32_t argb, float z) override
+    {
+        BindTarget();
+        GLbitfield bits = 0;
+        if (flags & GFX_CLEAR_TARGET) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+                         (argb >> 24) / 255.0f);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & GFX_CLEAR_ZBUFFER) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(z == z ? std::clamp(z, 0.0f, 1.0f) : 0.0f);
+            bits |= GL_DEPTH_BUFFER_BIT;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        if (bits) glClear(bits);
+        StateDirty = true;
+    }
+
+    int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override
+    {
+        if (!vertices || stride < sizeof(ZD_GFXVERTEX) || FVF != GFX_FVF_TLVERTEX) return -1;
+        uint32_t nv = VertexCount(type, primitiveCount);
+        if (!nv) return -1;
+        const void* data = vertices;
+        if (stride != sizeof(ZD_GFXVERTEX)) {
+            Packed.resize(nv);
+            for (uint32_t i = 0; i < nv; i++)
+                std::memcpy(&Packed[i], static_cast<const uint8_t*>(vertices) + size_t(i) * stride, sizeof(ZD_GFXVERTEX));
+            data = Packed.data();
+        }
+        size_t bytes = size_t(nv) * sizeof(ZD_GFXVERTEX);
+        if (bytes > VBO_SIZE) return -1;
+        if (VboOffset + bytes > VBO_SIZE) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(VBO_SIZE), nullptr, GL_STREAM_DRAW);  // orphan, start over
+            VboOffset = 0;
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(VboOffset), static_cast<GLsizeiptr>(bytes), data);
+        if (StateDirty) Apply();
+        GLenum mode = type == GFX_LINELIST ? GL_LINES : type == GFX_TRIANGLELIST ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
+        glDrawArrays(mode, static_cast<GLint>(VboOffset / sizeof(ZD_GFXVERTEX)), static_cast<GLsizei>(nv));
+        VboOffset += bytes;
+        return 0;
+    }
+
+    bool Present() override
+    {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(pWindow, &dw, &dh);
+        int x, y, w, h;
+        GfxLetterbox(static_cast<int>(Params.BackBufferWidth), static_cast<int>(Params.BackBufferHeight), dw, dh, x, y, w, h);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, BackFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glViewport(0, 0, dw, dh);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bool same = w == static_cast<int>(Params.BackBufferWidth) && h == static_cast<int>(Params.BackBufferHeight);
+        glBlitFramebuffer(0, 0, static_cast<GLint>(Params.BackBufferWidth), static_cast<GLint>(Params.BackBufferHeight), x, dh - y,
+                          x + w, dh - y - h, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+        SDL_GL_SwapWindow(pWindow);
+        StateDirty = true;
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override
+    {
+        if (!ReadFbo(BackFbo, Params.BackBufferWidth, Params.BackBufferHeight, argb)) return false;
+        for (uint32_t& c : argb) c |= 0xFF000000u;
+        width = Params.BackBufferWidth;
+        height = Params.BackBufferHeight;
+        return true;
+    }
+
+    bool ReadRenderTarget(ZD_GFXTEXTURE* target, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override
+    {
+        auto* t = static_cast<ZD_GFXTEXTUREBASE*>(target);
+        if (!t || t->pOwner != this || !t->IsTarget) return ZD_GFXDEVICE::ReadRenderTarget(target, argb, width, height);
+        if (!ReadFbo(static_cast<GLTEXTURE*>(t)->Fbo, t->Width, t->Height, argb)) return false;
+        width = t->Width;
+        height = t->Height;
+        return true;
+    }
+
+protected:
+    void OnTargetChanged() override { StateDirty = true; }
+
+private:
+    static constexpr size_t VBO_SIZE = size_t(4) << 20;
+    SDL_GLContext Ctx = nullptr;
+    GLint MaxTexture = 0;
+    GLuint Prog = 0, Vao = 0, Vbo = 0, Sampler = 0;
+    GLuint BackFbo = 0, BackTex = 0, BackDepth = 0;
+    size_t VboOffset = 0;
+    std::vector<ZD_GFXVERTEX> Packed;
+    GLint uScale = -1, uShift = -1, uHasTex = -1, uColorOp = -1, uColorArg1 = -1, uColorArg2 = -1, uAlphaOp = -1, uAlphaArg1 = -1,
+          uAlphaArg2 = -1, uSpecular = -1, uAlphaFunc = -1, uAlphaRef = -1;
+
+    void SetInterval() { VSync = SDL_GL_SetSwapInterval(Params.PresentationInterval == 1 ? 1 : 0) == 0 && Params.PresentationInterval == 1; }
+
+    static GLuint Compile(GLenum kind, const char* src)
+    {
+        GLuint s = glCreateShader(kind);
+        glShaderSource(s, 1, &src, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+            SDL_Log("shader: %s", log);
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    bool MakeProgram()
+    {
+        GLuint vs = Compile(GL_VERTEX_SHADER, VERTEX_SHADER);
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            if (fs) glDeleteShader(fs);
+            return false;
+        }
+        Prog = glCreateProgram();
+        glAttachShader(Prog, vs);
+        glAttachShader(Prog, fs);
+        glLinkProgram(Prog);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(Prog, GL_LINK_STATUS, &ok);
+        if (!ok) return false;
+        glUseProgram(Prog);
+        uScale = glGetUniformLocation(Prog, "uScale");
+        uShift = glGetUniformLocation(Prog, "uShift");
+        uHasTex = glGetUniformLocation(Prog, "uHasTex");
+        uColorOp = glGetUniformLocation(Prog, "uColorOp");
+        uColorArg1 = glGetUniformLocation(Prog, "uColorArg1");
+        uColorArg2 = glGetUniformLocation(Prog, "uColorArg2");
+        uAlphaOp = glGetUniformLocation(Prog, "uAlphaOp");
+        uAlphaArg1 = glGetUniformLocation(Prog, "uAlphaArg1");
+        uAlphaArg2 = glGetUniformLocation(Prog, "uAlphaArg2");
+        uSpecular = glGetUniformLocation(Prog, "uSpecular");
+        uAlphaFunc = glGetUniformLocation(Prog, "uAlphaFunc");
+        uAlphaRef = glGetUniformLocation(Prog, "uAlphaRef");
+        glUniform1i(glGetUniformLocation(Prog, "uTex"), 0);
+        return true;
+    }
+
+    bool MakeBack()
+    {
+        if (BackFbo) glDeleteFramebuffers(1, &BackFbo);
+        if (BackDepth) glDeleteRenderbuffers(1, &BackDepth);
+        if (BackTex) glDeleteTextures(1, &BackTex);
+        BackFbo = BackDepth = BackTex = 0;
+        StateDirty = true;
+        return MakeTarget(Params.BackBufferWidth, Params.BackBufferHeight, BackTex, BackDepth, BackFbo);
+    }
+
+    void BindTarget()
+    {
+        auto* t = static_cast<GLTEXTURE*>(pTarget);
+        glBindFramebuffer(GL_FRAMEBUFFER, t ? t->Fbo : BackFbo);
+        uint32_t w = t ? t->Width : Params.BackBufferWidth, h = t ? t->Height : Params.BackBufferHeight;
+        glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    }
+
+    void Apply()
+    {
+        StateDirty = false;
+        BindTarget();
+        auto* t = static_cast<GLTEXTURE*>(pTarget);
+        uint32_t w = t ? t->Width : Params.BackBufferWidth, h = t ? t->Height : Params.BackBufferHeight;
+        glUseProgram(Prog);
+        glBindVertexArray(Vao);
+        glUniform2f(uScale, 2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h));
+        // Lines are nudged off the half-pixel ties so that they light the pixels the reference lights.
+        glUniform2f(uShift, 0.5f, 0.5f);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+        if (RS[GFX_RS_ZENABLE]) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GLCompare(RS[GFX_RS_ZFUNC]));
+            glDepthMask(RS[GFX_RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        switch (RS[GFX_RS_CULLMODE]) {
+        case GFX_CULL_CW:
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+            glCullFace(GL_FRONT);
+            break;
+        case GFX_CULL_CCW:
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+            glCullFace(GL_BACK);
+            break;
+        default: glDisable(GL_CULL_FACE); break;
+        }
+        if (RS[GFX_RS_ALPHABLENDENABLE]) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GLBlend(RS[GFX_RS_SRCBLEND]), GLBlend(RS[GFX_RS_DESTBLEND]));  // the same for alpha
+            glBlendEquation(GLBlendOp(RS[GFX_RS_BLENDOP]));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glUniform1i(uAlphaFunc, RS[GFX_RS_ALPHATESTENABLE] ? static_cast<GLint>(RS[GFX_RS_ALPHAFUNC]) : static_cast<GLint>(GFX_CMP_ALWAYS));
+        glUniform1i(uAlphaRef, static_cast<GLint>(RS[GFX_RS_ALPHAREF] & 0xFF));
+        glUniform1i(uSpecular, RS[GFX_RS_SPECULARENABLE] ? 1 : 0);
+        glUniform1i(uColorOp, static_cast<GLint>(TSS[GFX_TSS_COLOROP]));
+        glUniform1i(uColorArg1, static_cast<GLint>(TSS[GFX_TSS_COLORARG1]));
+        glUniform1i(uColorArg2, static_cast<GLint>(TSS[GFX_TSS_COLORARG2]));
+        glUniform1i(uAlphaOp, static_cast<GLint>(TSS[GFX_TSS_ALPHAOP]));
+        glUniform1i(uAlphaArg1, static_cast<GLint>(TSS[GFX_TSS_ALPHAARG1]));
+        glUniform1i(uAlphaArg2, static_cast<GLint>(TSS[GFX_TSS_ALPHAARG2]));
+
+        auto* tex = static_cast<GLTEXTURE*>(pTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex ? tex->Tex : 0);
+        glUniform1i(uHasTex, tex ? 1 : 0);
+        glSamplerParameteri(Sampler, GL_TEXTURE_MIN_FILTER, SAMP[GFX_SAMP_MINFILTER] >= GFX_FILTER_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(Sampler, GL_TEXTURE_MAG_FILTER, SAMP[GFX_SAMP_MAGFILTER] >= GFX_FILTER_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(Sampler, GL_TEXTURE_WRAP_S, GLAddress(SAMP[GFX_SAMP_ADDRESSU]));
+        glSamplerParameteri(Sampler, GL_TEXTURE_WRAP_T, GLAddress(SAMP[GFX_SAMP_ADDRESSV]));
+    }
+
+    bool ReadFbo(GLuint fbo, uint32_t w, uint32_t h, std::vector<uint32_t>& argb)
+    {
+        argb.assign(size_t(w) * h, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
+        StateDirty = true;
+        return glGetError() == GL_NO_ERROR;
+    }
+};
+
+}  // namespace
+
+ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present)
+{
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return nullptr;
+    auto* d = new ZD_GFXGL;
+    if (!d->Init(window, present)) {
+        delete d;
+        SDL_GL_ResetAttributes();
+        return nullptr;
+    }
+    return d;
+}

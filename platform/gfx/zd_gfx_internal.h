@@ -1,0 +1,91 @@
+// What the reference and the OpenGL device share: the state store, texture ownership, image
+// decoding and the window's screen mode.
+#pragma once
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "gfx/zd_gfx.h"
+
+struct SDL_Window;
+class ZD_GFXDEVICEBASE;
+
+// Largest back buffer, target or image side we accept.
+constexpr uint32_t GFX_MAX_SIDE = 16384;
+
+uint64_t GfxNewTextureId();
+
+// A texture of one of our devices. Deleting it tells its device, which unbinds it first.
+class ZD_GFXTEXTUREBASE : public ZD_GFXTEXTURE {
+public:
+    ZD_GFXDEVICEBASE* pOwner = nullptr;
+    bool IsTarget = false;
+    ~ZD_GFXTEXTUREBASE() override;
+    // Frees what lives in the device (GL names) when the device goes first.
+    virtual void ReleaseDeviceObjects() {}
+
+protected:
+    // Unbinds and unregisters; a derived destructor calls it before freeing its device objects.
+    void Detach();
+};
+
+class ZD_GFXDEVICEBASE : public ZD_GFXDEVICE {
+public:
+    ~ZD_GFXDEVICEBASE() override;
+
+    ZD_GFXSTATE TestCooperativeLevel() override { return State; }
+    void SetRenderState(ZD_GFXRENDERSTATE state, uint32_t value) override;
+    void SetTextureStageState(uint32_t stage, ZD_GFXSTAGESTATE state, uint32_t value) override;
+    void SetSamplerState(uint32_t sampler, ZD_GFXSAMPLERSTATE state, uint32_t value) override;
+    void SetVertexShaderNone() override {}
+    void SetFVF(uint32_t fvf) override { FVF = fvf; }
+    void SetTexture(uint32_t stage, ZD_GFXTEXTURE* texture) override;
+    void SetRenderTarget(ZD_GFXTEXTURE* target) override;
+    void BeginScene() override {}
+    void EndScene() override {}
+    bool IsVSync() const override { return VSync; }
+
+    // Called by a texture's destructor.
+    void ForgetTexture(ZD_GFXTEXTUREBASE* texture);
+
+protected:
+    uint32_t RS[GFX_RS_COUNT] = {};
+    uint32_t TSS[GFX_TSS_COUNT] = {};
+    uint32_t SAMP[GFX_SAMP_COUNT] = {};
+    uint32_t FVF = 0;
+    ZD_GFXTEXTUREBASE* pTexture = nullptr;  // stage 0
+    ZD_GFXTEXTUREBASE* pTarget = nullptr;   // null: the back buffer
+    bool StateDirty = true;
+    ZD_GFXSTATE State = GFX_OK;
+    ZD_GFXPRESENT Params;
+    SDL_Window* pWindow = nullptr;
+    bool VSync = false;
+
+    // The states of a freshly made or reset device, as the device the drawing was written for
+    // starts; every pass sets its own defaults over them. Unbinds the texture, selects the back
+    // buffer and forgets the vertex format.
+    void ResetStates();
+    void Adopt(ZD_GFXTEXTUREBASE* texture);
+    // Releases the device objects of every live texture and cuts them loose; safe to call twice.
+    void OrphanTextures();
+    virtual void OnTargetChanged() {}
+    // Number of vertices of a draw, 0 when it is refused.
+    static uint32_t VertexCount(ZD_GFXPRIMITIVE type, uint32_t primitiveCount);
+
+private:
+    std::unordered_set<ZD_GFXTEXTUREBASE*> Live;
+};
+
+// A whole PNG, BMP, JPEG, TGA or GIF file to ARGB words at its own size, with the colour key.
+bool GfxDecodeImage(const void* bytes, size_t size, uint32_t colorKey, std::vector<uint32_t>& argb, uint32_t& width,
+                    uint32_t& height);
+
+bool GfxValidPresent(const ZD_GFXPRESENT& present);
+// Window or full screen as the parameters say. Full screen takes the display mode of exactly the
+// back-buffer size (60 Hz preferred) when there is one, else the desktop, where Present scales.
+bool GfxApplyScreenMode(SDL_Window* window, const ZD_GFXPRESENT& present);
+// The largest rectangle of the source's aspect ratio centred in the destination.
+void GfxLetterbox(int srcW, int srcH, int dstW, int dstH, int& x, int& y, int& w, int& h);
+
+ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present);
+ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& present);

@@ -1,0 +1,77 @@
+#include <SDL.h>
+
+#include <cmath>
+
+#include "zd_system.h"
+
+namespace {
+
+// A display within 1% of 60 Hz paces the game by its retrace; any other is paced by a timer.
+bool IsSixtyHertz(int32_t refresh)
+{
+    return refresh > 0 && std::fabs(static_cast<double>(refresh) - 60.0) <= 0.6;
+}
+
+}  // namespace
+
+bool ZD_SYSTEM::InitDirectX()
+{
+    // A screen of no size cannot have a device.
+    if (FullW <= 0 || FullH <= 0 || WindowW <= 0 || WindowH <= 0) return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+
+    AdapterCount = 0;
+    int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays && AdapterCount < MAX_ADAPTERS; i++) {
+        ADAPTER& a = Adapters[AdapterCount++];
+        SDL_DisplayMode mode{};
+        if (SDL_GetCurrentDisplayMode(i, &mode) == 0) {
+            a.Width = mode.w;
+            a.Height = mode.h;
+            a.Refresh = mode.refresh_rate;
+        }
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) a.Monitor = ZD_WINRECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    }
+    // The last display that holds the window's centre, edges included; the first when none does.
+    Adapter = 0;
+    int32_t cx = (WindowRect.Left + WindowRect.Right) / 2, cy = (WindowRect.Top + WindowRect.Bottom) / 2;
+    for (int32_t i = 0; i < AdapterCount; i++) {
+        const ZD_WINRECT& m = Adapters[i].Monitor;
+        if (cx >= m.Left && cx <= m.Right && cy >= m.Top && cy <= m.Bottom) Adapter = i;
+    }
+
+    FillPresentParams();
+    if (AdapterCount > 0 && !IsSixtyHertz(Adapters[Adapter].Refresh)) PresentParams.PresentationInterval = 0;
+    if (pWindow && ScreenMode == 1) pWindow->SetFullScreen(true);
+
+    pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
+    if (!pDevice) return false;
+    pPlayTarget = nullptr;
+    CacheTextureId = 0;
+    CacheFVF = 0;
+
+    if (!InitSound()) return false;
+
+    // Without the joystick subsystem the keyboard alone serves.
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    if (!pInput) pInput = CreateSdlInputSource();
+    EnumeratePads();
+    return true;
+}
+
+bool ZD_SYSTEM::Release()
+{
+    if (pInput) {
+        pInput->ClosePads();
+        delete pInput;
+        pInput = nullptr;
+    }
+    PadCount = 0;
+    PadDevice[0] = PadDevice[1] = -1;
+    ReleaseSoundDevice();
+    ReleasePlayTarget();
+    delete pDevice;
+    pDevice = nullptr;
+    return true;
+}

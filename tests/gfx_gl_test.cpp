@@ -1,0 +1,499 @@
+// The OpenGL device against the reference device: the same scenes, within a small tolerance.
+// Needs an OpenGL 3.3 context: SDL's offscreen driver (EGL), else X11 when DISPLAY is set (Xvfb);
+// skipped when neither gives one.
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gfx/zd_gfx.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+// Under the leak checker: the OpenGL driver keeps allocations of its own to the end. Its libraries
+// are pinned once loaded (so that its stacks can be read) and its leaks left out.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libEGL\nleak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libglapi\nleak:libgallium\n"
+           "leak:_dri.so\nleak:libLLVM\nleak:libdrm\nleak:libX11\nleak:libxcb\nleak:libgbm\nleak:libwayland\n";
+}
+
+namespace {
+
+constexpr uint32_t BLACK = 0xFF000000, WHITE = 0xFFFFFFFF, RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF;
+constexpr uint32_t SIZE_W = 64, SIZE_H = 48;
+
+float Depth(float priority) { return 1.0f - priority * (1.0f / 65535.0f); }
+ZD_GFXVERTEX Vtx(float x, float y, float z, uint32_t diffuse, uint32_t specular, float u, float v)
+{
+    return {x, y, z, 1.0f - z, diffuse, specular, u, v};
+}
+std::array<ZD_GFXVERTEX, 4> Quad(float x, float y, float w, float h, float priority, uint32_t diffuse = WHITE,
+                                 uint32_t specular = 0, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
+{
+    float z = Depth(priority);
+    float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+    return {Vtx(l, t, z, diffuse, specular, u0, v0), Vtx(l, b, z, diffuse, specular, u0, v1),
+            Vtx(r, t, z, diffuse, specular, u1, v0), Vtx(r, b, z, diffuse, specular, u1, v1)};
+}
+
+__attribute__((noinline)) std::vector<uint8_t> Png(int w, int h, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < argb.size() && i < size_t(w) * h; i++) {
+        uint32_t c = argb[i];
+        uint8_t px[4] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
+        std::memcpy(&rgba[i * 4], px, 4);
+    }
+    std::vector<uint8_t> out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* o = static_cast<std::vector<uint8_t>*>(ctx);
+            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, w, h, 4, rgba.data(), w * 4);
+    return out;
+}
+
+// Draws on one device; textures are made on it and freed at the end.
+class SCENE {
+public:
+    explicit SCENE(ZD_GFXDEVICE* d) : D(d) {}
+    ~SCENE()
+    {
+        for (ZD_GFXTEXTURE* t : Owned) delete t;
+    }
+    ZD_GFXDEVICE* D;
+    std::vector<ZD_GFXTEXTURE*> Owned;
+
+    void Defaults()
+    {
+        D->SetRenderState(GFX_RS_ZENABLE, 1);
+        D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
+        D->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+        D->SetRenderState(GFX_RS_DITHERENABLE, 0);
+        D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+        D->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+        D->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+        D->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+        D->SetRenderState(GFX_RS_ALPHAREF, 1);
+        D->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
+        D->SetRenderState(GFX_RS_NORMALIZENORMALS, 1);
+        D->SetRenderState(GFX_RS_BLENDOP, GFX_BLENDOP_ADD);
+        D->SetRenderState(GFX_RS_BLENDOPALPHA, GFX_BLENDOP_ADD);
+        D->SetRenderState(GFX_RS_SPECULARENABLE, 1);
+        D->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+        D->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+        D->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+        D->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+        D->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
+        D->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
+        Filter(GFX_FILTER_POINT);
+        D->SetSamplerState(0, GFX_SAMP_MIPFILTER, GFX_FILTER_NONE);
+        Address(GFX_ADDRESS_CLAMP);
+        D->SetVertexShaderNone();
+        D->SetFVF(GFX_FVF_TLVERTEX);
+    }
+    void Blend(int mode)
+    {
+        static const uint32_t src[4] = {0, GFX_BLEND_SRCALPHA, GFX_BLEND_ONE, GFX_BLEND_ZERO};
+        static const uint32_t dst[4] = {0, GFX_BLEND_INVSRCALPHA, GFX_BLEND_ONE, GFX_BLEND_INVSRCCOLOR};
+        if (mode < 1 || mode > 3) return D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+        D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+        D->SetRenderState(GFX_RS_SRCBLEND, src[mode]);
+        D->SetRenderState(GFX_RS_DESTBLEND, dst[mode]);
+    }
+    void Address(uint32_t a)
+    {
+        D->SetSamplerState(0, GFX_SAMP_ADDRESSU, a);
+        D->SetSamplerState(0, GFX_SAMP_ADDRESSV, a);
+    }
+    void Filter(uint32_t f)
+    {
+        D->SetSamplerState(0, GFX_SAMP_MINFILTER, f);
+        D->SetSamplerState(0, GFX_SAMP_MAGFILTER, f);
+    }
+    void Clear(uint32_t c) { D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, c, 0.0f); }
+    void Draw(const std::array<ZD_GFXVERTEX, 4>& q) { D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32); }
+    ZD_GFXTEXTURE* Texture(int w, int h, const std::vector<uint32_t>& argb, uint32_t key = 0)
+    {
+        std::vector<uint8_t> png = Png(w, h, argb);
+        ZD_GFXTEXTURE* t = D->CreateTextureFromMemory(png.data(), png.size(), key);
+        if (t) Owned.push_back(t);
+        return t;
+    }
+    ZD_GFXTEXTURE* Target(uint32_t w, uint32_t h)
+    {
+        ZD_GFXTEXTURE* t = D->CreateRenderTarget(w, h);
+        if (t) Owned.push_back(t);
+        return t;
+    }
+};
+
+// One SDL video driver and one hidden OpenGL window for the whole run.
+SDL_Window* window = nullptr;
+bool tried = false;
+
+// The driver's threads end with the video subsystem, before the leak checker looks at the process.
+class GLENVIRONMENT : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (window) SDL_DestroyWindow(window);
+        if (tried) SDL_VideoQuit();
+        window = nullptr;
+    }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new GLENVIRONMENT);
+
+SDL_Window* GLWindow()
+{
+    if (tried) return window;
+    tried = true;
+    std::vector<const char*> drivers = {"offscreen"};
+    if (std::getenv("DISPLAY")) drivers.insert(drivers.begin(), "x11");
+    for (const char* driver : drivers) {
+        if (SDL_VideoInit(driver) != 0) continue;
+        window = SDL_CreateWindow("gfx", 0, 0, int(SIZE_W), int(SIZE_H), GfxWindowFlags() | SDL_WINDOW_HIDDEN);
+        if (window) {
+            ZD_GFXPRESENT p;
+            p.BackBufferWidth = SIZE_W;
+            p.BackBufferHeight = SIZE_H;
+            p.PresentationInterval = 0;
+            std::unique_ptr<ZD_GFXDEVICE> probe(CreateGfxDevice(window, p, true));
+            if (probe && probe->IsHardware()) {
+                dl_iterate_phdr(
+                    [](dl_phdr_info* info, size_t, void*) {
+                        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                        return 0;
+                    },
+                    nullptr);
+                return window;
+            }
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+        SDL_VideoQuit();
+    }
+    return nullptr;
+}
+
+struct RESULT {
+    std::vector<uint32_t> Back, Target;
+};
+
+class GLCOMPARE : public ::testing::Test {
+protected:
+    SDL_Window* Window = nullptr;
+    void SetUp() override
+    {
+        Window = GLWindow();
+        if (!Window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
+    }
+
+    // Runs the scene on both devices; the scene may return a target whose pixels count too.
+    void Compare(const std::function<ZD_GFXTEXTURE*(SCENE&)>& scene, int tolerance, size_t allowedOff = 0)
+    {
+        ZD_GFXPRESENT p;
+        p.BackBufferWidth = SIZE_W;
+        p.BackBufferHeight = SIZE_H;
+        p.PresentationInterval = 0;
+        RESULT r[2];
+        for (int hw = 0; hw < 2; hw++) {
+            std::unique_ptr<ZD_GFXDEVICE> d(hw ? CreateGfxDevice(Window, p, true) : CreateReferenceDevice(p));
+            ASSERT_TRUE(d);
+            ASSERT_EQ(d->IsHardware(), hw == 1);
+            SCENE s(d.get());
+            s.Defaults();
+            s.Clear(BLACK);
+            ZD_GFXTEXTURE* target = scene(s);
+            uint32_t w, h;
+            ASSERT_TRUE(d->ReadBackBuffer(r[hw].Back, w, h));
+            ASSERT_EQ(w, SIZE_W);
+            ASSERT_EQ(h, SIZE_H);
+            if (target) {
+                ASSERT_TRUE(d->ReadRenderTarget(target, r[hw].Target, w, h));
+            }
+            if (hw) {
+                EXPECT_TRUE(d->Present());
+            }
+        }
+        for (int k = 0; k < 2; k++) {
+            const auto& a = k ? r[0].Target : r[0].Back;
+            const auto& b = k ? r[1].Target : r[1].Back;
+            ASSERT_EQ(a.size(), b.size());
+            size_t off = 0;
+            int worst = 0;
+            for (size_t i = 0; i < a.size(); i++) {
+                int d = 0;
+                for (int sh = 0; sh < 32; sh += 8) d = std::max(d, std::abs(int((a[i] >> sh) & 0xFF) - int((b[i] >> sh) & 0xFF)));
+                if (d > tolerance) {
+                    if (off < 5)
+                        ADD_FAILURE_AT(__FILE__, __LINE__) << (k ? "target" : "back") << " pixel " << i % SIZE_W << "," << i / SIZE_W
+                                                           << " reference " << std::hex << a[i] << " gl " << b[i];
+                    off++;
+                }
+                worst = std::max(worst, d);
+            }
+            EXPECT_LE(off, allowedOff) << (k ? "target" : "back") << ": " << off << " pixels beyond " << tolerance << ", worst " << worst;
+        }
+    }
+};
+
+TEST_F(GLCOMPARE, OneToOneSpritesBothFilters)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            std::vector<uint32_t> tex(8 * 8);
+            for (uint32_t i = 0; i < tex.size(); i++) tex[i] = 0xFF000000 | (i * 4) << 16 | (255 - i * 4) << 8 | (i * 7 & 0xFF);
+            ZD_GFXTEXTURE* t = s.Texture(8, 8, tex);
+            s.D->SetTexture(0, t);
+            s.Draw(Quad(3, 5, 8, 8, 100));
+            s.Filter(GFX_FILTER_LINEAR);
+            s.Draw(Quad(20, 5, 8, 8, 100));
+            return nullptr;
+        },
+        0);
+}
+
+TEST_F(GLCOMPARE, EdgesThroughPixelCentresAndSharedDiagonals)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            s.D->SetTexture(0, nullptr);
+            s.Blend(2);
+            ZD_GFXVERTEX a[3] = {Vtx(0, 0, 0.5f, 0xFF400000, 0, 0, 0), Vtx(8, 0, 0.5f, 0xFF400000, 0, 0, 0),
+                                 Vtx(0, 8, 0.5f, 0xFF400000, 0, 0, 0)};
+            ZD_GFXVERTEX b[3] = {Vtx(8, 0, 0.5f, 0xFF000040, 0, 0, 0), Vtx(8, 8, 0.5f, 0xFF000040, 0, 0, 0),
+                                 Vtx(0, 8, 0.5f, 0xFF000040, 0, 0, 0)};
+            s.D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, a, 32);
+            s.D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, b, 32);
+            for (float angle : {0.3f, 1.1f, 2.5f}) {
+                float cs = std::cos(angle), sn = std::sin(angle), cx = 20 + angle * 12, cy = 30;
+                auto at = [&](float dx, float dy) { return Vtx(cx + cs * dx - sn * dy - 0.5f, cy + sn * dx + cs * dy - 0.5f, 0.5f, 0xFF202020, 0, 0, 0); };
+                ZD_GFXVERTEX q[4] = {at(-9, -5), at(-9, 5), at(9, -5), at(9, 5)};
+                s.D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+            }
+            return nullptr;
+        },
+        0, 4);
+}
+
+TEST_F(GLCOMPARE, DepthOrderShadowsAndDiscardedAlpha)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            s.D->SetTexture(0, nullptr);
+            s.Draw(Quad(2, 2, 8, 8, 100, RED));
+            s.Draw(Quad(4, 4, 8, 8, 200, GREEN));
+            s.Draw(Quad(6, 6, 8, 8, 100, BLUE));  // equal priority: the later wins
+            s.Blend(1);
+            s.D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATER);
+            s.Draw(Quad(20, 2, 10, 10, 300, 0x80000000));
+            s.Draw(Quad(24, 6, 10, 10, 300, 0x80000000));
+            s.D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
+            ZD_GFXTEXTURE* t = s.Texture(4, 1, {0xFFFF00FF, 0xFFFF00FF, RED, 0x80FF8000}, 0xFFFF00FF);
+            s.D->SetTexture(0, t);
+            s.Draw(Quad(40, 4, 16, 4, 10));
+            s.D->SetTexture(0, nullptr);
+            s.Draw(Quad(40, 2, 16, 8, 500, GREEN));
+            s.Draw(Quad(2, 30, 4, 4, 65536, RED));  // clipped
+            s.Draw(Quad(8, 30, 4, 4, 65535, RED));
+            s.Draw(Quad(14, 30, 4, 4, -1, RED));  // clipped
+            return nullptr;
+        },
+        1);
+}
+
+TEST_F(GLCOMPARE, BlendModesIntoTargetThenToScreen)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            ZD_GFXTEXTURE* field = s.Target(32, 16);
+            s.D->SetRenderTarget(field);
+            s.Clear(0x80804020);
+            s.D->SetTexture(0, nullptr);
+            for (int mode = 0; mode < 4; mode++) {
+                s.Blend(mode);
+                s.Draw(Quad(float(mode * 8), 0, 6, 6, 10, 0x80FF8040));
+                s.Draw(Quad(float(mode * 8), 8, 6, 6, 10, 0xC0204080, 0x00303030));
+            }
+            s.D->SetRenderTarget(nullptr);
+            s.Clear(BLUE);
+            s.Blend(1);
+            s.D->SetTexture(0, field);
+            s.Draw(Quad(4, 4, 32, 16, 65535));
+            s.Blend(2);
+            s.Draw(Quad(4, 24, 32, 16, 65535));
+            return field;
+        },
+        1);
+}
+
+TEST_F(GLCOMPARE, SpecularAddressingAndFiltering)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            ZD_GFXTEXTURE* t = s.Texture(4, 1, {0xFF100000, 0xFF200040, 0xFF300080, 0xFF4000C0});
+            s.D->SetTexture(0, t);
+            const uint32_t modes[3] = {GFX_ADDRESS_WRAP, GFX_ADDRESS_MIRROR, GFX_ADDRESS_CLAMP};
+            for (int m = 0; m < 3; m++) {
+                s.Address(modes[m]);
+                s.Draw(Quad(0, float(m * 2), 12, 1, 10, WHITE, 0, -1, 0, 2, 1));
+                s.Draw(Quad(20, float(m * 2), 12, 1, 10, 0xFF808080, 0x00A01040, -1, 0, 2, 1));
+            }
+            ZD_GFXTEXTURE* bw = s.Texture(2, 2, {BLACK, WHITE, WHITE, BLACK});
+            s.D->SetTexture(0, bw);
+            s.Address(GFX_ADDRESS_CLAMP);
+            s.Draw(Quad(0, 10, 16, 16, 10));
+            s.Filter(GFX_FILTER_LINEAR);
+            s.Draw(Quad(20, 10, 16, 16, 10));
+            s.Address(GFX_ADDRESS_WRAP);
+            s.Draw(Quad(40, 10, 20, 20, 10, 0xFFFFC080, 0, -0.3f, -0.3f, 1.7f, 1.7f));
+            return nullptr;
+        },
+        2);
+}
+
+TEST_F(GLCOMPARE, HitAreaLines)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            s.D->SetTexture(0, nullptr);
+            s.Blend(1);
+            float z = Depth(10);
+            std::vector<ZD_GFXVERTEX> v;
+            auto rect = [&](float x, float y, float w, float h, uint32_t c) {
+                float L = x - 0.5f, T = y - 0.5f, R = x + w - 0.5f, B = y + h - 0.5f;
+                for (auto [x0, y0, x1, y1] : {std::array<float, 4>{L, T, L, B}, {L, B, R, B}, {R, B, R, T}, {R, T, L, T}}) {
+                    v.push_back(Vtx(x0, y0, z, c, c, 0, 0));
+                    v.push_back(Vtx(x1, y1, z, c, c, 0, 0));
+                }
+            };
+            rect(4, 3, 6, 4, 0xFFFF0000);
+            rect(20, 10, 15, 9, 0xFF800060);
+            rect(40, 20, 1, 1, 0xFF00FFFF);
+            s.D->DrawPrimitiveUP(GFX_LINELIST, uint32_t(v.size() / 2), v.data(), 32);
+            ZD_GFXVERTEX d[4] = {Vtx(2.2f, 30.1f, z, WHITE, 0, 0, 0), Vtx(30.7f, 44.6f, z, WHITE, 0, 0, 0),
+                                 Vtx(50.3f, 2.4f, z, GREEN, 0, 0, 0), Vtx(57.1f, 40.2f, z, GREEN, 0, 0, 0)};
+            s.D->DrawPrimitiveUP(GFX_LINELIST, 2, d, 32);
+            return nullptr;
+        },
+        0, 6);
+}
+
+TEST_F(GLCOMPARE, ScatteredLines)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            s.D->SetTexture(0, nullptr);
+            s.D->SetRenderState(GFX_RS_ZENABLE, 0);
+            s.Blend(2);
+            std::vector<ZD_GFXVERTEX> v;
+            uint32_t seed = 12345;
+            auto rnd = [&seed](float range) {
+                seed = seed * 1103515245u + 12345u;
+                return float((seed >> 8) & 0xFFFF) / 65536.0f * range;
+            };
+            for (int i = 0; i < 60; i++) {
+                v.push_back(Vtx(rnd(70) - 3, rnd(54) - 3, 0.5f, 0xFF101010, 0, 0, 0));
+                v.push_back(Vtx(rnd(70) - 3, rnd(54) - 3, 0.5f, 0xFF101010, 0, 0, 0));
+            }
+            s.D->DrawPrimitiveUP(GFX_LINELIST, uint32_t(v.size() / 2), v.data(), 32);
+            return nullptr;
+        },
+        0, 4);
+}
+
+TEST_F(GLCOMPARE, MixedSpriteScene)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            std::vector<uint32_t> tex(16 * 16);
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++)
+                    tex[y * 16 + x] = ((x + y) & 3) == 0 ? 0u
+                                                         : 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | uint32_t((x ^ y) * 16);
+            ZD_GFXTEXTURE* t = s.Texture(16, 16, tex);
+            s.D->SetTexture(0, t);
+            for (int i = 0; i < 40; i++) {
+                s.Blend(i % 4);
+                s.Filter(i % 3 == 0 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT);
+                s.Address(1 + i % 3);
+                float a = i * 0.37f, zoom = 0.5f + (i % 5) * 0.4f, cx = float((i * 13) % 64), cy = float((i * 7) % 48);
+                float cs = std::cos(a) * zoom, sn = std::sin(a) * zoom;
+                auto at = [&](float dx, float dy, float u, float v) {
+                    return Vtx(cx + cs * dx - sn * dy - 0.5f, cy + sn * dx + cs * dy - 0.5f, Depth(float(i * 97 % 300)),
+                               0xFF000000u | uint32_t(i * 5) << 16 | 0xFFFFu, 0x00100000u * uint32_t(i % 3), u, v);
+                };
+                ZD_GFXVERTEX q[4] = {at(-8, -8, -0.25f, -0.25f), at(-8, 8, -0.25f, 1.25f), at(8, -8, 1.25f, -0.25f),
+                                     at(8, 8, 1.25f, 1.25f)};
+                s.D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+            }
+            return nullptr;
+        },
+        3, SIZE_W * SIZE_H / 100);
+}
+
+TEST_F(GLCOMPARE, ResetAndFullScreenToggleKeepDrawing)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
+    ASSERT_TRUE(d && d->IsHardware());
+    SCENE s(d.get());
+    ZD_GFXTEXTURE* t = s.Texture(1, 1, {RED});
+    ZD_GFXTEXTURE* target = s.Target(8, 8);
+    ASSERT_TRUE(t && target);
+    p.Windowed = false;
+    ASSERT_TRUE(d->Reset(p));
+    p.Windowed = true;
+    p.BackBufferWidth = 32;
+    p.BackBufferHeight = 16;
+    ASSERT_TRUE(d->Reset(p));
+    s.Defaults();
+    s.Clear(BLACK);
+    s.D->SetRenderTarget(target);
+    s.Clear(BLUE);
+    s.D->SetRenderTarget(nullptr);
+    s.D->SetTexture(0, t);
+    s.Draw(Quad(0, 0, 4, 4, 10));
+    s.D->SetTexture(0, target);
+    s.Draw(Quad(8, 0, 8, 8, 10));
+    EXPECT_TRUE(d->Present());
+    std::vector<uint32_t> px;
+    uint32_t w, h;
+    ASSERT_TRUE(d->ReadBackBuffer(px, w, h));
+    ASSERT_EQ(w, 32u);
+    ASSERT_EQ(h, 16u);
+    EXPECT_EQ(px[1 * 32 + 1], RED);
+    EXPECT_EQ(px[1 * 32 + 9], BLUE);
+    EXPECT_EQ(px[10 * 32 + 20], BLACK);
+    // Deleting what is bound, and the target in use, is safe here too.
+    s.D->SetRenderTarget(target);
+    for (ZD_GFXTEXTURE* o : s.Owned) delete o;
+    s.Owned.clear();
+    s.Draw(Quad(0, 8, 4, 4, 10, GREEN));
+    ASSERT_TRUE(d->ReadBackBuffer(px, w, h));
+    EXPECT_EQ(px[9 * 32 + 1], GREEN);
+}
+
+}  // namespace

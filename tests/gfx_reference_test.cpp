@@ -1,0 +1,668 @@
+// Exact pixels of the reference device on small scenes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "gfx/zd_gfx.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr uint32_t BLACK = 0xFF000000, WHITE = 0xFFFFFFFF, RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF;
+
+float Depth(float priority) { return 1.0f - priority * (1.0f / 65535.0f); }
+
+ZD_GFXVERTEX Vtx(float x, float y, float z, uint32_t diffuse, uint32_t specular, float u, float v)
+{
+    return {x, y, z, 1.0f - z, diffuse, specular, u, v};
+}
+
+// A sprite quad as the drawing makes it: pixel (x, y) of its top-left corner, w by h pixels,
+// corners shifted by -0.5, strip order top-left, bottom-left, top-right, bottom-right.
+std::array<ZD_GFXVERTEX, 4> Quad(float x, float y, float w, float h, float priority, uint32_t diffuse = WHITE,
+                                 uint32_t specular = 0, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
+{
+    float z = Depth(priority);
+    float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+    return {Vtx(l, t, z, diffuse, specular, u0, v0), Vtx(l, b, z, diffuse, specular, u0, v1),
+            Vtx(r, t, z, diffuse, specular, u1, v0), Vtx(r, b, z, diffuse, specular, u1, v1)};
+}
+
+__attribute__((noinline)) std::vector<uint8_t> Png(int w, int h, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < argb.size() && i < size_t(w) * h; i++) {
+        uint32_t c = argb[i];
+        uint8_t px[4] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
+        std::memcpy(&rgba[i * 4], px, 4);
+    }
+    std::vector<uint8_t> out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* o = static_cast<std::vector<uint8_t>*>(ctx);
+            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, w, h, 4, rgba.data(), w * 4);
+    return out;
+}
+
+class REFERENCE : public ::testing::Test {
+protected:
+    std::unique_ptr<ZD_GFXDEVICE> D;
+    std::vector<uint32_t> Pixels;
+    uint32_t W = 0, H = 0;
+
+    void SetUp() override { Make(32, 32); }
+
+    void Make(uint32_t w, uint32_t h)
+    {
+        ZD_GFXPRESENT p;
+        p.BackBufferWidth = w;
+        p.BackBufferHeight = h;
+        D.reset(CreateReferenceDevice(p));
+        ASSERT_TRUE(D);
+        Defaults();
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0.0f);
+    }
+
+    // The states every drawing pass starts with.
+    void Defaults()
+    {
+        ZD_GFXDEVICE* d = D.get();
+        d->SetRenderState(GFX_RS_ZENABLE, 1);
+        d->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
+        d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+        d->SetRenderState(GFX_RS_DITHERENABLE, 0);
+        d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+        d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+        d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+        d->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+        d->SetRenderState(GFX_RS_ALPHAREF, 1);
+        d->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
+        d->SetRenderState(GFX_RS_NORMALIZENORMALS, 1);
+        d->SetRenderState(GFX_RS_BLENDOP, GFX_BLENDOP_ADD);
+        d->SetRenderState(GFX_RS_BLENDOPALPHA, GFX_BLENDOP_ADD);
+        d->SetRenderState(GFX_RS_SPECULARENABLE, 1);
+        d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+        d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+        d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+        d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+        d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
+        d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
+        d->SetSamplerState(0, GFX_SAMP_MINFILTER, GFX_FILTER_POINT);
+        d->SetSamplerState(0, GFX_SAMP_MAGFILTER, GFX_FILTER_POINT);
+        d->SetSamplerState(0, GFX_SAMP_MIPFILTER, GFX_FILTER_NONE);
+        d->SetSamplerState(0, GFX_SAMP_ADDRESSU, GFX_ADDRESS_CLAMP);
+        d->SetSamplerState(0, GFX_SAMP_ADDRESSV, GFX_ADDRESS_CLAMP);
+        d->SetVertexShaderNone();
+        d->SetFVF(GFX_FVF_TLVERTEX);
+    }
+
+    // Blend modes as the platform object sets them: 1 alpha, 2 additive, 3 inverse colour, else off.
+    void Blend(int mode)
+    {
+        static const uint32_t src[4] = {0, GFX_BLEND_SRCALPHA, GFX_BLEND_ONE, GFX_BLEND_ZERO};
+        static const uint32_t dst[4] = {0, GFX_BLEND_INVSRCALPHA, GFX_BLEND_ONE, GFX_BLEND_INVSRCCOLOR};
+        if (mode < 1 || mode > 3) {
+            D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+            return;
+        }
+        D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+        D->SetRenderState(GFX_RS_SRCBLEND, src[mode]);
+        D->SetRenderState(GFX_RS_DESTBLEND, dst[mode]);
+    }
+    void Address(uint32_t a)
+    {
+        D->SetSamplerState(0, GFX_SAMP_ADDRESSU, a);
+        D->SetSamplerState(0, GFX_SAMP_ADDRESSV, a);
+    }
+    void Filter(uint32_t f)
+    {
+        D->SetSamplerState(0, GFX_SAMP_MINFILTER, f);
+        D->SetSamplerState(0, GFX_SAMP_MAGFILTER, f);
+    }
+
+    void Draw(const std::array<ZD_GFXVERTEX, 4>& q) { ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32), 0); }
+
+    ZD_GFXTEXTURE* Texture(int w, int h, const std::vector<uint32_t>& argb, uint32_t key = 0)
+    {
+        std::vector<uint8_t> png = Png(w, h, argb);
+        return D->CreateTextureFromMemory(png.data(), png.size(), key);
+    }
+
+    void Read() { ASSERT_TRUE(D->ReadBackBuffer(Pixels, W, H)); }
+    uint32_t Px(uint32_t x, uint32_t y) const { return Pixels[size_t(y) * W + x]; }
+    std::set<std::pair<int, int>> Lit(uint32_t background = BLACK) const
+    {
+        std::set<std::pair<int, int>> s;
+        for (uint32_t y = 0; y < H; y++)
+            for (uint32_t x = 0; x < W; x++)
+                if (Px(x, y) != background) s.insert({int(x), int(y)});
+        return s;
+    }
+};
+
+std::set<std::pair<int, int>> Rect(int x0, int y0, int x1, int y1)  // [x0, x1) by [y0, y1)
+{
+    std::set<std::pair<int, int>> s;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) s.insert({x, y});
+    return s;
+}
+
+TEST_F(REFERENCE, OneToOneSpriteCopiesTexelsWithEitherFilter)
+{
+    std::vector<uint32_t> tex(4 * 4);
+    for (uint32_t i = 0; i < tex.size(); i++) tex[i] = 0xFF000000 | (i * 16) << 16 | (255 - i * 16) << 8 | (i * 7);
+    ZD_GFXTEXTURE* t = Texture(4, 4, tex);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Width, 4u);
+    EXPECT_EQ(t->Height, 4u);
+    D->SetTexture(0, t);
+    for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
+        SCOPED_TRACE(filter);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        Filter(filter);
+        Draw(Quad(5, 7, 4, 4, 100));
+        Read();
+        for (uint32_t y = 0; y < 4; y++)
+            for (uint32_t x = 0; x < 4; x++) EXPECT_EQ(Px(5 + x, 7 + y), tex[y * 4 + x]) << x << "," << y;
+        EXPECT_EQ(Lit(), Rect(5, 7, 9, 11));
+    }
+    delete t;
+}
+
+TEST_F(REFERENCE, TopLeftRuleOnEdgesThroughPixelCentres)
+{
+    // Corners exactly on pixel centres: the left and top edges are in, the right and bottom out.
+    Blend(2);
+    struct CASE {
+        float x0, y0, x1, y1;
+    } cases[] = {{2, 2, 6, 6}, {0, 0, 1, 1}, {3, 1, 10, 4}, {-2, -2, 3, 2}};
+    for (const CASE& c : cases) {
+        for (int order = 0; order < 2; order++) {
+            SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " order " << order);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            float z = Depth(10);
+            ZD_GFXVERTEX tl = Vtx(c.x0, c.y0, z, 0xFF404040, 0, 0, 0), bl = Vtx(c.x0, c.y1, z, 0xFF404040, 0, 0, 0);
+            ZD_GFXVERTEX tr = Vtx(c.x1, c.y0, z, 0xFF404040, 0, 0, 0), br = Vtx(c.x1, c.y1, z, 0xFF404040, 0, 0, 0);
+            std::vector<ZD_GFXVERTEX> list = order ? std::vector<ZD_GFXVERTEX>{tl, tr, bl, bl, tr, br}
+                                                   : std::vector<ZD_GFXVERTEX>{tl, bl, br, br, tr, tl};
+            ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 2, list.data(), 32), 0);
+            Read();
+            EXPECT_EQ(Lit(), Rect(std::max(0, int(c.x0)), std::max(0, int(c.y0)), int(c.x1), int(c.y1)));
+            for (auto [x, y] : Lit()) EXPECT_EQ(Px(x, y), 0xFF404040u) << "drawn twice at " << x << "," << y;
+        }
+    }
+    // The two halves of a square split along its diagonal: the diagonal belongs to exactly one.
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    ZD_GFXVERTEX a[3] = {Vtx(0, 0, 0.5f, 0xFF400000, 0, 0, 0), Vtx(8, 0, 0.5f, 0xFF400000, 0, 0, 0), Vtx(0, 8, 0.5f, 0xFF400000, 0, 0, 0)};
+    ZD_GFXVERTEX b[3] = {Vtx(8, 0, 0.5f, 0xFF000040, 0, 0, 0), Vtx(8, 8, 0.5f, 0xFF000040, 0, 0, 0), Vtx(0, 8, 0.5f, 0xFF000040, 0, 0, 0)};
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, a, 32), 0);
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, b, 32), 0);
+    Read();
+    EXPECT_EQ(Lit(), Rect(0, 0, 8, 8));
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) EXPECT_EQ(Px(x, y), x + y < 8 ? 0xFF400000u : 0xFF000040u) << x << "," << y;
+}
+
+TEST_F(REFERENCE, RotatedQuadsAndFansDrawNoPixelTwice)
+{
+    Blend(2);
+    const uint32_t c = 0xFF202020;
+    for (float angle : {0.3f, 0.7854f, 1.1f, 2.5f}) {
+        SCOPED_TRACE(angle);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        float cs = std::cos(angle), sn = std::sin(angle);
+        auto at = [&](float dx, float dy) { return Vtx(16 + cs * dx - sn * dy - 0.5f, 16 + sn * dx + cs * dy - 0.5f, 0.5f, c, 0, 0, 0); };
+        ZD_GFXVERTEX q[4] = {at(-9, -5), at(-9, 5), at(9, -5), at(9, 5)};
+        ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32), 0);
+        Read();
+        auto lit = Lit();
+        for (auto [x, y] : lit) EXPECT_EQ(Px(x, y), c) << x << "," << y;
+        EXPECT_NEAR(double(lit.size()), 18.0 * 10.0, 10.0);
+    }
+    // A fan of eight triangles about an off-centre point, as a triangle list.
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    std::vector<ZD_GFXVERTEX> fan;
+    for (int i = 0; i < 8; i++) {
+        float a0 = i * 0.785398f, a1 = (i + 1) * 0.785398f;
+        fan.push_back(Vtx(15.3f, 16.7f, 0.5f, c, 0, 0, 0));
+        fan.push_back(Vtx(15.3f + 12 * std::cos(a0), 16.7f + 12 * std::sin(a0), 0.5f, c, 0, 0, 0));
+        fan.push_back(Vtx(15.3f + 12 * std::cos(a1), 16.7f + 12 * std::sin(a1), 0.5f, c, 0, 0, 0));
+    }
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 8, fan.data(), 32), 0);
+    Read();
+    auto lit = Lit();
+    for (auto [x, y] : lit) EXPECT_EQ(Px(x, y), c) << x << "," << y;
+    EXPECT_TRUE(lit.count({15, 17}));  // the hub itself
+    EXPECT_NEAR(double(lit.size()), 2.0 * 1.41421 * 144.0, 12.0);
+}
+
+TEST_F(REFERENCE, SmallerPriorityInFrontAndEqualPriorityLaterWins)
+{
+    struct CASE {
+        float first, second;
+        uint32_t zfunc;
+        uint32_t expect;
+    } cases[] = {
+        {100, 200, GFX_CMP_GREATEREQUAL, RED},   {200, 100, GFX_CMP_GREATEREQUAL, GREEN}, {150, 150, GFX_CMP_GREATEREQUAL, GREEN},
+        {150, 150, GFX_CMP_GREATER, RED},        {0, 65535, GFX_CMP_GREATEREQUAL, RED},   {65535, 65535, GFX_CMP_GREATEREQUAL, GREEN},
+        {65534, 65535, GFX_CMP_GREATEREQUAL, RED}, {1000, 1001, GFX_CMP_GREATEREQUAL, RED},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << " func " << c.zfunc);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        D->SetRenderState(GFX_RS_ZFUNC, c.zfunc);
+        Draw(Quad(4, 4, 8, 8, c.first, RED));
+        Draw(Quad(6, 6, 8, 8, c.second, GREEN));
+        Read();
+        EXPECT_EQ(Px(5, 5), RED);
+        EXPECT_EQ(Px(13, 13), GREEN);
+        EXPECT_EQ(Px(8, 8), c.expect);
+    }
+}
+
+TEST_F(REFERENCE, ShadowOverShadowOfTheSameDepthIsDrawnOnce)
+{
+    D->Clear(GFX_CLEAR_TARGET, WHITE, 0);
+    Blend(1);
+    D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATER);
+    Draw(Quad(2, 2, 10, 10, 300, 0x80000000));
+    Draw(Quad(6, 6, 10, 10, 300, 0x80000000));
+    D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
+    Read();
+    EXPECT_EQ(Px(3, 3), 0xFF7F7F7Fu);
+    EXPECT_EQ(Px(8, 8), 0xFF7F7F7Fu);  // twice would be 0x3F
+    EXPECT_EQ(Px(14, 14), 0xFF7F7F7Fu);
+    EXPECT_EQ(Px(20, 20), WHITE);
+}
+
+TEST_F(REFERENCE, AlphaZeroTexelsWriteNeitherColourNorDepth)
+{
+    // Left half keyed out, right half opaque red; drawn in front of a green square drawn later.
+    std::vector<uint32_t> tex = {0xFFFF00FF, 0xFFFF00FF, RED, RED};
+    ZD_GFXTEXTURE* t = Texture(4, 1, tex, 0xFFFF00FF);
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    Draw(Quad(4, 4, 8, 4, 10));
+    D->SetTexture(0, nullptr);
+    Draw(Quad(4, 4, 8, 4, 500, GREEN));
+    Read();
+    for (int x = 4; x < 12; x++) EXPECT_EQ(Px(x, 5), x < 8 ? GREEN : RED) << x;
+    // With the alpha test off the keyed texels are transparent black, not the key colour.
+    auto* target = D->CreateRenderTarget(8, 1);
+    ASSERT_TRUE(target);
+    D->SetRenderTarget(target);
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0x12345678, 0);
+    D->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
+    D->SetTexture(0, t);
+    Draw(Quad(0, 0, 8, 1, 10));
+    std::vector<uint32_t> px;
+    uint32_t w, h;
+    ASSERT_TRUE(D->ReadRenderTarget(target, px, w, h));
+    ASSERT_EQ(px.size(), 8u);
+    EXPECT_EQ(px[0], 0u);
+    EXPECT_EQ(px[7], RED);
+    delete target;
+    delete t;
+}
+
+TEST_F(REFERENCE, BlendModesOnKnownColours)
+{
+    struct CASE {
+        int mode;
+        uint32_t expect;
+    } cases[] = {{0, 0x80FF8040}, {1, 0x80C06030}, {2, 0xFFFFC060}, {3, 0x40002018}, {5, 0x80FF8040}};
+    auto* target = D->CreateRenderTarget(4, 4);
+    ASSERT_TRUE(target);
+    D->SetRenderTarget(target);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.mode);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0x80804020, 0);
+        Blend(c.mode);
+        Draw(Quad(0, 0, 4, 4, 10, 0x80FF8040));
+        std::vector<uint32_t> px;
+        uint32_t w, h;
+        ASSERT_TRUE(D->ReadRenderTarget(target, px, w, h));
+        EXPECT_EQ(px[5], c.expect) << std::hex << px[5];
+    }
+    delete target;
+}
+
+TEST_F(REFERENCE, SpecularIsAddedAfterModulationAndSaturates)
+{
+    std::vector<uint32_t> tex = {0xFF8040FF};
+    ZD_GFXTEXTURE* t = Texture(1, 1, tex);
+    ASSERT_TRUE(t);
+    struct CASE {
+        bool textured, specularOn;
+        uint32_t diffuse, specular, expect;
+    } cases[] = {
+        {false, true, 0xFF808080, 0x00A01040, 0xFFFF90C0}, {false, false, 0xFF808080, 0x00A01040, 0xFF808080},
+        {true, true, 0xFF808080, 0x00A01040, 0xFFE030C0},  {true, true, 0xFFFFFFFF, 0x00FFFFFF, WHITE},
+        {true, true, 0x80FFFFFF, 0xFF000000, 0xFF8040FF},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.diffuse << " " << c.specular);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        D->SetRenderState(GFX_RS_SPECULARENABLE, c.specularOn);
+        D->SetTexture(0, c.textured ? t : nullptr);
+        Draw(Quad(2, 2, 4, 4, 10, c.diffuse, c.specular));
+        Read();
+        EXPECT_EQ(Px(3, 3), c.expect) << std::hex << Px(3, 3);
+    }
+    delete t;
+}
+
+TEST_F(REFERENCE, WrapMirrorAndClampAddressing)
+{
+    const uint32_t A = 0xFF100000, B = 0xFF200000, C = 0xFF300000, E = 0xFF400000;
+    ZD_GFXTEXTURE* t = Texture(4, 1, {A, B, C, E});
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    struct CASE {
+        uint32_t mode;
+        std::array<uint32_t, 12> expect;
+    } cases[] = {
+        {GFX_ADDRESS_WRAP, {A, B, C, E, A, B, C, E, A, B, C, E}},
+        {GFX_ADDRESS_MIRROR, {E, C, B, A, A, B, C, E, E, C, B, A}},
+        {GFX_ADDRESS_CLAMP, {A, A, A, A, A, B, C, E, E, E, E, E}},
+    };
+    for (const CASE& c : cases) {
+        for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " filter " << filter);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            Address(c.mode);
+            Filter(filter);  // texel-exact placement: linear gives the same texels
+            Draw(Quad(0, 0, 12, 1, 10, WHITE, 0, -1, 0, 2, 1));
+            Read();
+            for (int x = 0; x < 12; x++) EXPECT_EQ(Px(x, 0), c.expect[x]) << x;
+        }
+    }
+    delete t;
+}
+
+TEST_F(REFERENCE, PointAndLinearMagnification)
+{
+    ZD_GFXTEXTURE* t = Texture(2, 1, {BLACK, WHITE});
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    const uint8_t point[8] = {0, 0, 0, 0, 255, 255, 255, 255};
+    const uint8_t linear[8] = {0, 0, 0x20, 0x60, 0x9F, 0xDF, 255, 255};
+    for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
+        SCOPED_TRACE(filter);
+        Filter(filter);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        Draw(Quad(0, 0, 8, 2, 10));
+        Read();
+        for (int x = 0; x < 8; x++) {
+            uint32_t g = filter == GFX_FILTER_POINT ? point[x] : linear[x];
+            EXPECT_EQ(Px(x, 1), 0xFF000000u | g << 16 | g << 8 | g) << x;
+        }
+    }
+    delete t;
+}
+
+TEST_F(REFERENCE, PlayFieldAlphaCarriesToTheScreen)
+{
+    auto* field = D->CreateRenderTarget(8, 8);
+    ASSERT_TRUE(field);
+    D->SetRenderTarget(field);
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    Blend(1);
+    Draw(Quad(2, 2, 4, 4, 100, 0x80FFFFFF));
+    std::vector<uint32_t> px;
+    uint32_t w, h;
+    ASSERT_TRUE(D->ReadRenderTarget(field, px, w, h));
+    EXPECT_EQ(px[3 * 8 + 3], 0xBF808080u);  // destination alpha follows the colour's blend
+    EXPECT_EQ(px[0], BLACK);
+
+    D->SetRenderTarget(nullptr);
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLUE, 0);
+    D->SetTexture(0, field);
+    Draw(Quad(10, 10, 8, 8, 65535));
+    Read();
+    EXPECT_EQ(Px(13, 13), 0xFF6060A0u);
+    EXPECT_EQ(Px(10, 10), BLACK);
+    EXPECT_EQ(Px(9, 9), BLUE);
+    delete field;
+}
+
+TEST_F(REFERENCE, HitAreaOutlineAsLineList)
+{
+    // The outline of a 6 by 4 rectangle at (4, 3) as the hit display draws it: four segments
+    // between corners shifted by -0.5, the colour as diffuse and specular.
+    D->SetTexture(0, nullptr);
+    Blend(1);
+    float L = 3.5f, T = 2.5f, R = 9.5f, B = 6.5f, z = Depth(10);
+    uint32_t c = 0xFF800000;
+    ZD_GFXVERTEX v[8] = {Vtx(L, T, z, c, c, 0, 0), Vtx(L, B, z, c, c, 0, 0), Vtx(L, B, z, c, c, 0, 0), Vtx(R, B, z, c, c, 0, 0),
+                         Vtx(R, B, z, c, c, 0, 0), Vtx(R, T, z, c, c, 0, 0), Vtx(R, T, z, c, c, 0, 0), Vtx(L, T, z, c, c, 0, 0)};
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_LINELIST, 4, v, 32), 0);
+    Read();
+    // Each side lights the pixels whose diamonds it leaves; on ties the lower and right outline counts.
+    std::set<std::pair<int, int>> expect;
+    for (int y = 3; y <= 6; y++) expect.insert({3, y}), expect.insert({9, y});
+    for (int x = 4; x <= 9; x++) expect.insert({x, 2}), expect.insert({x, 6});
+    EXPECT_EQ(Lit(), expect);
+    EXPECT_EQ(Px(6, 2), 0xFFFF0000u);  // diffuse plus specular
+    // Shallow and steep lines light one pixel per column or row, leaving out the end; a line
+    // through the corner between two diamonds lights the upper one.
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    ZD_GFXVERTEX s[4] = {Vtx(0, 20, z, WHITE, 0, 0, 0), Vtx(10, 25, z, WHITE, 0, 0, 0), Vtx(20, 0, z, WHITE, 0, 0, 0),
+                         Vtx(23, 9, z, WHITE, 0, 0, 0)};
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_LINELIST, 2, s, 32), 0);
+    Read();
+    for (int x = 0; x < 10; x++) EXPECT_EQ(Px(x, int(std::ceil(20 + x * 0.5 - 0.5))), WHITE) << x;
+    EXPECT_EQ(Px(10, 25), BLACK);
+    for (int y = 0; y < 9; y++) EXPECT_EQ(Px(int(std::floor(20 + y / 3.0 + 0.5)), y), WHITE) << y;
+    EXPECT_EQ(Lit().size(), 19u);
+}
+
+TEST_F(REFERENCE, DepthOutsideZeroToOneIsClipped)
+{
+    for (float priority : {65536.0f, -1.0f, 70000.0f, -100.0f}) {
+        SCOPED_TRACE(priority);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        Draw(Quad(2, 2, 4, 4, priority, RED));
+        Read();
+        EXPECT_TRUE(Lit().empty());
+    }
+    D->SetRenderState(GFX_RS_ZENABLE, 0);  // clipping is not the depth test
+    Draw(Quad(2, 2, 4, 4, 65536, RED));
+    Draw(Quad(2, 2, 4, 4, 65535, GREEN));
+    Read();
+    EXPECT_EQ(Lit(), Rect(2, 2, 6, 6));
+    EXPECT_EQ(Px(3, 3), GREEN);
+    // Depth running from -0.5 to 1.5 across 16 pixels: only its middle half is drawn.
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    ZD_GFXVERTEX q[4] = {Vtx(-0.5f, -0.5f, -0.5f, RED, 0, 0, 0), Vtx(-0.5f, 1.5f, -0.5f, RED, 0, 0, 0),
+                         Vtx(15.5f, -0.5f, 1.5f, RED, 0, 0, 0), Vtx(15.5f, 1.5f, 1.5f, RED, 0, 0, 0)};
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32), 0);
+    Read();
+    EXPECT_EQ(Lit(), Rect(4, 0, 12, 2));
+}
+
+TEST_F(REFERENCE, CullModesAndStripWinding)
+{
+    // A strip's second triangle turns the other way; culling sees both as the quad's winding.
+    struct CASE {
+        uint32_t cull;
+        bool flipped;
+        bool drawn;
+    } cases[] = {{GFX_CULL_NONE, false, true}, {GFX_CULL_NONE, true, true},  {GFX_CULL_CCW, false, false},
+                 {GFX_CULL_CCW, true, true},   {GFX_CULL_CW, false, true},   {GFX_CULL_CW, true, false}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cull << " " << c.flipped);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        D->SetRenderState(GFX_RS_CULLMODE, c.cull);
+        auto q = Quad(2, 2, 6, 6, 10, RED);  // top-left, bottom-left, top-right: counter-clockwise on screen
+        if (c.flipped) std::swap(q[1], q[2]);
+        Draw(q);
+        Read();
+        EXPECT_EQ(Lit(), c.drawn ? Rect(2, 2, 8, 8) : Rect(0, 0, 0, 0));
+    }
+}
+
+TEST_F(REFERENCE, GouraudColoursAndStageOperations)
+{
+    // Colours interpolate across the primitive.
+    float z = Depth(10);
+    ZD_GFXVERTEX q[4] = {Vtx(-0.5f, -0.5f, z, BLACK, 0, 0, 0), Vtx(-0.5f, 1.5f, z, BLACK, 0, 0, 0),
+                         Vtx(16.5f, -0.5f, z, WHITE, 0, 0, 0), Vtx(16.5f, 1.5f, z, WHITE, 0, 0, 0)};
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32), 0);
+    Read();
+    uint32_t prev = 0;
+    for (int x = 0; x < 17; x++) {
+        uint32_t g = (Px(x, 0) >> 8) & 0xFF;
+        EXPECT_NEAR(double(g), (x + 0.5) * 255.0 / 17.0, 1.0) << x;
+        EXPECT_GE(g, prev);
+        prev = g;
+    }
+    // Selecting the diffuse colour alone ignores the texture.
+    ZD_GFXTEXTURE* t = Texture(1, 1, {RED});
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    D->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG2);
+    Draw(Quad(0, 0, 2, 2, 10, 0xFF00FF00));
+    D->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
+    Draw(Quad(4, 0, 2, 2, 10, 0xFF00FF00));
+    Read();
+    EXPECT_EQ(Px(0, 0), GREEN);
+    EXPECT_EQ(Px(4, 0), RED);
+    delete t;
+}
+
+TEST_F(REFERENCE, DeletingBoundTextureOrCurrentTargetIsSafe)
+{
+    ZD_GFXTEXTURE* t = Texture(1, 1, {RED});
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    delete t;
+    Draw(Quad(0, 0, 2, 2, 10, 0xFF00FF00));  // now untextured: the white texel
+    auto* target = D->CreateRenderTarget(4, 4);
+    ASSERT_TRUE(target);
+    D->SetRenderTarget(target);
+    delete target;
+    Draw(Quad(4, 0, 2, 2, 10, BLUE));  // back on the back buffer
+    Read();
+    EXPECT_EQ(Px(1, 1), GREEN);
+    EXPECT_EQ(Px(5, 1), BLUE);
+    // A texture may outlive its device.
+    ZD_GFXTEXTURE* late = Texture(1, 1, {RED});
+    ASSERT_TRUE(late);
+    D.reset();
+    delete late;
+}
+
+TEST_F(REFERENCE, ResetResizesAndForgetsTextureAndVertexFormat)
+{
+    ZD_GFXTEXTURE* t = Texture(1, 1, {RED});
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = 20;
+    p.BackBufferHeight = 10;
+    ASSERT_TRUE(D->Reset(p));
+    EXPECT_EQ(D->TestCooperativeLevel(), GFX_OK);
+    auto q = Quad(0, 0, 2, 2, 10, GREEN);
+    EXPECT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32), -1);  // no vertex format
+    Defaults();
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    Draw(q);
+    Read();
+    EXPECT_EQ(W, 20u);
+    EXPECT_EQ(H, 10u);
+    EXPECT_EQ(Px(1, 1), GREEN);  // the texture was unbound
+    D->SetTexture(0, t);          // and survived
+    Draw(Quad(4, 0, 2, 2, 10));
+    Read();
+    EXPECT_EQ(Px(5, 1), RED);
+
+    ZD_GFXPRESENT bad;
+    EXPECT_FALSE(D->Reset(bad));
+    EXPECT_EQ(D->TestCooperativeLevel(), GFX_DEVICENOTRESET);
+    EXPECT_TRUE(D->Reset(p));
+    EXPECT_EQ(D->TestCooperativeLevel(), GFX_OK);
+    delete t;
+}
+
+TEST_F(REFERENCE, RefusedDrawsAndCreation)
+{
+    auto q = Quad(0, 0, 2, 2, 10);
+    EXPECT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, nullptr, 32), -1);
+    EXPECT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 16), -1);
+    EXPECT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 0, q.data(), 32), -1);
+    EXPECT_EQ(D->DrawPrimitiveUP(static_cast<ZD_GFXPRIMITIVE>(3), 1, q.data(), 32), -1);
+    // A wider stride skips the bytes between vertices.
+    struct WIDE {
+        ZD_GFXVERTEX v;
+        uint32_t pad[2];
+    } w[4];
+    for (int i = 0; i < 4; i++) w[i] = {q[i], {0xDEADBEEF, 0xDEADBEEF}};
+    EXPECT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, w, sizeof(WIDE)), 0);
+    // Non-finite and enormous positions neither crash nor draw outside.
+    ZD_GFXVERTEX bad[3] = {Vtx(NAN, 0, 0.5f, RED, 0, 0, 0), Vtx(5, 5, 0.5f, RED, 0, 0, 0), Vtx(0, 5, 0.5f, RED, 0, 0, 0)};
+    EXPECT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, bad, 32), 0);
+    ZD_GFXVERTEX huge[3] = {Vtx(-1e9f, -1e9f, 0.5f, RED, 0, 0, 0), Vtx(1e9f, -1e9f, 0.5f, RED, 0, 0, 0), Vtx(0, 1e9f, 0.5f, RED, 0, 0, 0)};
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+    EXPECT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, huge, 32), 0);
+    Read();
+    EXPECT_EQ(Lit().size(), size_t(W) * H);  // covers the whole screen
+
+    EXPECT_EQ(D->CreateRenderTarget(0, 4), nullptr);
+    ZD_GFXPRESENT p;
+    EXPECT_EQ(CreateReferenceDevice(p), nullptr);
+    p.BackBufferWidth = 0x80000000u;  // a negative size read as unsigned
+    p.BackBufferHeight = 10;
+    EXPECT_EQ(CreateReferenceDevice(p), nullptr);
+}
+
+// Pins the rasteriser's exact output: every build (optimised, sanitized) must agree.
+TEST_F(REFERENCE, MixedSceneMatchesItsDigest)
+{
+    Make(64, 48);
+    std::vector<uint32_t> tex(16 * 16);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            tex[y * 16 + x] = ((x + y) & 3) == 0 ? 0u : 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | uint32_t((x ^ y) * 16);
+    ZD_GFXTEXTURE* t = Texture(16, 16, tex);
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    for (int i = 0; i < 40; i++) {
+        Blend(i % 4);
+        Filter(i % 3 == 0 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT);
+        Address(1 + i % 3);
+        float a = i * 0.37f, zoom = 0.5f + (i % 5) * 0.4f, cx = float((i * 13) % 64), cy = float((i * 7) % 48);
+        float cs = std::cos(a) * zoom, sn = std::sin(a) * zoom;
+        auto at = [&](float dx, float dy, float u, float v) {
+            return Vtx(cx + cs * dx - sn * dy - 0.5f, cy + sn * dx + cs * dy - 0.5f, Depth(float(i * 97 % 300)),
+                       0xFF000000u | uint32_t(i * 5) << 16 | 0xFFFFu, 0x00100000u * uint32_t(i % 3), u, v);
+        };
+        ZD_GFXVERTEX q[4] = {at(-8, -8, -0.25f, -0.25f), at(-8, 8, -0.25f, 1.25f), at(8, -8, 1.25f, -0.25f), at(8, 8, 1.25f, 1.25f)};
+        ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32), 0);
+    }
+    Read();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t c : Pixels) h = (h ^ c) * 1099511628211ull;
+    EXPECT_EQ(h, 0x53a6d6ff2879ee39ull) << "digest 0x" << std::hex << h;
+    delete t;
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Device creation on a window: the fall-back to the reference device, presenting, screen modes.
+// Runs on SDL's dummy video driver, which has no OpenGL.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "gfx/zd_gfx.h"
+#include "gfx/zd_gfx_internal.h"
+
+namespace {
+
+class WINDOW : public ::testing::Test {
+protected:
+    SDL_Window* Window = nullptr;
+    void SetUp() override
+    {
+        if (SDL_VideoInit("dummy") != 0) GTEST_SKIP() << SDL_GetError();
+        Window = GfxCreateWindow("gfx", 0, 0, 64, 48, 0);
+        ASSERT_TRUE(Window) << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        if (Window) SDL_DestroyWindow(Window);
+        SDL_VideoQuit();
+    }
+    static ZD_GFXPRESENT Params(uint32_t w, uint32_t h, bool windowed)
+    {
+        ZD_GFXPRESENT p;
+        p.BackBufferWidth = w;
+        p.BackBufferHeight = h;
+        p.Windowed = windowed;
+        return p;
+    }
+};
+
+TEST_F(WINDOW, WithoutOpenGLTheReferenceDevicePresentsToTheWindow)
+{
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, Params(64, 48, true), true));
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->IsHardware());
+    d->SetFVF(GFX_FVF_TLVERTEX);
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    d->SetRenderState(GFX_RS_ZENABLE, 0);  // a fresh device tests less-or-equal, against a depth of 0
+    d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF102030, 0.0f);
+    ZD_GFXVERTEX q[4] = {{-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 0, 0},
+                         {-0.5f, 9.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 0, 0},
+                         {9.5f, -0.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 0, 0},
+                         {9.5f, 9.5f, 0.5f, 0.5f, 0xFFFF0000, 0, 0, 0}};
+    EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32), 0);
+    EXPECT_TRUE(d->Present());
+    std::vector<uint32_t> px;
+    uint32_t w, h;
+    ASSERT_TRUE(d->ReadBackBuffer(px, w, h));
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[63], 0xFF102030u);
+
+    // Full screen and back: the back buffer follows the parameters, the device stays usable.
+    ASSERT_TRUE(d->Reset(Params(64, 48, false)));
+    EXPECT_TRUE(SDL_GetWindowFlags(Window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+    EXPECT_TRUE(d->Present());
+    ASSERT_TRUE(d->Reset(Params(32, 24, true)));
+    EXPECT_FALSE(SDL_GetWindowFlags(Window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+    EXPECT_TRUE(d->Present());
+    ASSERT_TRUE(d->ReadBackBuffer(px, w, h));
+    EXPECT_EQ(w, 32u);
+    EXPECT_EQ(h, 24u);
+    EXPECT_EQ(d->TestCooperativeLevel(), GFX_OK);
+}
+
+TEST_F(WINDOW, CreationRefusesAnEmptyBackBuffer)
+{
+    EXPECT_EQ(CreateGfxDevice(Window, Params(0, 48, true), true), nullptr);
+    EXPECT_EQ(CreateGfxDevice(Window, Params(64, 0, true), false), nullptr);
+    EXPECT_EQ(CreateGfxDevice(nullptr, Params(0, 0, true), false), nullptr);
+    std::unique_ptr<ZD_GFXDEVICE> headless(CreateGfxDevice(nullptr, Params(8, 8, true), true));
+    ASSERT_TRUE(headless);
+    EXPECT_FALSE(headless->IsHardware());
+    EXPECT_TRUE(headless->Present());
+}
+
+TEST(GFXLETTERBOX, KeepsTheAspectRatioCentred)
+{
+    struct CASE {
+        int sw, sh, dw, dh, x, y, w, h;
+    } cases[] = {
+        {640, 480, 640, 480, 0, 0, 640, 480},    {640, 480, 1920, 1080, 240, 0, 1440, 1080},
+        {640, 480, 1280, 1024, 0, 32, 1280, 960}, {320, 240, 1280, 960, 0, 0, 1280, 960},
+        {640, 480, 0, 0, 0, 0, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        int x, y, w, h;
+        GfxLetterbox(c.sw, c.sh, c.dw, c.dh, x, y, w, h);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+}  // namespace
