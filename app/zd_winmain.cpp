@@ -89,7 +89,6 @@ void Shutdown(bool, bool saveScores)
 int WinMain()
 {
     TakeGameFolder();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 
     // The loading window. SDL cannot turn a window drawn through its surface into one for the

@@ -1,0 +1,3 @@
+// The one home of the PNG and BMP writer used by the tools, the tests and the benchmarks.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
