@@ -61,6 +61,16 @@ void ShowLoadingPicture(ZD_WINDOW& window)
 
 }  // namespace
 
+bool LoadGameArchive(const std::string& folder, void** image)
+{
+    if (!FileSystem.OpenVolume("game.dat")) return false;
+    // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
+    if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0) return false;
+    size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
+    if (RequestFileIndex(0, image, false) == -1) return false;
+    return LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{});
+}
+
 const std::string& GameFolder()
 {
     return FolderString();
@@ -98,20 +108,11 @@ int WinMain()
     ShowLoadingPicture(window);
 
     void* image = nullptr;
-    int32_t imageSize = 0;
     const char* failure = nullptr;
 
     FileSystem.StartLoader();
     EnterGameFolder();
-    if (!FileSystem.OpenVolume("game.dat")) {
-        failure = MSG_LOAD_FAILED;
-    } else {
-        imageSize = FileSystem.Volumes.Count ? static_cast<int32_t>(ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry)) : 0;
-        // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
-        if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0 || RequestFileIndex(0, &image, false) == -1 ||
-            !LoadProject(GameFolder().c_str(), image, static_cast<size_t>(imageSize), ZD_PROJECT::LAUNCH{}))
-            failure = MSG_LOAD_FAILED;
-    }
+    if (!LoadGameArchive(GameFolder(), &image)) failure = MSG_LOAD_FAILED;
     if (!failure) {
         window.Create(pGameProject->Title, 100, 100, 320, 240);
         System.Init(&window);

@@ -7,6 +7,11 @@ int WinMain();
 // Saves the scores and deletes the game and the project.
 void Shutdown(bool wait, bool saveScores = true);
 
+// Opens game.dat in the current directory and loads the project from its entry 0 into the
+// global project; the image is the caller's to free. False for a missing archive, no entry 0 or
+// an unreadable project.
+bool LoadGameArchive(const std::string& folder, void** image);
+
 // The game folder: the start directory followed by a separator.
 const std::string& GameFolder();
 

@@ -111,8 +111,7 @@ int main(int argc, char** argv)
     FileSystem.StartLoader();
     void* image = nullptr;
     int status = 0;
-    if (!FileSystem.OpenVolume("game.dat") || FileSystem.Volumes[0]->EntryCount == 0 || RequestFileIndex(0, &image, false) == -1 ||
-        !LoadProject(folder.c_str(), image, ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry), ZD_PROJECT::LAUNCH{})) {
+    if (!LoadGameArchive(folder, &image)) {
         std::fprintf(stderr, "headless: %s/game.dat holds no readable project\n", dir);
         status = 1;
     } else {
