@@ -16,7 +16,9 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
@@ -603,6 +605,19 @@ TEST_F(REFERENCE, DeletingBoundTextureOrCurrentTargetIsSafe)
     Read();
     EXPECT_EQ(Px(1, 1), GREEN);
     EXPECT_EQ(Px(5, 1), BLUE);
+    // Another device's texture samples as none here, and another device's target is refused.
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = p.BackBufferHeight = 4;
+    std::unique_ptr<ZD_GFXDEVICE> other(CreateReferenceDevice(p));
+    std::vector<uint8_t> png = Png(1, 1, {RED});
+    std::unique_ptr<ZD_GFXTEXTURE> foreign(other->CreateTextureFromMemory(png.data(), png.size(), 0));
+    std::unique_ptr<ZD_GFXTEXTURE> foreignTarget(other->CreateRenderTarget(4, 4));
+    ASSERT_TRUE(foreign && foreignTarget);
+    D->SetTexture(0, foreign.get());
+    D->SetRenderTarget(foreignTarget.get());
+    Draw(Quad(8, 0, 2, 2, 10, GREEN));
+    Read();
+    EXPECT_EQ(Px(9, 1), GREEN);
     // A texture may outlive its device.
     ZD_GFXTEXTURE* late = Texture(1, 1, {RED});
     ASSERT_TRUE(late);
