@@ -16,7 +16,9 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
@@ -173,9 +175,12 @@ TEST_F(REFERENCE, OneToOneSpriteCopiesTexelsWithEitherFilter)
     EXPECT_EQ(t->Width, 4u);
     EXPECT_EQ(t->Height, 4u);
     D->SetTexture(0, t);
+    // Culling that keeps the quad's winding takes the triangles, not the upright-quad shortcut.
+    for (uint32_t cull : {GFX_CULL_NONE, GFX_CULL_CW})
     for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
-        SCOPED_TRACE(filter);
+        SCOPED_TRACE(testing::Message() << "filter " << filter << " cull " << cull);
         D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        D->SetRenderState(GFX_RS_CULLMODE, cull);
         Filter(filter);
         Draw(Quad(5, 7, 4, 4, 100));
         Read();
@@ -384,9 +389,11 @@ TEST_F(REFERENCE, WrapMirrorAndClampAddressing)
         {GFX_ADDRESS_CLAMP, {A, A, A, A, A, B, C, E, E, E, E, E}},
     };
     for (const CASE& c : cases) {
+        for (uint32_t cull : {GFX_CULL_NONE, GFX_CULL_CW})
         for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
-            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " filter " << filter);
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " filter " << filter << " cull " << cull);
             D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            D->SetRenderState(GFX_RS_CULLMODE, cull);
             Address(c.mode);
             Filter(filter);  // texel-exact placement: linear gives the same texels
             Draw(Quad(0, 0, 12, 1, 10, WHITE, 0, -1, 0, 2, 1));
@@ -404,10 +411,12 @@ TEST_F(REFERENCE, PointAndLinearMagnification)
     D->SetTexture(0, t);
     const uint8_t point[8] = {0, 0, 0, 0, 255, 255, 255, 255};
     const uint8_t linear[8] = {0, 0, 0x20, 0x60, 0x9F, 0xDF, 255, 255};
+    for (uint32_t cull : {GFX_CULL_NONE, GFX_CULL_CW})
     for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
-        SCOPED_TRACE(filter);
+        SCOPED_TRACE(testing::Message() << "filter " << filter << " cull " << cull);
         Filter(filter);
         D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        D->SetRenderState(GFX_RS_CULLMODE, cull);
         Draw(Quad(0, 0, 8, 2, 10));
         Read();
         for (int x = 0; x < 8; x++) {
@@ -441,6 +450,38 @@ TEST_F(REFERENCE, PlayFieldAlphaCarriesToTheScreen)
     EXPECT_EQ(Px(10, 10), BLACK);
     EXPECT_EQ(Px(9, 9), BLUE);
     delete field;
+}
+
+TEST_F(REFERENCE, TileBatchOfOneHundredSeventyQuads)
+{
+    // A 4 by 4 atlas of 4 by 4 pixel tiles, each tile one colour; 170 tiles as one list of 1020 vertices.
+    std::vector<uint32_t> atlas(16 * 16);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) atlas[y * 16 + x] = 0xFF000000u | uint32_t((y / 4) * 4 + x / 4) * 0x0F0B07u;
+    Make(64, 48);
+    ZD_GFXTEXTURE* t = Texture(16, 16, atlas);
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    std::vector<ZD_GFXVERTEX> list;
+    float z = Depth(100);
+    for (int i = 0; i < 170; i++) {
+        int tile = i % 16, col = i % 16, row = i / 16;  // tile i shows atlas tile i mod 16
+        float x = col * 4 - 0.5f, y = row * 4 - 0.5f - 1.0f;  // rows start one pixel above the screen
+        float u = (tile % 4) * 0.25f, v = (tile / 4) * 0.25f;
+        ZD_GFXVERTEX tl = Vtx(x, y, z, WHITE, 0, u, v), bl = Vtx(x, y + 4, z, WHITE, 0, u, v + 0.25f);
+        ZD_GFXVERTEX tr = Vtx(x + 4, y, z, WHITE, 0, u + 0.25f, v), br = Vtx(x + 4, y + 4, z, WHITE, 0, u + 0.25f, v + 0.25f);
+        for (const ZD_GFXVERTEX& c : {tl, bl, tr, bl, tr, br}) list.push_back(c);
+    }
+    ASSERT_EQ(list.size(), 1020u);
+    ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 340, list.data(), 32), 0);
+    Read();
+    for (int py = 0; py < 43; py++)
+        for (int px = 0; px < 64; px++) {
+            int i = ((py + 1) / 4) * 16 + px / 4;
+            uint32_t expect = i < 170 ? 0xFF000000u | uint32_t(i % 16) * 0x0F0B07u : BLACK;
+            ASSERT_EQ(Px(px, py), expect) << px << "," << py;
+        }
+    delete t;
 }
 
 TEST_F(REFERENCE, HitAreaOutlineAsLineList)
@@ -564,6 +605,19 @@ TEST_F(REFERENCE, DeletingBoundTextureOrCurrentTargetIsSafe)
     Read();
     EXPECT_EQ(Px(1, 1), GREEN);
     EXPECT_EQ(Px(5, 1), BLUE);
+    // Another device's texture samples as none here, and another device's target is refused.
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = p.BackBufferHeight = 4;
+    std::unique_ptr<ZD_GFXDEVICE> other(CreateReferenceDevice(p));
+    std::vector<uint8_t> png = Png(1, 1, {RED});
+    std::unique_ptr<ZD_GFXTEXTURE> foreign(other->CreateTextureFromMemory(png.data(), png.size(), 0));
+    std::unique_ptr<ZD_GFXTEXTURE> foreignTarget(other->CreateRenderTarget(4, 4));
+    ASSERT_TRUE(foreign && foreignTarget);
+    D->SetTexture(0, foreign.get());
+    D->SetRenderTarget(foreignTarget.get());
+    Draw(Quad(8, 0, 2, 2, 10, GREEN));
+    Read();
+    EXPECT_EQ(Px(9, 1), GREEN);
     // A texture may outlive its device.
     ZD_GFXTEXTURE* late = Texture(1, 1, {RED});
     ASSERT_TRUE(late);
@@ -632,6 +686,45 @@ TEST_F(REFERENCE, RefusedDrawsAndCreation)
     p.BackBufferWidth = 0x80000000u;  // a negative size read as unsigned
     p.BackBufferHeight = 10;
     EXPECT_EQ(CreateReferenceDevice(p), nullptr);
+}
+
+// Spans of one depth take the four-pixel path, spans whose depth varies the pixel loop: moving one
+// corner's depth by a hair, too little to change any stored depth, must change no pixel.
+TEST_F(REFERENCE, VectorAndPixelPathsAgree)
+{
+    std::vector<uint32_t> tex(8 * 8);
+    for (int i = 0; i < 64; i++) tex[i] = (i % 5 == 0) ? 0x00FFFFFFu : 0x40000000u * uint32_t(i % 4) + 0x3FFFFFFu + uint32_t(i * 0x030507);
+    std::vector<uint32_t> result[2];
+    for (int pass = 0; pass < 2; pass++) {
+        Make(48, 40);
+        ZD_GFXTEXTURE* t = Texture(8, 8, tex);
+        ASSERT_TRUE(t);
+        D->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CW);  // upright quads as triangles in both passes
+        for (int i = 0; i < 36; i++) {
+            D->SetTexture(0, i % 6 == 5 ? nullptr : t);
+            Blend(i % 4);
+            Filter(i % 3 == 1 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT);
+            Address(1 + i % 3);
+            D->SetRenderState(GFX_RS_ZFUNC, i % 7 == 3 ? GFX_CMP_GREATER : GFX_CMP_GREATEREQUAL);
+            float a = (i % 2) ? i * 0.41f : 0.0f, zoom = 0.75f + (i % 4) * 0.5f, cx = float((i * 11) % 48), cy = float((i * 5) % 40);
+            float cs = std::cos(a) * zoom, sn = std::sin(a) * zoom, z = Depth(float(i * 37 % 50));
+            uint32_t diffuse = i % 3 ? WHITE : 0xC0FF8040u, specular = i % 5 == 1 ? 0x00402010u : 0u;
+            auto at = [&](float dx, float dy, float u, float v, bool nudge) {
+                return Vtx(cx + cs * dx - sn * dy - 0.5f, cy + sn * dx + cs * dy - 0.5f, nudge ? std::nextafter(z, 0.0f) : z, diffuse,
+                           specular, u, v);
+            };
+            ZD_GFXVERTEX q[4] = {at(-7, -7, -0.2f, -0.2f, false), at(-7, 7, -0.2f, 1.2f, false), at(7, -7, 1.2f, -0.2f, false),
+                                 at(7, 7, 1.2f, 1.2f, pass == 1)};
+            ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32), 0);
+        }
+        Read();
+        result[pass] = Pixels;
+        delete t;
+    }
+    size_t differ = 0;
+    for (size_t i = 0; i < result[0].size(); i++) differ += result[0][i] != result[1][i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(Lit().size(), 300u);
 }
 
 // Pins the rasteriser's exact output: every build (optimised, sanitized) must agree.

@@ -17,6 +17,7 @@ protected:
     SDL_Window* Window = nullptr;
     void SetUp() override
     {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);  // SDL offers its dummy driver only when asked for by name
         if (SDL_VideoInit("dummy") != 0) GTEST_SKIP() << SDL_GetError();
         Window = GfxCreateWindow("gfx", 0, 0, 64, 48, 0);
         ASSERT_TRUE(Window) << SDL_GetError();

@@ -123,6 +123,11 @@ public:
     virtual ~ZD_GFXTEXTURE() = default;
 };
 
+// A device starts, and comes out of every Reset, in the states of a new device of the kind the
+// drawing was written for (depth test less-or-equal, counter-clockwise culling, no alpha test,
+// no specular, stage 0 alpha = texture alpha, wrap addressing), with no texture, the back buffer
+// as target and no vertex format; every drawing pass sets the states it needs first.
+// PresentationInterval 1 asks Present to wait for the vertical retrace, any other value not.
 class ZD_GFXDEVICE {
 public:
     virtual ~ZD_GFXDEVICE() = default;
@@ -169,9 +174,10 @@ public:
 
 struct SDL_Window;
 
-// The hardware device when tryHardware is set and OpenGL 3.3 can be had on the window (which must
-// have been made with GfxWindowFlags()), else the reference device presenting through an SDL
-// renderer. Null when neither can be made (no window renderer, or a back buffer of size 0).
+// The hardware device when tryHardware is set and OpenGL 3.3 can be had on the window (made by
+// GfxCreateWindow), else the reference device presenting through an SDL renderer; with no window
+// the reference device alone. Null when neither can be made (no renderer for the window, the
+// screen mode refused, or a back buffer of size 0 or above 16384).
 ZD_GFXDEVICE* CreateGfxDevice(SDL_Window* window, const ZD_GFXPRESENT& present, bool tryHardware);
 // The reference device with no window: Present only finishes the frame. For tests and the headless runner.
 ZD_GFXDEVICE* CreateReferenceDevice(const ZD_GFXPRESENT& present);

@@ -114,7 +114,7 @@ void ZD_GFXDEVICEBASE::SetSamplerState(uint32_t sampler, ZD_GFXSAMPLERSTATE stat
 void ZD_GFXDEVICEBASE::SetTexture(uint32_t stage, ZD_GFXTEXTURE* texture)
 {
     if (stage != 0) return;
-    auto* t = static_cast<ZD_GFXTEXTUREBASE*>(texture);
+    auto* t = dynamic_cast<ZD_GFXTEXTUREBASE*>(texture);  // a texture of any other kind is none here
     if (t && t->pOwner != this) t = nullptr;  // another device's texture cannot be sampled here
     pTexture = t;
     StateDirty = true;
@@ -122,7 +122,7 @@ void ZD_GFXDEVICEBASE::SetTexture(uint32_t stage, ZD_GFXTEXTURE* texture)
 
 void ZD_GFXDEVICEBASE::SetRenderTarget(ZD_GFXTEXTURE* target)
 {
-    auto* t = static_cast<ZD_GFXTEXTUREBASE*>(target);
+    auto* t = dynamic_cast<ZD_GFXTEXTUREBASE*>(target);
     if (t && (t->pOwner != this || !t->IsTarget)) return;  // refused, as the device refuses a non-target
     if (t == pTarget) return;
     pTarget = t;

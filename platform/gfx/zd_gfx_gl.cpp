@@ -386,7 +386,7 @@ public:
 
     bool ReadRenderTarget(ZD_GFXTEXTURE* target, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override
     {
-        auto* t = static_cast<ZD_GFXTEXTUREBASE*>(target);
+        auto* t = dynamic_cast<ZD_GFXTEXTUREBASE*>(target);
         if (!t || t->pOwner != this || !t->IsTarget) return ZD_GFXDEVICE::ReadRenderTarget(target, argb, width, height);
         if (!ReadFbo(static_cast<GLTEXTURE*>(t)->Fbo, t->Width, t->Height, argb)) return false;
         width = t->Width;

@@ -311,29 +311,61 @@ ZD_INLINE uint32_t BlendPx(const PIPE& p, uint32_t s, uint32_t d)
 }
 
 #if defined(__SSE2__)
-// Four pixels at a time of the commonest spans (one texel per pixel, white diffuse); the same
-// arithmetic as the pixel loop, so the same bits. Returns how many pixels it did.
-template <int B>
-ZD_INLINE int RowSpan4(uint32_t* dst, uint16_t* dep, const uint32_t* row, int n, uint32_t zq, int32_t zlo, uint32_t zspan,
-                       uint32_t alo, uint32_t aspan)
+// Four pixels at a time for the fast states, with the same arithmetic as the pixel loop and so
+// the same bits: texels fetched one by one (or loaded, along a texel row), the rest in vectors.
+// Returns how many pixels it did.
+template <int S, int C, int B>
+ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
 {
+    uint32_t* dst = p.Color + s.Offset;
+    uint16_t* dep = p.Depth + s.Offset;
+    const uint32_t* tex = p.Tex;
+    const int64_t tw = p.TW, th = p.TH;
+    const uint32_t au = p.AddrU, av = p.AddrV;
+    const int n = s.N;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i vz = _mm_set1_epi32(static_cast<int32_t>(zq) - zlo);
-    const __m128i zhi = _mm_set1_epi32(static_cast<int32_t>(zspan) + 1);
-    const __m128i vzq = _mm_set1_epi32(static_cast<int32_t>(zq));
-    const __m128i vlo = _mm_set1_epi32(static_cast<int32_t>(alo));
-    const __m128i ahi = _mm_set1_epi32(static_cast<int32_t>(aspan) + 1);
+    const __m128i vz = _mm_set1_epi32(static_cast<int32_t>(p.ZQ) - p.ZLo);
+    const __m128i zhi = _mm_set1_epi32(static_cast<int32_t>(p.ZSpan) + 1);
+    const __m128i vzq = _mm_set1_epi32(static_cast<int32_t>(p.ZQ));
+    const __m128i vlo = _mm_set1_epi32(static_cast<int32_t>(p.ALo));
+    const __m128i ahi = _mm_set1_epi32(static_cast<int32_t>(p.ASpan) + 1);
     const __m128i minus1 = _mm_set1_epi32(-1);
     const __m128i bias16 = _mm_set1_epi32(32768);
     const __m128i flip16 = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+    // The constant diffuse as words (B G R A twice) and the specular as bytes with no alpha.
+    const __m128i dif16 = _mm_set_epi16(short(p.DA), short(p.DR), short(p.DG), short(p.DB), short(p.DA), short(p.DR), short(p.DG),
+                                        short(p.DB));
+    const __m128i spec = _mm_set1_epi32(static_cast<int32_t>(p.SR << 16 | p.SG << 8 | p.SB));
+    auto mul255 = [&](__m128i a, __m128i b) {  // a * b / 255 rounded, in words
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), c128);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        __m128i old16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i));
-        __m128i old = _mm_unpacklo_epi16(old16, zero);
+        __m128i t;
+        if constexpr (S == S_ROW) {
+            t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        } else if constexpr (S == S_NONE) {
+            t = minus1;
+        } else {
+            alignas(16) uint32_t f[4];
+            for (int k = 0; k < 4; k++) {
+                if constexpr (S == S_POINTH)
+                    f[k] = row[(s.U + s.DU * (i + k)) >> FRAC];
+                else
+                    f[k] = Sample<S>(tex, tw, th, au, av, s.U + s.DU * (i + k), s.V + s.DV * (i + k));
+            }
+            t = _mm_load_si128(reinterpret_cast<const __m128i*>(f));
+        }
+        if constexpr (C == C_CONST) {
+            __m128i lo = mul255(_mm_unpacklo_epi8(t, zero), dif16), hi = mul255(_mm_unpackhi_epi8(t, zero), dif16);
+            t = _mm_adds_epu8(_mm_packus_epi16(lo, hi), spec);
+        }
+        __m128i old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i)), zero);
         // zq - old - zlo in [0, zspan], and alpha - alo in [0, aspan]
         __m128i dz = _mm_sub_epi32(vz, old);
         __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi));
-        __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         __m128i da = _mm_sub_epi32(_mm_srli_epi32(t, 24), vlo);
         ok = _mm_and_si128(ok, _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi)));
         // depth: zq where ok, else the old value, packed back to 16 bits
@@ -346,8 +378,11 @@ ZD_INLINE int RowSpan4(uint32_t* dst, uint16_t* dep, const uint32_t* row, int n,
             out = t;
         } else if constexpr (B == B_ADD) {
             out = _mm_adds_epu8(t, d);
+        } else if constexpr (B == B_INVCOLOR) {
+            __m128i lo = mul255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpacklo_epi8(t, zero)));
+            __m128i hi = mul255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpackhi_epi8(t, zero)));
+            out = _mm_packus_epi16(lo, hi);
         } else {
-            const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
             __m128i out2[2];
             for (int h = 0; h < 2; h++) {
                 __m128i s16 = h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
@@ -389,8 +424,7 @@ void SpanT(const PIPE& p, const SPAN& s)
     const int n = s.N;
     int i = 0;
 #if defined(__SSE2__)
-    if constexpr (FAST && S == S_ROW && C == C_IDENT && (B == B_NONE || B == B_ALPHA || B == B_ADD))
-        i = RowSpan4<B>(dst, dep, row, n, zq0, zlo, zspan, alo, aspan);
+    if constexpr (FAST && C != C_GENERAL && B != B_GENERIC) i = Span4<S, C, B>(p, s, row);
 #endif
     // Without branches on the tests: they flip unpredictably along sprite outlines and overlaps.
     for (; i < n; i++) {
@@ -505,10 +539,13 @@ public:
         Params = present;
         if (pRenderer) {
             SDL_RenderSetVSync(pRenderer, present.PresentationInterval == 1 ? 1 : 0);
-            if (resized && !MakeScreen()) {
+            if ((resized || !pScreen) && !MakeScreen()) {
                 State = GFX_DEVICENOTRESET;
                 return false;
             }
+            SDL_RendererInfo info;
+            VSync = SDL_GetRendererInfo(pRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+                    present.PresentationInterval == 1;
         }
         Back.Make(present.BackBufferWidth, present.BackBufferHeight, true);
         ResetStates();
@@ -598,7 +635,7 @@ public:
 
     bool ReadRenderTarget(ZD_GFXTEXTURE* target, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) override
     {
-        auto* t = static_cast<ZD_GFXTEXTUREBASE*>(target);
+        auto* t = dynamic_cast<ZD_GFXTEXTUREBASE*>(target);
         if (!t || t->pOwner != this || !t->IsTarget) return ZD_GFXDEVICE::ReadRenderTarget(target, argb, width, height);
         const SURFACE& s = static_cast<REFTEXTURE*>(t)->S;
         argb = s.Color;
