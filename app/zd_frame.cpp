@@ -93,6 +93,6 @@ void MainLoop(ZD_WINDOW& window)
         ZD_PASS pass = MainLoopPass(window);
         if (pass == PASS_QUIT) break;
         // Vsync at 60 Hz paces by itself; any other display is paced by the timer.
-        if (pass == PASS_FRAME && System.PresentParams.PresentationInterval == 0) pacer.Wait();
+        if (pass == PASS_FRAME && (System.PresentParams.PresentationInterval == 0 || !System.pDevice || !System.pDevice->IsVSync())) pacer.Wait();
     }
 }
