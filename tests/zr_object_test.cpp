@@ -153,6 +153,20 @@ TEST_F(ObjectTest, ScriptContextFromTheGivenScriptOrTheFirstListed)
     }
 }
 
+TEST_F(ObjectTest, ScriptThreadZeroStartsAtEntryZero)
+{
+    ZD_SCRIPT script;
+    script.ApplyCreationDefaults(nullptr);  // its entry 0 sits at column 1, row 0 of sheet 0
+    ZR_OBJECT* o = Game->CreateObject(NewDef(), &script);
+    ASSERT_NE(o->pScript, nullptr);
+    const ZR_SCRIPT::THREAD& t = o->pScript->Threads[0];
+    EXPECT_TRUE(t.Active);
+    EXPECT_EQ(t.Column, 1);
+    EXPECT_EQ(t.Row, 0);
+    EXPECT_EQ(t.HomeColumn, 1);
+    EXPECT_FALSE(o->pScript->Threads[1].Active);
+}
+
 TEST_F(ObjectTest, EnabledEffectsGiveTheBaseGridFirstThenOnePerDefinition)
 {
     ZD_OBJECT* def = NewDef();
