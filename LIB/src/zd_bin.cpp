@@ -438,3 +438,15 @@ int64_t ZD_BIN::Parse(const void* image, size_t length)
     delete parsed;
     return Rd32(static_cast<const uint8_t*>(image) + 4);
 }
+
+ZD_CHILDINDEX::ZD_CHILDINDEX(ZD_BIN* node)
+{
+    Map.reserve(static_cast<size_t>(node->Children.Count));
+    for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);
+}
+
+ZD_BIN* ZD_CHILDINDEX::Get(std::string_view key) const
+{
+    auto it = Map.find(HashName(key));
+    return it == Map.end() ? &ZD_BIN::Empty() : it->second;
+}

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "zd_list.h"
 
@@ -90,4 +91,16 @@ private:
     const uint8_t* FindEntryByHash(uint32_t hash31) const;
     void Reserve(int32_t paddedPayload);
     void WriteEntry(uint32_t hash, bool variable, uint32_t word, const void* payload, int32_t size);
+};
+
+// A node's children found through one hash index, the first child of each hash winning as with
+// GetChild: a damaged count of numbered children then costs one lookup per record, not a scan.
+class ZD_CHILDINDEX {
+public:
+    explicit ZD_CHILDINDEX(ZD_BIN* node);
+    ZD_BIN* Get(std::string_view key) const;
+    ZD_BIN* GetAt(std::string_view name, int32_t index) const { return Get(ZD_BIN::IndexedKey(name, index)); }
+
+private:
+    std::unordered_map<uint32_t, ZD_BIN*> Map;
 };

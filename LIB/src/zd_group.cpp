@@ -1,27 +1,6 @@
 #include "zd_group.h"
 
-#include <unordered_map>
-
 namespace {
-
-// Numbered children found through one index of the node's children: a damaged count then costs
-// one hash lookup per record instead of a scan of every child.
-class NUMBERED_CHILDREN {
-public:
-    explicit NUMBERED_CHILDREN(ZD_BIN* node)
-    {
-        Map.reserve(static_cast<size_t>(node->Children.Count));
-        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
-    }
-    ZD_BIN* At(const char* name, int32_t i) const
-    {
-        auto it = Map.find(HashName(ZD_BIN::IndexedKey(name, i)));
-        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
-    }
-
-private:
-    std::unordered_map<uint32_t, ZD_BIN*> Map;
-};
 
 const ZD_FIELD<ZD_GROUP_FORM> FormFields[] = {
     {"OFFSETX", &ZD_GROUP_FORM::OffsetX, 0},
@@ -67,10 +46,10 @@ void ZD_GROUP::Read(ZD_BIN* node)
     ZD_MNG::Read(node);
     ReadFields(node, *this, GroupFields);
     int32_t count = BoundedCount(node->GetInt("FORMNUM", 0), ImageLimit(node));
-    NUMBERED_CHILDREN children(node);
+    ZD_CHILDINDEX children(node);
     for (int32_t i = 0; i < count; i++) {
         ZD_GROUP_FORM* form = new ZD_GROUP_FORM;
-        form->Read(children.At("FORM", i));
+        form->Read(children.GetAt("FORM", i));
         FormList.Add(form);
     }
 }

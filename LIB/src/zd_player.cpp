@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 namespace {
 
@@ -22,26 +21,6 @@ std::string Key(const char* format, int32_t i)
     std::snprintf(text, sizeof text, format, static_cast<int>(i));
     return text;
 }
-
-// Numbered children looked up through one index of the node's children, so that a damaged
-// count costs one hash lookup per record rather than a scan of every child.
-class NUMBERED {
-public:
-    NUMBERED(ZD_BIN* node, const char* name) : pName(name)
-    {
-        Map.reserve(static_cast<size_t>(node->Children.Count));
-        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
-    }
-    ZD_BIN* At(int32_t i) const
-    {
-        auto it = Map.find(HashName(ZD_BIN::IndexedKey(pName, i)));
-        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
-    }
-
-private:
-    const char* pName;
-    std::unordered_map<uint32_t, ZD_BIN*> Map;
-};
 
 const ZD_FIELD<ZD_PLAYER_BULLET> BulletFields[] = {
     {"OBJGUID", &ZD_PLAYER_BULLET::Object, 0},
@@ -172,10 +151,10 @@ void ZD_PLAYER_WEAPON::Read(ZD_BIN* node)
     ClearBullets();
     ReadFields(node, *this, WeaponFields);
     int32_t count = BoundedCount(node->GetInt("BULLETNUM", 0), ImageLimit(node));
-    NUMBERED children(node, "BULLET");
+    ZD_CHILDINDEX children(node);
     for (int32_t i = 0; i < count; i++) {
         ZD_PLAYER_BULLET* b = new ZD_PLAYER_BULLET;
-        b->Read(children.At(i));
+        b->Read(children.GetAt("BULLET", i));
         Bullets.Add(b);
     }
 }
@@ -322,17 +301,16 @@ void ZD_PLAYER::Read(ZD_BIN* node)
 
     int64_t limit = ImageLimit(node);
     int32_t weapons = BoundedCount(node->GetInt("WEAPONNUM", 0), limit);
-    NUMBERED weaponChildren(node, "WEAPON");
+    ZD_CHILDINDEX children(node);
     for (int32_t i = 0; i < weapons; i++) {
         ZD_PLAYER_WEAPON* w = new ZD_PLAYER_WEAPON;
-        w->Read(weaponChildren.At(i));
+        w->Read(children.GetAt("WEAPON", i));
         Weapons.Add(w);
     }
     int32_t pows = BoundedCount(node->GetInt("POWNUM", 0), limit);
-    NUMBERED powChildren(node, "POW");
     for (int32_t i = 0; i < pows; i++) {
         ZD_PLAYER_POW* p = new ZD_PLAYER_POW;
-        p->Read(powChildren.At(i));
+        p->Read(children.GetAt("POW", i));
         Pows.Add(p);
     }
     for (int32_t i = 0; i < GAUGES; i++) Gauges[i].Read(node->GetChildAt("GAUGE", i));

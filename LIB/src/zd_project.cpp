@@ -142,9 +142,7 @@ void ZD_PROJECT::Read(ZD_BIN* root)
 
     // Children are looked up by hash once, and every definition stored in the image takes at
     // least one child header: the kinds share one budget of what the image could hold.
-    std::unordered_map<uint32_t, ZD_BIN*> children;
-    children.reserve(static_cast<size_t>(root->Children.Count));
-    for (ZD_BIN* child : root->Children) children.emplace(child->Hash, child);  // the first of equal hashes wins
+    ZD_CHILDINDEX children(root);
     int64_t budget = ImageLimit(root);
     for (int32_t kind : KindOrder) ReadList(root, kind, children, budget);
 
@@ -191,19 +189,17 @@ void ZD_PROJECT::ReadCategory(ZD_BIN* node)
 
 void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind)
 {
-    std::unordered_map<uint32_t, ZD_BIN*> children;
-    for (ZD_BIN* child : root->Children) children.emplace(child->Hash, child);
+    ZD_CHILDINDEX children(root);
     int64_t budget = ImageLimit(root);
     ReadList(root, kind, children, budget);
 }
 
-void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind, const std::unordered_map<uint32_t, ZD_BIN*>& children, int64_t& budget)
+void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind, const ZD_CHILDINDEX& children, int64_t& budget)
 {
     int32_t count = BoundedCount(root->GetInt(Key("MNGNUM_%02d", kind), 0), budget);
     budget -= count;
     for (int32_t i = 0; i < count; i++) {
-        auto found = children.find(HashName(Key("MNG_%02d_%04d", kind, i)));
-        ZD_BIN* node = found != children.end() ? found->second : &ZD_BIN::Empty();
+        ZD_BIN* node = children.Get(Key("MNG_%02d_%04d", kind, i));
         ZD_MNG* m = NewResource(kind);
         if (m) m->Read(node);
     }

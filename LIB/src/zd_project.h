@@ -113,7 +113,7 @@ private:
     bool GuidIndexLive = false;
     int32_t GuidIndexCount = 0;
 
-    void ReadList(ZD_BIN* root, int32_t kind, const std::unordered_map<uint32_t, ZD_BIN*>& children, int64_t& budget);
+    void ReadList(ZD_BIN* root, int32_t kind, const ZD_CHILDINDEX& children, int64_t& budget);
 };
 
 // The EXEC keys in read order, shared with the tools that write a project.

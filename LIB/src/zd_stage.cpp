@@ -1,32 +1,11 @@
 #include "zd_stage.h"
 
-#include <unordered_map>
-
 #include "zd_group.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"
 
 namespace {
-
-// Numbered children found through one index of the node's children: a damaged count then costs
-// one hash lookup per record instead of a scan of every child.
-class NUMBERED_CHILDREN {
-public:
-    explicit NUMBERED_CHILDREN(ZD_BIN* node)
-    {
-        Map.reserve(static_cast<size_t>(node->Children.Count));
-        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
-    }
-    ZD_BIN* At(const char* name, int32_t i) const
-    {
-        auto it = Map.find(HashName(ZD_BIN::IndexedKey(name, i)));
-        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
-    }
-
-private:
-    std::unordered_map<uint32_t, ZD_BIN*> Map;
-};
 
 const ZD_FIELD<ZD_STAGE_PRIO> PrioReadFields[] = {
     {"ID", &ZD_STAGE_PRIO::Id, 0},
@@ -200,13 +179,13 @@ void ZD_STAGE::Read(ZD_BIN* node)
     ReadFields(node, *this, StageFields);
 
     // Layers and placements share one budget of what the image could hold.
-    NUMBERED_CHILDREN children(node);
+    ZD_CHILDINDEX children(node);
     int64_t budget = ImageLimit(node);
     int32_t prioCount = BoundedCount(node->GetInt("PRIONUM", 0), budget);
     budget -= prioCount;
     for (int32_t i = 0; i < prioCount; i++) {
         ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
-        layer->Read(children.At("PRIO", i));
+        layer->Read(children.GetAt("PRIO", i));
         if (version == 0) layer->Kind = UpgradeKind(layer->Kind);
         PrioList.Add(layer);
     }
@@ -220,7 +199,7 @@ void ZD_STAGE::Read(ZD_BIN* node)
     int32_t placeCount = BoundedCount(node->GetInt("PLACENUM", 0), budget);
     for (int32_t i = 0; i < placeCount; i++) {
         ZD_STAGE_PLACE* place = new ZD_STAGE_PLACE;
-        place->Read(children.At("PLACE", i));
+        place->Read(children.GetAt("PLACE", i));
         PlaceList.Add(place);
     }
 }
