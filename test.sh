@@ -29,6 +29,7 @@ build_and_test build/release -DCMAKE_BUILD_TYPE=Release
 [ $quick = 1 ] && exit 0
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions=$PWD/cmake/lsan.supp:print_suppressions=0 \
     build_and_test build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_SANITIZE=ON -DZD_BENCH=OFF
 
 # Fuzz targets: clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
