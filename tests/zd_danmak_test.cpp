@@ -72,14 +72,9 @@ TEST(DanmakKeys, WriteGivesTheStoredFormAndRoundTrips)
 {
     ZD_BIN stored;
     WriteDanmakFixture(&stored);
-    PARSED_TREE tree(stored);
     ZD_DANMAK d;
-    d.Read(tree.Get());
-    ZD_BIN written;
-    d.Write(&written);
-    ZD_BIN expected;
-    WriteDanmakFixture(&expected);
-    EXPECT_EQ(TreeImage(written), TreeImage(expected));
+    ReadImage(d, TreeImage(stored));
+    EXPECT_EQ(WrittenImage(d), TreeImage(stored));
     ExpectRoundTrip(d);
 }
 

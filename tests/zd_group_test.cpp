@@ -68,14 +68,9 @@ TEST(GroupKeys, WriteGivesTheStoredFormAndRoundTrips)
 {
     ZD_BIN stored;
     WriteGroupFixture(&stored);
-    PARSED_TREE tree(stored);
     ZD_GROUP group;
-    group.Read(tree.Get());
-    ZD_BIN written;
-    group.Write(&written);
-    ZD_BIN expected;
-    WriteGroupFixture(&expected);
-    EXPECT_EQ(TreeImage(written), TreeImage(expected));
+    ReadImage(group, TreeImage(stored));
+    EXPECT_EQ(WrittenImage(group), TreeImage(stored));
     ExpectRoundTrip(group);
 
     ZD_GROUP fresh;

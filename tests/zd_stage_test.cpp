@@ -220,16 +220,13 @@ TEST(StageKeys, WriteGivesTheStoredFormInKeyOrder)
     // The fixture is already in the writer's order; a placement read with VER 7 writes VER 1.
     ZD_BIN stored;
     WriteStageFixture(&stored, 7);
-    PARSED_TREE tree(stored);
     ZD_STAGE stage;
-    stage.Read(tree.Get());
+    ReadImage(stage, TreeImage(stored));
     EXPECT_EQ(stage.PlaceList[0]->Ver, 7);
 
-    ZD_BIN written;
-    stage.Write(&written);
     ZD_BIN expected;
     WriteStageFixture(&expected, 1);
-    EXPECT_EQ(TreeImage(written), TreeImage(expected));
+    EXPECT_EQ(WrittenImage(stage), TreeImage(expected));
     ExpectRoundTrip(stage);
 }
 

@@ -49,6 +49,17 @@ protected:
         for (const RECORDING_DEVICE::CALL& c : Device.Calls) n += c.What == "CreateTexture";
         return n;
     }
+    // A bank loaded with nothing to show: it counts as loaded, builds no texture and unloads to
+    // no references.
+    void ExpectNothingBuilt(ZD_TEXTURE& t)
+    {
+        EXPECT_TRUE(t.IsLoaded());
+        t.Build();
+        EXPECT_EQ(t.pHandle, nullptr);
+        EXPECT_EQ(CreateCalls(), 0);
+        t.Unload();
+        EXPECT_EQ(t.RefCount, 0);
+    }
 };
 
 void EmbeddedNode(ZD_BIN* node, int32_t memorySize, const std::vector<uint8_t>* memory, bool buildIn = true)
@@ -224,12 +235,7 @@ TEST_F(TextureTest, EmptyNameLoadsNothing)
     t.Load();
     EXPECT_EQ(t.RefCount, 0);
     EXPECT_EQ(t.PendingRead, -1);
-    EXPECT_TRUE(t.IsLoaded());
-    t.Build();
-    EXPECT_EQ(t.pHandle, nullptr);
-    EXPECT_EQ(CreateCalls(), 0);
-    t.Unload();
-    EXPECT_EQ(t.RefCount, 0);
+    ExpectNothingBuilt(t);
 }
 
 TEST_F(TextureTest, PlainFileReferenceCounts)
@@ -282,12 +288,7 @@ TEST_F(TextureTest, MissingFileGivesNoDataAndNoTexture)
     EXPECT_EQ(t.RefCount, 1);
     EXPECT_EQ(t.pData, nullptr);
     EXPECT_EQ(t.DataSize, 0);
-    EXPECT_TRUE(t.IsLoaded());
-    t.Build();
-    EXPECT_EQ(t.pHandle, nullptr);
-    EXPECT_EQ(CreateCalls(), 0);
-    t.Unload();
-    EXPECT_EQ(t.RefCount, 0);
+    ExpectNothingBuilt(t);
 }
 
 TEST_F(TextureTest, ListsOnlyFileBanks)
