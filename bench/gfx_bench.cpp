@@ -9,46 +9,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "gfx/zd_gfx.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "zd_argb_png.h"
 
 namespace {
 
 constexpr uint32_t SCREEN_W = 640, SCREEN_H = 480;
 constexpr int BULLETS = 2000, SPRITES = 200, TILE = 32;
-
-__attribute__((noinline)) std::vector<uint8_t> Png(int w, int h, const std::vector<uint32_t>& argb)
-{
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
-    for (size_t i = 0; i < argb.size() && i < size_t(w) * h; i++) {
-        uint32_t c = argb[i];
-        uint8_t px[4] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
-        std::memcpy(&rgba[i * 4], px, 4);
-    }
-    std::vector<uint8_t> out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) {
-            auto* o = static_cast<std::vector<uint8_t>*>(ctx);
-            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &out, w, h, 4, rgba.data(), w * 4);
-    return out;
-}
 
 struct RNG {
     uint32_t S = 2463534242u;
@@ -175,7 +145,7 @@ struct FRAME {
     }
     ZD_GFXTEXTURE* Make(int w, int h, const std::vector<uint32_t>& argb, uint32_t key)
     {
-        std::vector<uint8_t> png = Png(w, h, argb);
+        std::vector<uint8_t> png = ArgbPng(w, h, argb);
         return D->CreateTextureFromMemory(png.data(), png.size(), key);
     }
     void Flush()

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "definition_fixtures.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_project.h"
@@ -48,10 +49,7 @@ protected:
         project.PlayRect = {0, 0, 320, 240};
         ZD_BIN root;
         WriteProject(project, &root);
-        size_t size = 0;
-        uint8_t* image = root.Finalize(&size);
-        std::vector<uint8_t> bytes(image, image + size);
-        std::free(image);
+        std::vector<uint8_t> bytes = TreeImage(root);
         if (damaged) bytes.resize(bytes.size() / 2);
         ZD_ARCHIVE_WRITER archive;
         if (withEntry0) archive.SetEntry0(bytes);

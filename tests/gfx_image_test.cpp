@@ -8,39 +8,11 @@
 
 #include "gfx/zd_gfx.h"
 #include "gfx/zd_gfx_internal.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "zd_argb_png.h"
 
 namespace {
 
 using BYTES = std::vector<uint8_t>;
-
-void Append(void* ctx, void* data, int size)
-{
-    auto* o = static_cast<BYTES*>(ctx);
-    o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
-
-// Pixels as the files hold them: R, G, B (, A) bytes from ARGB words.
-__attribute__((noinline)) BYTES Channels(const std::vector<uint32_t>& argb, int comp)
-{
-    BYTES out(argb.size() * size_t(comp));
-    for (size_t i = 0; i < argb.size(); i++) {
-        uint8_t px[4] = {uint8_t(argb[i] >> 16), uint8_t(argb[i] >> 8), uint8_t(argb[i]), uint8_t(argb[i] >> 24)};
-        std::memcpy(&out[i * size_t(comp)], px, size_t(comp));
-    }
-    return out;
-}
 
 enum FORMAT { PNG, PNG_RGB, BMP, TGA, JPG };
 
@@ -48,13 +20,13 @@ BYTES Encode(FORMAT f, int w, int h, const std::vector<uint32_t>& argb)
 {
     BYTES out;
     int comp = (f == PNG || f == TGA) ? 4 : 3;
-    BYTES px = Channels(argb, comp);
+    BYTES px = ArgbChannels(argb, comp);
     switch (f) {
     case PNG:
-    case PNG_RGB: stbi_write_png_to_func(Append, &out, w, h, comp, px.data(), w * comp); break;
-    case BMP: stbi_write_bmp_to_func(Append, &out, w, h, comp, px.data()); break;
-    case TGA: stbi_write_tga_to_func(Append, &out, w, h, comp, px.data()); break;
-    case JPG: stbi_write_jpg_to_func(Append, &out, w, h, comp, px.data(), 100); break;
+    case PNG_RGB: stbi_write_png_to_func(AppendWritten, &out, w, h, comp, px.data(), w * comp); break;
+    case BMP: stbi_write_bmp_to_func(AppendWritten, &out, w, h, comp, px.data()); break;
+    case TGA: stbi_write_tga_to_func(AppendWritten, &out, w, h, comp, px.data()); break;
+    case JPG: stbi_write_jpg_to_func(AppendWritten, &out, w, h, comp, px.data(), 100); break;
     }
     return out;
 }

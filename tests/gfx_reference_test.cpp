@@ -3,64 +3,13 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
 
-#include "gfx/zd_gfx.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "gfx_fixtures.h"
 
 namespace {
-
-constexpr uint32_t BLACK = 0xFF000000, WHITE = 0xFFFFFFFF, RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF;
-
-float Depth(float priority) { return 1.0f - priority * (1.0f / 65535.0f); }
-
-ZD_GFXVERTEX Vtx(float x, float y, float z, uint32_t diffuse, uint32_t specular, float u, float v)
-{
-    return {x, y, z, 1.0f - z, diffuse, specular, u, v};
-}
-
-// A sprite quad as the drawing makes it: pixel (x, y) of its top-left corner, w by h pixels,
-// corners shifted by -0.5, strip order top-left, bottom-left, top-right, bottom-right.
-std::array<ZD_GFXVERTEX, 4> Quad(float x, float y, float w, float h, float priority, uint32_t diffuse = WHITE,
-                                 uint32_t specular = 0, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
-{
-    float z = Depth(priority);
-    float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
-    return {Vtx(l, t, z, diffuse, specular, u0, v0), Vtx(l, b, z, diffuse, specular, u0, v1),
-            Vtx(r, t, z, diffuse, specular, u1, v0), Vtx(r, b, z, diffuse, specular, u1, v1)};
-}
-
-__attribute__((noinline)) std::vector<uint8_t> Png(int w, int h, const std::vector<uint32_t>& argb)
-{
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
-    for (size_t i = 0; i < argb.size() && i < size_t(w) * h; i++) {
-        uint32_t c = argb[i];
-        uint8_t px[4] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
-        std::memcpy(&rgba[i * 4], px, 4);
-    }
-    std::vector<uint8_t> out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) {
-            auto* o = static_cast<std::vector<uint8_t>*>(ctx);
-            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &out, w, h, 4, rgba.data(), w * 4);
-    return out;
-}
 
 class REFERENCE : public ::testing::Test {
 protected:
@@ -82,68 +31,16 @@ protected:
     }
 
     // The states every drawing pass starts with.
-    void Defaults()
-    {
-        ZD_GFXDEVICE* d = D.get();
-        d->SetRenderState(GFX_RS_ZENABLE, 1);
-        d->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
-        d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
-        d->SetRenderState(GFX_RS_DITHERENABLE, 0);
-        d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
-        d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
-        d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
-        d->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
-        d->SetRenderState(GFX_RS_ALPHAREF, 1);
-        d->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
-        d->SetRenderState(GFX_RS_NORMALIZENORMALS, 1);
-        d->SetRenderState(GFX_RS_BLENDOP, GFX_BLENDOP_ADD);
-        d->SetRenderState(GFX_RS_BLENDOPALPHA, GFX_BLENDOP_ADD);
-        d->SetRenderState(GFX_RS_SPECULARENABLE, 1);
-        d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-        d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
-        d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
-        d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
-        d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
-        d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
-        d->SetSamplerState(0, GFX_SAMP_MINFILTER, GFX_FILTER_POINT);
-        d->SetSamplerState(0, GFX_SAMP_MAGFILTER, GFX_FILTER_POINT);
-        d->SetSamplerState(0, GFX_SAMP_MIPFILTER, GFX_FILTER_NONE);
-        d->SetSamplerState(0, GFX_SAMP_ADDRESSU, GFX_ADDRESS_CLAMP);
-        d->SetSamplerState(0, GFX_SAMP_ADDRESSV, GFX_ADDRESS_CLAMP);
-        d->SetVertexShaderNone();
-        d->SetFVF(GFX_FVF_TLVERTEX);
-    }
-
-    // Blend modes as the platform object sets them: 1 alpha, 2 additive, 3 inverse colour, else off.
-    void Blend(int mode)
-    {
-        static const uint32_t src[4] = {0, GFX_BLEND_SRCALPHA, GFX_BLEND_ONE, GFX_BLEND_ZERO};
-        static const uint32_t dst[4] = {0, GFX_BLEND_INVSRCALPHA, GFX_BLEND_ONE, GFX_BLEND_INVSRCCOLOR};
-        if (mode < 1 || mode > 3) {
-            D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
-            return;
-        }
-        D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
-        D->SetRenderState(GFX_RS_SRCBLEND, src[mode]);
-        D->SetRenderState(GFX_RS_DESTBLEND, dst[mode]);
-    }
-    void Address(uint32_t a)
-    {
-        D->SetSamplerState(0, GFX_SAMP_ADDRESSU, a);
-        D->SetSamplerState(0, GFX_SAMP_ADDRESSV, a);
-    }
-    void Filter(uint32_t f)
-    {
-        D->SetSamplerState(0, GFX_SAMP_MINFILTER, f);
-        D->SetSamplerState(0, GFX_SAMP_MAGFILTER, f);
-    }
+    void Defaults() { SetDefaultStates(D.get()); }
+    void Blend(int mode) { SetBlend(D.get(), mode); }
+    void Address(uint32_t a) { SetAddress(D.get(), a); }
+    void Filter(uint32_t f) { SetFilter(D.get(), f); }
 
     void Draw(const std::array<ZD_GFXVERTEX, 4>& q) { ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32), 0); }
 
     ZD_GFXTEXTURE* Texture(int w, int h, const std::vector<uint32_t>& argb, uint32_t key = 0)
     {
-        std::vector<uint8_t> png = Png(w, h, argb);
-        return D->CreateTextureFromMemory(png.data(), png.size(), key);
+        return ArgbTexture(D.get(), w, h, argb, key);
     }
 
     void Read() { ASSERT_TRUE(D->ReadBackBuffer(Pixels, W, H)); }
@@ -609,8 +506,7 @@ TEST_F(REFERENCE, DeletingBoundTextureOrCurrentTargetIsSafe)
     ZD_GFXPRESENT p;
     p.BackBufferWidth = p.BackBufferHeight = 4;
     std::unique_ptr<ZD_GFXDEVICE> other(CreateReferenceDevice(p));
-    std::vector<uint8_t> png = Png(1, 1, {RED});
-    std::unique_ptr<ZD_GFXTEXTURE> foreign(other->CreateTextureFromMemory(png.data(), png.size(), 0));
+    std::unique_ptr<ZD_GFXTEXTURE> foreign(ArgbTexture(other.get(), 1, 1, {RED}));
     std::unique_ptr<ZD_GFXTEXTURE> foreignTarget(other->CreateRenderTarget(4, 4));
     ASSERT_TRUE(foreign && foreignTarget);
     D->SetTexture(0, foreign.get());

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "definition_fixtures.h"
+#include "test_archive.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_filesys.h"
@@ -23,27 +24,11 @@ uint32_t Get32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void WriteRaw(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Bytes TreeImage()
+Bytes PackedTree()
 {
     ZD_BIN root;
     root.WriteString("TITLE", "packed");
-    size_t size;
-    uint8_t* p = root.Finalize(&size);
-    Bytes b(p, p + size);
-    std::free(p);
-    return b;
+    return TreeImage(root);
 }
 
 class PackTest : public ::testing::Test {
@@ -108,15 +93,15 @@ TEST(ZdArchiveWriter, WritesTheArchiveFormat)
 
 TEST_F(PackTest, PacksAnArchiveThePlayerReads)
 {
-    Bytes image = TreeImage();
-    WriteRaw(Dir + "/project.bin", image);
-    WriteRaw(Dir + "/ship.png", {1, 2, 3, 4});
-    WriteRaw(Dir + "/empty.wav", {});
+    Bytes image = PackedTree();
+    WriteTestFile(Dir + "/project.bin", image);
+    WriteTestFile(Dir + "/ship.png", {1, 2, 3, 4});
+    WriteTestFile(Dir + "/empty.wav", {});
     std::string out = Dir + "/game.dat";
     ASSERT_EQ(Pack(out + " " + Dir + "/project.bin 'image\\ship.png=" + Dir + "/ship.png' sound\\\\empty.wav=" + Dir +
                    "/empty.wav"),
               0);
-    Bytes archive = ReadRaw(out);
+    Bytes archive = ReadTestFile(out);
     ASSERT_GE(archive.size(), 16u);
     EXPECT_EQ(Get32(&archive[8]), 3u);
 
@@ -141,9 +126,9 @@ TEST_F(PackTest, PacksAnArchiveThePlayerReads)
 
 TEST_F(PackTest, ErrorsAreReported)
 {
-    WriteRaw(Dir + "/project.bin", TreeImage());
-    WriteRaw(Dir + "/broken.bin", {1, 2, 3});
-    WriteRaw(Dir + "/a", {1});
+    WriteTestFile(Dir + "/project.bin", PackedTree());
+    WriteTestFile(Dir + "/broken.bin", {1, 2, 3});
+    WriteTestFile(Dir + "/a", {1});
     struct CASE {
         std::string args;
         int status;

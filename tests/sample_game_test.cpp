@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,7 +30,9 @@
 #pragma GCC diagnostic pop
 
 #include "audio/zd_audio.h"
+#include "definition_fixtures.h"
 #include "recording_device.h"
+#include "test_archive.h"
 #include "zd_bin.h"
 #include "zd_danmak.h"
 #include "zd_filesys.h"
@@ -58,21 +59,6 @@
 namespace {
 
 using BYTES = std::vector<uint8_t>;
-
-BYTES ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return BYTES(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-BYTES TreeImage(ZD_BIN& root)
-{
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    BYTES bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
 
 // What the player does with archive entry 0: parse, read, resolve.
 std::unique_ptr<ZD_PROJECT> ReadProject(const BYTES& image)
@@ -158,7 +144,7 @@ TEST_F(SampleGame, EveryRunMakesTheSameBytes)
     EXPECT_EQ(a.LoadingPicture, b.LoadingPicture);
     // What the directory holds is what the builder made.
     EXPECT_EQ(a.ProjectImage, Image);
-    EXPECT_EQ(ReadAll(Dir + "/GAME.BMP"), a.LoadingPicture);
+    EXPECT_EQ(ReadTestFile(Dir + "/GAME.BMP"), a.LoadingPicture);
     for (auto& [name, bytes] : a.Members) EXPECT_EQ(Member(name), bytes) << name;
 }
 
@@ -558,7 +544,7 @@ TEST_F(SampleGame, ImagesDecodeAtTheirStoredSizes)
         EXPECT_TRUE(drawn) << name << " is blank";
         stbi_image_free(pixels);
     }
-    BYTES bmp = ReadAll(Dir + "/GAME.BMP");
+    BYTES bmp = ReadTestFile(Dir + "/GAME.BMP");
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[28], 24);  // bits per pixel

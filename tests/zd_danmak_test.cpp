@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zd_defs_testutil.h"
+#include "definition_fixtures.h"
 
 namespace {
 
@@ -17,16 +17,7 @@ void WriteRangeKeys(ZD_BIN* node, int32_t mode, int32_t min, int32_t max)
 // A stored bullet pattern in the writer's order, from the literal keys.
 void WriteDanmakFixture(ZD_BIN* node)
 {
-    node->WriteInt("MNGID", 8);
-    node->WriteString("TITLE", "SPIRAL");
-    node->WriteInt("GUID", 12);
-    node->WriteInt("CATEGORY2", 2);
-    node->WriteInt("WINDOWX", 0);
-    node->WriteInt("WINDOWY", 0);
-    node->WriteInt("WINDOWW", 0);
-    node->WriteInt("WINDOWH", 0);
-    node->WriteBool("DISPLAY", true);
-    node->WriteBool("ENABLED", false);
+    WriteCommonKeys(node, {.MngId = 8, .Title = "SPIRAL", .Guid = 12, .Category2 = 2, .Display = true});
     node->WriteInt("ADDPOSX", 1);
     node->WriteInt("ADDPOSY", -2);
     node->WriteInt("ADDANGLE", 15);
@@ -81,14 +72,9 @@ TEST(DanmakKeys, WriteGivesTheStoredFormAndRoundTrips)
 {
     ZD_BIN stored;
     WriteDanmakFixture(&stored);
-    PARSED_TREE tree(stored);
     ZD_DANMAK d;
-    d.Read(tree.Get());
-    ZD_BIN written;
-    d.Write(&written);
-    ZD_BIN expected;
-    WriteDanmakFixture(&expected);
-    EXPECT_EQ(NodeBytes(written), NodeBytes(expected));
+    ReadImage(d, TreeImage(stored));
+    EXPECT_EQ(WrittenImage(d), TreeImage(stored));
     ExpectRoundTrip(d);
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zd_defs_testutil.h"
+#include "definition_fixtures.h"
 
 TEST(EffectKeys, SeedsAreSkippedOnReadAndWrittenAsTheyStand)
 {
@@ -33,18 +33,9 @@ TEST(EffectKeys, SeedsAreSkippedOnReadAndWrittenAsTheyStand)
 
     // The write order, against the literal keys.
     ZD_BIN expected;
-    expected.WriteInt("MNGID", 7);
-    expected.WriteString("TITLE", "SPARK");
-    expected.WriteInt("GUID", 90);
-    expected.WriteInt("CATEGORY2", 1);
-    expected.WriteInt("WINDOWX", 0);
-    expected.WriteInt("WINDOWY", 0);
-    expected.WriteInt("WINDOWW", 0);
-    expected.WriteInt("WINDOWH", 0);
-    expected.WriteBool("DISPLAY", false);
-    expected.WriteBool("ENABLED", false);
+    WriteCommonKeys(&expected, {.MngId = 7, .Title = "SPARK", .Guid = 90});
     expected.WriteInt("SEEDNUM", 0);
-    EXPECT_EQ(NodeBytes(written), NodeBytes(expected));
+    EXPECT_EQ(TreeImage(written), TreeImage(expected));
 }
 
 TEST(EffectKeys, HeldSeedsWriteOneEmptyChildEach)

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "definition_fixtures.h"
+#include "test_archive.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_filesys.h"
@@ -19,25 +20,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-Bytes Pattern(size_t n, uint8_t seed)
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; i++) b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
-    return b;
-}
-
-void WriteRaw(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void Put32(Bytes& b, size_t at, uint32_t v)
 {
@@ -49,16 +31,12 @@ Bytes ProjectImage()
     ZD_BIN root;
     root.WriteString("TITLE", "sample");
     root.CreateChild("STAGE:00000000")->WriteInt("W", 640);
-    size_t size = 0;
-    uint8_t* p = root.Finalize(&size);
-    Bytes b(p, p + size);
-    std::free(p);
-    return b;
+    return TreeImage(root);
 }
 
-const Bytes Member1 = Pattern(1000, 1);
-const Bytes Member2 = Pattern(37, 2);
-const Bytes Member3 = Pattern(70000, 3);
+const Bytes Member1 = BytePattern(1000, 1);
+const Bytes Member2 = BytePattern(37, 2);
+const Bytes Member3 = BytePattern(70000, 3);
 
 // A scratch directory with one archive; every test leaves the global file system closed and stopped.
 class FileSysTest : public ::testing::Test {
@@ -112,9 +90,9 @@ protected:
             fs::create_directories(Path("image"));
             fs::create_directories(Path("sound"));
             fs::create_directories(Path("music"));
-            WriteRaw(Path("image/ship.png"), Member1);
-            WriteRaw(Path("sound/shot.wav"), Member2);
-            WriteRaw(Path("music/bgm.ogg"), Member3);
+            WriteTestFile(Path("image/ship.png"), Member1);
+            WriteTestFile(Path("sound/shot.wav"), Member2);
+            WriteTestFile(Path("music/bgm.ogg"), Member3);
         }
     }
 };
@@ -331,9 +309,9 @@ TEST_F(FileSysTest, OpenTwiceCloseTwice)
 TEST_F(FileSysTest, VolumesAreSearchedInOpenOrder)
 {
     ZD_ARCHIVE_WRITER w;
-    w.Add("sound\\shot.wav", Pattern(5, 9));
-    w.Add("only\\here", Pattern(3, 4));
-    w.Add("only\\here", Pattern(4, 4));  // a later entry with the same hash is never found
+    w.Add("sound\\shot.wav", BytePattern(5, 9));
+    w.Add("only\\here", BytePattern(3, 4));
+    w.Add("only\\here", BytePattern(4, 4));  // a later entry with the same hash is never found
     ASSERT_TRUE(w.Save(Path("second.dat")));
     ASSERT_TRUE(FileSystem.OpenVolume(Archive));
     ASSERT_TRUE(FileSystem.OpenVolume(Path("second.dat")));
@@ -342,7 +320,7 @@ TEST_F(FileSysTest, VolumesAreSearchedInOpenOrder)
     EXPECT_EQ(GetDataSize("only\\here"), 3);
     void* buffer = nullptr;
     RequestFile("only\\here", &buffer, false);
-    EXPECT_EQ(Take(buffer, 3), Pattern(3, 4));
+    EXPECT_EQ(Take(buffer, 3), BytePattern(3, 4));
     // Entry indexes address the first volume.
     RequestFileIndex(1, &buffer, false);
     EXPECT_EQ(Take(buffer, 1000), Member1);
@@ -353,7 +331,7 @@ TEST_F(FileSysTest, VolumesAreSearchedInOpenOrder)
 
 TEST_F(FileSysTest, OpenVolumeFailsWhenHeaderOrTableDoNotFit)
 {
-    Bytes good = ReadRaw(Archive);  // 4 entries
+    Bytes good = ReadTestFile(Archive);  // 4 entries
     struct CASE {
         const char* what;
         Bytes bytes;
@@ -371,7 +349,7 @@ TEST_F(FileSysTest, OpenVolumeFailsWhenHeaderOrTableDoNotFit)
         {"table cut short", tableCut},
     };
     for (const CASE& c : cases) {
-        WriteRaw(Path("bad.dat"), c.bytes);
+        WriteTestFile(Path("bad.dat"), c.bytes);
         EXPECT_FALSE(FileSystem.OpenVolume(Path("bad.dat"))) << c.what;
         EXPECT_EQ(FileSystem.Volumes.Count, 0) << c.what;
     }
@@ -380,21 +358,21 @@ TEST_F(FileSysTest, OpenVolumeFailsWhenHeaderOrTableDoNotFit)
 
     // A table that exactly fills the file is fine, and so is an archive with no entries.
     Bytes exact(good.begin(), good.begin() + 16 + 4 * 64);
-    WriteRaw(Path("exact.dat"), exact);
+    WriteTestFile(Path("exact.dat"), exact);
     EXPECT_TRUE(FileSystem.OpenVolume(Path("exact.dat")));
-    WriteRaw(Path("none.dat"), Bytes(16, 0));
+    WriteTestFile(Path("none.dat"), Bytes(16, 0));
     EXPECT_TRUE(FileSystem.OpenVolume(Path("none.dat")));
     EXPECT_EQ(FileSystem.FindVolume(Path("none.dat"))->EntryCount, 0);
 }
 
 TEST_F(FileSysTest, MembersRunningPastTheFileDeliverWhatExistsAndZeros)
 {
-    Bytes bytes = ReadRaw(Archive);
+    Bytes bytes = ReadTestFile(Archive);
     size_t e1 = 16 + 64, e2 = 16 + 128;
     uint32_t offset1 = bytes[e1 + 12] | bytes[e1 + 13] << 8 | bytes[e1 + 14] << 16 | uint32_t(bytes[e1 + 15]) << 24;
     bytes.resize(offset1 + 600);  // ship.png is cut after 600 of its 1000 bytes, the rest is gone
     Put32(bytes, e2 + 12, 0xFFFFFF00u);  // shot.wav lies far past the end
-    WriteRaw(Archive, bytes);
+    WriteTestFile(Archive, bytes);
     ASSERT_TRUE(FileSystem.OpenVolume(Archive));
     FileSystem.StartLoader();
 
@@ -421,7 +399,7 @@ TEST_F(FileSysTest, MembersRunningPastTheFileDeliverWhatExistsAndZeros)
 TEST_F(FileSysTest, CloseVolumeDropsItsQueuedReads)
 {
     ZD_ARCHIVE_WRITER w;
-    w.Add("other", Pattern(8, 8));
+    w.Add("other", BytePattern(8, 8));
     ASSERT_TRUE(w.Save(Path("other.dat")));
     ASSERT_TRUE(FileSystem.OpenVolume(Archive));
     ASSERT_TRUE(FileSystem.OpenVolume(Path("other.dat")));
@@ -440,7 +418,7 @@ TEST_F(FileSysTest, CloseVolumeDropsItsQueuedReads)
     EXPECT_EQ(Take(c, 37), Bytes(37, 0));
     FileSystem.StartLoader();
     WaitLoaded(ib);
-    EXPECT_EQ(Take(b, 8), Pattern(8, 8));
+    EXPECT_EQ(Take(b, 8), BytePattern(8, 8));
 }
 
 TEST_F(FileSysTest, AVolumeThatCannotBeReopenedCompletesWithZeros)
@@ -475,25 +453,25 @@ TEST_F(FileSysTest, LoaderStopsWithCommandsQueued)
 
 TEST_F(FileSysTest, PlainModeEmptyAndOverwrittenSlots)
 {
-    WriteRaw(Path("empty.bin"), {});
+    WriteTestFile(Path("empty.bin"), {});
     void* buffer = reinterpret_cast<void*>(0x1);
     EXPECT_EQ(RequestFile(Path("empty.bin"), &buffer, true), -1);
     EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(GetDataSize(Path("empty.bin")), 0);
-    WriteRaw(Path("a.bin"), Pattern(3, 1));
+    WriteTestFile(Path("a.bin"), BytePattern(3, 1));
     void* old = std::malloc(8);
     buffer = old;
     RequestFile(Path("a.bin"), &buffer, true);  // the slot's buffer is overwritten, not reused
     EXPECT_NE(buffer, nullptr);
-    EXPECT_EQ(Take(buffer, 3), Pattern(3, 1));
+    EXPECT_EQ(Take(buffer, 3), BytePattern(3, 1));
     std::free(old);
 }
 
 TEST_F(FileSysTest, PlainFiles)
 {
-    Bytes data = Pattern(100, 5);
+    Bytes data = BytePattern(100, 5);
     EXPECT_EQ(SaveFile(Path("score.bin"), data.data(), 100), 100);
-    EXPECT_EQ(ReadRaw(Path("score.bin")), data);
+    EXPECT_EQ(ReadTestFile(Path("score.bin")), data);
     EXPECT_EQ(GetPlainFileSize(Path("score.bin")), 100);
     uint8_t buf[100];
     EXPECT_EQ(ReadFileAt(Path("score.bin"), buf, 10, 95), 5);
@@ -511,18 +489,18 @@ TEST_F(FileSysTest, PlainFiles)
 TEST_F(FileSysTest, SaveFileReplacesTheFileWhole)
 {
     // The old file stays intact under another name: the new content went to a new file, renamed over it.
-    Bytes old = Pattern(200, 1);
-    WriteRaw(Path("replay00.bin"), old);
+    Bytes old = BytePattern(200, 1);
+    WriteTestFile(Path("replay00.bin"), old);
     ASSERT_EQ(::link(Path("replay00.bin").c_str(), Path("held").c_str()), 0);
-    Bytes fresh = Pattern(50, 2);
+    Bytes fresh = BytePattern(50, 2);
     EXPECT_EQ(SaveFile(Path("replay00.bin"), fresh.data(), 50), 50);
-    EXPECT_EQ(ReadRaw(Path("replay00.bin")), fresh);
-    EXPECT_EQ(ReadRaw(Path("held")), old);
+    EXPECT_EQ(ReadTestFile(Path("replay00.bin")), fresh);
+    EXPECT_EQ(ReadTestFile(Path("held")), old);
     for (const auto& e : fs::directory_iterator(Dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     // A target that cannot be replaced leaves no temporary behind.
     fs::create_directories(Path("adir"));
-    WriteRaw(Path("adir/inside"), {1});
+    WriteTestFile(Path("adir/inside"), {1});
     EXPECT_EQ(SaveFile(Path("adir"), fresh.data(), 50), -1);
     EXPECT_FALSE(fs::exists(Path("adir.tmp")));
 }
@@ -532,8 +510,8 @@ TEST_F(FileSysTest, PlainNames)
     // "\x95\x5C" is one double-byte character whose trail byte is a backslash.
     const std::string hyo = "\x95\x5C";
     fs::create_directories(Path("Data/" + hyo));
-    WriteRaw(Path("Data/" + hyo + "/Stage.BIN"), {1, 2, 3});
-    WriteRaw(Path("\x83\x41.txt"), {4});  // katakana A; its trail byte is 'A'
+    WriteTestFile(Path("Data/" + hyo + "/Stage.BIN"), {1, 2, 3});
+    WriteTestFile(Path("\x83\x41.txt"), {4});  // katakana A; its trail byte is 'A'
     struct CASE {
         std::string name;
         std::string found;  // relative to Dir, empty when nothing matches
@@ -571,5 +549,5 @@ TEST_F(FileSysTest, PlainNames)
     EXPECT_EQ(StreamClose(h), 0);
     // SaveFile writes over the file that already exists in another case.
     EXPECT_EQ(SaveFile(Dir + "\\DATA\\" + hyo + "\\STAGE.BIN", "\x09", 1), 1);
-    EXPECT_EQ(ReadRaw(Path("Data/" + hyo + "/Stage.BIN")), Bytes{9});
+    EXPECT_EQ(ReadTestFile(Path("Data/" + hyo + "/Stage.BIN")), Bytes{9});
 }

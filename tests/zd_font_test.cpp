@@ -8,21 +8,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "recording_device.h"
 #include "zd_project.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
 
 namespace {
-
-std::vector<uint8_t> ImageOf(ZD_BIN& node)
-{
-    size_t size = 0;
-    uint8_t* image = node.Finalize(&size);
-    std::vector<uint8_t> bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
 
 std::string CharKey(int i)
 {
@@ -94,27 +86,18 @@ TEST(ZdFontWrite, KeysInTheirOrderAndRoundTrip)
     f.Write(&written);
 
     ZD_BIN expected;
-    expected.WriteInt("MNGID", 12);
-    expected.WriteString("TITLE", "big");
-    expected.WriteInt("GUID", 9);
-    expected.WriteInt("CATEGORY2", 1);
-    expected.WriteInt("WINDOWX", 0);
-    expected.WriteInt("WINDOWY", 0);
-    expected.WriteInt("WINDOWW", 0);
-    expected.WriteInt("WINDOWH", 0);
-    expected.WriteBool("DISPLAY", false);
-    expected.WriteBool("ENABLED", false);
+    WriteCommonKeys(&expected, {.MngId = 12, .Title = "big", .Guid = 9});
     expected.WriteInt("SPRITEGUID", 3);
     expected.WriteInt("STARTPTN", 1);
     expected.WriteInt("ENDPTN", 60);
     for (int i = 0; i < 127; i++) expected.WriteInt(CharKey(i), 1000 + i);
-    EXPECT_EQ(ImageOf(written), ImageOf(expected));
+    EXPECT_EQ(TreeImage(written), TreeImage(expected));
 
     ZD_FONT back;
     back.Read(&written);
     ZD_BIN again;
     back.Write(&again);
-    EXPECT_EQ(ImageOf(again), ImageOf(written));
+    EXPECT_EQ(TreeImage(again), TreeImage(written));
 }
 
 TEST(ZdFontResolve, FindsOnlyASprite)

@@ -6,7 +6,7 @@
 #include <climits>
 #include <vector>
 
-#include "zd_defs_testutil.h"
+#include "definition_fixtures.h"
 
 namespace {
 
@@ -22,16 +22,8 @@ void WriteFormKeys(ZD_BIN* node, int32_t ox, int32_t oy, int32_t delay, int32_t 
 // A stored group in the writer's order, from the literal keys.
 void WriteGroupFixture(ZD_BIN* node)
 {
-    node->WriteInt("MNGID", 11);
-    node->WriteString("TITLE", "V FORMATION");
-    node->WriteInt("GUID", 70);
-    node->WriteInt("CATEGORY2", 5);
-    node->WriteInt("WINDOWX", 10);
-    node->WriteInt("WINDOWY", 20);
-    node->WriteInt("WINDOWW", 300);
-    node->WriteInt("WINDOWH", 200);
-    node->WriteBool("DISPLAY", false);
-    node->WriteBool("ENABLED", true);
+    WriteCommonKeys(node, {.MngId = 11, .Title = "V FORMATION", .Guid = 70, .Category2 = 5, .WindowX = 10, .WindowY = 20,
+                           .WindowW = 300, .WindowH = 200, .Enabled = true});
     node->WriteBool("SYNCBG", true);
     node->WriteInt("SCORE", 5000);
     node->WriteInt("FORMNUM", 2);
@@ -76,14 +68,9 @@ TEST(GroupKeys, WriteGivesTheStoredFormAndRoundTrips)
 {
     ZD_BIN stored;
     WriteGroupFixture(&stored);
-    PARSED_TREE tree(stored);
     ZD_GROUP group;
-    group.Read(tree.Get());
-    ZD_BIN written;
-    group.Write(&written);
-    ZD_BIN expected;
-    WriteGroupFixture(&expected);
-    EXPECT_EQ(NodeBytes(written), NodeBytes(expected));
+    ReadImage(group, TreeImage(stored));
+    EXPECT_EQ(WrittenImage(group), TreeImage(stored));
     ExpectRoundTrip(group);
 
     ZD_GROUP fresh;
@@ -135,8 +122,6 @@ TEST(GroupLoad, CascadeOverResolvedFormObjects)
     b.Guid = 2;
     script.Guid = 3;
     std::vector<int> order;
-    a.Tag = 1;
-    b.Tag = 2;
     a.pOrder = b.pOrder = &order;
     ZD_GROUP group;
     auto form = [&](ZD_GUID object, ZD_GUID sheet) {
@@ -172,12 +157,12 @@ TEST(GroupLoad, CascadeOverResolvedFormObjects)
 TEST(GroupResolve, FormsThroughTheProject)
 {
     TEST_PROJECT tp;
-    COUNTING_MNG* object = tp.Add(new COUNTING_MNG(MNG_OBJECT), 41);
-    COUNTING_MNG* script = tp.Add(new COUNTING_MNG(MNG_SCRIPT), 42);
+    COUNTING_MNG* object = tp.Add<COUNTING_MNG>(41, MNG_OBJECT);
+    COUNTING_MNG* script = tp.Add<COUNTING_MNG>(42, MNG_SCRIPT);
     ZD_BIN built;
     WriteGroupFixture(&built);
     PARSED_TREE tree(built);
-    ZD_GROUP* group = tp.Add(new ZD_GROUP, 70);
+    ZD_GROUP* group = tp.Add<ZD_GROUP>(70);
     group->Read(tree.Get());
     group->Resolve();
     EXPECT_EQ(group->FormList[0]->ObjectGuid.pResource, object);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <typeinfo>
 
-#include "definition_test_util.h"
+#include "definition_fixtures.h"
 #include "zd_font.h"
 #include "zd_player.h"
 #include "zd_sound.h"
@@ -281,7 +281,7 @@ TEST(ZdLayout, PartCountsAndUnknownKinds)
         ZD_BIN bad;
         bad.WriteInt("PARTSNUM", count);
         AddPart(bad, 0, 2);
-        std::vector<uint8_t> image = Image(bad);
+        std::vector<uint8_t> image = TreeImage(bad);
         ZD_LAYOUT d;
         ReadImage(d, image);
         if (count < 0) {
@@ -327,11 +327,8 @@ TEST(ZdLayout, ReadWriteReadIsIdentical)
     WriteFullLayout(node);
     ZD_LAYOUT first;
     first.Read(&node);
-    std::vector<uint8_t> image = WrittenImage(first);
-
     ZD_LAYOUT second;
-    ReadImage(second, image);
-    EXPECT_EQ(WrittenImage(second), image);
+    ExpectRoundTrip(first, second);
     ASSERT_EQ(second.Parts.Count, 13);
     EXPECT_EQ(PartAs<ZD_LAYOUT_WORK>(second, 12)->Format, "BOMB %02d");
     EXPECT_EQ(PartAs<ZD_LAYOUT_WEAPON>(second, 9)->IndexTable[4][7], 407);
@@ -374,7 +371,7 @@ TEST(ZdLayout, RankingPageAndCursorAreNeitherWrittenNorCopied)
     a.CursorRow = 7;
     ZD_BIN moved;
     a.Write(&moved);
-    EXPECT_EQ(Image(plain), Image(moved));
+    EXPECT_EQ(TreeImage(plain), TreeImage(moved));
 
     ZD_LAYOUT_RANKING b;
     b.TopRank = 90;

@@ -5,18 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "zd_mng.h"
 #include "zd_random.h"
 #include "zd_sound.h"
 #include "zd_sprite.h"
 
 namespace {
-
-// The bytes of a node's data area: two nodes written with the same keys in the same order agree.
-std::vector<uint8_t> DataArea(const ZD_BIN& node)
-{
-    return std::vector<uint8_t>(node.pData, node.pData + node.DataSize);
-}
 
 TEST(MngCommonKeys, ReadsEveryStoredKey)
 {

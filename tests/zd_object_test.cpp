@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <typeinfo>
 
-#include "definition_test_util.h"
+#include "definition_fixtures.h"
 #include "zd_font.h"
 #include "zd_script.h"
 #include "zd_sprite.h"
@@ -366,11 +366,8 @@ TEST(ZdObject, ReadWriteReadIsIdentical)
     WriteFullObject(node);
     ZD_OBJECT first;
     first.Read(&node);
-    std::vector<uint8_t> image = WrittenImage(first);
-
     ZD_OBJECT second;
-    ReadImage(second, image);
-    EXPECT_EQ(WrittenImage(second), image);
+    ExpectRoundTrip(first, second);
     EXPECT_EQ(second.Attrib, 0x80000013u);
     EXPECT_EQ(second.Text, "BOSS 100%%");
     EXPECT_EQ(second.Born.Joints.Count, 2);
@@ -410,7 +407,7 @@ TEST(ZdObject, DamagedCountsAreBoundedAndStillYieldDefaults)
     born->WriteInt("JOINTNUM", INT32_MAX);
     born->CreateChild("JOINT:00000000")->WriteInt("PTNNO", 4);
 
-    std::vector<uint8_t> image = Image(node);
+    std::vector<uint8_t> image = TreeImage(node);
     ZD_OBJECT o;
     ReadImage(o, image);
     EXPECT_EQ(o.SctGuids.Count, 0);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "definition_test_util.h"
+#include "definition_fixtures.h"
 #include "zd_script.h"
 
 namespace {
@@ -143,7 +143,7 @@ TEST(ZdPath, PointCountsBeyondTheStoredPointsGiveDefaultPoints)
         ZD_BIN node;
         if (r.Store) node.WriteInt("POINTNUM", r.Count);
         node.CreateChild("POINT:00000000")->WriteInt("NEXTFRAME", 30);
-        std::vector<uint8_t> image = Image(node);
+        std::vector<uint8_t> image = TreeImage(node);
         ZD_PATH path;
         ReadImage(path, image);
         if (r.Want >= 0) {
@@ -165,11 +165,8 @@ TEST(ZdPath, ReadWriteReadIsIdentical)
     WriteFullPath(node);
     ZD_PATH first;
     first.Read(&node);
-    std::vector<uint8_t> image = WrittenImage(first);
-
     ZD_PATH second;
-    ReadImage(second, image);
-    EXPECT_EQ(WrittenImage(second), image);
+    ExpectRoundTrip(first, second);
     ASSERT_EQ(second.Points.Count, 2);
     // The kept-only values survive.
     EXPECT_EQ(second.Points[1]->SclY, 0.5f);

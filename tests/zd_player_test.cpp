@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "zd_player.h"
 #include "zd_project.h"
 
@@ -19,35 +18,11 @@ std::string K(const char* format, int i)
     return text;
 }
 
-std::vector<uint8_t> Bytes(ZD_BIN& node)
-{
-    size_t size = 0;
-    uint8_t* image = node.Finalize(&size);
-    std::vector<uint8_t> bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
-
-std::vector<uint8_t> Written(ZD_PLAYER& player)
-{
-    ZD_BIN node;
-    player.Write(&node);
-    return Bytes(node);
-}
-
 // A complete ship in the construction tool's key order, every value distinct and valid.
 void WriteShip(ZD_BIN* n)
 {
-    n->WriteInt("MNGID", 4);
-    n->WriteString("TITLE", "Falcon");
-    n->WriteInt("GUID", 77);
-    n->WriteInt("CATEGORY2", 3);
-    n->WriteInt("WINDOWX", 1);
-    n->WriteInt("WINDOWY", 2);
-    n->WriteInt("WINDOWW", 3);
-    n->WriteInt("WINDOWH", 4);
-    n->WriteBool("DISPLAY", true);
-    n->WriteBool("ENABLED", true);
+    WriteCommonKeys(n, {.MngId = 4, .Title = "Falcon", .Guid = 77, .Category2 = 3, .WindowX = 1, .WindowY = 2, .WindowW = 3,
+                        .WindowH = 4, .Display = true, .Enabled = true});
 
     n->WriteInt("OBJGUID", 101);
     n->WriteInt("DEADITEMGUID", 102);
@@ -282,20 +257,13 @@ TEST(PlayerRead, WriteGivesTheToolsKeyOrderAndReadsBackIdentically)
 {
     ZD_BIN fixture;
     WriteShip(&fixture);
-    std::vector<uint8_t> expected = Bytes(fixture);
+    std::vector<uint8_t> expected = TreeImage(fixture);
 
     ZD_PLAYER first;
     first.Read(&fixture);
-    std::vector<uint8_t> written = Written(first);
     // Same keys, same order, same children: the image is byte for byte the tool's.
-    EXPECT_EQ(written, expected);
-
-    ZD_BIN* parsed = ZD_BIN::FromImage(written.data(), written.size());
-    ASSERT_NE(parsed, nullptr);
-    ZD_PLAYER second;
-    second.Read(parsed);
-    EXPECT_EQ(Written(second), written);
-    delete parsed;
+    EXPECT_EQ(WrittenImage(first), expected);
+    ExpectRoundTrip(first);
 }
 
 TEST(PlayerRead, EmptyNodeGivesTheReadDefaultsNotTheConstructorValues)
@@ -494,12 +462,11 @@ TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
         node.WriteInt("POWNUM", count);
         ZD_BIN* w = node.CreateChildAt("WEAPON", 0);
         w->WriteInt("BULLETNUM", count);
-        std::vector<uint8_t> image = Bytes(node);
-        ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
-        ASSERT_NE(parsed, nullptr);
+        PARSED_TREE parsed(node);
+        ASSERT_NE(parsed.Get(), nullptr);
         ZD_PLAYER p;
-        p.Read(parsed);
-        int64_t limit = ImageLimit(parsed);
+        p.Read(parsed.Get());
+        int64_t limit = ImageLimit(parsed.Get());
         EXPECT_LE(p.Weapons.Count, limit);
         EXPECT_LE(p.Pows.Count, limit);
         if (count > 0) {
@@ -509,7 +476,6 @@ TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
             EXPECT_EQ(p.Weapons.Count, 0);
             EXPECT_EQ(p.Pows.Count, 0);
         }
-        delete parsed;
     }
 }
 
@@ -570,31 +536,10 @@ TEST(PlayerResolve, EveryReferenceResolvesThroughTheProject)
     EXPECT_EQ(p.Pows.Count, 0);
 }
 
-// A definition that records what the ship passes on to it.
-class PROBE : public ZD_MNG {
-public:
-    std::vector<std::string>* pLog;
-    std::string Name;
-    bool Loaded = true;
-    PROBE(std::vector<std::string>* log, std::string name) : ZD_MNG(MNG_OBJECT), pLog(log), Name(std::move(name)) {}
-    void Load() override { pLog->push_back("load " + Name); }
-    void Unload() override { pLog->push_back("unload " + Name); }
-    bool IsLoaded() override
-    {
-        pLog->push_back("ask " + Name);
-        return Loaded;
-    }
-    void Build() override { pLog->push_back("build " + Name); }
-};
-
 TEST(PlayerLoad, OperationsPassOnInCascadeOrderWithoutItemSounds)
 {
-    std::vector<std::string> log;
-    std::vector<std::unique_ptr<PROBE>> probes;
-    auto probe = [&](const std::string& name) {
-        probes.push_back(std::make_unique<PROBE>(&log, name));
-        return probes.back().get();
-    };
+    TEST_PROJECT tp;  // owns the probes and logs what reaches them
+    auto probe = [&](int32_t guid) { return tp.Add<COUNTING_MNG>(guid, MNG_OBJECT); };
 
     ZD_BIN node;
     node.WriteInt("WEAPONNUM", 2);
@@ -604,51 +549,52 @@ TEST(PlayerLoad, OperationsPassOnInCascadeOrderWithoutItemSounds)
     ZD_PLAYER p;
     p.Read(&node);
 
-    p.Object.pResource = probe("ship");
-    p.DeadItem.pResource = probe("dead");
-    p.PowSprite.pResource = probe("panel");
-    p.Weapons[0]->Bullets[0]->Object.pResource = probe("w0b0");
-    p.Weapons[0]->Bullets[0]->Sound.pResource = probe("w0b0se");
-    p.Weapons[0]->Bullets[1]->Object.pResource = probe("w0b1");  // no sound
-    p.Weapons[1]->Bullets[0]->Sound.pResource = probe("w1b0se");  // no object
-    p.Gauges[1].FullObject.pResource = probe("g1full");
-    p.Gauges[1].EmptyObject.pResource = probe("g1empty");
-    p.Gauges[2].EmptyObject.pResource = probe("g2empty");
-    p.Options[0].Object0.pResource = probe("o0a");
-    p.Options[7].Object0.pResource = probe("o7a");
-    p.Options[7].Object1.pResource = probe("o7b");
-    p.Pows[0]->Sound.pResource = probe("itemse");
+    // Numbered in the order the ship passes the operations on.
+    p.Object.pResource = probe(1);
+    p.DeadItem.pResource = probe(2);
+    p.PowSprite.pResource = probe(3);
+    p.Weapons[0]->Bullets[0]->Object.pResource = probe(4);
+    COUNTING_MNG* bulletSound = probe(5);
+    p.Weapons[0]->Bullets[0]->Sound.pResource = bulletSound;
+    p.Weapons[0]->Bullets[1]->Object.pResource = probe(6);  // no sound
+    p.Weapons[1]->Bullets[0]->Sound.pResource = probe(7);  // no object
+    p.Gauges[1].FullObject.pResource = probe(8);
+    p.Gauges[1].EmptyObject.pResource = probe(9);
+    p.Gauges[2].EmptyObject.pResource = probe(10);
+    p.Options[0].Object0.pResource = probe(11);
+    p.Options[7].Object0.pResource = probe(12);
+    p.Options[7].Object1.pResource = probe(13);
+    COUNTING_MNG* itemSound = probe(14);
+    p.Pows[0]->Sound.pResource = itemSound;
 
-    const std::vector<std::string> order = {"ship", "dead",    "panel",   "w0b0", "w0b0se", "w0b1", "w1b0se",
-                                            "g1full", "g1empty", "g2empty", "o0a", "o7a",   "o7b"};
     auto expect = [&](const char* verb) {
         std::vector<std::string> want;
-        for (const std::string& n : order) want.push_back(std::string(verb) + " " + n);
+        for (int guid = 1; guid <= 13; guid++) want.push_back(std::string(verb) + ":" + std::to_string(guid));
         return want;
     };
 
     p.Load();
-    EXPECT_EQ(log, expect("load"));
-    log.clear();
+    EXPECT_EQ(tp.Log, expect("Load"));
+    tp.Log.clear();
     EXPECT_TRUE(p.IsLoaded());
-    EXPECT_EQ(log, expect("ask"));
-    log.clear();
+    EXPECT_EQ(tp.Log, expect("IsLoaded"));
+    tp.Log.clear();
     p.Build();
-    EXPECT_EQ(log, expect("build"));
-    log.clear();
+    EXPECT_EQ(tp.Log, expect("Build"));
+    tp.Log.clear();
     p.Unload();
-    EXPECT_EQ(log, expect("unload"));
-    log.clear();
+    EXPECT_EQ(tp.Log, expect("Unload"));
+    tp.Log.clear();
 
     // The first resource still loading answers for the ship; later ones are not asked.
-    probes[4]->Loaded = false;  // w0b0se
+    bulletSound->Ready = false;
     EXPECT_FALSE(p.IsLoaded());
-    EXPECT_EQ(log.back(), "ask w0b0se");
-    EXPECT_EQ(log.size(), 5u);
+    EXPECT_EQ(tp.Log.back(), "IsLoaded:5");
+    EXPECT_EQ(tp.Log.size(), 5u);
 
     // Item sounds play no part, even when not loaded.
-    probes[4]->Loaded = true;
-    probes.back()->Loaded = false;  // itemse
+    bulletSound->Ready = true;
+    itemSound->Ready = false;
     EXPECT_TRUE(p.IsLoaded());
 
     // A ship without references is loaded and passes nothing on.

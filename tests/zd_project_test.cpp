@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "zd_bin.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
@@ -569,15 +570,6 @@ void FullFixture(ZD_BIN* root)
     root->WriteInt("GUIDCOUNTER", 77);
 }
 
-std::vector<uint8_t> Image(ZD_BIN& node)
-{
-    size_t size = 0;
-    uint8_t* bytes = node.Finalize(&size);
-    std::vector<uint8_t> image(bytes, bytes + size);
-    std::free(bytes);
-    return image;
-}
-
 TEST(ProjectWriter, WrittenProjectReadsBackIdentically)
 {
     ZD_BIN fixture;
@@ -587,12 +579,11 @@ TEST(ProjectWriter, WrittenProjectReadsBackIdentically)
 
     ZD_BIN written;
     WriteProject(first, &written);
-    std::vector<uint8_t> image = Image(written);
-    ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
-    ASSERT_NE(parsed, nullptr);
+    std::vector<uint8_t> image = TreeImage(written);
+    PARSED_TREE parsed(image);
+    ASSERT_NE(parsed.Get(), nullptr);
     ZD_PROJECT second;
-    second.Read(parsed);
-    delete parsed;
+    second.Read(parsed.Get());
 
     EXPECT_EQ(second.ProjectPath, "/games/a");
     EXPECT_EQ(second.Title, first.Title);
@@ -633,7 +624,7 @@ TEST(ProjectWriter, WrittenProjectReadsBackIdentically)
     // Writing the read-back project gives the same image byte for byte.
     ZD_BIN again;
     WriteProject(second, &again);
-    EXPECT_EQ(Image(again), image);
+    EXPECT_EQ(TreeImage(again), image);
 }
 
 TEST(ProjectWriter, RootKeysUseTheLiteralNames)

@@ -2,34 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"
 #include "zd_sound.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(ZD_BIN& node)
-{
-    size_t size = 0;
-    uint8_t* image = node.Finalize(&size);
-    std::vector<uint8_t> bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
-
-std::vector<uint8_t> Written(ZD_SCRIPT& script)
-{
-    ZD_BIN node;
-    script.Write(&node);
-    return Bytes(node);
-}
 
 void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
 {
@@ -251,18 +235,16 @@ TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
         ZD_BIN* sheet = node.CreateChildAt("SHEET", 0);
         sheet->WriteInt("LOGICNUM", INT32_MAX);
         sheet->WriteInt("NOTHING", 1);
-        std::vector<uint8_t> image = Bytes(node);
-        ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
-        ASSERT_NE(parsed, nullptr);
+        PARSED_TREE parsed(node);
+        ASSERT_NE(parsed.Get(), nullptr);
         ZD_SCRIPT s;
-        s.Read(parsed);
+        s.Read(parsed.Get());
         EXPECT_GE(s.Sheets.Count, 16);
-        EXPECT_LE(s.Sheets.Count, ImageLimit(parsed));
+        EXPECT_LE(s.Sheets.Count, ImageLimit(parsed.Get()));
         // No grid holds more than 256 by 256 cells.
         EXPECT_EQ(s.Sheets[0]->Cells.Count, 256 * 256);
         // Sheets named by the count but not stored have no cells.
         EXPECT_EQ(s.Sheets[1]->Cells.Count, 0);
-        delete parsed;
     }
     {
         ZD_BIN node;
@@ -321,13 +303,8 @@ TEST(ScriptWrite, SheetFormsAndRoundTrip)
     EXPECT_EQ(s1->GetString("NAME"), std::string("blank"));
 
     // Read, Write, Read gives the same image again.
-    std::vector<uint8_t> image = Bytes(out);
-    ZD_BIN* parsed = ZD_BIN::FromImage(image.data(), image.size());
-    ASSERT_NE(parsed, nullptr);
     ZD_SCRIPT again;
-    again.Read(parsed);
-    delete parsed;
-    EXPECT_EQ(Written(again), image);
+    ExpectRoundTrip(s, again);
     for (int j = 0; j < 81; j++) {
         auto it = SampleCells.find(j);
         ExpectCell(again.Sheets[0]->Cells[j], it == SampleCells.end() ? CELL{} : it->second, "again " + std::to_string(j));

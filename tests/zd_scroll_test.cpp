@@ -3,32 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "debug_capture.h"
+#include "definition_fixtures.h"
 #include "recording_device.h"
-#include "zd_debug.h"
 #include "zd_system.h"
 
 namespace {
-
-std::vector<uint8_t> ImageOf(ZD_BIN& node)
-{
-    size_t size = 0;
-    uint8_t* image = node.Finalize(&size);
-    std::vector<uint8_t> bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
-
-struct PARSED_TREE {
-    std::vector<uint8_t> Image;
-    std::unique_ptr<ZD_BIN> Root;
-    explicit PARSED_TREE(ZD_BIN& built) : Image(ImageOf(built)), Root(ZD_BIN::FromImage(Image.data(), Image.size())) {}
-};
 
 // Words as the record stores them: four bytes each, little-endian.
 std::vector<uint8_t> StoredWords(const std::vector<uint32_t>& words)
@@ -38,19 +23,6 @@ std::vector<uint8_t> StoredWords(const std::vector<uint32_t>& words)
         for (int i = 0; i < 4; i++) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
     return bytes;
 }
-
-// Collects what the diagnostics print while alive.
-struct DEBUG_CAPTURE {
-    std::string Text;
-    ZD_DEBUG_SINK Previous = nullptr;
-    void* PreviousUser = nullptr;
-    DEBUG_CAPTURE()
-    {
-        SetDebugSink([](const char* t, void* self) { static_cast<DEBUG_CAPTURE*>(self)->Text += t; }, this, &Previous,
-                     &PreviousUser);
-    }
-    ~DEBUG_CAPTURE() { SetDebugSink(Previous, PreviousUser); }
-};
 
 bool IsTipAssertion(const std::string& text)
 {
@@ -97,7 +69,7 @@ TEST(ZdScrollRead, LiteralKeysReadToTheFields)
     PARSED_TREE tree(built);
     DEBUG_CAPTURE debug;
     ZD_SCROLL m;
-    m.Read(tree.Root.get());
+    m.Read(tree.Get());
     EXPECT_EQ(debug.Text, "");
     EXPECT_EQ(m.MngId, 5);
     EXPECT_EQ(m.Title, "sea");
@@ -264,18 +236,14 @@ TEST(ZdScrollWrite, RoundTripIsIdentical)
     built.WriteInt("SPLITSIZE", 64);
     ZD_SCROLL first;
     first.Read(&built);
-    ZD_BIN w1;
-    first.Write(&w1);
-    PARSED_TREE tree(w1);
     ZD_SCROLL second;
-    second.Read(tree.Root.get());
-    ZD_BIN w2;
-    second.Write(&w2);
-    EXPECT_EQ(ImageOf(w1), ImageOf(w2));
+    ExpectRoundTrip(first, second);
     EXPECT_EQ(second.SplitSize, 64);
     EXPECT_EQ(second.GetTip(9, 2)->Word, 0x2001u);
 
     // TIPDATA goes back in the stored tile order and byte order.
+    ZD_BIN w1;
+    first.Write(&w1);
     int32_t size = 0;
     const uint8_t* words = static_cast<const uint8_t*>(w1.GetArray("TIPDATA", &size));
     ASSERT_EQ(size, 512);
@@ -296,16 +264,7 @@ TEST(ZdScrollWrite, KeysInTheirOrder)
     m.Write(&written);
 
     ZD_BIN expected;
-    expected.WriteInt("MNGID", 5);
-    expected.WriteString("TITLE", "t");
-    expected.WriteInt("GUID", 3);
-    expected.WriteInt("CATEGORY2", 1);
-    expected.WriteInt("WINDOWX", 0);
-    expected.WriteInt("WINDOWY", 0);
-    expected.WriteInt("WINDOWW", 0);
-    expected.WriteInt("WINDOWH", 0);
-    expected.WriteBool("DISPLAY", false);
-    expected.WriteBool("ENABLED", false);
+    WriteCommonKeys(&expected, {.MngId = 5, .Title = "t", .Guid = 3});
     WriteSizes(expected, 8, 8, 8, 8);
     expected.WriteInt("SPLITSIZE", 100);
     expected.WriteBool("GRID", true);
@@ -314,7 +273,7 @@ TEST(ZdScrollWrite, KeysInTheirOrder)
     words[1] = 0x01020304;
     std::vector<uint8_t> bytes = StoredWords(words);
     expected.WriteArray("TIPDATA", bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(ImageOf(written), ImageOf(expected));
+    EXPECT_EQ(TreeImage(written), TreeImage(expected));
 }
 
 TEST(ZdScrollDamaged, TipDataAndSizesThatDoNotAgree)
@@ -355,7 +314,7 @@ TEST(ZdScrollDamaged, TipDataAndSizesThatDoNotAgree)
 
         DEBUG_CAPTURE debug;
         ZD_SCROLL m;
-        m.Read(tree.Root.get());
+        m.Read(tree.Get());
         if (c.Asserts)
             EXPECT_TRUE(IsTipAssertion(debug.Text)) << debug.Text;
         else

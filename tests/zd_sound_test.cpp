@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "test_archive.h"
 #include "zd_bin.h"
 #include "zd_filesys.h"
@@ -16,11 +17,6 @@
 #include "zd_sound.h"
 
 namespace {
-
-std::vector<uint8_t> DataArea(const ZD_BIN& node)
-{
-    return std::vector<uint8_t>(node.pData, node.pData + node.DataSize);
-}
 
 TEST(SoundKeys, ReadDefaultsDifferFromConstructor)
 {

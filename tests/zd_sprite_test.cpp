@@ -6,38 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "recording_device.h"
 #include "zd_system.h"
 
 namespace {
-
-// A tree built by hand, turned into an image and parsed back, as the project reader sees it.
-struct PARSED_TREE {
-    std::vector<uint8_t> Image;
-    std::unique_ptr<ZD_BIN> Root;
-    explicit PARSED_TREE(ZD_BIN& built)
-    {
-        size_t size = 0;
-        uint8_t* image = built.Finalize(&size);
-        Image.assign(image, image + size);
-        std::free(image);
-        Root.reset(ZD_BIN::FromImage(Image.data(), Image.size()));
-    }
-};
-
-std::vector<uint8_t> ImageOf(ZD_BIN& node)
-{
-    size_t size = 0;
-    uint8_t* image = node.Finalize(&size);
-    std::vector<uint8_t> bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
 
 void AddRect(ZD_BIN* node, const char* prefix, int i, float x, float y, float w, float h)
 {
@@ -101,10 +78,10 @@ TEST(ZdSpriteRead, LiteralKeysReadToTheFields)
     ZD_BIN built;
     BuildSpriteFixture(built);
     PARSED_TREE tree(built);
-    ASSERT_TRUE(tree.Root);
+    ASSERT_NE(tree.Get(), nullptr);
 
     ZD_SPRITE s;
-    s.Read(tree.Root.get());
+    s.Read(tree.Get());
     EXPECT_EQ(s.MngId, 1);
     EXPECT_EQ(s.Title, "ship");
     EXPECT_EQ(s.Guid, 42);
@@ -263,14 +240,10 @@ TEST(ZdSpriteWrite, RoundTripIsIdenticalAndStoresRectanglesNotPieces)
     ZD_SPRITE first;
     first.Read(&built);
 
+    ExpectRoundTrip(first);
+
     ZD_BIN w1;
     first.Write(&w1);
-    PARSED_TREE tree(w1);
-    ZD_SPRITE second;
-    second.Read(tree.Root.get());
-    ZD_BIN w2;
-    second.Write(&w2);
-    EXPECT_EQ(ImageOf(w1), ImageOf(w2));
 
     EXPECT_EQ(w1.GetInt("PTN_NUM", -1), 3);
     EXPECT_EQ(w1.GetInt("ANIM_NUM", -1), 2);
@@ -327,8 +300,8 @@ TEST(ZdSpriteWrite, PatternAndAnimationKeysInTheirOrder)
     ea->WriteInt("PTNNO00000001", 1);
     ea->WriteInt("COUNT00000001", 4);
 
-    EXPECT_EQ(ImageOf(*written.GetChildAt("PTN", 0)), ImageOf(*ep));
-    EXPECT_EQ(ImageOf(*written.GetChildAt("ANIM", 0)), ImageOf(*ea));
+    EXPECT_EQ(TreeImage(*written.GetChildAt("PTN", 0)), TreeImage(*ep));
+    EXPECT_EQ(TreeImage(*written.GetChildAt("ANIM", 0)), TreeImage(*ea));
 }
 
 TEST(ZdSpriteDamaged, BanksOutsideTheEightNameNone)
@@ -377,8 +350,8 @@ TEST(ZdSpriteDamaged, HugeCountsAreBoundedByTheImage)
     PARSED_TREE tree(node);
 
     ZD_SPRITE s;
-    s.Read(tree.Root.get());
-    const int64_t limit = ImageLimit(tree.Root.get());
+    s.Read(tree.Get());
+    const int64_t limit = ImageLimit(tree.Get());
     EXPECT_GT(s.PtnList.Count, 1);
     EXPECT_LE(s.PtnList.Count, limit);
     EXPECT_GT(s.AnimList.Count, 1);
@@ -386,14 +359,14 @@ TEST(ZdSpriteDamaged, HugeCountsAreBoundedByTheImage)
     // Counts above the stored records still give default records, bounded all the same.
     const ZD_SPRITE_PTN& p0 = *s.PtnList[0];
     EXPECT_GT(p0.AttList.Count, 1);
-    EXPECT_LE(p0.AttList.Count, ImageLimit(tree.Root->GetChildAt("PTN", 0)));
+    EXPECT_LE(p0.AttList.Count, ImageLimit(tree->GetChildAt("PTN", 0)));
     EXPECT_EQ(p0.AttList[0], (ZD_RECTF{0, 0, 8, 8}));
     EXPECT_EQ(p0.AttList[1], (ZD_RECTF{}));
     EXPECT_EQ(p0.AttPieces.Count, 1);
     EXPECT_EQ(p0.DefList.Count, 0);
     const ZD_SPRITE_ANIM& a0 = *s.AnimList[0];
     EXPECT_GT(a0.Frames.Count, 1);
-    EXPECT_LE(a0.Frames.Count, ImageLimit(tree.Root->GetChildAt("ANIM", 0)));
+    EXPECT_LE(a0.Frames.Count, ImageLimit(tree->GetChildAt("ANIM", 0)));
     EXPECT_EQ(a0.Frames[0].PtnNo, 4);
     EXPECT_EQ(a0.Frames[1].PtnNo, 0);
     EXPECT_EQ(s.PtnList[1]->AttList.Count, 0);

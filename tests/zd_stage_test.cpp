@@ -7,27 +7,12 @@
 #include <climits>
 #include <vector>
 
-#include "zd_defs_testutil.h"
+#include "definition_fixtures.h"
 #include "zd_group.h"
 #include "zd_object.h"
 #include "zd_script.h"
 
 namespace {
-
-// The common keys in the order the definitions write them.
-void WriteCommonKeys(ZD_BIN* node, int32_t kind, const char* title, int32_t guid)
-{
-    node->WriteInt("MNGID", kind);
-    node->WriteString("TITLE", title);
-    node->WriteInt("GUID", guid);
-    node->WriteInt("CATEGORY2", 3);
-    node->WriteInt("WINDOWX", 1);
-    node->WriteInt("WINDOWY", 2);
-    node->WriteInt("WINDOWW", 3);
-    node->WriteInt("WINDOWH", 4);
-    node->WriteBool("DISPLAY", true);
-    node->WriteBool("ENABLED", true);
-}
 
 // A layer child in the writer's key order (the three bools last).
 void WriteLayerKeys(ZD_BIN* node, int32_t id, int32_t kind, int32_t scroll)
@@ -69,7 +54,8 @@ void WritePlaceKeys(ZD_BIN* node, int32_t ver, int32_t type, int32_t time)
 // A whole stored stage (VERSION 1) in the writer's order, built from the literal keys.
 void WriteStageFixture(ZD_BIN* node, int32_t placeVer)
 {
-    WriteCommonKeys(node, 6, "STAGE 1", 40);
+    WriteCommonKeys(node, {.MngId = 6, .Title = "STAGE 1", .Guid = 40, .Category2 = 3, .WindowX = 1, .WindowY = 2, .WindowW = 3,
+                           .WindowH = 4, .Display = true, .Enabled = true});
     node->WriteInt("VERSION", 1);
     node->WriteInt("MAINBGM", 31);
     node->WriteInt("LAYOUT", 32);
@@ -234,16 +220,13 @@ TEST(StageKeys, WriteGivesTheStoredFormInKeyOrder)
     // The fixture is already in the writer's order; a placement read with VER 7 writes VER 1.
     ZD_BIN stored;
     WriteStageFixture(&stored, 7);
-    PARSED_TREE tree(stored);
     ZD_STAGE stage;
-    stage.Read(tree.Get());
+    ReadImage(stage, TreeImage(stored));
     EXPECT_EQ(stage.PlaceList[0]->Ver, 7);
 
-    ZD_BIN written;
-    stage.Write(&written);
     ZD_BIN expected;
     WriteStageFixture(&expected, 1);
-    EXPECT_EQ(NodeBytes(written), NodeBytes(expected));
+    EXPECT_EQ(WrittenImage(stage), TreeImage(expected));
     ExpectRoundTrip(stage);
 }
 
@@ -575,13 +558,9 @@ struct STAGE_WORLD {
 
     STAGE_WORLD()
     {
-        int tag = 1;
+        int guid = 1;  // the load order records these
         for (ZD_MNG* m : std::initializer_list<ZD_MNG*>{&ObjA, &ObjB, &Item, &Group, &Map, &OtherMap, &Layout, &Music})
-            m->Guid = tag++;
-        ObjA.Tag = 1;
-        ObjB.Tag = 2;
-        Map.Tag = 5;
-        Layout.Tag = 7;
+            m->Guid = guid++;
         for (auto* c : {&ObjA, &ObjB}) c->pOrder = &Order;
         Map.pOrder = &Order;
         Layout.pOrder = &Order;
@@ -708,12 +687,12 @@ TEST(StageResources, UnresolvedLayoutIsSkipped)
 TEST(StageResolve, EveryReferenceThroughTheProject)
 {
     TEST_PROJECT tp;
-    COUNTING_MNG* music = tp.Add(new COUNTING_MNG(MNG_MUSIC), 10);
-    COUNTING_MNG* layout = tp.Add(new COUNTING_MNG(MNG_LAYOUT), 11);
-    COUNTING_MNG* map = tp.Add(new COUNTING_MNG(MNG_SCROLL), 12);
-    ZD_OBJECT* object = tp.Add(new ZD_OBJECT, 13);
-    ZD_GROUP* group = tp.Add(new ZD_GROUP, 14);
-    ZD_OBJECT* explosion = tp.Add(new ZD_OBJECT, 15);
+    COUNTING_MNG* music = tp.Add<COUNTING_MNG>(10, MNG_MUSIC);
+    COUNTING_MNG* layout = tp.Add<COUNTING_MNG>(11, MNG_LAYOUT);
+    COUNTING_MNG* map = tp.Add<COUNTING_MNG>(12, MNG_SCROLL);
+    ZD_OBJECT* object = tp.Add<ZD_OBJECT>(13);
+    ZD_GROUP* group = tp.Add<ZD_GROUP>(14);
+    ZD_OBJECT* explosion = tp.Add<ZD_OBJECT>(15);
     tp.Project.DefExplosion = Ref(explosion);
 
     ZD_BIN built;
@@ -732,7 +711,7 @@ TEST(StageResolve, EveryReferenceThroughTheProject)
     p1->WriteInt("OBJECTGUID", 0);
     p1->WriteInt("GROUPGUID", 1234);
     PARSED_TREE tree(built);
-    ZD_STAGE* stage = tp.Add(new ZD_STAGE, 16);
+    ZD_STAGE* stage = tp.Add<ZD_STAGE>(16);
     stage->Read(tree.Get());
     stage->pProject = &tp.Project;
     stage->Resolve();
@@ -758,7 +737,7 @@ namespace {
 // A script of 4 by 2 cells on each of its sixteen sheets; cells are placed by (sheet, cell index).
 ZD_SCRIPT* AddScript(TEST_PROJECT& tp, int32_t guid)
 {
-    ZD_SCRIPT* script = tp.Add(new ZD_SCRIPT, guid);
+    ZD_SCRIPT* script = tp.Add<ZD_SCRIPT>(guid);
     script->SizeX = 4;
     script->SizeY = 2;
     for (int32_t i = 0; i < ZD_SCRIPT::ENTRY_MAX; i++) script->AddSheet();
@@ -782,16 +761,16 @@ void Entry(ZD_SCRIPT* script, int32_t sheet, int32_t cell, int32_t number)
 TEST(StageResources, ObjectsMadeByTheScriptsAreListedOneLevelDeep)
 {
     TEST_PROJECT tp;
-    COUNTING_OBJECT* enemy = tp.Add(new COUNTING_OBJECT, 1);
-    COUNTING_OBJECT* shot = tp.Add(new COUNTING_OBJECT, 2);
-    COUNTING_OBJECT* patterned = tp.Add(new COUNTING_OBJECT, 3);
-    COUNTING_OBJECT* child = tp.Add(new COUNTING_OBJECT, 4);
-    COUNTING_OBJECT* converted = tp.Add(new COUNTING_OBJECT, 5);
-    COUNTING_OBJECT* third = tp.Add(new COUNTING_OBJECT, 6);
-    COUNTING_OBJECT* unlisted = tp.Add(new COUNTING_OBJECT, 7);
-    COUNTING_OBJECT* deeper = tp.Add(new COUNTING_OBJECT, 8);
-    COUNTING_MNG* sound = tp.Add(new COUNTING_MNG(MNG_SOUND), 9);
-    COUNTING_MNG* pattern = tp.Add(new COUNTING_MNG(MNG_DANMAK), 10);
+    COUNTING_OBJECT* enemy = tp.Add<COUNTING_OBJECT>(1);
+    COUNTING_OBJECT* shot = tp.Add<COUNTING_OBJECT>(2);
+    COUNTING_OBJECT* patterned = tp.Add<COUNTING_OBJECT>(3);
+    COUNTING_OBJECT* child = tp.Add<COUNTING_OBJECT>(4);
+    COUNTING_OBJECT* converted = tp.Add<COUNTING_OBJECT>(5);
+    COUNTING_OBJECT* third = tp.Add<COUNTING_OBJECT>(6);
+    COUNTING_OBJECT* unlisted = tp.Add<COUNTING_OBJECT>(7);
+    COUNTING_OBJECT* deeper = tp.Add<COUNTING_OBJECT>(8);
+    COUNTING_MNG* sound = tp.Add<COUNTING_MNG>(9, MNG_SOUND);
+    COUNTING_MNG* pattern = tp.Add<COUNTING_MNG>(10, MNG_DANMAK);
 
     ZD_SCRIPT* main = AddScript(tp, 20);
     Entry(main, 0, 0, 0);
@@ -826,7 +805,7 @@ TEST(StageResources, ObjectsMadeByTheScriptsAreListedOneLevelDeep)
     shot->SctGuids.Add(ZD_GUID{22, nullptr});
     for (ZD_MNG* m : tp.Project.Resources) m->Resolve();
 
-    ZD_STAGE* stage = tp.Add(new ZD_STAGE, 30);
+    ZD_STAGE* stage = tp.Add<ZD_STAGE>(30);
     for (int i = 0; i < 2; i++) {
         ZD_STAGE_PLACE* p = new ZD_STAGE_PLACE;
         p->ObjectGuid = ZD_GUID{1, enemy};

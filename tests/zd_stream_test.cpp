@@ -254,7 +254,7 @@ public:
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
         std::string p = Path + "/" + name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WriteTestFile(p, bytes);
         return p;
     }
 };
@@ -539,7 +539,7 @@ TEST_F(StreamTest, NamesLongerThan255CharactersAreRefused)
     std::string fits = dir + "/" + std::string(255 - dir.size() - 1, 'f');
     std::string over = fits + "g";
     ASSERT_EQ(fits.size(), 255u);
-    for (const std::string& p : {fits, over}) std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    for (const std::string& p : {fits, over}) WriteTestFile(p, file);
     ZD_STREAM s;
     EXPECT_TRUE(s.Open(&Dev, fits.c_str()));
     EXPECT_STREQ(s.FileName, fits.c_str());

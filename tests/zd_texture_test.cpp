@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "recording_device.h"
 #include "test_archive.h"
 #include "zd_bin.h"
@@ -17,13 +18,6 @@
 #include "zd_texture.h"
 
 namespace {
-
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; i++) bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
-    return bytes;
-}
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -54,6 +48,17 @@ protected:
         int n = 0;
         for (const RECORDING_DEVICE::CALL& c : Device.Calls) n += c.What == "CreateTexture";
         return n;
+    }
+    // A bank loaded with nothing to show: it counts as loaded, builds no texture and unloads to
+    // no references.
+    void ExpectNothingBuilt(ZD_TEXTURE& t)
+    {
+        EXPECT_TRUE(t.IsLoaded());
+        t.Build();
+        EXPECT_EQ(t.pHandle, nullptr);
+        EXPECT_EQ(CreateCalls(), 0);
+        t.Unload();
+        EXPECT_EQ(t.RefCount, 0);
     }
 };
 
@@ -116,7 +121,7 @@ TEST_F(TextureTest, EmbeddedMemoryCopiesOnlyWhatIsStored)
         {INT32_MAX, 10, true, 10, true},  // damage: no more than the stored bytes
     };
     for (const CASE& c : cases) {
-        std::vector<uint8_t> memory = Pattern(c.stored > 0 ? static_cast<size_t>(c.stored) : 0, 3);
+        std::vector<uint8_t> memory = BytePattern(c.stored > 0 ? static_cast<size_t>(c.stored) : 0, 3);
         ZD_BIN node;
         EmbeddedNode(&node, c.memorySize, c.stored >= 0 ? &memory : nullptr, c.buildIn);
         ZD_TEXTURE t;
@@ -133,14 +138,14 @@ TEST_F(TextureTest, EmbeddedMemoryCopiesOnlyWhatIsStored)
 
 TEST_F(TextureTest, WriteOrderAndRoundTrip)
 {
-    std::vector<uint8_t> memory = Pattern(40, 9);
+    std::vector<uint8_t> memory = BytePattern(40, 9);
     ZD_BIN node;
     EmbeddedNode(&node, 40, &memory);
     ZD_TEXTURE t;
     t.Read(&node);
     ZD_BIN written;
     t.Write(&written);
-    EXPECT_EQ(std::vector<uint8_t>(written.pData, written.pData + written.DataSize), std::vector<uint8_t>(node.pData, node.pData + node.DataSize));
+    EXPECT_EQ(DataArea(written), DataArea(node));
 
     ZD_TEXTURE back;
     back.Read(&written);
@@ -164,7 +169,7 @@ TEST_F(TextureTest, WriteOrderAndRoundTrip)
 
 TEST_F(TextureTest, EmbeddedBankLoadsAtOnceAndOutlivesUnload)
 {
-    std::vector<uint8_t> memory = Pattern(1000, 1);
+    std::vector<uint8_t> memory = BytePattern(1000, 1);
     ZD_BIN node;
     EmbeddedNode(&node, 1000, &memory);
     {
@@ -206,7 +211,7 @@ TEST_F(TextureTest, EmbeddedBankLoadsAtOnceAndOutlivesUnload)
 
 TEST_F(TextureTest, FailedBuildKeepsTheStoredSizes)
 {
-    std::vector<uint8_t> memory = Pattern(64, 1);
+    std::vector<uint8_t> memory = BytePattern(64, 1);
     ZD_BIN node;
     EmbeddedNode(&node, 64, &memory);
     ZD_TEXTURE t;
@@ -230,17 +235,12 @@ TEST_F(TextureTest, EmptyNameLoadsNothing)
     t.Load();
     EXPECT_EQ(t.RefCount, 0);
     EXPECT_EQ(t.PendingRead, -1);
-    EXPECT_TRUE(t.IsLoaded());
-    t.Build();
-    EXPECT_EQ(t.pHandle, nullptr);
-    EXPECT_EQ(CreateCalls(), 0);
-    t.Unload();
-    EXPECT_EQ(t.RefCount, 0);
+    ExpectNothingBuilt(t);
 }
 
 TEST_F(TextureTest, PlainFileReferenceCounts)
 {
-    std::vector<uint8_t> bytes = Pattern(777, 5);
+    std::vector<uint8_t> bytes = BytePattern(777, 5);
     WriteFile(Dir + "/Ship.png", bytes);
     ZD_TEXTURE t;
     t.ImageName = Dir + "/ship.PNG";  // names match case-insensitively in plain-file mode
@@ -288,12 +288,7 @@ TEST_F(TextureTest, MissingFileGivesNoDataAndNoTexture)
     EXPECT_EQ(t.RefCount, 1);
     EXPECT_EQ(t.pData, nullptr);
     EXPECT_EQ(t.DataSize, 0);
-    EXPECT_TRUE(t.IsLoaded());
-    t.Build();
-    EXPECT_EQ(t.pHandle, nullptr);
-    EXPECT_EQ(CreateCalls(), 0);
-    t.Unload();
-    EXPECT_EQ(t.RefCount, 0);
+    ExpectNothingBuilt(t);
 }
 
 TEST_F(TextureTest, ListsOnlyFileBanks)
@@ -314,13 +309,13 @@ TEST_F(TextureTest, ListsOnlyFileBanks)
 class TextureArchiveTest : public TextureTest {
 protected:
     std::string Archive;
-    std::vector<uint8_t> Image = Pattern(5000, 11);
+    std::vector<uint8_t> Image = BytePattern(5000, 11);
 
     void SetUp() override
     {
         TextureTest::SetUp();
         Archive = Dir + "/game.dat";
-        WriteFile(Archive, MakeArchive({{"project", Pattern(32, 0)}, {"img\\enemy.png", Image}, {"img\\tiny.png", Pattern(3, 1)}}));
+        WriteFile(Archive, MakeArchive({{"project", BytePattern(32, 0)}, {"img\\enemy.png", Image}, {"img\\tiny.png", BytePattern(3, 1)}}));
         ASSERT_TRUE(FileSystem.OpenVolume(Archive));
         FileSystem.StartLoader();
     }
@@ -391,7 +386,7 @@ TEST_F(TextureArchiveTest, FreeingWaitsForAPendingRead)
     t.Load();
     WaitLoaded(t);
     ASSERT_NE(t.pData, nullptr);
-    EXPECT_EQ(t.pData[2], Pattern(3, 1)[2]);
+    EXPECT_EQ(t.pData[2], BytePattern(3, 1)[2]);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "recording_device.h"
-#include "definition_test_util.h"
 #include "zd_font.h"
 #include "zd_music.h"
 #include "zd_object.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "debug_capture.h"
 #include "zd_bin.h"
-#include "zd_debug.h"
 #include "zd_script.h"
 #include "zr_script.h"
 
@@ -168,18 +168,6 @@ private:
         Trace += "erl"[t.Phase < 0 || t.Phase > 2 ? 0 : t.Phase];
         Trace += ' ';
     }
-};
-
-struct DEBUG_CAPTURE {
-    std::string Text;
-    ZD_DEBUG_SINK Previous = nullptr;
-    void* PreviousUser = nullptr;
-    DEBUG_CAPTURE()
-    {
-        SetDebugSink([](const char* t, void* self) { static_cast<DEBUG_CAPTURE*>(self)->Text += t; }, this, &Previous,
-                     &PreviousUser);
-    }
-    ~DEBUG_CAPTURE() { SetDebugSink(Previous, PreviousUser); }
 };
 
 const std::string PLogicLine = "\n..\\LIB\\src\\zr_script(160): ASSERT( pLogic )\n";

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "zd_bin.h"
 #include "zd_danmak.h"
-#include "definition_test_util.h"
 #include "zd_effect.h"
 #include "zd_font.h"
 #include "zd_group.h"
@@ -23,7 +23,6 @@
 #include "zd_system.h"
 #include "zr_game.h"
 #include "zr_shell.h"
-
 
 namespace {
 
@@ -51,7 +50,7 @@ protected:
         script->WriteInt("GUID", 7);
         script->WriteString("TITLE", "SCRIPT");
         root.WriteInt("GUIDCOUNTER", 8);
-        return Image(root);
+        return TreeImage(root);
     }
 };
 
