@@ -1036,10 +1036,11 @@ SPRITEDEF ArtHud(IMAGES& img, int playX, int playW)
     }
     p.Fill(0, 12, 120, 1, Rgb(255, 240, 200));
     p.Fill(0, 20, 120, 1, Rgb(220, 250, 255));
+    // The fills sit 2 pixels inside their frames: the pivot lies outside their top-left corner.
     s.Add(1, 0, 12, 120, 8);
-    corner(s.Last());
+    s.Last().CX = s.Last().CY = -2;
     s.Add(1, 0, 20, 120, 8);
-    corner(s.Last());
+    s.Last().CX = s.Last().CY = -2;
     // 5 boss frame, 6 boss fill
     DrawPanel(p, 0, 32, 356, 10, Rgb(60, 20, 30));
     p.Fill(1, 33, 354, 8, Rgb(10, 4, 8));
@@ -1047,7 +1048,7 @@ SPRITEDEF ArtHud(IMAGES& img, int playX, int playW)
     corner(s.Last());
     for (int x = 0; x < 352; x++) p.Fill(x, 42, 1, 6, Mix(Rgb(255, 80, 80), Rgb(255, 220, 80), (x % 32) / 64.0f));
     s.Add(1, 0, 42, 352, 6);
-    corner(s.Last());
+    s.Last().CX = s.Last().CY = -2;
     // 7-18 weapon icons: four weapons by three states (locked, available, selected)
     const char* names[4] = {"VUL", "LSR", "WID", "SWG"};
     for (int w = 0; w < 4; w++)
@@ -2425,7 +2426,8 @@ void GAME_BUILDER::Objects()
     for (size_t i = 0; i < std::size(opening); i++) TextObject(("Opening " + std::to_string(i + 1)).c_str(), opening[i], FontSystem, Sc["Rising text"], 500);
     const char* ending[] = {"THE CITADEL HAS FALLEN.", "THE SKIES ARE QUIET ONCE MORE.", "",
                             "THANK YOU FOR PLAYING", "ZEPHYR STRIKE", "A SAMPLE GAME BUILT FROM CODE"};
-    for (size_t i = 0; i < std::size(ending); i++) TextObject(("Ending " + std::to_string(i + 1)).c_str(), ending[i], i == 4 ? FontBig : FontSystem, Sc["Rising text"], 500);
+    for (size_t i = 0; i < std::size(ending); i++)
+        if (*ending[i]) TextObject(("Ending " + std::to_string(i + 1)).c_str(), ending[i], i == 4 ? FontBig : FontSystem, Sc["Rising text"], 500);
     TextObject("Stage 1 title", "STAGE 1  EMERALD RIVER", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
     TextObject("Stage 2 title", "STAGE 2  IRON CITADEL", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
     TextObject("Warning", "WARNING!  A HUGE ENEMY APPROACHES", FontSystem, Sc["Warning"], 220)->Attrib |= 1u << AT_KEEP;
