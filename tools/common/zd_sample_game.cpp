@@ -935,12 +935,23 @@ void DrawCapsule(CANVAS& c, int ox, int oy, uint32_t colour, const char* letter,
     c.Disc(ox + 8.0f, oy + 7.5f, 6.5f, body);
     c.Disc(ox + 6.0f, oy + 5.0f, 2.0f, Mix(body, Rgb(255, 255, 255), 0.7f));
     int len = static_cast<int>(std::strlen(letter));
-    for (int k = 0; k < len; k++) {
-        int g = letter[k] - 32;
-        int x0 = ox + 8 - (len * 4) / 2 + k * 4 - (len == 1 ? 0 : 0);
+    if (len == 1) {
         for (int gy = 0; gy < 7; gy++)
             for (int gx = 0; gx < 5; gx++)
-                if (GlyphBit(g, gx, gy) && (len == 1 || gx < 4)) c.Set(x0 + gx - (len == 1 ? 1 : 0), oy + 4 + gy, Rgb(255, 255, 255));
+                if (GlyphBit(letter[0] - 32, gx, gy)) c.Set(ox + 6 + gx - 1, oy + 4 + gy, Rgb(255, 255, 255));
+    } else {
+        // Longer labels in 3 by 5 letters, which is all a 16-pixel capsule holds.
+        static const struct {
+            char C;
+            const char* Rows[5];
+        } small[] = {{'1', {".#.", "##.", ".#.", ".#.", "###"}}, {'U', {"#.#", "#.#", "#.#", "#.#", "###"}},
+                     {'P', {"##.", "#.#", "##.", "#..", "#.."}}};
+        for (int k = 0; k < len; k++)
+            for (auto& g : small)
+                if (g.C == letter[k])
+                    for (int gy = 0; gy < 5; gy++)
+                        for (int gx = 0; gx < 3; gx++)
+                            if (g.Rows[gy][gx] == '#') c.Set(ox + 2 + k * 4 + gx, oy + 5 + gy, Rgb(255, 255, 255));
     }
     c.Outline(ox, oy, 16, 16, Ink);
 }
@@ -1226,12 +1237,11 @@ uint32_t MetalAt(int x, int y, uint32_t seed, int variant)
 }
 
 // The cloud layer: white, soft-edged, alpha from the blended corner value.
-uint32_t CloudAt(int x, int y, float v)
+uint32_t CloudAt(int y, float v)
 {
     if (v <= 0.35f) return 0;
     float a = std::clamp((v - 0.35f) / 0.3f, 0.0f, 1.0f);
     uint32_t col = Mix(Rgb(255, 255, 255), Rgb(190, 200, 225), std::clamp(static_cast<float>(y) / TILE * 0.6f + (0.65f - v) * 0.8f, 0.0f, 1.0f));
-    (void)x;
     return WithAlpha(col, Clamp255(a * 215.0f));
 }
 
@@ -1278,7 +1288,7 @@ TILEMAP ForestMap(IMAGES& img)
         ox = ((40 + k) % 8) * TILE;
         oy = ((40 + k) / 8) * TILE;
         for (int y = 0; y < TILE; y++)
-            for (int x = 0; x < TILE; x++) t.Set(ox + x, oy + y, WaterAt(x, y, 6 + (k > 0 ? 0 : 0)));
+            for (int x = 0; x < TILE; x++) t.Set(ox + x, oy + y, WaterAt(x, y, 6));
         if (k == 1)
             for (int y = 10; y < 14; y++) t.Fill(ox + 8, oy + y, 16, 1, Rgb(200, 220, 250));
     }
@@ -1324,7 +1334,7 @@ TILEMAP ForestMap(IMAGES& img)
 TILEMAP CloudMap(IMAGES& img)
 {
     CANVAS t(256, 64);
-    for (int k = 1; k < 16; k++) CornerTile(t, k, k, 303, [](int x, int y, float v) { return CloudAt(x, y, v); });
+    for (int k = 1; k < 16; k++) CornerTile(t, k, k, 303, [](int, int y, float v) { return CloudAt(y, v); });
     img.Put("img\\tiles_cloud.png", t);
     const int W = 12, H = 40;
     auto corner = [&](int cx, int cy) {
