@@ -564,3 +564,24 @@ TEST(ZdObject, AssignCopiesAnEffectOfTheSameKindOnly)
     EXPECT_EQ(other.Index, ZD_OBJECT_EFF::RASY);
     EXPECT_FALSE(other.Enabled);
 }
+
+// Lists take storage only once entries arrive, so thousands of objects read from a damaged count
+// cost what the objects are, not four lists of 256 entries each.
+TEST(ZdObject, EmptyListsHoldNoStorageUntilEntriesArrive)
+{
+    ZD_OBJECT o;
+    o.Read(&ZD_BIN::Empty());
+    EXPECT_EQ(o.SprGuids.Capacity, 0);
+    EXPECT_EQ(o.SctGuids.Capacity, 0);
+    EXPECT_EQ(o.Effects.Capacity, 0);
+    EXPECT_EQ(o.Born.Joints.Capacity, 0);
+
+    ZD_BIN node;
+    node.WriteInt("SPRGUIDNUM", 2);
+    node.WriteInt("SPRGUID0001", 9);
+    node.CreateChild("BORN")->WriteInt("JOINTNUM", 1);
+    o.Read(&node);
+    ASSERT_EQ(o.SprGuids.Count, 2);
+    EXPECT_EQ(o.SprGuids[1].Guid, 9);
+    EXPECT_EQ(o.Born.Joints.Count, 1);
+}

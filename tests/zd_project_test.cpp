@@ -391,6 +391,47 @@ TEST(ProjectDefinitions, DamagedCountsAreBounded)
     EXPECT_EQ(p.Players.Count, 0);
 }
 
+// The project reads its definitions without first building the creation defaults that the read
+// replaces (a map of 256 by 256 tiles, sixteen sheets, nine layers, two parts): what it reads is
+// what NewResource and a read of the same node make.
+TEST(ProjectDefinitions, ReadDefinitionsMatchNewResourceThenRead)
+{
+    ZD_BIN root;
+    for (int kind : {5, 6, 9, 13}) {
+        root.WriteInt(Fmt("MNGNUM_%02d", kind), 2);  // one stored, one missing
+        Definition(&root, kind, 0, 100 + kind, "stored");
+    }
+    ZD_BIN* map = root.GetChild(Fmt("MNG_%02d_%04d", 5, 0));
+    map->WriteInt("SIZEX", 10);
+    map->WriteInt("SIZEY", 3);
+    map->WriteInt("ALLSIZEX", 16);
+    map->WriteInt("ALLSIZEY", 8);
+    map->WriteInt("TIPSIZEX", 16);
+    map->WriteInt("TIPSIZEY", 16);
+    root.GetChild(Fmt("MNG_%02d_%04d", 9, 0))->WriteInt("SIZEX", 5);
+    root.GetChild(Fmt("MNG_%02d_%04d", 13, 0))->WriteInt("PARTSNUM", 1);
+    ZD_PROJECT read;
+    read.Read(&root);
+    ASSERT_EQ(read.Resources.Count, 8);
+    ZD_PROJECT made;
+    for (ZD_MNG* m : read.Resources) {
+        ZD_MNG* twin = made.NewResource(DefinitionKind(m));
+        ASSERT_NE(twin, nullptr);
+        bool stored = m->Guid != 0;
+        twin->Read(stored ? root.GetChild(Fmt("MNG_%02d_%04d", DefinitionKind(m), 0)) : &ZD_BIN::Empty());
+        ZD_BIN a, b;
+        m->Write(&a);
+        twin->Write(&b);
+        size_t sa = 0, sb = 0;
+        uint8_t* ia = a.Finalize(&sa);
+        uint8_t* ib = b.Finalize(&sb);
+        EXPECT_EQ(std::vector<uint8_t>(ia, ia + sa), std::vector<uint8_t>(ib, ib + sb))
+            << "kind " << DefinitionKind(m) << (stored ? " stored" : " missing");
+        std::free(ia);
+        std::free(ib);
+    }
+}
+
 TEST(ProjectFind, SpecialGuidsAndDuplicates)
 {
     ZD_BIN root;

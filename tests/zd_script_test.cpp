@@ -241,8 +241,8 @@ TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
         s.Read(parsed.Get());
         EXPECT_GE(s.Sheets.Count, 16);
         EXPECT_LE(s.Sheets.Count, ImageLimit(parsed.Get()));
-        // No grid holds more than 256 by 256 cells.
-        EXPECT_EQ(s.Sheets[0]->Cells.Count, 256 * 256);
+        // Cells no stored data stands behind: no more than sixteen sheets of the 4 by 4 grid hold.
+        EXPECT_EQ(s.Sheets[0]->Cells.Count, 16 * 16);
         // Sheets named by the count but not stored have no cells.
         EXPECT_EQ(s.Sheets[1]->Cells.Count, 0);
     }
@@ -690,6 +690,115 @@ TEST(ScriptResolve, ResourceParametersResolveIntoTheFollowingSlot)
     again.Read(&node);
     EXPECT_EQ(again.GetCell(2, 0, 3)->Param[3], 12345);
     EXPECT_EQ(again.GetCell(2, 0, 3)->Resource(3), nullptr);
+}
+
+// Cells no stored data stands behind come from a budget: a few bytes of a damaged script cannot
+// make grid after grid of empty cells, while every stored record and every whole sheet still reads.
+TEST(ScriptRead, CellsWithoutStoredDataAreBudgeted)
+{
+    struct CASE {
+        const char* What;
+        int32_t SizeX, SizeY, Sheets, LogicNum;
+        bool Nothing;
+        std::vector<int32_t> Cells;  // of the first sheets; every further one has none
+    };
+    const CASE cases[] = {
+        // As the tool stores it: every sheet of the grid complete, however many there are.
+        {"sixteen blank sheets", 9, 9, 16, 81, true, std::vector<int32_t>(16, 81)},
+        {"twenty blank sheets", 9, 9, 20, 81, true, std::vector<int32_t>(20, 81)},
+        // Damaged counts: what sixteen grids (or one per stored sheet) hold is all there is.
+        {"huge blank sheets", 4, 4, 20, INT32_MAX, true, {20 * 16}},
+        // The stored record of every sheet reads whatever the budget; the missing ones share it.
+        {"huge short arrays", 4, 4, 3, INT32_MAX, false, {1 + 16 * 16, 1, 1}},
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN node;
+        node.WriteInt("SIZEX", c.SizeX);
+        node.WriteInt("SIZEY", c.SizeY);
+        node.WriteInt("SHEETNUM", c.Sheets);
+        for (int32_t i = 0; i < c.Sheets; i++) {
+            ZD_BIN* sheet = node.CreateChildAt("SHEET", i);
+            sheet->WriteInt("LOGICNUM", c.LogicNum);
+            sheet->WriteInt("NOTHING", c.Nothing ? 1 : 0);
+            if (!c.Nothing) {
+                std::vector<uint8_t> bytes;
+                PutRecord(bytes, 0, CELL{7, 1, 0, 0, 0, {{3, 9}}});
+                sheet->WriteArray("LOGICARRAY", bytes.data(), 96);
+            }
+        }
+        ZD_SCRIPT s;
+        s.Read(&node);
+        ASSERT_GE(s.Sheets.Count, c.Sheets) << c.What;
+        for (int32_t i = 0; i < s.Sheets.Count; i++) {
+            int32_t expected = i < static_cast<int32_t>(c.Cells.size()) ? c.Cells[i] : 0;
+            EXPECT_EQ(s.Sheets[i]->Cells.Count, expected) << c.What << " sheet " << i;
+        }
+        if (!c.Nothing)
+            for (int32_t i = 0; i < c.Sheets; i++) ExpectCell(s.Sheets[i]->Cells[0], CELL{7, 1, 0, 0, 0, {{3, 9}}}, c.What);
+    }
+
+    // A count beyond the grid still reads while the budget holds it; the sheets added after it
+    // take whole grids of what is left.
+    {
+        ZD_BIN node;
+        node.WriteInt("SIZEX", 9);
+        node.WriteInt("SIZEY", 9);
+        node.WriteInt("SHEETNUM", 1);
+        ZD_BIN* sheet = node.CreateChildAt("SHEET", 0);
+        sheet->WriteInt("LOGICNUM", 200);
+        sheet->WriteInt("NOTHING", 1);
+        ZD_SCRIPT s;
+        s.Read(&node);
+        EXPECT_EQ(s.Sheets[0]->Cells.Count, 200);
+        for (int j = 1; j < 16; j++) EXPECT_EQ(s.Sheets[j]->Cells.Count, j <= 13 ? 81 : 0) << j;  // 16 * 81 in all, less 200
+    }
+
+    // The older child form: stored children always read, missing ones draw on the budget, and a
+    // sheet that runs out ends with its last cell that has one.
+    ZD_BIN node;
+    node.WriteInt("SIZEX", 2);
+    node.WriteInt("SIZEY", 2);
+    node.WriteInt("SHEETNUM", 1);
+    ZD_BIN* sheet = node.CreateChildAt("SHEET", 0);
+    sheet->WriteInt("LOGICNUM", INT32_MAX);
+    sheet->CreateChildAt("LOGIC", 3)->WriteInt("GROUP", 3);
+    ZD_SCRIPT s;
+    s.Read(&node);
+    ASSERT_EQ(s.Sheets[0]->Cells.Count, 16 * 4 + 1);  // sixteen 2 by 2 grids, and the stored child
+    EXPECT_EQ(s.Sheets[0]->Cells[3]->Group, 3);
+}
+
+// Sheets added to reach sixteen take whole grids of a small allowance: a script stored as a few
+// sizes cannot ask for sixteen grids of 256 by 256.
+TEST(ScriptRead, PaddingSheetsComeFromAnAllowance)
+{
+    struct CASE {
+        int32_t SizeX, SizeY, Stored;
+        std::vector<int32_t> Cells;  // of sheets 0 to 15
+    };
+    const CASE cases[] = {
+        {9, 9, 3, std::vector<int32_t>(16, 81)},
+        {32, 32, 0, std::vector<int32_t>(16, 1024)},
+        {256, 256, 0, std::vector<int32_t>(16, 0)},
+        {256, 3, 0, std::vector<int32_t>(16, 768)},
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN node;
+        node.WriteInt("SIZEX", c.SizeX);
+        node.WriteInt("SIZEY", c.SizeY);
+        node.WriteInt("SHEETNUM", c.Stored);
+        for (int32_t i = 0; i < c.Stored; i++) {
+            ZD_BIN* sheet = node.CreateChildAt("SHEET", i);
+            sheet->WriteInt("LOGICNUM", c.SizeX * c.SizeY);
+            sheet->WriteInt("NOTHING", 1);
+        }
+        ZD_SCRIPT s;
+        s.Read(&node);
+        ASSERT_EQ(s.Sheets.Count, 16);
+        std::vector<int32_t> cells;
+        for (const ZD_SCRIPT_SHEET* sheet : s.Sheets) cells.push_back(sheet->Cells.Count);
+        EXPECT_EQ(cells, c.Cells) << c.SizeX << " by " << c.SizeY;
+    }
 }
 
 }  // namespace

@@ -388,6 +388,36 @@ TEST(ZdSpriteDamaged, NonFiniteAndAbsurdRectanglesHaveNoPieces)
     EXPECT_EQ(p.AttPieces[0], (ZD_RECTF{0, 0, 8, 8}));
 }
 
+// The pieces of one pattern's list are bounded: a rectangle whose pieces would take the list
+// past those of a 4080-pixel square has none, and the rectangles after it still count.
+TEST(ZdSpriteDamaged, PiecesOfAPatternAreBounded)
+{
+    ZD_BIN node;
+    node.WriteInt("ATTNUM", 6);
+    AddRect(&node, "ATT", 0, 0, 0, 8, 8);          // 1 piece
+    AddRect(&node, "ATT", 1, 0, 0, 4080, 4080);    // 256 by 256 pieces: one more than is left
+    AddRect(&node, "ATT", 2, 0, 0, 16000, 16000);  // a million: none
+    AddRect(&node, "ATT", 3, 0, 0, 4080, 4064);    // 256 by 255: fits beside the first
+    AddRect(&node, "ATT", 4, 0, 0, 512, 128);      // 33 by 9, more than the 255 left: none
+    AddRect(&node, "ATT", 5, 0, 0, 8, 8);          // 1: fits
+    node.WriteInt("DEFNUM", 1);
+    AddRect(&node, "DEF", 0, 0, 0, 4080, 4080);    // alone in its list: whole
+    ZD_SPRITE_PTN p;
+    p.Read(&node);
+    EXPECT_EQ(p.AttList.Count, 6);
+    ASSERT_EQ(p.AttPieces.Count, 1 + 256 * 255 + 1);
+    EXPECT_EQ(p.AttPieces[0], (ZD_RECTF{0, 0, 8, 8}));
+    EXPECT_EQ(p.AttPieces[1], (ZD_RECTF{0, 0, 8, 8}));  // the first piece of rectangle 3
+    EXPECT_EQ(p.AttPieces[256 * 255], (ZD_RECTF{4072, 4056, 8, 8}));
+    EXPECT_EQ(p.DefPieces.Count, 256 * 256);
+    // Subdivide itself keeps no budget: callers with their own rectangles get every piece.
+    ZD_ALIST<ZD_RECTF> big(1), pieces;
+    big.Add(ZD_RECTF{0, 0, 4080, 4080});
+    big.Add(ZD_RECTF{0, 0, 8, 8});
+    ZD_SPRITE_PTN::Subdivide(big, pieces);
+    EXPECT_EQ(pieces.Count, 256 * 256 + 1);
+}
+
 // Restores the platform object's device whatever the test does.
 struct DEVICE_SCOPE {
     RECORDING_DEVICE Device;

@@ -16,7 +16,7 @@
 #include "zd_stage.h"
 
 // A new definition of the kind with its creation defaults, or null for a kind outside 1 to 14.
-ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project)
+ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project, bool creationDefaults)
 {
     switch (kind) {
     case MNG_SPRITE: return new ZD_SPRITE;
@@ -25,19 +25,19 @@ ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project)
     case MNG_PLAYER: return new ZD_PLAYER;
     case MNG_SCROLL: {
         ZD_SCROLL* m = new ZD_SCROLL;
-        m->ApplyCreationDefaults(project);
+        if (creationDefaults) m->ApplyCreationDefaults(project);
         return m;
     }
     case MNG_STAGE: {
         ZD_STAGE* m = new ZD_STAGE;
-        m->ApplyCreationDefaults(project);
+        if (creationDefaults) m->ApplyCreationDefaults(project);
         return m;
     }
     case MNG_EFFECT: return new ZD_EFFECT;
     case MNG_DANMAK: return new ZD_DANMAK;
     case MNG_SCRIPT: {
         ZD_SCRIPT* m = new ZD_SCRIPT;
-        m->ApplyCreationDefaults(project);
+        if (creationDefaults) m->ApplyCreationDefaults(project);
         return m;
     }
     case MNG_OBJECT: return new ZD_OBJECT;
@@ -45,7 +45,7 @@ ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project)
     case MNG_FONT: return new ZD_FONT;
     case MNG_LAYOUT: {
         ZD_LAYOUT* m = new ZD_LAYOUT;
-        m->ApplyCreationDefaults(project);
+        if (creationDefaults) m->ApplyCreationDefaults(project);
         return m;
     }
     case MNG_PATH: return new ZD_PATH;

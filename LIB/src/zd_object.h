@@ -95,7 +95,7 @@ public:
 
     // The joint chain record.
     struct BORN {
-        ZD_ALIST<ZD_OBJECT_JOINT*> Joints;  // owned
+        ZD_ALIST<ZD_OBJECT_JOINT*> Joints{0};  // owned; no storage until a joint arrives
         int32_t Control = 0;                // 0 reach, 2 trace, 3 rope
         int32_t DrawType = 0;               // 1 stitches neighbouring joints
 
@@ -114,8 +114,10 @@ public:
     int32_t Kind = 0;
     int32_t EffGauge = 0;
     int32_t WallHit = 0;
-    ZD_ALIST<ZD_GUID> SprGuids;
-    ZD_ALIST<ZD_GUID> SctGuids;
+    // The lists take storage only once entries arrive: a damaged count of thousands of objects
+    // must not cost 12 KB each for lists that stay empty.
+    ZD_ALIST<ZD_GUID> SprGuids{0};
+    ZD_ALIST<ZD_GUID> SctGuids{0};
     BORN Born;
     bool StrEnabled = false;
     bool StrCenter = false;
@@ -123,7 +125,7 @@ public:
     std::string Text;
     int32_t EffDivX = 8;  // never negative after a read; below 1 means no mesh
     int32_t EffDivY = 8;
-    ZD_ALIST<ZD_OBJECT_EFF*> Effects;  // owned
+    ZD_ALIST<ZD_OBJECT_EFF*> Effects{0};  // owned
     int32_t AspilRange0 = 0;
     int32_t AspilRange1 = 0;
     int32_t AspilSpan = 0;

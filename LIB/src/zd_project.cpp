@@ -45,6 +45,21 @@ void ReadGuidList(ZD_BIN* node, const char* countKey, const char* format, ZD_ALI
     for (int32_t i = 0; i < n; i++) list.Add(ReadGuid(node, Key(format, i).c_str()));
 }
 
+// NewResource without the creation defaults: every kind's Read empties what they make (the map
+// of 256 by 256 tiles, the sixteen sheets, the layers and parts), so building them first only
+// costs, and a damaged count of thousands would build and drop them thousands of times.
+ZD_MNG* NewResourceToRead(ZD_PROJECT& project, int32_t kind)
+{
+    ZD_MNG* m = ConstructResource(kind, &project, false);
+    if (!m) return nullptr;
+    m->Title = "New Title";
+    m->Guid = project.GuidCounter;
+    project.GuidCounter = static_cast<int32_t>(static_cast<uint32_t>(project.GuidCounter) + 1u);
+    m->pProject = &project;
+    project.Resources.Add(m);
+    return m;
+}
+
 }  // namespace
 
 const ZD_FIELD<ZD_PROJECT::EXEC> ProjectExecFields[21] = {
@@ -200,7 +215,7 @@ void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind, const ZD_CHILDINDEX& child
     budget -= count;
     for (int32_t i = 0; i < count; i++) {
         ZD_BIN* node = children.Get(Key("MNG_%02d_%04d", kind, i));
-        ZD_MNG* m = NewResource(kind);
+        ZD_MNG* m = NewResourceToRead(*this, kind);
         if (m) m->Read(node);
     }
 }

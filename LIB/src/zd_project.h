@@ -119,8 +119,9 @@ private:
 // The EXEC keys in read order, shared with the tools that write a project.
 extern const ZD_FIELD<ZD_PROJECT::EXEC> ProjectExecFields[21];
 
-// The kind factory (zd_kinds.cpp): the class of the kind with its creation defaults, or null.
-ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project);
+// The kind factory (zd_kinds.cpp): the class of the kind with its creation defaults (unless the
+// caller is about to read the definition, which replaces them), or null.
+ZD_MNG* ConstructResource(int32_t kind, ZD_PROJECT* project, bool creationDefaults = true);
 
 // The one project, set by project loading.
 extern ZD_PROJECT* pGameProject;

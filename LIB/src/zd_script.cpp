@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int32_t CELL_MAX = ZD_SCRIPT_SHEET::GRID_MAX * ZD_SCRIPT_SHEET::GRID_MAX;
+// Empty cells for the sheets added to a script stored with fewer than sixteen: sixteen sheets of
+// 32 by 32.
+constexpr int64_t PADDING_MAX = 16 * 32 * 32;
 
 inline int32_t Rd32(const uint8_t* p)
 {
@@ -217,34 +220,60 @@ void ZD_SCRIPT_SHEET::AddEmptyCells(int32_t count)
     for (int32_t i = 0; i < count; i++) Cells.Add(new ZD_SCRIPT_LOGIC);
 }
 
-void ZD_SCRIPT_SHEET::Read(ZD_BIN* node)
+namespace {
+
+// Cells that no stored data stands behind (a sheet stored as "NOTHING", the records a short
+// "LOGICARRAY" or the "LOGIC" children a sheet lacks) come out of a budget, so that a few bytes of
+// a damaged sheet cannot ask for a whole grid of cells again and again; the cells whose data is
+// stored always come. Once the budget is spent, a sheet ends with its last cell that has one.
+void ReadSheet(ZD_SCRIPT_SHEET& sheet, ZD_BIN* node, int64_t& unbacked)
 {
-    Clear();
-    Name = node->GetString("NAME");
+    sheet.Clear();
+    sheet.Name = node->GetString("NAME");
     // No grid holds more than 256 by 256 cells, whatever count a damaged sheet states.
     int32_t count = BoundedCount(node->GetInt("LOGICNUM", 0), CELL_MAX);
     int32_t nothing = node->GetInt("NOTHING", 0);
+    auto empty = [&](int32_t n) {
+        int32_t made = static_cast<int32_t>(std::min<int64_t>(n, std::max<int64_t>(unbacked, 0)));
+        unbacked -= made;
+        sheet.AddEmptyCells(made);
+    };
     if (nothing != 0) {
-        AddEmptyCells(count);
+        empty(count);
         return;
     }
     int32_t size = 0;
     if (const uint8_t* packed = static_cast<const uint8_t*>(node->GetArray("LOGICARRAY", &size))) {
         // Records the array is too short for stay empty cells.
-        int32_t stored = size / ZD_SCRIPT_LOGIC::PACKED_SIZE;
-        for (int32_t j = 0; j < count; j++) {
+        int32_t stored = std::min(size / ZD_SCRIPT_LOGIC::PACKED_SIZE, count);
+        for (int32_t j = 0; j < stored; j++) {
             ZD_SCRIPT_LOGIC* cell = new ZD_SCRIPT_LOGIC;
-            if (j < stored) cell->LoadPacked(packed + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
-            Cells.Add(cell);
+            cell->LoadPacked(packed + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+            sheet.Cells.Add(cell);
         }
+        empty(count - stored);
         return;
     }
     NUMBERED children(node, "LOGIC");
     for (int32_t j = 0; j < count; j++) {
+        ZD_BIN* child = children.At(j);
+        if (child->IsEmptyNode()) {
+            if (unbacked <= 0) return;
+            unbacked--;
+        }
         ZD_SCRIPT_LOGIC* cell = new ZD_SCRIPT_LOGIC;
-        cell->Read(children.At(j));
-        Cells.Add(cell);
+        cell->Read(child);
+        sheet.Cells.Add(cell);
     }
+}
+
+}  // namespace
+
+void ZD_SCRIPT_SHEET::Read(ZD_BIN* node)
+{
+    // A sheet read alone may make one whole grid of empty cells.
+    int64_t unbacked = CELL_MAX;
+    ReadSheet(*this, node, unbacked);
 }
 
 void ZD_SCRIPT_SHEET::Write(ZD_BIN* node) const
@@ -325,12 +354,29 @@ void ZD_SCRIPT::Read(ZD_BIN* node)
     Inheritance = ZD_GUID{node->GetInt("INHERITANCE", 0), nullptr};
     int32_t count = BoundedCount(node->GetInt("SHEETNUM", 0), ImageLimit(node));
     NUMBERED children(node, "SHEET");
+    // Cells without stored data: each stored sheet may make one grid of them, and sixteen are
+    // allowed for however few are stored; no script as the construction tool stores it needs more.
+    int32_t stored = 0;
+    for (int32_t i = 0; i < count; i++) stored += !children.At(i)->IsEmptyNode();
+    int64_t grid = int64_t(SizeX) * SizeY;
+    int64_t unbacked = grid * std::max<int32_t>(stored, ENTRY_MAX);
     for (int32_t i = 0; i < count; i++) {
         ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
-        sheet->Read(children.At(i));
+        ReadSheet(*sheet, children.At(i), unbacked);
         Sheets.Add(sheet);
     }
-    while (Sheets.Count < ENTRY_MAX) AddSheet();
+    // The tool stores all of its sheets, so only other files are padded: their added sheets get
+    // whole grids while a small allowance lasts, and no cells after it (game start replaces
+    // sheets without an entry anyway), so a few stored sizes cannot ask for sixteen huge grids.
+    int64_t padding = std::min<int64_t>(unbacked, PADDING_MAX);
+    while (Sheets.Count < ENTRY_MAX) {
+        ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
+        if (grid <= padding) {
+            sheet->AddEmptyCells(static_cast<int32_t>(grid));
+            padding -= grid;
+        }
+        Sheets.Add(sheet);
+    }
 }
 
 void ZD_SCRIPT::Write(ZD_BIN* node)

@@ -38,6 +38,39 @@ float AxisPieceLength(float size, int32_t n, int32_t k)
     return k == n - 1 ? size - 8.0f * static_cast<float>(n - 1) : 8.0f;
 }
 
+// The pieces one list of a pattern may hold: those of a 4080-pixel square. No hit area of a
+// pattern comes near it, while a few damaged sizes could otherwise ask for millions of pieces.
+constexpr int32_t PIECE_MAX = 65536;
+
+// Appends the pieces of one rectangle, rows from the top and, in each row, columns from the left.
+void AppendPieces(const ZD_RECTF& r, ZD_ALIST<ZD_RECTF>& target)
+{
+    int32_t columns = AxisPieceCount(r.W);
+    int32_t rows = AxisPieceCount(r.H);
+    if (columns <= 0 || rows <= 0) return;
+    float down = 0.0f;  // sum of the heights of the rows above
+    for (int32_t row = 0; row < rows; row++) {
+        float h = AxisPieceLength(r.H, rows, row);
+        float across = 0.0f;
+        for (int32_t column = 0; column < columns; column++) {
+            float w = AxisPieceLength(r.W, columns, column);
+            target.Add(ZD_RECTF{r.X + across, r.Y + down, w, h});
+            across += w;
+        }
+        down += h;
+    }
+}
+
+// Subdivide for a pattern being read: a rectangle whose pieces would take the list past PIECE_MAX
+// has none, so every piece made still belongs to a whole rectangle.
+void SubdivideBounded(const ZD_ALIST<ZD_RECTF>& source, ZD_ALIST<ZD_RECTF>& target)
+{
+    for (const ZD_RECTF& r : source) {
+        int64_t pieces = int64_t(AxisPieceCount(r.W)) * AxisPieceCount(r.H);
+        if (target.Count + pieces <= PIECE_MAX) AppendPieces(r, target);
+    }
+}
+
 void RectKey(char (&key)[24], const char* prefix, int32_t i)
 {
     std::snprintf(key, sizeof key, "%s%03d", prefix, i);
@@ -84,22 +117,7 @@ void WriteRects(ZD_BIN* node, const char* x, const char* y, const char* w, const
 
 void ZD_SPRITE_PTN::Subdivide(const ZD_ALIST<ZD_RECTF>& source, ZD_ALIST<ZD_RECTF>& target)
 {
-    for (const ZD_RECTF& r : source) {
-        int32_t columns = AxisPieceCount(r.W);
-        int32_t rows = AxisPieceCount(r.H);
-        if (columns <= 0 || rows <= 0) continue;
-        float down = 0.0f;  // sum of the heights of the rows above
-        for (int32_t row = 0; row < rows; row++) {
-            float h = AxisPieceLength(r.H, rows, row);
-            float across = 0.0f;
-            for (int32_t column = 0; column < columns; column++) {
-                float w = AxisPieceLength(r.W, columns, column);
-                target.Add(ZD_RECTF{r.X + across, r.Y + down, w, h});
-                across += w;
-            }
-            down += h;
-        }
-    }
+    for (const ZD_RECTF& r : source) AppendPieces(r, target);
 }
 
 void ZD_SPRITE_PTN::Read(ZD_BIN* node)
@@ -123,8 +141,8 @@ void ZD_SPRITE_PTN::Read(ZD_BIN* node)
     ReadRects(node, "DEFX", "DEFY", "DEFW", "DEFH", defCount, DefList);
 
     // Cut whatever AutoDivide says: the hit geometry works on pieces only.
-    Subdivide(AttList, AttPieces);
-    Subdivide(DefList, DefPieces);
+    SubdivideBounded(AttList, AttPieces);
+    SubdivideBounded(DefList, DefPieces);
     pAttUse = &AttPieces;
     pDefUse = &DefPieces;
 }

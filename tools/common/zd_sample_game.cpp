@@ -935,12 +935,23 @@ void DrawCapsule(CANVAS& c, int ox, int oy, uint32_t colour, const char* letter,
     c.Disc(ox + 8.0f, oy + 7.5f, 6.5f, body);
     c.Disc(ox + 6.0f, oy + 5.0f, 2.0f, Mix(body, Rgb(255, 255, 255), 0.7f));
     int len = static_cast<int>(std::strlen(letter));
-    for (int k = 0; k < len; k++) {
-        int g = letter[k] - 32;
-        int x0 = ox + 8 - (len * 4) / 2 + k * 4 - (len == 1 ? 0 : 0);
+    if (len == 1) {
         for (int gy = 0; gy < 7; gy++)
             for (int gx = 0; gx < 5; gx++)
-                if (GlyphBit(g, gx, gy) && (len == 1 || gx < 4)) c.Set(x0 + gx - (len == 1 ? 1 : 0), oy + 4 + gy, Rgb(255, 255, 255));
+                if (GlyphBit(letter[0] - 32, gx, gy)) c.Set(ox + 6 + gx - 1, oy + 4 + gy, Rgb(255, 255, 255));
+    } else {
+        // Longer labels in 3 by 5 letters, which is all a 16-pixel capsule holds.
+        static const struct {
+            char C;
+            const char* Rows[5];
+        } small[] = {{'1', {".#.", "##.", ".#.", ".#.", "###"}}, {'U', {"#.#", "#.#", "#.#", "#.#", "###"}},
+                     {'P', {"##.", "#.#", "##.", "#..", "#.."}}};
+        for (int k = 0; k < len; k++)
+            for (auto& g : small)
+                if (g.C == letter[k])
+                    for (int gy = 0; gy < 5; gy++)
+                        for (int gx = 0; gx < 3; gx++)
+                            if (g.Rows[gy][gx] == '#') c.Set(ox + 2 + k * 4 + gx, oy + 5 + gy, Rgb(255, 255, 255));
     }
     c.Outline(ox, oy, 16, 16, Ink);
 }
@@ -1014,7 +1025,7 @@ SPRITEDEF ArtHud(IMAGES& img, int playX, int playW)
     int px = playX + playW + 12;
     const int boxes[][2] = {{14, 72}, {94, 66}, {168, 84}, {260, 60}, {328, 60}, {396, 70}};
     for (auto& b : boxes) DrawPanel(f, px, b[0], 640 - px - 12, b[1], Rgb(52, 58, 96));
-    DrawGlyphText(f, px + 8, 470, "ZD-1 SYSTEM", 1, Rgb(120, 130, 170), Rgb(80, 90, 130));
+    DrawGlyphText(f, px + 8, 470, "ZEPHYR STRIKE", 1, Rgb(120, 130, 170), Rgb(80, 90, 130));
     s.Add(0, 0, 0, 640, 480);
     s.Last().CX = 0;
     s.Last().CY = 0;
@@ -1036,10 +1047,11 @@ SPRITEDEF ArtHud(IMAGES& img, int playX, int playW)
     }
     p.Fill(0, 12, 120, 1, Rgb(255, 240, 200));
     p.Fill(0, 20, 120, 1, Rgb(220, 250, 255));
+    // The fills sit 2 pixels inside their frames: the pivot lies outside their top-left corner.
     s.Add(1, 0, 12, 120, 8);
-    corner(s.Last());
+    s.Last().CX = s.Last().CY = -2;
     s.Add(1, 0, 20, 120, 8);
-    corner(s.Last());
+    s.Last().CX = s.Last().CY = -2;
     // 5 boss frame, 6 boss fill
     DrawPanel(p, 0, 32, 356, 10, Rgb(60, 20, 30));
     p.Fill(1, 33, 354, 8, Rgb(10, 4, 8));
@@ -1047,7 +1059,7 @@ SPRITEDEF ArtHud(IMAGES& img, int playX, int playW)
     corner(s.Last());
     for (int x = 0; x < 352; x++) p.Fill(x, 42, 1, 6, Mix(Rgb(255, 80, 80), Rgb(255, 220, 80), (x % 32) / 64.0f));
     s.Add(1, 0, 42, 352, 6);
-    corner(s.Last());
+    s.Last().CX = s.Last().CY = -2;
     // 7-18 weapon icons: four weapons by three states (locked, available, selected)
     const char* names[4] = {"VUL", "LSR", "WID", "SWG"};
     for (int w = 0; w < 4; w++)
@@ -1225,12 +1237,11 @@ uint32_t MetalAt(int x, int y, uint32_t seed, int variant)
 }
 
 // The cloud layer: white, soft-edged, alpha from the blended corner value.
-uint32_t CloudAt(int x, int y, float v)
+uint32_t CloudAt(int y, float v)
 {
     if (v <= 0.35f) return 0;
     float a = std::clamp((v - 0.35f) / 0.3f, 0.0f, 1.0f);
     uint32_t col = Mix(Rgb(255, 255, 255), Rgb(190, 200, 225), std::clamp(static_cast<float>(y) / TILE * 0.6f + (0.65f - v) * 0.8f, 0.0f, 1.0f));
-    (void)x;
     return WithAlpha(col, Clamp255(a * 215.0f));
 }
 
@@ -1277,7 +1288,7 @@ TILEMAP ForestMap(IMAGES& img)
         ox = ((40 + k) % 8) * TILE;
         oy = ((40 + k) / 8) * TILE;
         for (int y = 0; y < TILE; y++)
-            for (int x = 0; x < TILE; x++) t.Set(ox + x, oy + y, WaterAt(x, y, 6 + (k > 0 ? 0 : 0)));
+            for (int x = 0; x < TILE; x++) t.Set(ox + x, oy + y, WaterAt(x, y, 6));
         if (k == 1)
             for (int y = 10; y < 14; y++) t.Fill(ox + 8, oy + y, 16, 1, Rgb(200, 220, 250));
     }
@@ -1323,7 +1334,7 @@ TILEMAP ForestMap(IMAGES& img)
 TILEMAP CloudMap(IMAGES& img)
 {
     CANVAS t(256, 64);
-    for (int k = 1; k < 16; k++) CornerTile(t, k, k, 303, [](int x, int y, float v) { return CloudAt(x, y, v); });
+    for (int k = 1; k < 16; k++) CornerTile(t, k, k, 303, [](int, int y, float v) { return CloudAt(y, v); });
     img.Put("img\\tiles_cloud.png", t);
     const int W = 12, H = 40;
     auto corner = [&](int cx, int cy) {
@@ -2425,7 +2436,8 @@ void GAME_BUILDER::Objects()
     for (size_t i = 0; i < std::size(opening); i++) TextObject(("Opening " + std::to_string(i + 1)).c_str(), opening[i], FontSystem, Sc["Rising text"], 500);
     const char* ending[] = {"THE CITADEL HAS FALLEN.", "THE SKIES ARE QUIET ONCE MORE.", "",
                             "THANK YOU FOR PLAYING", "ZEPHYR STRIKE", "A SAMPLE GAME BUILT FROM CODE"};
-    for (size_t i = 0; i < std::size(ending); i++) TextObject(("Ending " + std::to_string(i + 1)).c_str(), ending[i], i == 4 ? FontBig : FontSystem, Sc["Rising text"], 500);
+    for (size_t i = 0; i < std::size(ending); i++)
+        if (*ending[i]) TextObject(("Ending " + std::to_string(i + 1)).c_str(), ending[i], i == 4 ? FontBig : FontSystem, Sc["Rising text"], 500);
     TextObject("Stage 1 title", "STAGE 1  EMERALD RIVER", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
     TextObject("Stage 2 title", "STAGE 2  IRON CITADEL", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
     TextObject("Warning", "WARNING!  A HUGE ENEMY APPROACHES", FontSystem, Sc["Warning"], 220)->Attrib |= 1u << AT_KEEP;
