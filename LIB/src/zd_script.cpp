@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -37,26 +36,6 @@ std::string ParamKey(int32_t i)
     std::snprintf(text, sizeof text, "PARAM%03d", static_cast<int>(i));
     return text;
 }
-
-// Numbered children looked up through one index of the node's children, so that a damaged
-// count costs one hash lookup per record rather than a scan of every child.
-class NUMBERED {
-public:
-    NUMBERED(ZD_BIN* node, const char* name) : pName(name)
-    {
-        Map.reserve(static_cast<size_t>(node->Children.Count));
-        for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);  // the first one wins
-    }
-    ZD_BIN* At(int32_t i) const
-    {
-        auto it = Map.find(HashName(ZD_BIN::IndexedKey(pName, i)));
-        return it == Map.end() ? &ZD_BIN::Empty() : it->second;
-    }
-
-private:
-    const char* pName;
-    std::unordered_map<uint32_t, ZD_BIN*> Map;
-};
 
 // Commands that name resources: the parameters holding a GUID; each resolves into the next slot.
 struct RESOURCE_PARAMS {
@@ -254,9 +233,9 @@ void ReadSheet(ZD_SCRIPT_SHEET& sheet, ZD_BIN* node, int64_t& unbacked)
         empty(count - stored);
         return;
     }
-    NUMBERED children(node, "LOGIC");
+    ZD_CHILDINDEX children(node);
     for (int32_t j = 0; j < count; j++) {
-        ZD_BIN* child = children.At(j);
+        ZD_BIN* child = children.GetAt("LOGIC", j);
         if (child->IsEmptyNode()) {
             if (unbacked <= 0) return;
             unbacked--;
@@ -353,16 +332,16 @@ void ZD_SCRIPT::Read(ZD_BIN* node)
     SizeY = GridSize(node->GetInt("SIZEY", 0));
     Inheritance = ZD_GUID{node->GetInt("INHERITANCE", 0), nullptr};
     int32_t count = BoundedCount(node->GetInt("SHEETNUM", 0), ImageLimit(node));
-    NUMBERED children(node, "SHEET");
+    ZD_CHILDINDEX children(node);
     // Cells without stored data: each stored sheet may make one grid of them, and sixteen are
     // allowed for however few are stored; no script as the construction tool stores it needs more.
     int32_t stored = 0;
-    for (int32_t i = 0; i < count; i++) stored += !children.At(i)->IsEmptyNode();
+    for (int32_t i = 0; i < count; i++) stored += !children.GetAt("SHEET", i)->IsEmptyNode();
     int64_t grid = int64_t(SizeX) * SizeY;
     int64_t unbacked = grid * std::max<int32_t>(stored, ENTRY_MAX);
     for (int32_t i = 0; i < count; i++) {
         ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
-        ReadSheet(*sheet, children.At(i), unbacked);
+        ReadSheet(*sheet, children.GetAt("SHEET", i), unbacked);
         Sheets.Add(sheet);
     }
     // The tool stores all of its sheets, so only other files are padded: their added sheets get
