@@ -17,11 +17,7 @@
 
 #include <vorbis/vorbisenc.h>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
