@@ -6,7 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target player make_sample_game wuvorbis
-build/release/bin/make_sample_game build/sample
-cd build/sample
-exec ../release/bin/player
+cmake --build build/release -j "$(nproc)" --target player wuvorbis sample_game
+cd build/release/game
+exec ../bin/player

@@ -10,6 +10,8 @@
 #include "zd_scroll.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
+#include "zr_effect.h"
+#include "zr_object.h"
 
 namespace {
 
@@ -171,6 +173,15 @@ void DrawSpriteMeshGrids(ZR_SPRITE_DRAW& record, const ZR_MESHGRID* grids, int32
         }
         System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, static_cast<uint32_t>(2 * divX), strip.data(), ZR_STRIDE);
     }
+}
+
+void DrawSpriteMesh(ZR_SPRITE_DRAW& record, const ZR_OBJECT& object)
+{
+    std::vector<ZR_MESHGRID> grids;
+    grids.reserve(static_cast<size_t>(object.MeshEffects.Count));
+    for (const ZR_OBJECT_EFF* e : object.MeshEffects)
+        if (e) grids.push_back(ZR_MESHGRID{e->DivX, e->DivY, e->pGrid});
+    DrawSpriteMeshGrids(record, grids.data(), static_cast<int32_t>(grids.size()));
 }
 
 void DrawMarker(const ZR_SPRITE_DRAW& record, int32_t colorIndex)

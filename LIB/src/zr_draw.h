@@ -10,6 +10,7 @@ class ZD_SPRITE;
 class ZD_SPRITE_PTN;
 class ZD_SCROLL;
 class ZD_FONT;
+class ZR_OBJECT;
 
 struct ZR_VERTEX {
     float X, Y, Z, Rhw;
@@ -78,6 +79,8 @@ bool BuildSpriteQuad(ZR_SPRITE_DRAW& record, ZR_VERTEX quad[4]);
 void DrawSprite(ZR_SPRITE_DRAW& record);
 // The pattern's texture over the summed grids of an object's mesh effects (the first gives the size).
 void DrawSpriteMeshGrids(ZR_SPRITE_DRAW& record, const ZR_MESHGRID* grids, int32_t count);
+// The same over the grids of the object's mesh effects, in list order.
+void DrawSpriteMesh(ZR_SPRITE_DRAW& record, const ZR_OBJECT& object);
 void DrawMarker(const ZR_SPRITE_DRAW& record, int32_t colorIndex);
 void DrawScroll(const ZR_SCROLL_DRAW& record);
 void MeasureText(const ZR_TEXT_DRAW& record, std::string_view text, float* width, float* height);
