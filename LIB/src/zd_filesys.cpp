@@ -439,6 +439,29 @@ bool IsLoadDone(int32_t id)
     return FileSystem.IsDone(id);
 }
 
+int32_t QueueDataRead(std::string_view name, uint8_t** data, int32_t* size)
+{
+    int32_t stored = GetDataSize(name);
+    *size = stored > 0 ? stored : 0;  // a missing plain file reports -1
+    void* buffer = nullptr;
+    int32_t id = RequestFile(name, &buffer, true);
+    *data = static_cast<uint8_t*>(buffer);
+    return id;
+}
+
+bool PollDataRead(int32_t& pending)
+{
+    if (pending == -1) return true;
+    if (!IsLoadDone(pending)) return false;
+    pending = -1;
+    return true;
+}
+
+void WaitDataRead(int32_t& pending)
+{
+    while (!PollDataRead(pending)) SleepOneMs();
+}
+
 int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset)
 {
     FILE* f = std::fopen(PlainFileName(name).c_str(), "rb");

@@ -93,6 +93,14 @@ int32_t RequestFileIndex(int32_t index, void** slot, bool noWait);
 int32_t GetDataSize(std::string_view name);
 bool IsLoadDone(int32_t id);
 
+// The usual load of a definition's file: its size, then its read queued into a new buffer.
+// Returns the read's id; a missing file gives size 0.
+int32_t QueueDataRead(std::string_view name, uint8_t** data, int32_t* size);
+// True once the read is done (no read, -1, counts as done); the id is then -1.
+bool PollDataRead(int32_t& pending);
+// Waits, 1 ms at a time, until the read is done; the id is then -1.
+void WaitDataRead(int32_t& pending);
+
 // Plain files only.
 int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset);
 int32_t SaveFile(std::string_view name, const void* buffer, int32_t count);

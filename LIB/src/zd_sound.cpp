@@ -1,8 +1,6 @@
 #include "zd_sound.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "zd_debug.h"
 #include "zd_filesys.h"
@@ -26,10 +24,7 @@ ZD_SOUND::~ZD_SOUND()
 
 void ZD_SOUND::FreeData()
 {
-    if (PendingRead != -1) {
-        while (!IsLoadDone(PendingRead)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        PendingRead = -1;
-    }
+    WaitDataRead(PendingRead);
     std::free(pData);
     pData = nullptr;  // a queued read reuses a non-null buffer, so a freed one must never be handed on
 }
@@ -65,11 +60,7 @@ void ZD_SOUND::Load()
         return;
     }
     FreeData();
-    int32_t size = GetDataSize(SoundName);
-    DataSize = size > 0 ? size : 0;  // a missing plain file reports -1
-    void* buffer = nullptr;
-    PendingRead = RequestFile(SoundName, &buffer, true);
-    pData = static_cast<uint8_t*>(buffer);
+    PendingRead = QueueDataRead(SoundName, &pData, &DataSize);
     RefCount++;
 }
 
@@ -83,10 +74,7 @@ void ZD_SOUND::Unload()
 
 bool ZD_SOUND::IsLoaded()
 {
-    if (PendingRead == -1) return true;
-    if (!IsLoadDone(PendingRead)) return false;
-    PendingRead = -1;
-    return true;
+    return PollDataRead(PendingRead);
 }
 
 void ZD_SOUND::Build()

@@ -1,10 +1,8 @@
 #include "zd_texture.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "zd_filesys.h"
 #include "zd_system.h"
@@ -16,9 +14,7 @@ ZD_TEXTURE::~ZD_TEXTURE()
 
 void ZD_TEXTURE::WaitForRead()
 {
-    if (PendingRead == -1) return;
-    while (!IsLoadDone(PendingRead)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    PendingRead = -1;
+    WaitDataRead(PendingRead);
 }
 
 void ZD_TEXTURE::FreeData()
@@ -87,20 +83,13 @@ void ZD_TEXTURE::Load()
         return;
     }
     FreeData();
-    int32_t size = GetDataSize(ImageName);
-    DataSize = size > 0 ? size : 0;  // a missing plain file reports -1
-    void* buffer = nullptr;
-    PendingRead = RequestFile(ImageName, &buffer, true);
-    pData = static_cast<uint8_t*>(buffer);
+    PendingRead = QueueDataRead(ImageName, &pData, &DataSize);
     RefCount++;
 }
 
 bool ZD_TEXTURE::IsLoaded()
 {
-    if (PendingRead == -1) return true;
-    if (!IsLoadDone(PendingRead)) return false;
-    PendingRead = -1;
-    return true;
+    return PollDataRead(PendingRead);
 }
 
 void ZD_TEXTURE::Build()
