@@ -320,10 +320,12 @@ public:
     {
     }
 
-    CELL Put(int group, int index);
     // The column a branch (result 4) of the cell just put lands in.
     SHEETW Branch() const { return SHEETW(pScript, Sheet, Column + 1, Row - 1, pFailed); }
     void Skip(int rows) { Row += rows; }
+
+    // group 1: the entry cell that starts a thread
+    CELL EntryCell(int entry);
 
     // group 2 and 3: flow, threads, attributes
     CELL Goto(int key);
@@ -375,6 +377,9 @@ public:
     CELL Get(int property, int sub, int var);
 
 private:
+    // The next cell down the column, given its command.
+    CELL Put(int group, int index);
+
     ZD_SCRIPT* pScript;
     int Sheet, Column, Row;
     bool* pFailed;

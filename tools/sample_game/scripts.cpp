@@ -27,7 +27,7 @@ SHEETW GAME_BUILDER::Entry(ZD_SCRIPT* s, int entry, const char* name)
 {
     s->Sheets[entry]->Name = name;
     SHEETW w(s, entry, 1, 0, &Failed);
-    w.Put(1, 0).P(0, entry);
+    w.EntryCell(entry);
     return w;
 }
 

@@ -27,6 +27,13 @@ CELL SHEETW::Put(int group, int index)
     return CELL{c};
 }
 
+// ---- group 1: the entry cell that starts thread `entry` ----
+
+CELL SHEETW::EntryCell(int entry)
+{
+    return Put(1, 0).P(0, entry);
+}
+
 // ---- group 2 and 3: flow, threads, attributes ----
 
 CELL SHEETW::Goto(int key)
