@@ -1,5 +1,6 @@
 // The script definition: sixteen or more sheets, each a grid of command cells.
 #pragma once
+#include "zd_command.h"
 #include "zd_mng.h"
 
 // One script cell: a command (group, index), how a thread leaves it, its wait mode and its
@@ -41,8 +42,9 @@ public:
     void LoadPacked(const uint8_t* record);
     void StorePacked(uint8_t* record) const;
     void Assign(const ZD_SCRIPT_LOGIC& cell);
-    // A freshly placed command with its default parameters.
+    // A freshly placed command with its default parameters (from the command catalogue).
     void SetCommand(int32_t group, int32_t index);
+    void SetCommand(ZD_COMMAND command);
     // Fills the resource slots of a command that names resources; every other slot is emptied.
     void ResolveResources(ZD_PROJECT* project);
 };

@@ -1,6 +1,10 @@
 // The per-object interpreter of a visual script: sixteen threads over the sheets of a ZD_SCRIPT.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "zd_command.h"
 
 class ZD_SCRIPT;
 class ZD_SCRIPT_LOGIC;
@@ -9,7 +13,7 @@ class ZR_GAME;
 
 class ZR_SCRIPT {
 public:
-    enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = 11, SLOTS = 20 };
+    enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
 
     // Result codes of a handler's run call.
     enum {
@@ -45,8 +49,10 @@ public:
     // run (1) and leave (2); only the run call's result counts.
     typedef int32_t (ZR_SCRIPT::*HANDLER)(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // The command table, group * SLOTS + index; a null slot holds no command.
-    static const HANDLER CommandTable[GROUPS * SLOTS];
+    // The command table, group * SLOTS + index, made from the rows that the interpreter and each
+    // file of commands register; a null slot holds no command.
+    typedef std::array<HANDLER, GROUPS * SLOTS> TABLE;
+    static const TABLE CommandTable;
 
     THREAD Threads[THREADS];
     ZD_SCRIPT* pScript = nullptr;
@@ -143,9 +149,64 @@ public:
     int32_t CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
 private:
-    // Advances every running effect once, after all threads have had their turn.
+    // Advances every running effect once, after all threads have had their turn (the steppers'
+    // file).
     void StepEffects();
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
     // One turn of thread n on sheet n.
     int32_t RunThread(int32_t n);
 };
+
+// One row of the handler table: a command of the catalogue and the handler that runs it.
+struct ZR_COMMAND_ROW {
+    ZD_COMMAND Command;
+    ZR_SCRIPT::HANDLER Handler;
+};
+
+constexpr int32_t CommandRowSlot(const ZR_COMMAND_ROW& row)
+{
+    return CommandSlotOf(row.Command);
+}
+
+// True when, over all the lists together, every row names a command of the catalogue and no
+// table slot is named twice.
+template <size_t... N>
+constexpr bool HandlerRowsUnique(const ZR_COMMAND_ROW (&... lists)[N])
+{
+    bool used[ZR_SCRIPT::GROUPS * ZR_SCRIPT::SLOTS] = {};
+    bool unique = true;
+    auto mark = [&](const auto& list) {
+        for (const ZR_COMMAND_ROW& row : list) {
+            int32_t at = CommandRowSlot(row);
+            if (at < 0 || used[at])
+                unique = false;
+            else
+                used[at] = true;
+        }
+    };
+    (mark(lists), ...);
+    return unique;
+}
+
+// The handler table that the lists make; slots that no row names hold none.
+template <size_t... N>
+constexpr ZR_SCRIPT::TABLE BuildHandlerTable(const ZR_COMMAND_ROW (&... lists)[N])
+{
+    ZR_SCRIPT::TABLE table{};
+    auto fill = [&](const auto& list) {
+        for (const ZR_COMMAND_ROW& row : list) {
+            int32_t at = CommandRowSlot(row);
+            if (at >= 0) table[at] = row.Handler;
+        }
+    };
+    (fill(lists), ...);
+    return table;
+}
+
+// A command whose behaviour arrives later: loud in a debug build, and never silently done.
+#define ZR_NOT_BUILT_COMMAND(name) \
+    int32_t ZR_SCRIPT::name(THREAD&, ZD_SCRIPT_LOGIC&) \
+    { \
+        ZD_NOT_BUILT("ZR_SCRIPT::" #name); \
+        return RESULT_NEXT; \
+    }
