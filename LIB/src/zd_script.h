@@ -20,9 +20,14 @@ public:
     // one parameter finds it in the slot that follows. The stored parameter keeps its integer.
     ZD_MNG* pResources[PARAMS] = {};
 
-    bool IsEmpty() const { return Group == 0 && Index == 0; }
-    bool IsEntry() const { return Group == 1 && Index == 0; }
-    bool IsJumpLabel() const { return Group == 2 && Index == 1; }
+    bool Is(ZD_COMMAND command) const
+    {
+        const ZD_COMMAND_INFO& c = CommandInfo(command);
+        return Group == c.Group && Index == c.Slot;
+    }
+    bool IsEmpty() const { return Is(CMD_EMPTY); }
+    bool IsEntry() const { return Is(CMD_ENTRY); }
+    bool IsJumpLabel() const { return Is(CMD_JUMP_LABEL); }
 
     // The resource resolved into a parameter slot; null for a slot outside 0 to 15 or unresolved.
     ZD_MNG* Resource(int32_t param) const

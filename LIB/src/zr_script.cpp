@@ -23,7 +23,8 @@ static_assert(HandlerRowsUnique(InterpreterRows, FlowCommandRows, MotionCommandR
 
 }  // namespace
 
-const ZR_SCRIPT::TABLE ZR_SCRIPT::CommandTable =
+// Made while compiling: no start-up order can see it empty.
+constinit const ZR_SCRIPT::TABLE ZR_SCRIPT::CommandTable =
     BuildHandlerTable(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows, VarsCommandRows);
 
 // ---- threads ----
@@ -71,9 +72,10 @@ ZR_SCRIPT::LOOP* ZR_SCRIPT::LoopAt(THREAD& thread, int32_t n)
 
 ZR_SCRIPT::HANDLER ZR_SCRIPT::HandlerFor(const ZD_SCRIPT_LOGIC& cell) const
 {
-    if (cell.Group < 0 || cell.Group >= GROUPS || cell.Index < 0 || cell.Index >= SLOTS) return &ZR_SCRIPT::CmdNothing;
+    int32_t at = CommandTableIndex(cell.Group, cell.Index);
+    if (at < 0) return &ZR_SCRIPT::CmdNothing;
     const HANDLER* table = pHandlers ? pHandlers : CommandTable.data();
-    HANDLER h = table[cell.Group * SLOTS + cell.Index];
+    HANDLER h = table[at];
     return h ? h : &ZR_SCRIPT::CmdNothing;
 }
 
