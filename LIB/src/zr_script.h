@@ -88,7 +88,7 @@ public:
     // Empty cell, entry cell, jump label and every slot without a command.
     int32_t CmdNothing(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Flow, thread and attribute commands.
+    // Flow, thread and attribute commands (zr_cmd_flow.cpp).
     int32_t CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdWait(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdErase(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -110,7 +110,7 @@ public:
     int32_t CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Motion commands.
+    // Motion commands (zr_cmd_motion.cpp).
     int32_t CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDirection(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdHoming(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -122,7 +122,7 @@ public:
     int32_t CmdIfPosition(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdOrbit(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Shooting, child, appearance and sound commands.
+    // Shooting, child, appearance and sound commands (zr_cmd_shoot.cpp).
     int32_t CmdShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdStopShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -136,7 +136,7 @@ public:
     int32_t CmdSound(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdMusic(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Scroll, score and variable commands.
+    // Scroll, score and variable commands (zr_cmd_vars.cpp).
     int32_t CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -149,8 +149,7 @@ public:
     int32_t CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
 private:
-    // Advances every running effect once, after all threads have had their turn (the steppers'
-    // file).
+    // Advances every running effect once, after all threads have had their turn (zr_steppers.cpp).
     void StepEffects();
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
     // One turn of thread n on sheet n.
