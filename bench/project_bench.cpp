@@ -138,7 +138,7 @@ BYTES LargeImage()
         for (int sheet = 0; sheet < 4; sheet++)
             for (int row = 1; row < 9; row++) {
                 ZD_SCRIPT_LOGIC* c = s->GetCell(sheet, 1, row);
-                c->SetCommand(row % 2 ? 4 : 5, 0);
+                c->SetCommand(row % 2 ? CMD_MOVE : CMD_SHOOT);
                 c->Param[8] = 0;
                 c->Param[10] = sounds[static_cast<size_t>(row + i) % sounds.size()]->Guid;
             }

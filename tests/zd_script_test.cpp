@@ -362,6 +362,16 @@ TEST(ScriptCells, FreshCommandsGetTheirDefaultParameters)
         {8, 1, {0, 0, 0, 0, 0, {{1, -1}, {2, 1}}}},
         {9, 0, {}},
         {10, 2, {}},
+        // Slots that hold no command: the group's rule alone.
+        {2, 5, {}},
+        {3, 19, {}},
+        {4, 15, {0, 0, 0, 1, 0, {}}},
+        {5, 9, {0, 0, 0, 1, 0, {}}},
+        {6, 7, {}},
+        {8, 4, {}},
+        {10, 19, {}},
+        {11, 0, {}},
+        {-1, 3, {}},
     };
     for (const CASE& c : cases) {
         ZD_SOUND marker;

@@ -832,6 +832,40 @@ TEST(StageResources, ObjectsMadeByTheScriptsAreListedOneLevelDeep)
     EXPECT_EQ(unlisted->Loads + deeper->Loads + sound->Loads + pattern->Loads, 0);
 }
 
+TEST(StageResources, OnlyObjectsNamedByTheScriptsAreListed)
+{
+    // Each preloading command names something other than an object, the stage itself among them;
+    // listing the stage would have its Load call itself without end.
+    TEST_PROJECT tp;
+    COUNTING_OBJECT* enemy = tp.Add<COUNTING_OBJECT>(1);
+    COUNTING_OBJECT* bullet = tp.Add<COUNTING_OBJECT>(2);
+    COUNTING_MNG* sound = tp.Add<COUNTING_MNG>(9, MNG_SOUND);
+    ZD_STAGE* stage = tp.Add<ZD_STAGE>(30);
+    ZD_SCRIPT* script = AddScript(tp, 20);
+    Entry(script, 0, 0, 0);
+    Place(script, 0, 1, 5, 3)->Param[1] = 30;  // child: the stage
+    Place(script, 0, 2, 5, 0)->Param[8] = 9;   // shoot: a sound
+    Place(script, 0, 3, 5, 1)->Param[2] = 20;  // bullet pattern: a script
+    Place(script, 0, 4, 5, 4)->Param[0] = 2;   // convert: an object, listed
+    enemy->SctGuids.Add(ZD_GUID{20, nullptr});
+    for (ZD_MNG* m : tp.Project.Resources) m->Resolve();
+    ASSERT_EQ(script->Sheets[0]->Cells[1]->Resource(2), stage);  // resolved, whatever its kind
+
+    ZD_STAGE_PLACE* p = new ZD_STAGE_PLACE;
+    p->ObjectGuid = ZD_GUID{1, enemy};
+    stage->PlaceList.Add(p);
+    stage->BuildResourceList();
+    std::vector<ZD_MNG*> listed;
+    for (const ZD_GUID& g : stage->ResList) listed.push_back(g.pResource);
+    EXPECT_EQ(listed, (std::vector<ZD_MNG*>{enemy, bullet}));
+    stage->Load();
+    EXPECT_EQ(enemy->Loads, 1);
+    EXPECT_EQ(bullet->Loads, 1);
+    EXPECT_EQ(sound->Loads, 0);
+    stage->Unload();
+    EXPECT_EQ(enemy->Held() + bullet->Held(), 0);
+}
+
 TEST(StageKeys, ProjectMakesNewStagesWithNineObjectLayers)
 {
     ZD_PROJECT project;

@@ -756,6 +756,52 @@ TEST(ScriptTable, SlotsAndHandlers)
     }
 }
 
+namespace {
+
+using S = ZR_SCRIPT;
+constexpr ZR_COMMAND_ROW FlowPart[] = {{CMD_GOTO, &S::CmdGoto}, {CMD_WAIT, &S::CmdWait}};
+constexpr ZR_COMMAND_ROW MotionPart[] = {{CMD_MOVE, &S::CmdMove}, {CMD_ORBIT, &S::CmdOrbit}};
+constexpr ZR_COMMAND_ROW GotoTwice[] = {{CMD_GOTO, &S::CmdGoto}, {CMD_MOVE, &S::CmdMove}, {CMD_GOTO, &S::CmdWait}};
+constexpr ZR_COMMAND_ROW OrbitAgain[] = {{CMD_CLAMP, &S::CmdClamp}, {CMD_ORBIT, &S::CmdOrbit}};
+constexpr ZR_COMMAND_ROW PastTheCatalogue[] = {{CMD_COUNT, &S::CmdNothing}};
+constexpr ZR_COMMAND_ROW BeforeTheCatalogue[] = {{static_cast<ZD_COMMAND>(-1), &S::CmdNothing}};
+// The entry cell and the jump label share the empty handler without sharing a slot.
+constexpr ZR_COMMAND_ROW SharedHandler[] = {{CMD_EMPTY, &S::CmdNothing}, {CMD_ENTRY, &S::CmdNothing},
+                                            {CMD_JUMP_LABEL, &S::CmdNothing}};
+
+static_assert(HandlerRowsUnique(FlowPart, MotionPart, SharedHandler));
+static_assert(!HandlerRowsUnique(FlowPart, MotionPart, OrbitAgain));
+
+}  // namespace
+
+TEST(ScriptTable, SlotCheckRefusesACommandRegisteredTwice)
+{
+    struct CASE {
+        const char* what;
+        bool unique;
+        bool expected;
+    };
+    const CASE cases[] = {
+        {"two files, distinct commands", HandlerRowsUnique(FlowPart, MotionPart), true},
+        {"one handler on three slots", HandlerRowsUnique(SharedHandler), true},
+        {"goto twice in one file", HandlerRowsUnique(GotoTwice), false},
+        {"orbit in two files", HandlerRowsUnique(MotionPart, OrbitAgain), false},
+        {"a file repeated", HandlerRowsUnique(FlowPart, FlowPart), false},
+        {"an id past the catalogue", HandlerRowsUnique(PastTheCatalogue), false},
+        {"a negative id", HandlerRowsUnique(BeforeTheCatalogue), false},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(c.unique, c.expected) << c.what;
+
+    // A table made from rows holds each handler in its command's slot and none elsewhere.
+    constexpr S::TABLE table = BuildHandlerTable(FlowPart, MotionPart);
+    const std::map<int32_t, S::HANDLER> placed = {
+        {2 * 20 + 0, &S::CmdGoto}, {3 * 20 + 0, &S::CmdWait}, {4 * 20 + 0, &S::CmdMove}, {4 * 20 + 9, &S::CmdOrbit}};
+    for (int32_t at = 0; at < S::GROUPS * S::SLOTS; at++) {
+        auto it = placed.find(at);
+        EXPECT_TRUE(table[at] == (it == placed.end() ? nullptr : it->second)) << at;
+    }
+}
+
 TEST(ScriptIndexes, ThreadAndLoopLookupsAreChecked)
 {
     ZR_SCRIPT s;

@@ -37,25 +37,6 @@ std::string ParamKey(int32_t i)
     return text;
 }
 
-// Commands that name resources: the parameters holding a GUID; each resolves into the next slot.
-struct RESOURCE_PARAMS {
-    int32_t Group, Index;
-    int32_t Count;
-    int32_t Guid[3];
-};
-const RESOURCE_PARAMS ResourceParams[] = {
-    {3, 11, 3, {2, 4, 6}},  // menu: move, decide, cancel sounds
-    {3, 15, 1, {0}},        // set item
-    {3, 17, 1, {0}},        // next stage
-    {4, 6, 1, {0}},         // path
-    {5, 0, 2, {8, 10}},     // shoot: bullet object, sound
-    {5, 1, 3, {0, 2, 4}},   // bullet pattern, bullet object, sound
-    {5, 3, 1, {1}},         // child
-    {5, 4, 1, {0}},         // convert
-    {7, 0, 1, {0}},         // sound
-    {7, 1, 1, {0}},         // music
-};
-
 }  // namespace
 
 // ---- cell ----
@@ -103,80 +84,33 @@ void ZD_SCRIPT_LOGIC::SetCommand(int32_t group, int32_t index)
     *this = ZD_SCRIPT_LOGIC{};
     Group = group;
     Index = index;
-    switch (group) {
-    case 1:
-        Param[1] = 1;
-        Param[2] = 1;
-        break;
-    case 2:
-        if (index == 0) OutDir = -1;
-        break;
-    case 3:
-        switch (index) {
-        case 1: OutDir = -1; break;
-        case 6:
-        case 7: Param[1] = 1; break;
-        case 11: Param[0] = 1; break;
-        case 13:
-        case 14: Param[0] = 50; break;
-        default: break;
-        }
-        break;
-    case 4:
-        Wait = index == 8 ? 0 : 1;
-        if (index == 3) Param[1] = 100;
-        break;
-    case 5:
-        Wait = 1;
-        if (index == 0) {
-            Param[1] = 1;
-            Param[2] = 30;
-            Param[3] = 10;
-            Param[4] = 3;
-            Param[7] = 100;
-            Param[14] = 1;
-        } else if (index == 1) {
-            Param[8] = 1;
-        }
-        break;
-    case 6:
-        switch (index) {
-        case 0:
-        case 1:
-        case 3: Param[0] = 1; break;
-        case 2:
-            Param[0] = 1;
-            Param[1] = 1;
-            Param[2] = -1;
-            Param[4] = 1;
-            break;
-        case 4: Param[2] = 1; break;
-        default: break;
-        }
-        break;
-    case 8:
-        if (index == 0) {
-            Param[4] = 1;
-        } else if (index == 1) {
-            Param[1] = -1;
-            Param[2] = 1;
-        }
-        break;
-    default: break;
+    if (const ZD_COMMAND_INFO* info = FindCommand(group, index)) {
+        OutDir = info->OutDir;
+        Wait = info->Wait;
+        for (const ZD_COMMAND_DEFAULT& d : info->Defaults) Param[d.Param] = d.Value;
+    } else if (group >= 0 && group < COMMAND_GROUPS) {
+        const ZD_COMMAND_GROUP& g = CommandGroups[group];
+        Wait = g.Wait;
+        for (const ZD_COMMAND_DEFAULT& d : g.Defaults) Param[d.Param] = d.Value;
     }
+}
+
+void ZD_SCRIPT_LOGIC::SetCommand(ZD_COMMAND command)
+{
+    const ZD_COMMAND_INFO& info = CommandInfo(command);
+    SetCommand(info.Group, info.Slot);
 }
 
 void ZD_SCRIPT_LOGIC::ResolveResources(ZD_PROJECT* project)
 {
     std::fill(std::begin(pResources), std::end(pResources), nullptr);
-    for (const RESOURCE_PARAMS& r : ResourceParams) {
-        if (r.Group != Group || r.Index != Index) continue;
-        for (int32_t k = 0; k < r.Count; k++) {
-            ZD_GUID ref{Param[r.Guid[k]], nullptr};
-            ref.Resolve(project);
-            pResources[r.Guid[k] + 1] = ref.pResource;
-        }
-        return;
+    const ZD_COMMAND_INFO* info = FindCommand(Group, Index);
+    if (!info) return;
+    // Any kind is taken as found; the readers ask for the kind they need.
+    for (const ZD_COMMAND_GUID& g : info->Guids) {
+        ZD_GUID ref{Param[g.Param], nullptr};
+        ref.Resolve(project);
+        pResources[g.Param + 1] = ref.pResource;
     }
 }
 

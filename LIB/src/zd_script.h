@@ -1,5 +1,6 @@
 // The script definition: sixteen or more sheets, each a grid of command cells.
 #pragma once
+#include "zd_command.h"
 #include "zd_mng.h"
 
 // One script cell: a command (group, index), how a thread leaves it, its wait mode and its
@@ -19,9 +20,14 @@ public:
     // one parameter finds it in the slot that follows. The stored parameter keeps its integer.
     ZD_MNG* pResources[PARAMS] = {};
 
-    bool IsEmpty() const { return Group == 0 && Index == 0; }
-    bool IsEntry() const { return Group == 1 && Index == 0; }
-    bool IsJumpLabel() const { return Group == 2 && Index == 1; }
+    bool Is(ZD_COMMAND command) const
+    {
+        const ZD_COMMAND_INFO& c = CommandInfo(command);
+        return Group == c.Group && Index == c.Slot;
+    }
+    bool IsEmpty() const { return Is(CMD_EMPTY); }
+    bool IsEntry() const { return Is(CMD_ENTRY); }
+    bool IsJumpLabel() const { return Is(CMD_JUMP_LABEL); }
 
     // The resource resolved into a parameter slot; null for a slot outside 0 to 15 or unresolved.
     ZD_MNG* Resource(int32_t param) const
@@ -41,8 +47,9 @@ public:
     void LoadPacked(const uint8_t* record);
     void StorePacked(uint8_t* record) const;
     void Assign(const ZD_SCRIPT_LOGIC& cell);
-    // A freshly placed command with its default parameters.
+    // A freshly placed command with its default parameters (from the command catalogue).
     void SetCommand(int32_t group, int32_t index);
+    void SetCommand(ZD_COMMAND command);
     // Fills the resource slots of a command that names resources; every other slot is emptied.
     void ResolveResources(ZD_PROJECT* project);
 };

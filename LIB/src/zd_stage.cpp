@@ -285,19 +285,6 @@ void ZD_STAGE::BuildResourceList()
         if (layer->Kind == 0 && layer->ScrollGuid.pResource) ResList.Add(layer->ScrollGuid);
 }
 
-// The parameter of a shooting, bullet-pattern, child or conversion command (group 5) that holds
-// the GUID of the object it makes; the resolved object sits in the slot after it. -1: none.
-static int32_t ObjectGuidParam(int32_t index)
-{
-    switch (index) {
-    case 0: return 8;  // shoot
-    case 1: return 2;  // bullet pattern
-    case 3: return 1;  // child
-    case 4: return 0;  // convert
-    default: return -1;
-    }
-}
-
 void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
 {
     if (!object.pResource) return;
@@ -312,10 +299,13 @@ void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
             int32_t column = 0, row = 0;
             if (!script->GetEntry(j, column, row)) continue;
             for (const ZD_SCRIPT_LOGIC* cell : script->Sheets[j]->Cells) {
-                if (cell->Group != 5) continue;
-                int32_t param = ObjectGuidParam(cell->Index);
-                if (param < 0) continue;
-                if (ZD_MNG* made = cell->Resource(param + 1)) ResList.Add(ZD_GUID{cell->Param[param], made});
+                const ZD_COMMAND_INFO* command = FindCommand(cell->Group, cell->Index);
+                if (!command || command->PreloadParam < 0) continue;
+                int32_t param = command->PreloadParam;
+                // Only an object is loaded here: a GUID naming anything else (the stage itself
+                // among them) would have the stage load it, or itself, in a circle.
+                if (ZD_OBJECT* made = cell->ResourceAs<ZD_OBJECT>(param + 1))
+                    ResList.Add(ZD_GUID{cell->Param[param], made});
             }
         }
     }

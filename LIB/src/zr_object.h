@@ -144,7 +144,7 @@ public:
     // definition's INDEX names; null without a definition or for an unknown kind.
     ZR_OBJECT_EFF* CreateEffect(ZD_OBJECT_EFF* def, bool base);
 
-    // The per-frame update and the drawing (zr_objupdate.cpp).
+    // The per-frame update and the drawing (zr_object_update.cpp).
     bool Update();
     void AttractToPlayer();
     void ApplyParent(ZR_OBJECT* parent);

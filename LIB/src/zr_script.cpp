@@ -2,46 +2,30 @@
 
 #include "zd_debug.h"
 #include "zd_script.h"
+#include "zr_cmd_flow.h"
+#include "zr_cmd_motion.h"
+#include "zr_cmd_shoot.h"
+#include "zr_cmd_vars.h"
 
 // ---- command table ----
 
-#define C(name) &ZR_SCRIPT::name
-#define N nullptr
+namespace {
 
-// One row per group; the entry cell (1,0) and the jump label (2,1) run the empty handler.
-const ZR_SCRIPT::HANDLER ZR_SCRIPT::CommandTable[GROUPS * SLOTS] = {
-    // 0: empty cell
-    C(CmdNothing), N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
-    // 1: entry cell
-    C(CmdNothing), N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
-    // 2: goto, jump label
-    C(CmdGoto), C(CmdNothing), N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
-    // 3: flow, threads, attributes
-    C(CmdWait), C(CmdErase), C(CmdLoop), C(CmdLoopEnd), C(CmdIfPlaceParam), C(CmdSetAttrib), C(CmdStartThread),
-    C(CmdStopThread), C(CmdWork), C(CmdIfWork), C(CmdStopWork), C(CmdMenu), C(CmdSetLayer), C(CmdIfRandom),
-    C(CmdIfLife), C(CmdSetItem), C(CmdIfButton), C(CmdNextStage), C(CmdDestroy), N,
-    // 4: motion
-    C(CmdMove), C(CmdDirection), C(CmdHoming), C(CmdScale), C(CmdRotate), C(CmdSpeed), C(CmdPath),
-    C(CmdStopMotion), C(CmdIfPosition), C(CmdOrbit), N, N, N, N, N, N, N, N, N, N,
-    // 5: shooting, children
-    C(CmdShoot), C(CmdDanmaku), C(CmdStopShoot), C(CmdChild), C(CmdConvert), N, N, N, N, N, N, N, N, N, N, N, N,
-    N, N, N,
-    // 6: appearance
-    C(CmdPattern), C(CmdAnime), C(CmdColor), C(CmdDrawMode), C(CmdEffect), N, N, N, N, N, N, N, N, N, N, N, N, N,
-    N, N,
-    // 7: sound
-    C(CmdSound), C(CmdMusic), N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
-    // 8: scroll
-    C(CmdScrollSpeed), C(CmdScrollColor), N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
-    // 9: score, children gone
-    C(CmdSetScore), C(CmdAddScore), C(CmdWaitChildren), N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
-    // 10: variables
-    C(CmdGlobal), C(CmdGetSet), C(CmdCalc), C(CmdIfVar), C(CmdClamp), N, N, N, N, N, N, N, N, N, N, N, N, N, N,
-    N,
+// The cells that only pass the thread on run the empty handler.
+constexpr ZR_COMMAND_ROW InterpreterRows[] = {
+    {CMD_EMPTY, &ZR_SCRIPT::CmdNothing},
+    {CMD_ENTRY, &ZR_SCRIPT::CmdNothing},
+    {CMD_JUMP_LABEL, &ZR_SCRIPT::CmdNothing},
 };
 
-#undef C
-#undef N
+static_assert(HandlerRowsUnique(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows, VarsCommandRows),
+              "a command has two handlers, or a row names no command");
+
+}  // namespace
+
+// Made while compiling: no start-up order can see it empty.
+constinit const ZR_SCRIPT::TABLE ZR_SCRIPT::CommandTable =
+    BuildHandlerTable(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows, VarsCommandRows);
 
 // ---- threads ----
 
@@ -88,9 +72,10 @@ ZR_SCRIPT::LOOP* ZR_SCRIPT::LoopAt(THREAD& thread, int32_t n)
 
 ZR_SCRIPT::HANDLER ZR_SCRIPT::HandlerFor(const ZD_SCRIPT_LOGIC& cell) const
 {
-    if (cell.Group < 0 || cell.Group >= GROUPS || cell.Index < 0 || cell.Index >= SLOTS) return &ZR_SCRIPT::CmdNothing;
-    const HANDLER* table = pHandlers ? pHandlers : CommandTable;
-    HANDLER h = table[cell.Group * SLOTS + cell.Index];
+    int32_t at = CommandTableIndex(cell.Group, cell.Index);
+    if (at < 0) return &ZR_SCRIPT::CmdNothing;
+    const HANDLER* table = pHandlers ? pHandlers : CommandTable.data();
+    HANDLER h = table[at];
     return h ? h : &ZR_SCRIPT::CmdNothing;
 }
 
@@ -206,82 +191,9 @@ int32_t ZR_SCRIPT::WaitResult(THREAD& thread, const ZD_SCRIPT_LOGIC& cell, int f
     }
 }
 
-void ZR_SCRIPT::StepEffects()
-{
-    // No effect block exists yet, so none is ever on: the steppers (move, direction, orbit,
-    // homing, scale, rotation, speed, path, shooting, conversion, menu, colour pairs 0 and 1,
-    // mesh-effect tweens 0 to 2, in that order) come with the commands that start them.
-}
-
 // ---- commands ----
 
 int32_t ZR_SCRIPT::CmdNothing(THREAD&, ZD_SCRIPT_LOGIC&)
 {
     return RESULT_NEXT;
 }
-
-// Commands whose behaviour arrives later: loud in a debug build, and never silently done.
-#define ZR_NOT_BUILT_COMMAND(name) \
-    int32_t ZR_SCRIPT::name(THREAD&, ZD_SCRIPT_LOGIC&) \
-    { \
-        ZD_NOT_BUILT("ZR_SCRIPT::" #name); \
-        return RESULT_NEXT; \
-    }
-
-ZR_NOT_BUILT_COMMAND(CmdGoto)
-ZR_NOT_BUILT_COMMAND(CmdWait)
-ZR_NOT_BUILT_COMMAND(CmdErase)
-ZR_NOT_BUILT_COMMAND(CmdLoop)
-ZR_NOT_BUILT_COMMAND(CmdLoopEnd)
-ZR_NOT_BUILT_COMMAND(CmdIfPlaceParam)
-ZR_NOT_BUILT_COMMAND(CmdSetAttrib)
-ZR_NOT_BUILT_COMMAND(CmdStartThread)
-ZR_NOT_BUILT_COMMAND(CmdStopThread)
-ZR_NOT_BUILT_COMMAND(CmdWork)
-ZR_NOT_BUILT_COMMAND(CmdIfWork)
-ZR_NOT_BUILT_COMMAND(CmdStopWork)
-ZR_NOT_BUILT_COMMAND(CmdMenu)
-ZR_NOT_BUILT_COMMAND(CmdSetLayer)
-ZR_NOT_BUILT_COMMAND(CmdIfRandom)
-ZR_NOT_BUILT_COMMAND(CmdIfLife)
-ZR_NOT_BUILT_COMMAND(CmdSetItem)
-ZR_NOT_BUILT_COMMAND(CmdIfButton)
-ZR_NOT_BUILT_COMMAND(CmdNextStage)
-ZR_NOT_BUILT_COMMAND(CmdDestroy)
-
-ZR_NOT_BUILT_COMMAND(CmdMove)
-ZR_NOT_BUILT_COMMAND(CmdDirection)
-ZR_NOT_BUILT_COMMAND(CmdHoming)
-ZR_NOT_BUILT_COMMAND(CmdScale)
-ZR_NOT_BUILT_COMMAND(CmdRotate)
-ZR_NOT_BUILT_COMMAND(CmdSpeed)
-ZR_NOT_BUILT_COMMAND(CmdPath)
-ZR_NOT_BUILT_COMMAND(CmdStopMotion)
-ZR_NOT_BUILT_COMMAND(CmdIfPosition)
-ZR_NOT_BUILT_COMMAND(CmdOrbit)
-
-ZR_NOT_BUILT_COMMAND(CmdShoot)
-ZR_NOT_BUILT_COMMAND(CmdDanmaku)
-ZR_NOT_BUILT_COMMAND(CmdStopShoot)
-ZR_NOT_BUILT_COMMAND(CmdChild)
-ZR_NOT_BUILT_COMMAND(CmdConvert)
-ZR_NOT_BUILT_COMMAND(CmdPattern)
-ZR_NOT_BUILT_COMMAND(CmdAnime)
-ZR_NOT_BUILT_COMMAND(CmdColor)
-ZR_NOT_BUILT_COMMAND(CmdDrawMode)
-ZR_NOT_BUILT_COMMAND(CmdEffect)
-ZR_NOT_BUILT_COMMAND(CmdSound)
-ZR_NOT_BUILT_COMMAND(CmdMusic)
-
-ZR_NOT_BUILT_COMMAND(CmdScrollSpeed)
-ZR_NOT_BUILT_COMMAND(CmdScrollColor)
-ZR_NOT_BUILT_COMMAND(CmdSetScore)
-ZR_NOT_BUILT_COMMAND(CmdAddScore)
-ZR_NOT_BUILT_COMMAND(CmdWaitChildren)
-ZR_NOT_BUILT_COMMAND(CmdGlobal)
-ZR_NOT_BUILT_COMMAND(CmdGetSet)
-ZR_NOT_BUILT_COMMAND(CmdCalc)
-ZR_NOT_BUILT_COMMAND(CmdIfVar)
-ZR_NOT_BUILT_COMMAND(CmdClamp)
-
-#undef ZR_NOT_BUILT_COMMAND

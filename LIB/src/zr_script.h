@@ -1,6 +1,10 @@
 // The per-object interpreter of a visual script: sixteen threads over the sheets of a ZD_SCRIPT.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "zd_command.h"
 
 class ZD_SCRIPT;
 class ZD_SCRIPT_LOGIC;
@@ -9,7 +13,7 @@ class ZR_GAME;
 
 class ZR_SCRIPT {
 public:
-    enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = 11, SLOTS = 20 };
+    enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
 
     // Result codes of a handler's run call.
     enum {
@@ -45,8 +49,10 @@ public:
     // run (1) and leave (2); only the run call's result counts.
     typedef int32_t (ZR_SCRIPT::*HANDLER)(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // The command table, group * SLOTS + index; a null slot holds no command.
-    static const HANDLER CommandTable[GROUPS * SLOTS];
+    // The command table, group * SLOTS + index, made from the rows that the interpreter and each
+    // file of commands register; a null slot holds no command.
+    typedef std::array<HANDLER, GROUPS * SLOTS> TABLE;
+    static const TABLE CommandTable;
 
     THREAD Threads[THREADS];
     ZD_SCRIPT* pScript = nullptr;
@@ -82,7 +88,7 @@ public:
     // Empty cell, entry cell, jump label and every slot without a command.
     int32_t CmdNothing(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Flow, thread and attribute commands.
+    // Flow, thread and attribute commands (zr_cmd_flow.cpp).
     int32_t CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdWait(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdErase(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -104,7 +110,7 @@ public:
     int32_t CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Motion commands.
+    // Motion commands (zr_cmd_motion.cpp).
     int32_t CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDirection(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdHoming(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -116,7 +122,7 @@ public:
     int32_t CmdIfPosition(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdOrbit(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Shooting, child, appearance and sound commands.
+    // Shooting, child, appearance and sound commands (zr_cmd_shoot.cpp).
     int32_t CmdShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdStopShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -130,7 +136,7 @@ public:
     int32_t CmdSound(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdMusic(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Scroll, score and variable commands.
+    // Scroll, score and variable commands (zr_cmd_vars.cpp).
     int32_t CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -143,9 +149,63 @@ public:
     int32_t CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
 private:
-    // Advances every running effect once, after all threads have had their turn.
+    // Advances every running effect once, after all threads have had their turn (zr_steppers.cpp).
     void StepEffects();
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
     // One turn of thread n on sheet n.
     int32_t RunThread(int32_t n);
 };
+
+// One row of the handler table: a command of the catalogue and the handler that runs it.
+struct ZR_COMMAND_ROW {
+    ZD_COMMAND Command;
+    ZR_SCRIPT::HANDLER Handler;
+};
+
+constexpr int32_t CommandRowSlot(const ZR_COMMAND_ROW& row)
+{
+    return CommandSlotOf(row.Command);
+}
+
+// True when, over all the lists together, every row names a command of the catalogue and no
+// table slot is named twice.
+template <size_t... N>
+constexpr bool HandlerRowsUnique(const ZR_COMMAND_ROW (&... lists)[N])
+{
+    bool used[ZR_SCRIPT::GROUPS * ZR_SCRIPT::SLOTS] = {};
+    bool unique = true;
+    auto mark = [&](const auto& list) {
+        for (const ZR_COMMAND_ROW& row : list) {
+            int32_t at = CommandRowSlot(row);
+            if (at < 0 || used[at])
+                unique = false;
+            else
+                used[at] = true;
+        }
+    };
+    (mark(lists), ...);
+    return unique;
+}
+
+// The handler table that the lists make; slots that no row names hold none.
+template <size_t... N>
+constexpr ZR_SCRIPT::TABLE BuildHandlerTable(const ZR_COMMAND_ROW (&... lists)[N])
+{
+    ZR_SCRIPT::TABLE table{};
+    auto fill = [&](const auto& list) {
+        for (const ZR_COMMAND_ROW& row : list) {
+            int32_t at = CommandRowSlot(row);
+            if (at >= 0) table[at] = row.Handler;
+        }
+    };
+    (fill(lists), ...);
+    return table;
+}
+
+// A command whose behaviour arrives later: loud in a debug build, and never silently done.
+#define ZR_NOT_BUILT_COMMAND(name) \
+    int32_t ZR_SCRIPT::name(THREAD&, ZD_SCRIPT_LOGIC&) \
+    { \
+        ZD_NOT_BUILT("ZR_SCRIPT::" #name); \
+        return RESULT_NEXT; \
+    }
