@@ -378,7 +378,7 @@ public:
 
 private:
     // The next cell down the column, given its command.
-    CELL Put(int group, int index);
+    CELL Put(ZD_COMMAND command);
 
     ZD_SCRIPT* pScript;
     int Sheet, Column, Row;

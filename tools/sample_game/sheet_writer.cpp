@@ -7,14 +7,14 @@ namespace zd_sample {
 namespace {
 
 // The one place a cell gets its command; every writer below comes through here.
-void GiveCommand(ZD_SCRIPT_LOGIC& cell, int group, int index)
+void GiveCommand(ZD_SCRIPT_LOGIC& cell, ZD_COMMAND command)
 {
-    cell.SetCommand(group, index);
+    cell.SetCommand(command);
 }
 
 }  // namespace
 
-CELL SHEETW::Put(int group, int index)
+CELL SHEETW::Put(ZD_COMMAND command)
 {
     ZD_SCRIPT_LOGIC* c = pScript->GetCell(Sheet, Column, Row);
     if (!c) {
@@ -22,7 +22,7 @@ CELL SHEETW::Put(int group, int index)
         static ZD_SCRIPT_LOGIC spare;
         c = &spare;
     }
-    GiveCommand(*c, group, index);
+    GiveCommand(*c, command);
     Row++;
     return CELL{c};
 }
@@ -31,148 +31,148 @@ CELL SHEETW::Put(int group, int index)
 
 CELL SHEETW::EntryCell(int entry)
 {
-    return Put(1, 0).P(0, entry);
+    return Put(CMD_ENTRY).P(0, entry);
 }
 
 // ---- group 2 and 3: flow, threads, attributes ----
 
 CELL SHEETW::Goto(int key)
 {
-    return Put(2, 0).P(0, key);
+    return Put(CMD_GOTO).P(0, key);
 }
 
 CELL SHEETW::Label(int key)
 {
-    return Put(2, 1).P(0, key);
+    return Put(CMD_JUMP_LABEL).P(0, key);
 }
 
 CELL SHEETW::Wait(int frames)
 {
-    return Put(3, 0).Wait(2, frames);
+    return Put(CMD_WAIT).Wait(2, frames);
 }
 
 CELL SHEETW::Erase()
 {
-    return Put(3, 1);
+    return Put(CMD_ERASE);
 }
 
 CELL SHEETW::Loop(int reg, int count)
 {
-    return Put(3, 2).P(0, reg).P(1, count);
+    return Put(CMD_LOOP).P(0, reg).P(1, count);
 }
 
 CELL SHEETW::LoopEnd(int reg)
 {
-    return Put(3, 3).P(0, reg);
+    return Put(CMD_LOOP_END).P(0, reg);
 }
 
 CELL SHEETW::Attrib(int bit, bool on)
 {
-    return Put(3, 5).P(0, bit).P(1, on ? 1 : 0);
+    return Put(CMD_SET_ATTRIB).P(0, bit).P(1, on ? 1 : 0);
 }
 
 CELL SHEETW::Start(int thread)
 {
-    return Put(3, 6).P(0, thread);
+    return Put(CMD_START_THREAD).P(0, thread);
 }
 
 CELL SHEETW::Stop(int thread)
 {
-    return Put(3, 7).P(0, thread);
+    return Put(CMD_STOP_THREAD).P(0, thread);
 }
 
 CELL SHEETW::IfWork(int op, int slot, int value)
 {
-    return Put(3, 9).P(1, op).P(2, slot).P(3, value);
+    return Put(CMD_IF_WORK).P(1, op).P(2, slot).P(3, value);
 }
 
 CELL SHEETW::Menu(bool horizontal, int moveSe, int decideSe, int cancelSe, bool cancel, int mode)
 {
-    return Put(3, 11).P(0, cancel).P(1, horizontal).P(2, moveSe).P(4, decideSe).P(6, cancelSe).P(8, mode).Wait(1);
+    return Put(CMD_MENU).P(0, cancel).P(1, horizontal).P(2, moveSe).P(4, decideSe).P(6, cancelSe).P(8, mode).Wait(1);
 }
 
 CELL SHEETW::Layer(int layer, int depth)
 {
-    return Put(3, 12).P(0, layer).P(1, depth);
+    return Put(CMD_SET_LAYER).P(0, layer).P(1, depth);
 }
 
 CELL SHEETW::IfRandom(int percent)
 {
-    return Put(3, 13).P(0, percent);
+    return Put(CMD_IF_RANDOM).P(0, percent);
 }
 
 CELL SHEETW::IfLife(int percent, bool hold)
 {
-    return Put(3, 14).P(0, percent).P(1, hold);
+    return Put(CMD_IF_LIFE).P(0, percent).P(1, hold);
 }
 
 CELL SHEETW::NextStage(int stage, bool now)
 {
-    return Put(3, 17).P(0, stage).P(2, now);
+    return Put(CMD_NEXT_STAGE).P(0, stage).P(2, now);
 }
 
 // ---- group 4: motion ----
 
 CELL SHEETW::Velocity(int vx, int vy)
 {
-    return Put(4, 0).P(1, 0).P(3, vx).P(4, vy).P(5, 1).Wait(0);
+    return Put(CMD_MOVE).P(1, 0).P(3, vx).P(4, vy).P(5, 1).Wait(0);
 }
 
 CELL SHEETW::VelocityRandom(int vx0, int vy0, int vx1, int vy1)
 {
-    return Put(4, 0).P(1, 0).P(3, vx0).P(4, vy0).P(5, 1).P(6, vx1).P(7, vy1).P(8, 1).Wait(0);
+    return Put(CMD_MOVE).P(1, 0).P(3, vx0).P(4, vy0).P(5, 1).P(6, vx1).P(7, vy1).P(8, 1).Wait(0);
 }
 
 CELL SHEETW::MoveTo(bool absolute, int x, int y, int frames)
 {
-    return Put(4, 0).P(1, 1).P(2, absolute).P(3, x).P(4, y).P(5, frames);
+    return Put(CMD_MOVE).P(1, 1).P(2, absolute).P(3, x).P(4, y).P(5, frames);
 }
 
 CELL SHEETW::MoveRandom(int x0, int y0, int x1, int y1, int frames)
 {
-    return Put(4, 0).P(1, 1).P(2, 1).P(3, x0).P(4, y0).P(5, frames).P(6, x1).P(7, y1).P(8, 1);
+    return Put(CMD_MOVE).P(1, 1).P(2, 1).P(3, x0).P(4, y0).P(5, frames).P(6, x1).P(7, y1).P(8, 1);
 }
 
 CELL SHEETW::Turn(int mode, int degrees, int speed, int frames)
 {
-    return Put(4, 1).P(0, mode).P(2, degrees).P(3, speed).P(4, frames);
+    return Put(CMD_DIRECTION).P(0, mode).P(2, degrees).P(3, speed).P(4, frames);
 }
 
 CELL SHEETW::Homing(int mode, int speed, int turn, int frames)
 {
-    return Put(4, 2).P(1, mode).P(3, speed).P(4, turn).P(5, frames).Wait(0);
+    return Put(CMD_HOMING).P(1, mode).P(3, speed).P(4, turn).P(5, frames).Wait(0);
 }
 
 CELL SHEETW::Scale(int percent, int frames, bool relative)
 {
-    return Put(4, 3).P(0, relative).P(1, percent).P(2, frames);
+    return Put(CMD_SCALE).P(0, relative).P(1, percent).P(2, frames);
 }
 
 CELL SHEETW::RotateToward(int mode, int frames)
 {
-    return Put(4, 4).P(3, mode).P(2, frames);
+    return Put(CMD_ROTATE).P(3, mode).P(2, frames);
 }
 
 CELL SHEETW::Speed(int speed, int frames, bool relative)
 {
-    return Put(4, 5).P(0, relative).P(1, speed).P(2, frames);
+    return Put(CMD_SPEED).P(0, relative).P(1, speed).P(2, frames);
 }
 
 CELL SHEETW::Path(int path)
 {
-    return Put(4, 6).P(0, path);
+    return Put(CMD_PATH).P(0, path);
 }
 
 CELL SHEETW::StopMotion()
 {
-    return Put(4, 7).P(0, 1).P(1, 1).P(2, 1).P(3, 1).P(4, 1).P(5, 1).P(6, 1).P(7, 1).P(8, 1);
+    return Put(CMD_STOP_MOTION).P(0, 1).P(1, 1).P(2, 1).P(3, 1).P(4, 1).P(5, 1).P(6, 1).P(7, 1).P(8, 1);
 }
 
 // ---- groups 5 to 7: shooting, children, appearance, sound ----
 
 CELL SHEETW::Shoot(const SHOT& s)
 {
-    return Put(5, 0)
+    return Put(CMD_SHOOT)
         .P(0, s.Random ? 1 : 0)
         .P(1, s.Count)
         .P(2, s.Spread)
@@ -201,27 +201,27 @@ CELL SHEETW::Spawn(int object, int sound)
 
 CELL SHEETW::Danmaku(int pattern, int bullet, int sound, int wait)
 {
-    return Put(5, 1).P(0, pattern).P(2, bullet).P(4, sound).P(8, 1).Wait(wait);
+    return Put(CMD_DANMAKU).P(0, pattern).P(2, bullet).P(4, sound).P(8, 1).Wait(wait);
 }
 
 CELL SHEETW::StopShoot()
 {
-    return Put(5, 2).Wait(0);
+    return Put(CMD_STOP_SHOOT).Wait(0);
 }
 
 CELL SHEETW::Child(int slot, int object, int x, int y, int order)
 {
-    return Put(5, 3).P(0, slot).P(1, object).P(3, x).P(4, y).P(5, order).Wait(0);
+    return Put(CMD_CHILD).P(0, slot).P(1, object).P(3, x).P(4, y).P(5, order).Wait(0);
 }
 
 CELL SHEETW::Pattern(int selector)
 {
-    return Put(6, 1).P(2, selector);
+    return Put(CMD_ANIME).P(2, selector);
 }
 
 CELL SHEETW::Colour(bool mul, uint32_t mulTo, bool add, uint32_t addTo, int frames, int wait)
 {
-    return Put(6, 2)
+    return Put(CMD_COLOR)
         .P(0, mul)
         .P(1, add)
         .P(2, static_cast<int32_t>(mulTo))
@@ -233,34 +233,34 @@ CELL SHEETW::Colour(bool mul, uint32_t mulTo, bool add, uint32_t addTo, int fram
 
 CELL SHEETW::DrawMode(int filter, int blend, int address)
 {
-    return Put(6, 3).P(3, filter).P(4, blend).P(5, address);
+    return Put(CMD_DRAW_MODE).P(3, filter).P(4, blend).P(5, address);
 }
 
 CELL SHEETW::Sound(int sound)
 {
-    return Put(7, 0).P(0, sound);
+    return Put(CMD_SOUND).P(0, sound);
 }
 
 CELL SHEETW::MusicCmd(int music)
 {
-    return Put(7, 1).P(0, music);
+    return Put(CMD_MUSIC).P(0, music);
 }
 
 // ---- groups 8 to 10: scroll, score, variables ----
 
 CELL SHEETW::ScrollSpeed(int layerId, int sx, int sy, int frames)
 {
-    return Put(8, 0).P(0, layerId).P(1, sx).P(2, sy).P(4, frames);
+    return Put(CMD_SCROLL_SPEED).P(0, layerId).P(1, sx).P(2, sy).P(4, frames);
 }
 
 CELL SHEETW::AddScore(int points)
 {
-    return Put(9, 1).P(0, points);
+    return Put(CMD_ADD_SCORE).P(0, points);
 }
 
 CELL SHEETW::Get(int property, int sub, int var)
 {
-    return Put(10, 1).P(0, property).P(1, sub).P(2, var).P(3, 0);
+    return Put(CMD_GET_SET).P(0, property).P(1, sub).P(2, var).P(3, 0);
 }
 
 }  // namespace zd_sample
