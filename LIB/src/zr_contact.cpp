@@ -1,4 +1,6 @@
+#include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "zd_object.h"
 #include "zd_scroll.h"
@@ -76,7 +78,7 @@ void ZR_GAME::Collide()
         const ZR_OBJECT* t = Targets[i];
         if (!t) continue;
         for (uint32_t bits = static_cast<uint32_t>(t->KindBits); bits; bits &= bits - 1) {
-            int32_t b = __builtin_ctz(bits);
+            int32_t b = std::countr_zero(bits);
             TargetsByKind[b].push_back(i);
             filled |= 1u << b;
         }
@@ -88,7 +90,7 @@ void ZR_GAME::Collide()
         size_t at[32];
         int32_t n = 0;
         for (uint32_t bits = static_cast<uint32_t>(a->HitMask) & filled; bits; bits &= bits - 1) {
-            lists[n] = &TargetsByKind[__builtin_ctz(bits)];
+            lists[n] = &TargetsByKind[std::countr_zero(bits)];
             at[n++] = 0;
         }
         while (n > 0) {
