@@ -117,7 +117,8 @@ void ZR_GAME::Collide()
     }
 
     // Graze pass, for the first two players only.
-    for (int32_t i = 0; i < attackers; i++) {
+    const int32_t grazers = Attackers.Count;
+    for (int32_t i = 0; i < grazers; i++) {
         ZR_OBJECT* a = Attackers[i];
         if (!a) continue;
         for (int32_t p = 0; p < 2; p++) {
