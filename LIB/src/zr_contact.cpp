@@ -1,7 +1,210 @@
-#include "zd_debug.h"
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "zd_object.h"
+#include "zd_scroll.h"
+#include "zd_stage.h"
 #include "zr_game.h"
+#include "zr_hit.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_script.h"
+#include "zr_scroll.h"
+
+namespace {
+
+constexpr int32_t KIND_ITEM = 9;
+constexpr int32_t DEFENCE_PARAM = 3;
+constexpr int32_t WALLHIT_DAMAGE = 1;
+
+enum : int32_t {
+    THREAD_HIT = 9,
+    THREAD_DAMAGED = 10,
+    THREAD_GONE = 11,
+    THREAD_BOUNCED = 14,
+};
+
+void StartThread(ZR_OBJECT* o, int32_t n)
+{
+    if (o->pScript) o->pScript->StartThread(n, false);
+}
+
+// Life after a blow: only a living object takes damage, never below 0. Taken in 64 bits, so a huge
+// attack against a negative defence cannot wrap into healing.
+void TakeDamage(ZR_OBJECT* o, int64_t damage)
+{
+    if (o->Life <= 0) return;
+    if (damage < 0) damage = 0;
+    int64_t life = int64_t(o->Life) - damage;
+    o->Life = life < 0 ? 0 : static_cast<int32_t>(life);
+}
+
+// The object can no longer be hit and is on its way out; its script finishes it.
+void MarkGone(ZR_OBJECT* o)
+{
+    o->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
+    o->SetAttrib(ZR_OBJECT::ATTR_DYING, true);
+    StartThread(o, THREAD_GONE);
+}
+
+void SpawnDeathObject(ZR_GAME* game, const ZR_OBJECT* o)
+{
+    if (!o->pDeathObject) return;
+    float x = o->World.X, y = o->World.Y;
+    ZR_OBJECT* death = game->CreateObject(o->pDeathObject, nullptr);
+    death->Local.X = x;
+    death->Local.Y = y;
+    death->World = death->Local;
+}
+
+bool CanStrike(const ZR_OBJECT* a, const ZR_OBJECT* t)
+{
+    return (a->HitMask & t->KindBits) != 0 && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
+}
+
+}  // namespace
 
 void ZR_GAME::Collide()
 {
-    ZD_NOT_BUILT("ZR_GAME::Collide");
+    // Attack pass. Each attacker visits only the targets that share a kind bit with its hit mask,
+    // merged from the buckets of those bits back into list order, so the contacts and their order
+    // are those of trying every pair.
+    const int32_t attackers = Attackers.Count;
+    const int32_t targets = Targets.Count;
+    uint32_t filled = 0;
+    for (std::vector<int32_t>& bucket : TargetsByKind) bucket.clear();
+    for (int32_t i = 0; i < targets; i++) {
+        const ZR_OBJECT* t = Targets[i];
+        if (!t) continue;
+        for (uint32_t bits = static_cast<uint32_t>(t->KindBits); bits; bits &= bits - 1) {
+            int32_t b = std::countr_zero(bits);
+            TargetsByKind[b].push_back(i);
+            filled |= 1u << b;
+        }
+    }
+    for (int32_t i = 0; i < attackers; i++) {
+        ZR_OBJECT* a = Attackers[i];
+        if (!a) continue;
+        const std::vector<int32_t>* lists[32];
+        size_t at[32];
+        int32_t n = 0;
+        for (uint32_t bits = static_cast<uint32_t>(a->HitMask) & filled; bits; bits &= bits - 1) {
+            lists[n] = &TargetsByKind[std::countr_zero(bits)];
+            at[n++] = 0;
+        }
+        while (n > 0) {
+            // The smallest index at the head of any bucket; a target of several named bits sits in
+            // each of their buckets and is visited once.
+            int32_t next = INT32_MAX;
+            for (int32_t k = 0; k < n; k++) {
+                int32_t head = (*lists[k])[at[k]];
+                if (head < next) next = head;
+            }
+            for (int32_t k = 0; k < n;) {
+                if ((*lists[k])[at[k]] == next && ++at[k] == lists[k]->size()) {
+                    lists[k] = lists[n - 1];
+                    at[k] = at[n - 1];
+                    n--;
+                } else {
+                    k++;
+                }
+            }
+            ZR_OBJECT* t = Targets[next];
+            if (t == a || !CanStrike(a, t)) continue;
+            if (a->AttackArea.Overlaps(t->DefenceArea)) ResolveHit(a, t);
+        }
+    }
+
+    // Graze pass, for the first two players only.
+    const int32_t grazers = Attackers.Count;
+    for (int32_t i = 0; i < grazers; i++) {
+        ZR_OBJECT* a = Attackers[i];
+        if (!a) continue;
+        for (int32_t p = 0; p < 2; p++) {
+            ZR_PLAYER* player = GetPlayer(p);
+            if (!player) continue;
+            ZR_OBJECT* ship = player->pShip;
+            if (!ship || ship == a || !CanStrike(a, ship)) continue;
+            if (a->AttackArea.Overlaps(ship->GrazeArea)) player->Graze(a);
+        }
+    }
+
+    // Wall pass: every wall check against every hit layer, so one object can touch several.
+    const int32_t checks = WallChecks.Count;
+    const int32_t walls = HitScrolls.Count;
+    for (int32_t i = 0; i < checks; i++) {
+        ZR_OBJECT* o = WallChecks[i];
+        if (!o) continue;
+        for (int32_t j = 0; j < walls; j++) {
+            ZR_SCROLL* h = HitScrolls[j];
+            if (!h) continue;
+            int32_t ex = 0, ey = 0;
+            const ZD_SCROLL_TIP* tip = h->TileAt(o->World.X, o->World.Y, ex, ey);
+            if (!tip || !tip->IsPresent() || tip->GetHit() == 0) continue;
+            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || !TileShapeHit(tip->GetHit(), ex, ey)) continue;
+            o->SetAttrib(ZR_OBJECT::ATTR_WALLTOUCH, true);
+            ResolveWallHit(h, o);
+        }
+    }
+}
+
+void ZR_GAME::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
+{
+    if (!a || !t) return;
+    if (WatchHit) WatchHit(*a, *t);
+    const ZD_OBJECT* def = t->pDef;
+    if (def && def->Kind == KIND_ITEM) {
+        ZR_PLAYER* player = FindPlayerByShip(a);
+        if (!player) return;
+        player->PickUpItem(t);
+        MarkGone(t);
+        return;
+    }
+
+    TakeDamage(t, int64_t(a->Attack) - (def ? def->Param[DEFENCE_PARAM] : 0));
+    StartThread(a, THREAD_HIT);
+    if (a->pPlayer) a->pPlayer->OnHit(t);
+    // Kept: only life exactly 0 dies; an object made with negative life takes no damage and never
+    // dies of hits.
+    if (t->Life != 0) {
+        StartThread(t, THREAD_DAMAGED);
+        return;
+    }
+    MarkGone(t);
+    SpawnDeathObject(this, t);
+    OnGroupMemberGone(a, t);
+    if (a->pPlayer) {
+        a->pPlayer->AddScore(t->Score);
+        a->pPlayer->OnKill(t);
+    }
+    if (t->HasAttrib(ZR_OBJECT::ATTR_SHIP))
+        if (ZR_PLAYER* owner = FindPlayerByShip(t)) owner->OnShipDestroyed();
+}
+
+void ZR_GAME::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
+{
+    if (!h || !o) return;
+    const ZD_OBJECT* def = o->pDef;
+    if (def && def->WallHit == WALLHIT_DAMAGE) {
+        TakeDamage(o, h->pLayer ? h->pLayer->Power : 0);
+        if (o->Life != 0) {
+            StartThread(o, THREAD_DAMAGED);
+            return;
+        }
+        MarkGone(o);
+        SpawnDeathObject(this, o);
+        // No attacker: the group's bonus is lost, and no score is given.
+        OnGroupMemberGone(nullptr, o);
+        if (o->HasAttrib(ZR_OBJECT::ATTR_SHIP))
+            if (ZR_PLAYER* owner = FindPlayerByShip(o)) owner->OnShipDestroyed();
+        return;
+    }
+    // Any other kind bounces, and only an object that a script steers.
+    if (!o->pScript) return;
+    o->Local.VX = (o->Prev.X - o->World.X) * 0.3f + h->SpeedX * 1.5f;
+    o->Local.VY = (o->Prev.Y - o->World.Y) * 0.3f + h->SpeedY * 1.5f;
+    o->SetAttrib(ZR_OBJECT::ATTR_CONTROL, false);
+    o->SetAttrib(ZR_OBJECT::ATTR_NODEFENCE, true);
+    StartThread(o, THREAD_BOUNCED);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "zd_list.h"
 #include "zd_project.h"
@@ -155,6 +156,10 @@ public:
 
     // ---- contacts (zr_contact.cpp) ----
     void Collide();
+    void ResolveHit(ZR_OBJECT* attacker, ZR_OBJECT* target);
+    void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
+    // Test seam: when set, told of every attacker/target contact before ResolveHit applies it.
+    std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
 
     // ---- scenes, pause and game over (zr_scene.cpp) ----
     int32_t UpdateScene();
@@ -162,6 +167,9 @@ public:
     int32_t UpdateGameOver();
 
 private:
+    // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
+    std::vector<int32_t> TargetsByKind[32];
+
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
     void FreeDeleteQueue();

@@ -24,3 +24,34 @@ void ZR_PLAYER::ForgetObject(ZR_OBJECT*)
 {
     ZD_NOT_BUILT("ZR_PLAYER::ForgetObject");
 }
+
+void ZR_PLAYER::PickUpItem(ZR_OBJECT*)
+{
+    ZD_NOT_BUILT("ZR_PLAYER::PickUpItem");
+}
+
+int32_t ZR_PLAYER::AddScore(int32_t)
+{
+    ZD_NOT_BUILT("ZR_PLAYER::AddScore");
+    return Score;
+}
+
+void ZR_PLAYER::OnHit(ZR_OBJECT*)
+{
+    ZD_NOT_BUILT("ZR_PLAYER::OnHit");
+}
+
+void ZR_PLAYER::OnKill(ZR_OBJECT*)
+{
+    ZD_NOT_BUILT("ZR_PLAYER::OnKill");
+}
+
+void ZR_PLAYER::Graze(ZR_OBJECT*)
+{
+    ZD_NOT_BUILT("ZR_PLAYER::Graze");
+}
+
+void ZR_PLAYER::OnShipDestroyed()
+{
+    ZD_NOT_BUILT("ZR_PLAYER::OnShipDestroyed");
+}

@@ -114,4 +114,12 @@ public:
     void Update();
     // Drops every live-shot entry of the object, from the ship's rows and every option's.
     void ForgetObject(ZR_OBJECT* object);
+
+    // What contacts hand to the player (zr_player.cpp).
+    void PickUpItem(ZR_OBJECT* item);
+    int32_t AddScore(int32_t points);  // the new score
+    void OnHit(ZR_OBJECT* target);
+    void OnKill(ZR_OBJECT* target);
+    void Graze(ZR_OBJECT* object);
+    void OnShipDestroyed();
 };

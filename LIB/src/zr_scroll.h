@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class ZD_SCROLL;
+struct ZD_SCROLL_TIP;
 class ZD_STAGE_PRIO;
 class ZR_GAME;
 
@@ -32,4 +33,7 @@ public:
 
     void Update();
     void Draw();
+    // The tile word under a world position, or null; ex, ey get the eighths of that tile in which
+    // the position lies (negative left of or above the map's origin).
+    ZD_SCROLL_TIP* TileAt(float wx, float wy, int32_t& ex, int32_t& ey) const;
 };

@@ -1,0 +1,583 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zd_object.h"
+#include "zd_script.h"
+#include "zd_scroll.h"
+#include "zd_stage.h"
+#include "zd_system.h"
+#include "zr_game.h"
+#include "zr_hit.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_script.h"
+#include "zr_scroll.h"
+
+namespace {
+
+constexpr uint32_t Bit(int n)
+{
+    return 1u << n;
+}
+
+enum { KIND_SHOT = 0, KIND_ENEMY = 11, KIND_COLLECTOR = 4, KIND_ITEM = 9 };
+constexpr uint32_t HITTABLE = Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE);
+
+// A game with objects made directly: definitions, one empty script that every scripted object
+// runs (so its threads can be seen to start), areas built by hand.
+class ContactTest : public ::testing::Test {
+protected:
+    std::vector<std::unique_ptr<ZD_OBJECT>> Defs;
+    std::vector<std::unique_ptr<ZD_SCROLL>> Maps;
+    std::vector<std::unique_ptr<ZD_STAGE_PRIO>> Layers;
+    ZD_SCRIPT Script;
+    std::unique_ptr<ZR_GAME> Game;
+    std::vector<std::pair<int32_t, int32_t>> Hits;  // (attacker, target) serials, in order
+
+    void SetUp() override
+    {
+        System = ZD_SYSTEM{};
+        Game = std::make_unique<ZR_GAME>();
+        Game->NextSerial = 1;
+        Game->WatchHit = [this](ZR_OBJECT& a, ZR_OBJECT& t) { Hits.emplace_back(a.Serial, t.Serial); };
+    }
+    void TearDown() override { Game.reset(); }
+
+    ZD_OBJECT* Def(int32_t kind, int32_t defence = 0, int32_t wallHit = 0)
+    {
+        Defs.push_back(std::make_unique<ZD_OBJECT>());
+        ZD_OBJECT* d = Defs.back().get();
+        d->Kind = kind;
+        d->Param[3] = defence;
+        d->WallHit = wallHit;
+        return d;
+    }
+    // An object of the definition at (x, y) whose attack and defence areas are the square of
+    // half size `half` there; its threads all idle.
+    ZR_OBJECT* Object(ZD_OBJECT* def, float x, float y, float half = 8.0f, bool scripted = true)
+    {
+        ZR_OBJECT* o = Game->CreateObject(def, scripted ? &Script : nullptr);
+        o->Attrib = HITTABLE;
+        o->World.X = o->Prev.X = x;
+        o->World.Y = o->Prev.Y = y;
+        Square(o->AttackArea, x, y, half);
+        Square(o->DefenceArea, x, y, half);
+        if (o->pScript)
+            for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;
+        return o;
+    }
+    static void Square(ZR_HITAREA& area, float x, float y, float half)
+    {
+        ZD_ALIST<ZD_RECTF> list{0};
+        list.Add(ZD_RECTF{-half, -half, 2 * half, 2 * half});
+        area.BuildFromRects(list, x, y, 65536, 0);
+    }
+    static bool Thread(const ZR_OBJECT* o, int n) { return o->pScript && o->pScript->Threads[n].Active != 0; }
+    ZR_PLAYER* Player(ZR_OBJECT* ship)
+    {
+        ZR_PLAYER* p = new ZR_PLAYER;
+        p->pGame = Game.get();
+        p->pShip = ship;
+        Game->Players.Add(p);
+        return p;
+    }
+    int32_t LiveCount() const { return Game->LiveObjects.Count; }
+};
+
+// ---- one contact ----
+
+TEST_F(ContactTest, OneContactDamagesKillsOrSparesByTheTable)
+{
+    struct {
+        const char* Name;
+        int32_t Life, Attack, Defence;
+        int32_t LifeAfter;
+        bool Dies;
+    } cases[] = {
+        {"attack below defence does no damage", 5, 10, 15, 5, false},
+        {"life 0 dies at its first hit without damage", 0, 10, 15, 0, true},
+        {"exact kill", 5, 5, 0, 0, true},
+        {"overkill stops at 0", 5, 12, 0, 0, true},
+        {"defence takes its share", 20, 12, 2, 10, false},
+        {"equal attack and defence", 7, 4, 4, 7, false},
+        // Kept from the rules: an object below 0 takes no damage and never dies of a hit.
+        {"life below 0 never dies", -1, 100, 0, -1, false},
+        {"life far below 0 never dies", INT32_MIN, INT32_MAX, 0, INT32_MIN, false},
+        // Attack minus defence in 64 bits: wrapping would have turned it into -1 and no damage.
+        {"huge attack against negative defence", 1000, INT32_MAX, INT32_MIN, 0, true},
+        {"negative attack heals nothing", 10, -50, 0, 10, false},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        ZD_OBJECT* death = Def(1);
+        ZR_OBJECT* a = Object(Def(KIND_SHOT), 0, 0);
+        ZR_OBJECT* t = Object(Def(KIND_ENEMY, c.Defence), 0, 0);
+        a->Attack = c.Attack;
+        t->Life = c.Life;
+        t->pDeathObject = death;
+        t->Local.X = 1.0f, t->Local.Y = 2.0f;
+        t->World.X = 33.0f, t->World.Y = 44.0f;
+        int32_t before = LiveCount();
+
+        Game->ResolveHit(a, t);
+        EXPECT_EQ(t->Life, c.LifeAfter) << c.Name;
+        EXPECT_TRUE(Thread(a, 9)) << c.Name;
+        EXPECT_EQ(Thread(t, 10), !c.Dies) << c.Name;
+        EXPECT_EQ(Thread(t, 11), c.Dies) << c.Name;
+        EXPECT_EQ(t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE), !c.Dies) << c.Name;
+        EXPECT_EQ(t->HasAttrib(ZR_OBJECT::ATTR_DYING), c.Dies) << c.Name;
+        ASSERT_EQ(LiveCount(), before + (c.Dies ? 1 : 0)) << c.Name;
+        if (c.Dies) {
+            // The death object stands where the target was drawn, with no script of its own.
+            ZR_OBJECT* d = Game->LiveObjects[LiveCount() - 1];
+            EXPECT_EQ(d->pDef, death) << c.Name;
+            EXPECT_EQ(d->Local.X, 33.0f) << c.Name;
+            EXPECT_EQ(d->Local.Y, 44.0f) << c.Name;
+            EXPECT_EQ(d->World.X, 33.0f) << c.Name;
+            EXPECT_EQ(d->World.Y, 44.0f) << c.Name;
+            EXPECT_EQ(d->pScript, nullptr) << c.Name;
+        }
+        TearDown();
+        Defs.clear();
+    }
+}
+
+TEST_F(ContactTest, WithoutADeathObjectOrScriptsNothingIsMadeOrStarted)
+{
+    ZR_OBJECT* a = Object(Def(KIND_SHOT), 0, 0, 8.0f, false);
+    ZR_OBJECT* t = Object(Def(KIND_ENEMY), 0, 0, 8.0f, false);
+    a->Attack = 3;
+    t->Life = 3;
+    t->Score = 500;
+    int32_t before = LiveCount();
+    Game->ResolveHit(a, t);
+    EXPECT_EQ(t->Life, 0);
+    EXPECT_TRUE(t->HasAttrib(ZR_OBJECT::ATTR_DYING));
+    EXPECT_FALSE(t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
+    EXPECT_EQ(LiveCount(), before);
+}
+
+TEST_F(ContactTest, ItemsGoOnlyToAShipAndTakeNoDamage)
+{
+    struct {
+        const char* Name;
+        bool AttackerIsShip;
+        bool PickedUp;
+    } cases[] = {
+        {"a player's ship picks it up", true, true},
+        {"anything else leaves it alone", false, false},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        ZR_OBJECT* a = Object(Def(KIND_COLLECTOR), 0, 0);
+        ZR_OBJECT* item = Object(Def(KIND_ITEM, 0), 0, 0);
+        item->pDeathObject = Def(1);
+        item->Life = 0;  // would die of a hit if it were not an item
+        a->Attack = 5;
+        if (c.AttackerIsShip) Player(a);
+        else Player(nullptr);
+        int32_t before = LiveCount();
+
+        Game->ResolveHit(a, item);
+        EXPECT_EQ(item->HasAttrib(ZR_OBJECT::ATTR_DEFENCE), !c.PickedUp) << c.Name;
+        EXPECT_EQ(item->HasAttrib(ZR_OBJECT::ATTR_DYING), c.PickedUp) << c.Name;
+        EXPECT_EQ(Thread(item, 11), c.PickedUp) << c.Name;
+        EXPECT_FALSE(Thread(item, 10)) << c.Name;
+        EXPECT_FALSE(Thread(a, 9)) << c.Name;  // no hit is reported for an item
+        EXPECT_EQ(item->Life, 0) << c.Name;
+        EXPECT_EQ(LiveCount(), before) << c.Name;  // no death object for an item
+        TearDown();
+        Defs.clear();
+    }
+}
+
+// ---- the attack pass ----
+
+TEST_F(ContactTest, AttackPassSkipsWhatCannotBeHit)
+{
+    struct {
+        const char* Name;
+        int32_t AttackerKind, TargetKind;
+        uint32_t AttackerAttrib, TargetAttrib;
+        float TargetX;
+        bool Same;
+        bool Hit;
+    } cases[] = {
+        {"a shot hits an enemy", KIND_SHOT, KIND_ENEMY, HITTABLE, HITTABLE, 0, false, true},
+        {"no shared kind bit", KIND_SHOT, KIND_SHOT, HITTABLE, HITTABLE, 0, false, false},
+        {"the enemy's attack reaches a shot", KIND_ENEMY, KIND_SHOT, HITTABLE, HITTABLE, 0, false, true},
+        {"attacker without attribute 0", KIND_SHOT, KIND_ENEMY, Bit(1), HITTABLE, 0, false, false},
+        {"target without attribute 1", KIND_SHOT, KIND_ENEMY, HITTABLE, Bit(0), 0, false, false},
+        {"areas only touch", KIND_SHOT, KIND_ENEMY, HITTABLE, HITTABLE, 16, false, false},
+        {"areas overlap by a little", KIND_SHOT, KIND_ENEMY, HITTABLE, HITTABLE, 15.5f, false, true},
+        {"an object never hits itself", KIND_ENEMY, KIND_ENEMY, HITTABLE, HITTABLE, 0, true, false},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        Hits.clear();
+        ZR_OBJECT* a = Object(Def(c.AttackerKind), 0, 0);
+        ZR_OBJECT* t = c.Same ? a : Object(Def(c.TargetKind), c.TargetX, 0);
+        a->Attrib = c.AttackerAttrib;
+        if (!c.Same) t->Attrib = c.TargetAttrib;
+        t->Life = 10;
+        Game->AddAttacker(a);
+        Game->AddTarget(t);
+        Game->Collide();
+        EXPECT_EQ(Hits.size(), c.Hit ? 1u : 0u) << c.Name;
+        EXPECT_EQ(Thread(a, 9), c.Hit) << c.Name;
+        TearDown();
+        Defs.clear();
+    }
+}
+
+TEST_F(ContactTest, TheFirstAttackerThatKillsTakesTheTargetFromTheSecond)
+{
+    ZD_OBJECT* death = Def(1);
+    ZR_OBJECT* first = Object(Def(KIND_SHOT), 0, 0);
+    ZR_OBJECT* second = Object(Def(KIND_SHOT), 2, 2);
+    ZR_OBJECT* enemy = Object(Def(KIND_ENEMY), 4, 4);
+    ZR_OBJECT* other = Object(Def(KIND_ENEMY), 6, 6);  // later in the list, still there for both
+    first->Attack = second->Attack = 5;
+    enemy->Life = 5;
+    other->Life = 100;
+    enemy->pDeathObject = other->pDeathObject = death;
+    Game->AddAttacker(first);
+    Game->AddAttacker(second);
+    Game->AddTarget(enemy);
+    Game->AddTarget(other);
+    int32_t before = LiveCount();
+    Game->Collide();
+
+    using HIT = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(Hits, (std::vector<HIT>{{first->Serial, enemy->Serial}, {first->Serial, other->Serial}, {second->Serial, other->Serial}}));
+    EXPECT_EQ(enemy->Life, 0);
+    EXPECT_EQ(other->Life, 90);
+    EXPECT_EQ(LiveCount(), before + 1);
+    EXPECT_TRUE(Thread(second, 9));  // it still hit the other enemy
+}
+
+// ---- walls ----
+
+class WallTest : public ContactTest {
+protected:
+    // A hit layer of 10 by 10 tiles of 32 pixels, every tile present with the given shape.
+    ZR_SCROLL* Wall(int32_t shape, int32_t power, float speedX = 0.0f, float speedY = 0.0f)
+    {
+        Maps.push_back(std::make_unique<ZD_SCROLL>());
+        ZD_SCROLL* map = Maps.back().get();
+        map->Resize(10, 10);
+        for (int32_t y = 0; y < 10; y++)
+            for (int32_t x = 0; x < 10; x++) map->GetTip(x, y)->Word = 1u | (static_cast<uint32_t>(shape) << 25);
+        Layers.push_back(std::make_unique<ZD_STAGE_PRIO>());
+        ZD_STAGE_PRIO* layer = Layers.back().get();
+        layer->HitMy = 1;
+        layer->Power = power;
+        ZR_SCROLL* s = Game->CreateScroll(map);
+        s->pLayer = layer;
+        s->SpeedX = speedX;
+        s->SpeedY = speedY;
+        Game->HitScrolls.Add(s);
+        return s;
+    }
+    ZR_OBJECT* Walker(int32_t wallHit, int32_t life, float x = 40.0f, float y = 10.0f, bool scripted = true)
+    {
+        ZR_OBJECT* o = Object(Def(KIND_ENEMY, 0, wallHit), x, y, 8.0f, scripted);
+        o->Life = life;
+        Game->AddWallCheck(o);
+        return o;
+    }
+};
+
+TEST_F(WallTest, DamageFromEveryHitLayerUntilTheObjectDies)
+{
+    struct {
+        const char* Name;
+        int32_t Life;
+        int32_t LifeAfter;
+        bool Dies;
+        bool Damaged;  // thread 10 started
+        int32_t DeathObjects;
+    } cases[] = {
+        {"both layers hurt", 10, 3, false, true, 0},
+        {"the second layer kills", 5, 0, true, true, 1},
+        {"the first layer kills, the second is skipped", 3, 0, true, false, 1},
+        {"life below 0 never dies", -1, -1, false, true, 0},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        Wall(1, 3);
+        Wall(1, 4);
+        ZR_OBJECT* o = Walker(1, c.Life);
+        o->pDeathObject = Def(1);
+        int32_t before = LiveCount();
+        Game->Collide();
+        EXPECT_EQ(o->Life, c.LifeAfter) << c.Name;
+        EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH)) << c.Name;
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_DYING), c.Dies) << c.Name;
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE), !c.Dies) << c.Name;
+        EXPECT_EQ(Thread(o, 11), c.Dies) << c.Name;
+        EXPECT_EQ(Thread(o, 10), c.Damaged) << c.Name;
+        EXPECT_EQ(LiveCount(), before + c.DeathObjects) << c.Name;
+        TearDown();
+        Defs.clear();
+        Maps.clear();
+        Layers.clear();
+    }
+}
+
+TEST_F(WallTest, NegativePowerDoesNoDamage)
+{
+    Wall(1, -20);
+    ZR_OBJECT* o = Walker(1, 10);
+    Game->Collide();
+    EXPECT_EQ(o->Life, 10);
+    EXPECT_TRUE(Thread(o, 10));
+}
+
+TEST_F(WallTest, BounceTakesTheLastMoveAndTheScrollSpeed)
+{
+    Wall(1, 5, 0.0f, 1.0f);
+    ZR_OBJECT* o = Walker(2, 10);
+    o->Prev.X = 36.0f;  // moved 4 pixels right to (40, 10)
+    o->Attrib |= Bit(ZR_OBJECT::ATTR_CONTROL);
+    Game->Collide();
+    EXPECT_FLOAT_EQ(o->Local.VX, -1.2f);
+    EXPECT_FLOAT_EQ(o->Local.VY, 1.5f);
+    EXPECT_FALSE(o->HasAttrib(ZR_OBJECT::ATTR_CONTROL));
+    EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE));
+    EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH));
+    EXPECT_TRUE(Thread(o, 14));
+    EXPECT_EQ(o->Life, 10);  // a bounce never hurts
+
+    // Over a second layer the later one sets the velocity.
+    Wall(1, 5, 2.0f, -2.0f);
+    o->pScript->Threads[14].Active = 0;
+    Game->Collide();
+    EXPECT_FLOAT_EQ(o->Local.VX, -1.2f + 3.0f);
+    EXPECT_FLOAT_EQ(o->Local.VY, -3.0f);
+    EXPECT_TRUE(Thread(o, 14));
+
+    // Without a script nothing bounces, but the touch is still marked.
+    SetUp();
+    Wall(1, 5, 0.0f, 1.0f);
+    ZR_OBJECT* plain = Walker(2, 10, 40.0f, 10.0f, false);
+    plain->Prev.X = 36.0f;
+    plain->Local.VX = 7.0f;
+    Game->Collide();
+    EXPECT_EQ(plain->Local.VX, 7.0f);
+    EXPECT_FALSE(plain->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE));
+    EXPECT_TRUE(plain->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH));
+}
+
+TEST_F(WallTest, OnlyAPresentShapedSolidEighthTouches)
+{
+    // The walker stands at map pixel (40, 10): tile (1, 0), eighths (2, 2).
+    struct {
+        const char* Name;
+        uint32_t Word;
+        bool Dying;
+        float ScrollX;
+        bool Touch;
+    } cases[] = {
+        {"whole tile", 1u | (1u << 25), false, 0, true},
+        {"not present", 1u << 25, false, 0, false},
+        {"no shape", 1u, false, 0, false},
+        {"lower half, standing in the upper", 1u | (8u << 25), false, 0, false},
+        {"upper half", 1u | (9u << 25), false, 0, true},
+        {"top-left triangle at (2, 2)", 1u | (4u << 25), false, 0, true},
+        {"bottom-right triangle at (2, 2)", 1u | (7u << 25), false, 0, false},
+        {"shape 16 names no mask", 1u | (16u << 25), false, 0, false},
+        {"shape 25 acts as 9", 1u | (25u << 25), false, 0, true},
+        {"a dying object", 1u | (1u << 25), true, 0, false},
+        // Scrolled by 20: map pixel 60 is eighth 7 of tile 1, in the right half.
+        {"scrolled into the right half", 1u | (11u << 25), false, 20.0f, true},
+        {"scrolled, left half", 1u | (10u << 25), false, 20.0f, false},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        ZR_SCROLL* s = Wall(0, 5);
+        s->X = c.ScrollX;
+        Maps.back()->GetTip(1, 0)->Word = c.Word;
+        ZR_OBJECT* o = Walker(1, 10);
+        if (c.Dying) o->Attrib |= Bit(ZR_OBJECT::ATTR_DYING);
+        Game->Collide();
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH), c.Touch) << c.Name;
+        EXPECT_EQ(o->Life, c.Touch ? 5 : 10) << c.Name;
+        TearDown();
+        Defs.clear();
+        Maps.clear();
+        Layers.clear();
+    }
+}
+
+TEST_F(WallTest, TileLookupWrapsAndCountsTowardZero)
+{
+    struct {
+        const char* Name;
+        float X, Y;
+        bool Wrap;
+        bool Found;
+        int32_t Col, Row, Ex, Ey;
+    } cases[] = {
+        {"inside", 40, 10, false, true, 1, 0, 2, 2},
+        {"past the right edge, wrapped", 330, 40, true, true, 0, 1, 2, 2},
+        {"past the right edge, not wrapped", 330, 40, false, false, 0, 0, 2, 2},
+        {"just left of the origin", -5, 0, true, true, 0, 0, -1, 0},
+        {"a tile left of the origin, wrapped", -40, 0, true, true, 9, 0, -2, 0},
+        {"a tile above, not wrapped", 0, -40, false, false, 0, 0, 0, -2},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        ZR_SCROLL* s = Wall(1, 1);
+        s->pLayer->WrapAround = c.Wrap;
+        int32_t ex = 99, ey = 99;
+        ZD_SCROLL_TIP* tip = s->TileAt(c.X, c.Y, ex, ey);
+        EXPECT_EQ(tip != nullptr, c.Found) << c.Name;
+        if (tip) {
+            EXPECT_EQ(tip, Maps.back()->GetTip(c.Col, c.Row)) << c.Name;
+        }
+        EXPECT_EQ(ex, c.Ex) << c.Name;
+        EXPECT_EQ(ey, c.Ey) << c.Name;
+        TearDown();
+        Maps.clear();
+        Layers.clear();
+    }
+    // A damaged tile size is no wall and no division.
+    SetUp();
+    ZR_SCROLL* s = Wall(1, 1);
+    Maps.back()->TipSize = {0, 32};
+    int32_t ex = 0, ey = 0;
+    EXPECT_EQ(s->TileAt(10, 10, ex, ey), nullptr);
+    s->pLayer = nullptr;
+    Maps.back()->TipSize = {32, 32};
+    EXPECT_EQ(s->TileAt(10, 10, ex, ey), nullptr);
+}
+
+// ---- the bucketed attack pass against every pair ----
+
+// The frame's contacts as the rules state them: every attacker against every target, in list order.
+void PairwiseAttackPass(ZR_GAME& game)
+{
+    const int32_t attackers = game.Attackers.Count;
+    const int32_t targets = game.Targets.Count;
+    for (int32_t i = 0; i < attackers; i++) {
+        ZR_OBJECT* a = game.Attackers[i];
+        for (int32_t j = 0; j < targets; j++) {
+            ZR_OBJECT* t = game.Targets[j];
+            if (a == t) continue;
+            if ((a->HitMask & t->KindBits) == 0) continue;
+            if (!a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) || !t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE)) continue;
+            if (a->AttackArea.Overlaps(t->DefenceArea)) game.ResolveHit(a, t);
+        }
+    }
+}
+
+struct OUTCOME {
+    std::vector<std::pair<int32_t, int32_t>> Hits;
+    std::vector<int32_t> Lives;
+    std::vector<uint32_t> Attribs;
+    std::vector<uint32_t> Threads;  // bit n: thread n active
+    std::vector<std::pair<float, float>> Made;  // objects made by the pass, in order, by position
+};
+
+// One frame of many overlapping objects of every kind, the same for every seed on every run.
+OUTCOME RunFrame(uint32_t seed, bool bucketed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    System = ZD_SYSTEM{};
+    std::vector<std::unique_ptr<ZD_OBJECT>> defs;
+    ZD_SCRIPT script;
+    OUTCOME out;
+    {
+        ZR_GAME game;
+        game.NextSerial = 1;
+        game.WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial, t.Serial); };
+        defs.push_back(std::make_unique<ZD_OBJECT>());
+        ZD_OBJECT* death = defs.back().get();
+        death->Kind = 1;
+
+        const int32_t count = pick(40, 120);
+        std::vector<ZR_OBJECT*> objects;
+        for (int32_t i = 0; i < count; i++) {
+            defs.push_back(std::make_unique<ZD_OBJECT>());
+            ZD_OBJECT* def = defs.back().get();
+            def->Kind = pick(0, 12);  // 12 is a kind without collision bits
+            def->Param[3] = pick(0, 4);
+            ZR_OBJECT* o = game.CreateObject(def, pick(0, 3) ? &script : nullptr);
+            if (o->pScript)
+                for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;
+            o->Attrib = (pick(0, 4) ? Bit(0) : 0) | (pick(0, 4) ? Bit(1) : 0);
+            o->Life = pick(-2, 12);
+            o->Attack = pick(0, 8);
+            o->World.X = static_cast<float>(pick(0, 120));
+            o->World.Y = static_cast<float>(pick(0, 120));
+            if (pick(0, 2)) o->pDeathObject = death;
+            for (ZR_HITAREA* area : {&o->AttackArea, &o->DefenceArea}) {
+                ZD_ALIST<ZD_RECTF> list{0};
+                for (int32_t r = pick(0, 3); r > 0; r--)
+                    list.Add(ZD_RECTF{static_cast<float>(pick(-20, 10)), static_cast<float>(pick(-20, 10)),
+                                      static_cast<float>(pick(1, 24)), static_cast<float>(pick(1, 24))});
+                area->BuildFromRects(list, o->World.X, o->World.Y, pick(0, 3) ? 65536 : 98304, pick(0, 3) ? 0 : 8192);
+            }
+            objects.push_back(o);
+        }
+        // Two players whose ships collect items; the lists in an order of their own.
+        for (int p = 0; p < 2; p++) {
+            ZR_PLAYER* player = new ZR_PLAYER;
+            player->pGame = &game;
+            player->pShip = objects[static_cast<size_t>(pick(0, count - 1))];
+            game.Players.Add(player);
+        }
+        std::vector<ZR_OBJECT*> order = objects;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (ZR_OBJECT* o : order)
+            if (pick(0, 2)) game.AddAttacker(o);
+        std::shuffle(order.begin(), order.end(), rng);
+        for (ZR_OBJECT* o : order)
+            if (pick(0, 2)) game.AddTarget(o);
+
+        if (bucketed) game.Collide();
+        else PairwiseAttackPass(game);
+
+        for (ZR_OBJECT* o : objects) {
+            out.Lives.push_back(o->Life);
+            out.Attribs.push_back(o->Attrib);
+            uint32_t threads = 0;
+            if (o->pScript)
+                for (int n = 0; n < ZR_SCRIPT::THREADS; n++) threads |= (o->pScript->Threads[n].Active ? 1u : 0u) << n;
+            out.Threads.push_back(threads);
+        }
+        for (int32_t i = count; i < game.LiveObjects.Count; i++)
+            out.Made.emplace_back(game.LiveObjects[i]->World.X, game.LiveObjects[i]->World.Y);
+    }
+    return out;
+}
+
+TEST(ContactPass, BucketsByKindGiveTheContactsOfEveryPairInTheirOrder)
+{
+    size_t contacts = 0, made = 0;
+    for (uint32_t seed = 1; seed <= 60; seed++) {
+        OUTCOME plain = RunFrame(seed, false);
+        OUTCOME fast = RunFrame(seed, true);
+        ASSERT_EQ(fast.Hits, plain.Hits) << "seed " << seed;
+        EXPECT_EQ(fast.Lives, plain.Lives) << "seed " << seed;
+        EXPECT_EQ(fast.Attribs, plain.Attribs) << "seed " << seed;
+        EXPECT_EQ(fast.Threads, plain.Threads) << "seed " << seed;
+        EXPECT_EQ(fast.Made, plain.Made) << "seed " << seed;
+        contacts += plain.Hits.size();
+        made += plain.Made.size();
+    }
+    // The frames are crowded enough to mean something: contacts, kills and skipped second hits.
+    EXPECT_GT(contacts, 0u);
+    EXPECT_GT(made, 0u);
+}
+
+}  // namespace
