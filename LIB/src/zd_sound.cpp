@@ -16,8 +16,7 @@ ZD_SOUND::~ZD_SOUND()
     Volume = 100;
     SoundName.clear();
     if (pHandle) {
-        // The line this assertion has always reported.
-        AssertFailed("..\\LIB\\src\\zd_sound", 18, "pHandle==NULL");
+        AssertFailed(CHECK_SOUND_HANDLE);
         System.ReleaseSound(this);
     }
 }

@@ -120,7 +120,7 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
         ZD_SCRIPT_LOGIC* pLogic = pScript->GetCell(n, t.Column, t.Row);
         t.pLogic = pLogic;
         if (!pLogic) {
-            AssertFailed("..\\LIB\\src\\zr_script", 160, "pLogic");
+            AssertFailed(CHECK_SCRIPT_CELL);
             return TURN_OVER;
         }
         // The same cell serves all three calls, even when a handler moves the thread.
