@@ -19,20 +19,6 @@ const char* const CategoryReserved2 = " 2:\x97\x5c\x96\xf1";
 const char* const CategoryReserved3 = " 3:\x97\x5c\x96\xf1";
 const char* const CategoryUser = "\x83\x86\x81\x5b\x83\x55\x81\x5b\x90\xdd\x92\xe8";
 
-std::string Key(const char* format, int32_t a)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
-std::string Key(const char* format, int32_t a, int32_t b)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
 ZD_GUID ReadGuid(ZD_BIN* node, const char* key)
 {
     return ZD_GUID{node->GetInt(key, 0), nullptr};
@@ -42,7 +28,7 @@ ZD_GUID ReadGuid(ZD_BIN* node, const char* key)
 void ReadGuidList(ZD_BIN* node, const char* countKey, const char* format, ZD_ALIST<ZD_GUID>& list)
 {
     int32_t n = BoundedCount(node->GetInt(countKey, 0), ImageLimit(node));
-    for (int32_t i = 0; i < n; i++) list.Add(ReadGuid(node, Key(format, i).c_str()));
+    for (int32_t i = 0; i < n; i++) list.Add(ReadGuid(node, ZD_KEY(format, i).c_str()));
 }
 
 // NewResource without the creation defaults: every kind's Read empties what they make (the map
@@ -181,8 +167,8 @@ void ZD_PROJECT::ReadEtc(ZD_BIN* node)
     Players.Count = 0;
     ReadGuidList(node, "SPRITENUM", "SPRITE%04d", Sprites);
     ReadGuidList(node, "PLAYERNUM", "PLAYER%04d", Players);
-    for (int32_t i = 0; i < PARAM_MAX; i++) Param[i] = node->GetInt(Key("PARAM%04d", i), 0);
-    PauseButton = node->GetInt(Key("BUTTON%02d", 0), 0);
+    for (int32_t i = 0; i < PARAM_MAX; i++) Param[i] = node->GetInt(ZD_KEY("PARAM%04d", i), 0);
+    PauseButton = node->GetInt(ZD_KEY("BUTTON%02d", 0), 0);
     // The mask table has entries 0 to 8 only; anything else is no pause button.
     if (PauseButton < 0 || PauseButton > 8) PauseButton = 0;
 }
@@ -197,7 +183,7 @@ void ZD_PROJECT::ReadCategory(ZD_BIN* node)
     CategoryCount = node->GetInt("CATEGORY", 0);
     if (CategoryCount == 0) CategoryCount = 1;
     for (int32_t i = 0; i < CATEGORY_MAX; i++) {
-        const char* name = node->GetString(Key("C_S%04d", i));
+        const char* name = node->GetString(ZD_KEY("C_S%04d", i));
         if (*name) Category[i] = name;
     }
 }
@@ -211,10 +197,10 @@ void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind)
 
 void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind, const ZD_CHILDINDEX& children, int64_t& budget)
 {
-    int32_t count = BoundedCount(root->GetInt(Key("MNGNUM_%02d", kind), 0), budget);
+    int32_t count = BoundedCount(root->GetInt(ZD_KEY("MNGNUM_%02d", kind), 0), budget);
     budget -= count;
     for (int32_t i = 0; i < count; i++) {
-        ZD_BIN* node = children.Get(Key("MNG_%02d_%04d", kind, i));
+        ZD_BIN* node = children.Get(ZD_KEY("MNG_%02d_%04d", kind, i));
         ZD_MNG* m = NewResourceToRead(*this, kind);
         if (m) m->Read(node);
     }
