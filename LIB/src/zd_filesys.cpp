@@ -14,6 +14,7 @@
 
 #include "zd_bin.h"
 #include "zd_bytes.h"
+#include "zd_math.h"
 
 ZD_FILESYS FileSystem;
 
@@ -374,7 +375,7 @@ int ZD_FILESYS::SeekMember(ZD_FILECOMD* h, int32_t offset, int origin)
     // The position is a 32-bit value: out-of-range sums wrap as they would there.
     switch (origin) {
     case 0: h->Position = offset; break;
-    case 1: h->Position = static_cast<int32_t>(static_cast<uint32_t>(h->Position) + static_cast<uint32_t>(offset)); break;
+    case 1: h->Position = WrapAdd(h->Position, offset); break;
     case 2: h->Position = static_cast<int32_t>(h->MemberSize + static_cast<uint32_t>(offset)); break;
     default: break;
     }

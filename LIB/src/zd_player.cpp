@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+#include "zd_math.h"
 
-// Quarter-turn arithmetic wraps as the 32-bit registers of the original do, without overflow traps.
-inline int32_t Negated(int32_t v)
-{
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-}
-inline int32_t Plus(int32_t v, int32_t d)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
-}
+namespace {
 
 const ZD_FIELD<ZD_PLAYER_BULLET> BulletFields[] = {
     {"OBJGUID", &ZD_PLAYER_BULLET::Object, 0},
@@ -117,9 +109,9 @@ void ZD_PLAYER_BULLET::Write(ZD_BIN* node) const
 
 void ZD_PLAYER_BULLET::Derive()
 {
-    RotOffsetX = Negated(OffsetY);
+    RotOffsetX = WrapNeg(OffsetY);
     RotOffsetY = OffsetX;
-    RotSpeedX = Negated(SpeedY);
+    RotSpeedX = WrapNeg(SpeedY);
     RotSpeedY = SpeedX;
 }
 
@@ -238,9 +230,9 @@ void ZD_PLAYER_OPTION::Write(ZD_BIN* node) const
 void ZD_PLAYER_OPTION::Derive()
 {
     for (int32_t n = 0; n < FORMATIONS; n++) {
-        RotFormation[n].X = Negated(Formation[n].Y);
+        RotFormation[n].X = WrapNeg(Formation[n].Y);
         RotFormation[n].Y = Formation[n].X;
-        RotFormation[n].Angle = Plus(Formation[n].Angle, 90);
+        RotFormation[n].Angle = WrapAdd(Formation[n].Angle, 90);
         RotFormation[n].RollSpeed = Formation[n].RollSpeed;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "zd_math.h"
+
 ZD_PROJECT* pGameProject = nullptr;
 
 const int32_t ZD_PROJECT::KindOrder[14] = {
@@ -40,7 +42,7 @@ ZD_MNG* NewResourceToRead(ZD_PROJECT& project, int32_t kind)
     if (!m) return nullptr;
     m->Title = "New Title";
     m->Guid = project.GuidCounter;
-    project.GuidCounter = static_cast<int32_t>(static_cast<uint32_t>(project.GuidCounter) + 1u);
+    project.GuidCounter = WrapAdd(project.GuidCounter, 1);
     m->pProject = &project;
     project.Resources.Add(m);
     return m;
@@ -212,7 +214,7 @@ ZD_MNG* ZD_PROJECT::NewResource(int32_t kind)
     if (!m) return nullptr;
     m->Title = "New Title";
     m->Guid = GuidCounter;
-    GuidCounter = static_cast<int32_t>(static_cast<uint32_t>(GuidCounter) + 1u);  // a stored counter may sit at the top
+    GuidCounter = WrapAdd(GuidCounter, 1);  // a stored counter may sit at the top
     m->pProject = this;
     Resources.Add(m);
     return m;

@@ -1,6 +1,7 @@
 #include "zr_script.h"
 
 #include "zd_debug.h"
+#include "zd_math.h"
 #include "zd_script.h"
 
 // ---- command table ----
@@ -201,7 +202,7 @@ int32_t ZR_SCRIPT::WaitResult(THREAD& thread, const ZD_SCRIPT_LOGIC& cell, int f
         // Counted down from FRAME by each run call; goes on once below 0. A count already below 0
         // goes on without counting further (a negative FRAME from a file must not wrap).
         if (thread.WaitCount < 0) return RESULT_NEXT;
-        return --thread.WaitCount < 0 ? RESULT_NEXT : RESULT_STAY;
+        return CountDown(thread.WaitCount) < 0 ? RESULT_NEXT : RESULT_STAY;
     default: return RESULT_STAY;
     }
 }
