@@ -368,7 +368,7 @@ int64_t ZD_BIN::CheckNode(const uint8_t* p, size_t available, int depth)
         int64_t below = CheckNode(at, static_cast<size_t>(end - at), depth + 1);
         if (below < 0) return -1;
         nodes += below;
-        at += ReadLe32(at + 4);  // step by the stated size, as the format does
+        at += ReadLe32(at + 4);  // Kept: steps by the stated size, whatever the child itself spans
     }
     return nodes;
 }

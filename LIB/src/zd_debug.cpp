@@ -46,7 +46,8 @@ void SetDebugSink(ZD_DEBUG_SINK sink, void* user, ZD_DEBUG_SINK* previous, void*
 
 namespace {
 
-// Indexed by ZD_CHECK.
+// Indexed by ZD_CHECK. Kept: the files and lines these checks have always printed, whichever
+// file and line of ours holds the check, so logs read as they always did.
 constexpr ZD_CHECK_ROW CHECKS[] = {
     {"..\\LIB\\src\\zr_script", 160, "pLogic"},
     {"..\\LIB\\src\\zd_music", 16, "pHandle==NULL"},

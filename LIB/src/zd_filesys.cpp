@@ -537,7 +537,7 @@ long StreamTell(void* handle)
     ZD_FILECOMD* h = static_cast<ZD_FILECOMD*>(handle);
     if (!h) return 0;
     if (!h->pVolume) return std::ftell(h->pFile);
-    return static_cast<long>(h->MemberSize);  // the member's size at any position, as the decoder has always seen it
+    return static_cast<long>(h->MemberSize);  // Kept: the member's size at any position; the decoder has always been given that
 }
 
 int StreamClose(void* handle)

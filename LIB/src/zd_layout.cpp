@@ -335,7 +335,8 @@ void ZD_LAYOUT_WEAPON::Write(ZD_BIN* node) const
     for (int32_t n = 0; n < 3; n++) node->WriteInt(ZD_KEY("COLOR%d", n), static_cast<int32_t>(Colors[n]));
     node->WriteInt("WEAPONGUID", Weapon.Guid);
     node->WriteInt("SPRITEGUID", Ship.Guid);
-    // Written in the other order than read, as the tool does; keys are found by hash either way.
+    // Kept: written in another order than read, as the construction tool writes it; keys are found
+    // by hash either way.
     node->WriteInt("WEAPONKIND", WeaponKind);
     node->WriteBool("POSENABLED", PosEnabled);
     for (int32_t a = 0; a < INDEX_ROWS; a++)

@@ -68,7 +68,7 @@ void ZD_SOUND::Unload()
     if (RefCount <= 0) return;
     RefCount--;
     if (RefCount > 0) return;
-    FreeData();  // a built sound keeps its buffer until shutdown
+    FreeData();  // Kept: a built sound keeps its buffer until shutdown; only the bytes go
 }
 
 bool ZD_SOUND::IsLoaded()

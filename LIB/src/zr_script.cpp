@@ -124,7 +124,7 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
             AssertFailed(CHECK_SCRIPT_CELL);
             return TURN_OVER;
         }
-        // The same cell serves all three calls, even when a handler moves the thread.
+        // Kept: the same cell serves all three calls, even when a handler moves the thread.
         ZD_SCRIPT_LOGIC& cell = *pLogic;
         HANDLER handler = HandlerFor(cell);
         bool stepOn = true;
@@ -175,14 +175,14 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
 
 bool ZR_SCRIPT::Advance(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
-    // Written into the shared definition on purpose: an empty cell always passes the thread down.
+    // Kept: written into the shared definition, so an empty cell passes every thread down from then on.
     if (cell.Group == 0) cell.OutDir = 0;
     bool moved = true;
     switch (cell.OutDir) {
     case -1: moved = false; break;
     case 0: thread.Row++; break;
     case 1: thread.Column++; break;
-    default: break;  // stays, yet counts as moved: the cell is entered again at once
+    default: break;  // Kept: stays, yet counts as moved, so the cell is entered again at once
     }
     if (pScript && (thread.Column >= pScript->SizeX || thread.Row >= pScript->SizeY)) {
         thread.Column = thread.HomeColumn;
