@@ -9,19 +9,13 @@
 #include <string>
 
 #include "zd_bin.h"
+#include "zd_bytes.h"
 #include "zd_filesys.h"
 
 namespace {
 
 constexpr uint32_t MaxRead = 16u << 20;    // keeps allocations under libFuzzer's malloc limit
 constexpr uint32_t MaxQueued = 64u << 10;  // keeps the check of the dropped-or-read buffer short
-
-uint32_t Get32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // HashName over four bytes is a linear bijection of 32 bits; its inverse names any hash.
 struct HASH_INVERSE {
@@ -101,7 +95,7 @@ bool SameAsFile(const uint8_t* p, uint32_t length, const uint8_t* data, size_t s
 const uint8_t* FirstEntry(const ZD_FILEVOLM* v, uint32_t hash)
 {
     for (int32_t i = 0; i < v->EntryCount; i++)
-        if (Get32(v->pEntry + 64 * i) == hash) return v->pEntry + 64 * i;
+        if (ReadLe32(v->pEntry + 64 * i) == hash) return v->pEntry + 64 * i;
     return nullptr;
 }
 
@@ -152,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!scratch.Write(data, size)) return 0;
 
     if (!FileSystem.OpenVolume(path)) {
-        if (size >= 16 && uint64_t(Get32(data + 8)) * 64 + 16 <= size) std::abort();  // it should have opened
+        if (size >= 16 && uint64_t(ReadLe32(data + 8)) * 64 + 16 <= size) std::abort();  // it should have opened
         return 0;
     }
     if (!FileSystem.OpenVolume(path)) std::abort();  // a second reference
@@ -163,11 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Entry 0 through the loader, waiting, when it is small enough. The loader works in 1 ms ticks, so
     // only inputs with bit 0 of the unused header word 3 take this path; the rest fuzz at full speed.
     bool useLoader = data[12] & 1u;
-    if (useLoader && v->EntryCount > 0 && Get32(v->pEntry + 4) <= MaxRead) {
+    if (useLoader && v->EntryCount > 0 && ReadLe32(v->pEntry + 4) <= MaxRead) {
         void* buffer = nullptr;
         int32_t id = RequestFileIndex(0, &buffer, false);
         if (id <= 0 || !IsLoadDone(id) || !buffer) std::abort();
-        uint32_t offset = Get32(v->pEntry + 12), length = Get32(v->pEntry + 4);
+        uint32_t offset = ReadLe32(v->pEntry + 12), length = ReadLe32(v->pEntry + 4);
         if (!SameAsFile(static_cast<const uint8_t*>(buffer), length, data, size, offset)) std::abort();
         // Entry 0 is a record tree: parse it as the program does.
         delete ZD_BIN::FromImage(buffer, length);
@@ -182,16 +176,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     void* queued = nullptr;
     uint32_t queuedLength = 0, queuedOffset = 0;
     for (int32_t i = 0; i < members; i++) {
-        uint32_t hash = Get32(v->pEntry + 64 * i);
+        uint32_t hash = ReadLe32(v->pEntry + 64 * i);
         std::string name = inverse.Name(hash);
         if (HashName(name) != hash) std::abort();
         const uint8_t* e = FirstEntry(v, hash);
-        uint32_t length = Get32(e + 4) > INT32_MAX ? INT32_MAX : Get32(e + 4);
+        uint32_t length = ReadLe32(e + 4) > INT32_MAX ? INT32_MAX : ReadLe32(e + 4);
         if (GetDataSize(name) != static_cast<int32_t>(length)) std::abort();
-        CheckStream(name, data, size, Get32(e + 12), length);
+        CheckStream(name, data, size, ReadLe32(e + 12), length);
         if (useLoader && !queued && length <= MaxQueued) {
             queuedLength = length;
-            queuedOffset = Get32(e + 12);
+            queuedOffset = ReadLe32(e + 12);
             RequestFile(name, &queued, true);  // dropped below unless the loader gets to it first
             if (!queued) std::abort();
         }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "zd_bin.h"
+#include "zd_bytes.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ bool AreaIntact(const ZD_BIN& n)
 {
     uint64_t at = 0;
     while (at < uint64_t(n.DataSize)) {
-        uint32_t word, size;
-        std::memcpy(&word, n.pData + at, 4);
-        std::memcpy(&size, n.pData + at + 4, 4);
+        uint32_t word = ReadLe32(n.pData + at), size = ReadLe32(n.pData + at + 4);
         at += 8 + ((word & 1u) ? (uint64_t(size) + 7) & ~uint64_t(7) : 0);
     }
     return at == uint64_t(n.DataSize);
@@ -64,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // stated total, no bytes were skipped and the image is the input itself.
     size_t first = 0;
     uint8_t* image = tree->Finalize(&first);
-    uint32_t stated;
-    std::memcpy(&stated, data + 4, 4);
+    uint32_t stated = ReadLe32(data + 4);
     if (first > stated || first > size) std::abort();
     if (first == stated && std::memcmp(image, data, first) != 0) std::abort();
 

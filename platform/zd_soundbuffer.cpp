@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/zd_audio.h"
+#include "zd_bytes.h"
 
 namespace {
 
@@ -15,24 +16,21 @@ constexpr uint16_t TAG_PCM = 1;
 constexpr uint16_t TAG_FLOAT = 3;
 constexpr uint16_t TAG_EXTENSIBLE = 0xFFFE;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-
 // Only the bytes the chunk holds fill the record; the rest stays zero.
 ZD_WAVEFORMAT ReadFormat(const uint8_t* body, uint32_t size)
 {
     uint8_t r[FORMAT_RECORD_MAX] = {};
     std::memcpy(r, body, std::min(size, FORMAT_RECORD_MAX));
     ZD_WAVEFORMAT f;
-    f.FormatTag = Le16(r + 0);
-    f.Channels = Le16(r + 2);
-    f.SamplesPerSec = Le32(r + 4);
-    f.AvgBytesPerSec = Le32(r + 8);
-    f.BlockAlign = Le16(r + 12);
-    f.BitsPerSample = Le16(r + 14);
-    f.ExtraSize = Le16(r + 16);
-    f.ValidBits = Le16(r + 18);
-    f.ChannelMask = Le32(r + 20);
+    f.FormatTag = ReadLe16(r + 0);
+    f.Channels = ReadLe16(r + 2);
+    f.SamplesPerSec = ReadLe32(r + 4);
+    f.AvgBytesPerSec = ReadLe32(r + 8);
+    f.BlockAlign = ReadLe16(r + 12);
+    f.BitsPerSample = ReadLe16(r + 14);
+    f.ExtraSize = ReadLe16(r + 16);
+    f.ValidBits = ReadLe16(r + 18);
+    f.ChannelMask = ReadLe32(r + 20);
     std::memcpy(f.SubFormat, r + 24, 16);
     return f;
 }
@@ -44,7 +42,7 @@ bool ToAudioFormat(const ZD_WAVEFORMAT& w, ZD_AUDIOFORMAT* out)
     if (tag == TAG_EXTENSIBLE) {
         static const uint8_t base[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         if (w.ExtraSize < 22 || std::memcmp(w.SubFormat + 2, base, sizeof base) != 0) return false;
-        tag = Le16(w.SubFormat);
+        tag = ReadLe16(w.SubFormat);
     }
     if (tag == TAG_PCM)
         out->Encoding = AUDIO_ENC_PCM;
@@ -73,14 +71,14 @@ bool ParseWave(const uint8_t* bytes, size_t count, ZD_WAVEINFO* info)
 {
     *info = ZD_WAVEINFO{};
     if (!bytes || count < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
-    const uint64_t riffEnd = 8 + static_cast<uint64_t>(Le32(bytes + 4));
+    const uint64_t riffEnd = 8 + static_cast<uint64_t>(ReadLe32(bytes + 4));
     uint64_t pos = 12;
     if (pos >= riffEnd) return false;
     while (pos < riffEnd) {
         // A header or body that would run past the bytes given ends the walk or is cut to them.
         if (pos + 8 > count) break;
         const uint8_t* header = bytes + pos;
-        const uint32_t size = Le32(header + 4);
+        const uint32_t size = ReadLe32(header + 4);
         pos += 8;
         const uint32_t held = static_cast<uint32_t>(std::min<uint64_t>(size, count - pos));
         if (std::memcmp(header, "fmt ", 4) == 0) {

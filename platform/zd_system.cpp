@@ -1,7 +1,5 @@
 #include "zd_system.h"
 
-#include "zd_texture.h"
-
 ZD_SYSTEM System;
 
 void ZD_SYSTEM::SetBlendMode(int32_t mode)
@@ -64,24 +62,4 @@ void ZD_SYSTEM::SetFVF(uint32_t fvf)
 int32_t ZD_SYSTEM::DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
 {
     return pDevice ? pDevice->DrawPrimitiveUP(type, primitiveCount, vertices, stride) : -1;
-}
-
-void ZD_SYSTEM::CreateTexture(ZD_TEXTURE* texture)
-{
-    if (!texture || !texture->pData || texture->DataSize <= 0 || !pDevice) return;
-    ZD_GFXTEXTURE* t = pDevice->CreateTextureFromMemory(texture->pData, static_cast<size_t>(texture->DataSize), texture->ColorKey);
-    if (!t) return;
-    texture->pHandle = t;
-    texture->SizeX = static_cast<float>(t->Width);
-    texture->SizeY = static_cast<float>(t->Height);
-    texture->InvSizeX = 1.0f / static_cast<float>(t->Width);
-    texture->InvSizeY = 1.0f / static_cast<float>(t->Height);
-}
-
-void ZD_SYSTEM::ReleaseTexture(ZD_TEXTURE* texture)
-{
-    if (!texture || !texture->pHandle) return;
-    if (texture->pHandle->Id == CacheTextureId) CacheTextureId = 0;
-    delete texture->pHandle;
-    texture->pHandle = nullptr;
 }

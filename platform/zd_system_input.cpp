@@ -1,5 +1,6 @@
 #include "os/zd_profile.h"
 #include "zd_filesys.h"
+#include "zd_math.h"
 #include "zd_system.h"
 
 namespace {
@@ -85,7 +86,7 @@ void ZD_SYSTEM::PollInput()
         p.Released = p.PrevHeld & ~p.Held;
         uint32_t repeat = 0;
         // Counts down without end until the first press; wrap rather than overflow.
-        p.RepeatCounter = static_cast<int32_t>(static_cast<uint32_t>(p.RepeatCounter) - 1u);
+        p.RepeatCounter = WrapSub(p.RepeatCounter, 1);
         if (p.RepeatCounter == 0) {
             repeat = p.Held & ~p.Repeat;
             p.RepeatCounter = 4;

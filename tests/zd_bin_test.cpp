@@ -361,6 +361,29 @@ TEST(ZdBin, IndexedKeys)
     EXPECT_EQ(root.GetChild("FORM:00000003"), c);
 }
 
+TEST(ZdBin, NumberedKeys)
+{
+    struct CASE {
+        const char* Format;
+        int32_t A, B;
+        const char* Key;
+    };
+    const CASE cases[] = {
+        {"BUTTON%02d", 0, 0, "BUTTON00"},
+        {"PARAM%04d", 37, 0, "PARAM0037"},
+        {"MNG_%02d_%04d", 5, 12, "MNG_05_0012"},
+        {"MNGNUM_%02d", 14, 99, "MNGNUM_14"},  // one conversion: the second number is not used
+        {"PTNNO%08d", 123456789, 0, "PTNNO123456789"},
+        {"C_S%04d", -3, 0, "C_S-003"},
+        {"ITEM_ENABLED%02d", INT32_MIN, 0, "ITEM_ENABLED-2147483648"},
+    };
+    for (const CASE& c : cases) {
+        ZD_KEY key(c.Format, c.A, c.B);
+        EXPECT_EQ(std::string_view(key), c.Key) << c.Format;
+        EXPECT_STREQ(key.c_str(), c.Key) << c.Format;
+    }
+}
+
 TEST(ZdBin, RewriteInPlace)
 {
     ZD_BIN n;

@@ -21,46 +21,26 @@ protected:
 
 }  // namespace
 
-TEST_F(DebugTest, AssertionLine)
-{
-    AssertFailed("..\\LIB\\src\\zd_music", 123, "pHandle==NULL");
-    ASSERT_EQ(Lines.size(), 1u);
-    EXPECT_EQ(Lines[0], "\n..\\LIB\\src\\zd_music(123): ASSERT( pHandle==NULL )\n");
-}
-
-TEST_F(DebugTest, AssertMacroPrintsOnceAndGoesOn)
-{
-    int evaluated = 0;
-    auto check = [&](bool value) {
-        evaluated++;
-        return value;
-    };
-    // clang-format off
-    ZD_ASSERT(check(true));
-    ZD_ASSERT(check(false)); int line = __LINE__;
-    // clang-format on
-    EXPECT_EQ(evaluated, 2);
-    ASSERT_EQ(Lines.size(), 1u);
-    std::string expected = std::string("\n") + AssertSourceName(__FILE__) + "(" + std::to_string(line) +
-                           "): ASSERT( check(false) )\n";
-    EXPECT_EQ(Lines[0], expected);
-}
-
-TEST(AssertSourceName, ShowsTheLibraryPathWithoutExtension)
+TEST_F(DebugTest, EveryFixedCheckPrintsItsWholeLine)
 {
     struct CASE {
-        const char* path;
-        const char* name;
+        ZD_CHECK Check;
+        const char* Line;
     };
     const CASE cases[] = {
-        {"/home/build/zdplayer/LIB/src/zd_music.cpp", "..\\LIB\\src\\zd_music"},
-        {"LIB/src/zr_script.cpp", "..\\LIB\\src\\zr_script"},
-        {"/a/LIB/src/old/LIB/src/zd_scroll.cpp", "..\\LIB\\src\\zd_scroll"},
-        {"/x/LIB/src/zd_texture.h", "..\\LIB\\src\\zd_texture"},
-        {"/x/tests/some.dir/file", "\\x\\tests\\some.dir\\file"},
-        {"plain.cpp", "plain"},
+        {CHECK_SCRIPT_CELL, "\n..\\LIB\\src\\zr_script(160): ASSERT( pLogic )\n"},
+        {CHECK_MUSIC_HANDLE, "\n..\\LIB\\src\\zd_music(16): ASSERT( pHandle==NULL )\n"},
+        {CHECK_SOUND_HANDLE, "\n..\\LIB\\src\\zd_sound(18): ASSERT( pHandle==NULL )\n"},
+        {CHECK_SCROLL_TIPDATA,
+         "\n..\\LIB\\src\\zd_scroll(112): ASSERT( s == AllSize.X * AllSize.Y * (int)sizeof(ZD_SCROLL_TIP) )\n"},
     };
-    for (const CASE& c : cases) EXPECT_EQ(std::string(AssertSourceName(c.path)), c.name) << c.path;
+    static_assert(sizeof cases / sizeof cases[0] == CHECK_COUNT, "a case for every check");
+    for (const CASE& c : cases) {
+        Lines.clear();
+        AssertFailed(c.Check);
+        ASSERT_EQ(Lines.size(), 1u) << c.Line;
+        EXPECT_EQ(Lines[0], c.Line);
+    }
 }
 
 TEST_F(DebugTest, DebugPrintFormatsAndTruncates)

@@ -24,12 +24,10 @@ std::vector<uint8_t> StoredWords(const std::vector<uint32_t>& words)
     return bytes;
 }
 
+// The whole line the tile-data check prints, printed once.
 bool IsTipAssertion(const std::string& text)
 {
-    const std::string head = "\n..\\LIB\\src\\zd_scroll(";
-    const std::string tail = "): ASSERT( s == AllSize.X * AllSize.Y * (int)sizeof(ZD_SCROLL_TIP) )\n";
-    return text.size() > head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text == "\n..\\LIB\\src\\zd_scroll(112): ASSERT( s == AllSize.X * AllSize.Y * (int)sizeof(ZD_SCROLL_TIP) )\n";
 }
 
 void WriteSizes(ZD_BIN& node, int32_t sx, int32_t sy, int32_t ax, int32_t ay, int32_t tx = 32, int32_t ty = 32)

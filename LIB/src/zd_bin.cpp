@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "zd_bytes.h"
+
 namespace {
 
 constexpr std::array<uint32_t, 256> MakeCrcTable()
@@ -21,16 +23,6 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
 static_assert(CrcTable[1] == 0x77073096u && CrcTable[255] == 0x2D02EF8Du);
 
-inline uint32_t Rd32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Wr32(uint8_t* p, uint32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
 inline uint64_t Padded(uint64_t size)
 {
     return (size + 7) & ~uint64_t(7);
@@ -118,6 +110,11 @@ ZD_BIN& ZD_BIN::Empty()
     return *holder.pNode;
 }
 
+ZD_KEY::ZD_KEY(const char* format, int32_t a, int32_t b)
+{
+    std::snprintf(Text, sizeof Text, format, static_cast<int>(a), static_cast<int>(b));
+}
+
 std::string ZD_BIN::IndexedKey(std::string_view name, int32_t index)
 {
     char suffix[16];
@@ -162,10 +159,10 @@ const uint8_t* ZD_BIN::FindEntryByHash(uint32_t hash31) const
     uint64_t size = static_cast<uint64_t>(DataSize);
     uint64_t at = 0;
     while (at + 8 <= size) {
-        uint32_t word = Rd32(p + at);
+        uint32_t word = ReadLe32(p + at);
         uint64_t length = 8;
         if (word & 1u) {
-            length += Padded(Rd32(p + at + 4));
+            length += Padded(ReadLe32(p + at + 4));
             if (length > size - at) return nullptr;  // a payload that runs past the area ends the scan
         }
         if ((word >> 1) == hash31) return p + at;
@@ -182,14 +179,14 @@ const uint8_t* ZD_BIN::FindEntry(std::string_view key) const
 int32_t ZD_BIN::GetInt(std::string_view key, int32_t def) const
 {
     const uint8_t* e = FindEntry(key);
-    if (!e || (Rd32(e) & 1u)) return def;
-    return static_cast<int32_t>(Rd32(e + 4));
+    if (!e || (ReadLe32(e) & 1u)) return def;
+    return static_cast<int32_t>(ReadLe32(e + 4));
 }
 
 float ZD_BIN::GetFloat(std::string_view key, float def) const
 {
     const uint8_t* e = FindEntry(key);
-    if (!e || (Rd32(e) & 1u)) return def;
+    if (!e || (ReadLe32(e) & 1u)) return def;
     float v;
     std::memcpy(&v, e + 4, 4);
     return v;
@@ -198,15 +195,15 @@ float ZD_BIN::GetFloat(std::string_view key, float def) const
 bool ZD_BIN::GetBool(std::string_view key, bool def) const
 {
     const uint8_t* e = FindEntry(key);
-    if (!e || (Rd32(e) & 1u)) return def;
+    if (!e || (ReadLe32(e) & 1u)) return def;
     return e[4] != 0;
 }
 
 const char* ZD_BIN::GetString(std::string_view key) const
 {
     const uint8_t* e = FindEntry(key);
-    if (!e || !(Rd32(e) & 1u)) return EmptyText;
-    uint32_t size = Rd32(e + 4);
+    if (!e || !(ReadLe32(e) & 1u)) return EmptyText;
+    uint32_t size = ReadLe32(e + 4);
     if (!size || !std::memchr(e + 8, 0, size)) return EmptyText;
     return reinterpret_cast<const char*>(e + 8);
 }
@@ -214,8 +211,8 @@ const char* ZD_BIN::GetString(std::string_view key) const
 const void* ZD_BIN::GetArray(std::string_view key, int32_t* size) const
 {
     const uint8_t* e = FindEntry(key);
-    if (!e || !(Rd32(e) & 1u)) return nullptr;
-    if (size) *size = static_cast<int32_t>(Rd32(e + 4));
+    if (!e || !(ReadLe32(e) & 1u)) return nullptr;
+    if (size) *size = static_cast<int32_t>(ReadLe32(e + 4));
     return e + 8;
 }
 
@@ -266,8 +263,8 @@ void ZD_BIN::WriteEntry(uint32_t hash, bool variable, uint32_t word, const void*
     int32_t at;
     if (const uint8_t* e = FindEntryByHash(hash & 0x7FFFFFFFu)) {
         at = static_cast<int32_t>(e - pData);
-        uint32_t oldWord = Rd32(pData + at);
-        int32_t oldLength = (oldWord & 1u) ? 8 + static_cast<int32_t>(Padded(Rd32(pData + at + 4))) : 8;
+        uint32_t oldWord = ReadLe32(pData + at);
+        int32_t oldLength = (oldWord & 1u) ? 8 + static_cast<int32_t>(Padded(ReadLe32(pData + at + 4))) : 8;
         if (oldLength != length) {
             // Keep the area gap-free when an entry changes size or kind.
             std::memmove(pData + at + length, pData + at + oldLength, static_cast<size_t>(DataSize - at - oldLength));
@@ -277,8 +274,8 @@ void ZD_BIN::WriteEntry(uint32_t hash, bool variable, uint32_t word, const void*
         at = DataSize;
         DataSize += length;
     }
-    Wr32(pData + at, (hash << 1) | (variable ? 1u : 0u));
-    Wr32(pData + at + 4, word);
+    WriteLe32(pData + at, (hash << 1) | (variable ? 1u : 0u));
+    WriteLe32(pData + at + 4, word);
     if (variable) {
         if (size) std::memcpy(pData + at + 8, payload, static_cast<size_t>(size));
         std::memset(pData + at + 8 + size, 0, static_cast<size_t>(padded - size));
@@ -330,15 +327,15 @@ size_t ZD_BIN::GetTotalSize() const
 uint8_t* ZD_BIN::Serialize(uint8_t* destination) const
 {
     uint8_t* p = destination;
-    Wr32(p, Hash);
-    Wr32(p + 8, static_cast<uint32_t>(Children.Count));
-    Wr32(p + 12, static_cast<uint32_t>(DataSize));
+    WriteLe32(p, Hash);
+    WriteLe32(p + 8, static_cast<uint32_t>(Children.Count));
+    WriteLe32(p + 12, static_cast<uint32_t>(DataSize));
     p += 16;
     if (DataSize) std::memcpy(p, pData, static_cast<size_t>(DataSize));
     p += DataSize;
     for (const ZD_BIN* child : Children) p = child->Serialize(p);
     // The total is what was written: one pass, where asking every node for its size would be quadratic in depth.
-    Wr32(destination + 4, static_cast<uint32_t>(p - destination));
+    WriteLe32(destination + 4, static_cast<uint32_t>(p - destination));
     return p;
 }
 
@@ -357,9 +354,9 @@ uint8_t* ZD_BIN::Finalize(size_t* outSize)
 int64_t ZD_BIN::CheckNode(const uint8_t* p, size_t available, int depth)
 {
     if (depth > MAX_DEPTH || available < 16) return -1;
-    uint32_t total = Rd32(p + 4);
-    uint32_t count = Rd32(p + 8);
-    uint32_t dataSize = Rd32(p + 12);
+    uint32_t total = ReadLe32(p + 4);
+    uint32_t count = ReadLe32(p + 8);
+    uint32_t dataSize = ReadLe32(p + 12);
     if (total < 16 || total > available) return -1;
     if ((dataSize & 7u) || dataSize > total - 16 || dataSize > INT32_MAX) return -1;
     uint32_t rest = total - 16 - dataSize;
@@ -371,7 +368,7 @@ int64_t ZD_BIN::CheckNode(const uint8_t* p, size_t available, int depth)
         int64_t below = CheckNode(at, static_cast<size_t>(end - at), depth + 1);
         if (below < 0) return -1;
         nodes += below;
-        at += Rd32(at + 4);  // step by the stated size, as the format does
+        at += ReadLe32(at + 4);  // Kept: steps by the stated size, whatever the child itself spans
     }
     return nodes;
 }
@@ -379,19 +376,19 @@ int64_t ZD_BIN::CheckNode(const uint8_t* p, size_t available, int depth)
 // Second pass over a checked image: one allocation per node with children, none per leaf.
 void ZD_BIN::BuildNode(ZD_BIN* node, const uint8_t* p, ARENA* arena)
 {
-    uint32_t count = Rd32(p + 8);
-    uint32_t dataSize = Rd32(p + 12);
+    uint32_t count = ReadLe32(p + 8);
+    uint32_t dataSize = ReadLe32(p + 12);
     node->pEmpty = &Empty();
-    node->Hash = Rd32(p);
+    node->Hash = ReadLe32(p);
     node->DataSize = node->DataCapacity = static_cast<int32_t>(dataSize);
     node->pData = const_cast<uint8_t*>(p + 16);
     const uint8_t* at = p + 16 + dataSize;
     for (uint32_t i = 0; i < count; i++) {
-        ZD_BIN* child = new (arena->Take()) ZD_BIN(PARSED{}, static_cast<int32_t>(Rd32(at + 8)));
+        ZD_BIN* child = new (arena->Take()) ZD_BIN(PARSED{}, static_cast<int32_t>(ReadLe32(at + 8)));
         child->InArena = true;
         node->Children.pItems[node->Children.Count++] = child;
         BuildNode(child, at, arena);
-        at += Rd32(at + 4);
+        at += ReadLe32(at + 4);
     }
 }
 
@@ -401,7 +398,7 @@ ZD_BIN* ZD_BIN::FromImage(const void* image, size_t length)
     const uint8_t* p = static_cast<const uint8_t*>(image);
     int64_t nodes = CheckNode(p, length, 0);
     if (nodes < 0) return nullptr;
-    ZD_BIN* root = new ZD_BIN(PARSED{}, static_cast<int32_t>(Rd32(p + 8)));
+    ZD_BIN* root = new ZD_BIN(PARSED{}, static_cast<int32_t>(ReadLe32(p + 8)));
     if (nodes) {
         // The block lives as long as the root, which is not in it.
         root->pArena = static_cast<ARENA*>(std::malloc(ARENA::Offset() + sizeof(ZD_BIN) * static_cast<size_t>(nodes)));
@@ -436,7 +433,7 @@ int64_t ZD_BIN::Parse(const void* image, size_t length)
     parsed->pArena = nullptr;
     parsed->pData = nullptr;
     delete parsed;
-    return Rd32(static_cast<const uint8_t*>(image) + 4);
+    return ReadLe32(static_cast<const uint8_t*>(image) + 4);
 }
 
 ZD_CHILDINDEX::ZD_CHILDINDEX(ZD_BIN* node)

@@ -14,6 +14,16 @@
 uint32_t HashName(std::string_view text);
 uint32_t HashName(const void* bytes, size_t length);
 
+// A numbered key made from one of our own formats ("BUTTON%02d", "MNG_%02d_%04d"), never from
+// data; a format with one conversion ignores the second number. It lives on the stack, so reading
+// long numbered lists allocates nothing.
+struct ZD_KEY {
+    char Text[48];
+    ZD_KEY(const char* format, int32_t a, int32_t b = 0);
+    operator std::string_view() const { return Text; }
+    const char* c_str() const { return Text; }
+};
+
 class ZD_BIN {
 public:
     // Deeper images are taken as damaged; real trees nest a handful of levels.

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <string>
 
 namespace {
 
@@ -44,25 +42,29 @@ void SetDebugSink(ZD_DEBUG_SINK sink, void* user, ZD_DEBUG_SINK* previous, void*
     SinkUser = sink ? user : nullptr;
 }
 
-const char* AssertSourceName(const char* path)
+namespace {
+
+// Indexed by ZD_CHECK. Kept: the files and lines these checks have always printed, whichever
+// file and line of ours holds the check, so logs read as they always did.
+constexpr ZD_CHECK_ROW CHECKS[] = {
+    {"..\\LIB\\src\\zr_script", 160, "pLogic"},
+    {"..\\LIB\\src\\zd_music", 16, "pHandle==NULL"},
+    {"..\\LIB\\src\\zd_sound", 18, "pHandle==NULL"},
+    {"..\\LIB\\src\\zd_scroll", 112, "s == AllSize.X * AllSize.Y * (int)sizeof(ZD_SCROLL_TIP)"},
+};
+static_assert(sizeof CHECKS / sizeof CHECKS[0] == CHECK_COUNT, "one row per check");
+
+}  // namespace
+
+const ZD_CHECK_ROW& CheckRow(ZD_CHECK check)
 {
-    // One name per distinct path; the set of asserting files is small and fixed.
-    static thread_local std::string name;
-    const char* lib = nullptr;
-    for (const char* p = std::strstr(path, "LIB/src/"); p; p = std::strstr(p + 1, "LIB/src/")) lib = p;
-    std::string rel = lib ? std::string(lib) : std::string(path);
-    size_t dot = rel.rfind('.');
-    size_t slash = rel.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) rel.erase(dot);
-    for (char& c : rel)
-        if (c == '/') c = '\\';
-    name = lib ? "..\\" + rel : rel;
-    return name.c_str();
+    return CHECKS[check];
 }
 
-void AssertFailed(const char* file, int line, const char* condition)
+void AssertFailed(ZD_CHECK check)
 {
-    DebugPrint("\n%s(%d): ASSERT( %s )\n", file, line, condition);
+    const ZD_CHECK_ROW& row = CheckRow(check);
+    DebugPrint("\n%s(%d): ASSERT( %s )\n", row.File, row.Line, row.Condition);
 }
 
 void NotBuilt(const char* what, bool* said)

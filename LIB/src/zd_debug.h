@@ -15,16 +15,24 @@ typedef void (*ZD_DEBUG_SINK)(const char* text, void* user);
 // Replaces the sink; null restores stderr. Returns the previous sink through the out arguments.
 void SetDebugSink(ZD_DEBUG_SINK sink, void* user, ZD_DEBUG_SINK* previous = nullptr, void** previousUser = nullptr);
 
-// The source name as the assertion line shows it: "..\LIB\src\zd_music" for .../LIB/src/zd_music.cpp.
-const char* AssertSourceName(const char* path);
+// The program's fixed checks. Each prints the source file, line and condition it has always
+// reported, whatever file and line of ours holds the check.
+enum ZD_CHECK {
+    CHECK_SCRIPT_CELL,     // a thread stands where its sheet has no cell
+    CHECK_MUSIC_HANDLE,    // a music destroyed with its stream still open
+    CHECK_SOUND_HANDLE,    // a sound destroyed with its buffer still made
+    CHECK_SCROLL_TIPDATA,  // a tile map whose stored tile words do not fill its grid
+    CHECK_COUNT
+};
+struct ZD_CHECK_ROW {
+    const char* File;
+    int Line;
+    const char* Condition;
+};
+const ZD_CHECK_ROW& CheckRow(ZD_CHECK check);
 
-// Prints "\n<file>(<line>): ASSERT( <condition> )\n" when the condition is false; execution goes on.
-void AssertFailed(const char* file, int line, const char* condition);
-
-#define ZD_ASSERT(cond) \
-    do { \
-        if (!(cond)) AssertFailed(AssertSourceName(__FILE__), __LINE__, #cond); \
-    } while (0)
+// Prints "\n<file>(<line>): ASSERT( <condition> )\n" for the check; the caller goes on.
+void AssertFailed(ZD_CHECK check);
 
 // Marks a routine whose behaviour arrives with a later part of the runtime: says so once on the
 // debug output, and stops a build made with ZD_DEBUG so that nothing can pass it unnoticed.

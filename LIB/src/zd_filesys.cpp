@@ -13,17 +13,12 @@
 #include <vector>
 
 #include "zd_bin.h"
+#include "zd_bytes.h"
+#include "zd_math.h"
 
 ZD_FILESYS FileSystem;
 
 namespace {
-
-inline uint32_t Rd32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 void SleepOneMs()
 {
@@ -80,16 +75,16 @@ void* AllocateZeroed(size_t size)
 
 uint32_t ZD_FILEENTRY::Hash(const uint8_t* e)
 {
-    return Rd32(e);
+    return ReadLe32(e);
 }
 uint32_t ZD_FILEENTRY::Size(const uint8_t* e)
 {
-    uint32_t size = Rd32(e + 4);
+    uint32_t size = ReadLe32(e + 4);
     return size > INT32_MAX ? INT32_MAX : size;
 }
 uint32_t ZD_FILEENTRY::Offset(const uint8_t* e)
 {
-    return Rd32(e + 12);
+    return ReadLe32(e + 12);
 }
 
 void ZD_FILEVOLM::Clear()
@@ -228,7 +223,7 @@ bool ZD_FILESYS::OpenVolume(std::string_view path)
     }
     uint8_t header[16];
     if (ReadFileAt(file, header, 16, 0) != 16) return false;
-    uint32_t count = Rd32(header + 8);
+    uint32_t count = ReadLe32(header + 8);
     int32_t fileSize = GetPlainFileSize(file);
     // The whole table must lie in the file; a damaged count can then never exhaust memory.
     if (fileSize < 16 || count > static_cast<uint32_t>(fileSize - 16) / 64) return false;
@@ -380,7 +375,7 @@ int ZD_FILESYS::SeekMember(ZD_FILECOMD* h, int32_t offset, int origin)
     // The position is a 32-bit value: out-of-range sums wrap as they would there.
     switch (origin) {
     case 0: h->Position = offset; break;
-    case 1: h->Position = static_cast<int32_t>(static_cast<uint32_t>(h->Position) + static_cast<uint32_t>(offset)); break;
+    case 1: h->Position = WrapAdd(h->Position, offset); break;
     case 2: h->Position = static_cast<int32_t>(h->MemberSize + static_cast<uint32_t>(offset)); break;
     default: break;
     }
@@ -542,7 +537,7 @@ long StreamTell(void* handle)
     ZD_FILECOMD* h = static_cast<ZD_FILECOMD*>(handle);
     if (!h) return 0;
     if (!h->pVolume) return std::ftell(h->pFile);
-    return static_cast<long>(h->MemberSize);  // the member's size at any position, as the decoder has always seen it
+    return static_cast<long>(h->MemberSize);  // Kept: the member's size at any position; the decoder has always been given that
 }
 
 int StreamClose(void* handle)

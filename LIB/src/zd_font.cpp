@@ -22,22 +22,14 @@ void ZD_FONT::Read(ZD_BIN* node)
 {
     ZD_MNG::Read(node);
     ReadFields(node, *this, FontFields);
-    char key[16];
-    for (int32_t i = 0; i < CHARPTN_STORED; i++) {
-        std::snprintf(key, sizeof key, "CHARPTN%04d", i);
-        CharPtn[i] = node->GetInt(key, 0);
-    }
+    for (int32_t i = 0; i < CHARPTN_STORED; i++) CharPtn[i] = node->GetInt(ZD_KEY("CHARPTN%04d", i), 0);
 }
 
 void ZD_FONT::Write(ZD_BIN* node)
 {
     ZD_MNG::Write(node);
     WriteFields(node, *this, FontFields);
-    char key[16];
-    for (int32_t i = 0; i < CHARPTN_STORED; i++) {
-        std::snprintf(key, sizeof key, "CHARPTN%04d", i);
-        node->WriteInt(key, CharPtn[i]);
-    }
+    for (int32_t i = 0; i < CHARPTN_STORED; i++) node->WriteInt(ZD_KEY("CHARPTN%04d", i), CharPtn[i]);
 }
 
 void ZD_FONT::Resolve()

@@ -88,13 +88,6 @@ const ZD_FIELD<ZD_LAYOUT_WORK> WorkFields[] = {
     {"STRING", &ZD_LAYOUT_WORK::Format},
 };
 
-struct KEY {
-    char Text[32];
-    KEY(const char* format, int32_t a, int32_t b) { std::snprintf(Text, sizeof Text, format, a, b); }
-    KEY(const char* format, int32_t a) { std::snprintf(Text, sizeof Text, format, a); }
-    operator std::string_view() const { return Text; }
-};
-
 }  // namespace
 
 // ---- the part base ----
@@ -327,26 +320,27 @@ void ZD_LAYOUT_WEAPON::Copy(const ZD_LAYOUT_PARTS* other)
 void ZD_LAYOUT_WEAPON::Read(ZD_BIN* node)
 {
     ZD_LAYOUT_PARTS::Read(node);
-    for (int32_t n = 0; n < 3; n++) Colors[n] = static_cast<uint32_t>(node->GetInt(KEY("COLOR%d", n), 0));
+    for (int32_t n = 0; n < 3; n++) Colors[n] = static_cast<uint32_t>(node->GetInt(ZD_KEY("COLOR%d", n), 0));
     Weapon = ZD_GUID{node->GetInt("WEAPONGUID", 0), nullptr};
     Ship = ZD_GUID{node->GetInt("SPRITEGUID", 0), nullptr};
     PosEnabled = node->GetBool("POSENABLED", false);
     WeaponKind = node->GetInt("WEAPONKIND", 0);
     for (int32_t a = 0; a < INDEX_ROWS; a++)
-        for (int32_t b = 0; b < INDEX_COLS; b++) IndexTable[a][b] = node->GetInt(KEY("INDEX%d_%02d", a, b), 0);
+        for (int32_t b = 0; b < INDEX_COLS; b++) IndexTable[a][b] = node->GetInt(ZD_KEY("INDEX%d_%02d", a, b), 0);
 }
 
 void ZD_LAYOUT_WEAPON::Write(ZD_BIN* node) const
 {
     ZD_LAYOUT_PARTS::Write(node);
-    for (int32_t n = 0; n < 3; n++) node->WriteInt(KEY("COLOR%d", n), static_cast<int32_t>(Colors[n]));
+    for (int32_t n = 0; n < 3; n++) node->WriteInt(ZD_KEY("COLOR%d", n), static_cast<int32_t>(Colors[n]));
     node->WriteInt("WEAPONGUID", Weapon.Guid);
     node->WriteInt("SPRITEGUID", Ship.Guid);
-    // Written in the other order than read, as the tool does; keys are found by hash either way.
+    // Kept: written in another order than read, as the construction tool writes it; keys are found
+    // by hash either way.
     node->WriteInt("WEAPONKIND", WeaponKind);
     node->WriteBool("POSENABLED", PosEnabled);
     for (int32_t a = 0; a < INDEX_ROWS; a++)
-        for (int32_t b = 0; b < INDEX_COLS; b++) node->WriteInt(KEY("INDEX%d_%02d", a, b), IndexTable[a][b]);
+        for (int32_t b = 0; b < INDEX_COLS; b++) node->WriteInt(ZD_KEY("INDEX%d_%02d", a, b), IndexTable[a][b]);
 }
 
 // ---- power-up ----

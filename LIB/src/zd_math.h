@@ -1,4 +1,5 @@
-// Arithmetic shared by the runtime, kept bit-exact across builds.
+// Arithmetic on values from data (files, script cells), kept bit-exact across builds and free of
+// undefined behaviour whatever the values.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,48 @@ inline int32_t TruncToInt(double v)
 {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+// 32-bit sums, differences, products and negations wrap as two's complement, as they did on the
+// processor the games were made on; taken in unsigned arithmetic, where wrapping is defined.
+constexpr int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapNeg(int32_t a)
+{
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+}
+
+// A sum that is then held between bounds (scores, lives, bombs, gauges, power levels, life): taken
+// in 64 bits, so an overflowing sum stops at the bound instead of wrapping past it. Below lo gives
+// lo, then above hi gives hi.
+constexpr int32_t ClampedAdd(int32_t a, int64_t b, int32_t lo, int32_t hi)
+{
+    // Beyond this the sum is past either bound anyway, and the 64-bit sum cannot overflow.
+    constexpr int64_t REACH = int64_t(1) << 40;
+    if (b > REACH) b = REACH;
+    if (b < -REACH) b = -REACH;
+    int64_t sum = int64_t(a) + b;
+    if (sum < lo) return lo;
+    if (sum > hi) return hi;
+    return static_cast<int32_t>(sum);
+}
+
+// One step of a countdown loaded from data: it stops at INT32_MIN, which counts as run out, rather
+// than wrapping to the top. Returns the new count.
+constexpr int32_t CountDown(int32_t& count)
+{
+    if (count != INT32_MIN) count--;
+    return count;
 }
 
 // 65536 angle units to the turn.

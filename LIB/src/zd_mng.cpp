@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "zd_math.h"
 #include "zd_project.h"
 
 void ZD_GUID::Resolve(ZD_PROJECT* project)
@@ -70,8 +71,9 @@ float ZD_RANGE::Evaluate(ZD_RANDOM& random, float t) const
     case 0: return static_cast<float>(random.Range(Min, Max));
     case 1: return (1.0f - t) * static_cast<float>(Min) + t * static_cast<float>(Max);
     case 2: {
-        // The constants are the single-precision 6.28318 and 3.14159, not full-precision pi.
-        int32_t span = static_cast<int32_t>(static_cast<uint32_t>(Max) - static_cast<uint32_t>(Min));
+        // Kept: the short constants 6.28318 and 3.14159, not full-precision pi; stored ranges were
+        // tuned with them.
+        int32_t span = WrapSub(Max, Min);
         return (sinf(t * 6.28318f - 3.14159f) + 1.0f) * static_cast<float>(span) * 0.5f + static_cast<float>(Min);
     }
     default: return 0.0f;

@@ -10,8 +10,7 @@ ZD_MUSIC::~ZD_MUSIC()
     Volume = 100;
     MusicName.clear();
     if (pHandle) {
-        // The line this assertion has always reported.
-        AssertFailed("..\\LIB\\src\\zd_music", 16, "pHandle==NULL");
+        AssertFailed(CHECK_MUSIC_HANDLE);
         System.ReleaseMusic(this);
     }
 }

@@ -16,12 +16,6 @@ int32_t ChildCount(const ZD_BIN* node, int32_t stored)
     return BoundedCount(stored, std::min<int64_t>(ImageLimit(node), int64_t(node->Children.Count) + 256));
 }
 
-struct KEY {
-    char Text[32];
-    KEY(const char* format, int32_t n) { std::snprintf(Text, sizeof Text, format, n); }
-    operator std::string_view() const { return Text; }
-};
-
 const ZD_FIELD<ZD_OBJECT_JOINT> JointFields[] = {
     {"MINANGLE", &ZD_OBJECT_JOINT::MinAngle},
     {"MAXANGLE", &ZD_OBJECT_JOINT::MaxAngle},
@@ -52,13 +46,13 @@ const ZD_FIELD<ZD_OBJECT> ObjectFields[] = {
 void ReadGuidList(ZD_BIN* node, ZD_ALIST<ZD_GUID>& list, const char* countKey, const char* entryFormat)
 {
     int32_t n = BoundedCount(node->GetInt(countKey, 0), ImageLimit(node));
-    for (int32_t i = 0; i < n; i++) list.Add(ZD_GUID{node->GetInt(KEY(entryFormat, i), 0), nullptr});
+    for (int32_t i = 0; i < n; i++) list.Add(ZD_GUID{node->GetInt(ZD_KEY(entryFormat, i), 0), nullptr});
 }
 
 void WriteGuidList(ZD_BIN* node, const ZD_ALIST<ZD_GUID>& list, const char* countKey, const char* entryFormat)
 {
     node->WriteInt(countKey, list.Count);
-    for (int32_t i = 0; i < list.Count; i++) node->WriteInt(KEY(entryFormat, i), list[i].Guid);
+    for (int32_t i = 0; i < list.Count; i++) node->WriteInt(ZD_KEY(entryFormat, i), list[i].Guid);
 }
 
 }  // namespace
@@ -151,7 +145,7 @@ void ZD_OBJECT_RASX::Read(ZD_BIN* node)
     KindEnabled = node->GetBool("ENABLED", false);
     Dir = node->GetInt("DIR", 0);
     Mode = node->GetInt("MODE", 0);
-    for (int32_t n = 0; n < 3; n++) Param[n] = node->GetInt(KEY("PARAM%02d", n), 0);
+    for (int32_t n = 0; n < 3; n++) Param[n] = node->GetInt(ZD_KEY("PARAM%02d", n), 0);
 }
 
 void ZD_OBJECT_RASX::Write(ZD_BIN* node) const
@@ -161,7 +155,7 @@ void ZD_OBJECT_RASX::Write(ZD_BIN* node) const
     node->WriteBool("ENABLED", KindEnabled);
     node->WriteInt("DIR", Dir);
     node->WriteInt("MODE", Mode);
-    for (int32_t n = 0; n < 3; n++) node->WriteInt(KEY("PARAM%02d", n), Param[n]);
+    for (int32_t n = 0; n < 3; n++) node->WriteInt(ZD_KEY("PARAM%02d", n), Param[n]);
 }
 
 void ZD_OBJECT_UVSCR::Assign(const ZD_OBJECT_EFF* other)
@@ -177,14 +171,14 @@ void ZD_OBJECT_UVSCR::Read(ZD_BIN* node)
 {
     ZD_OBJECT_EFF::Read(node);
     KindEnabled = node->GetBool("ENABLED", false);
-    for (int32_t n = 0; n < 4; n++) Param[n] = node->GetInt(KEY("PARAM%02d", n), 0);
+    for (int32_t n = 0; n < 4; n++) Param[n] = node->GetInt(ZD_KEY("PARAM%02d", n), 0);
 }
 
 void ZD_OBJECT_UVSCR::Write(ZD_BIN* node) const
 {
     ZD_OBJECT_EFF::Write(node);
     node->WriteBool("ENABLED", KindEnabled);
-    for (int32_t n = 0; n < 4; n++) node->WriteInt(KEY("PARAM%02d", n), Param[n]);
+    for (int32_t n = 0; n < 4; n++) node->WriteInt(ZD_KEY("PARAM%02d", n), Param[n]);
 }
 
 // ---- the object definition ----
@@ -222,10 +216,10 @@ void ZD_OBJECT::Read(ZD_BIN* node)
     Clear();
     ZD_MNG::Read(node);
     ReadFields(node, *this, ObjectFields);
-    for (int32_t n = 0; n < PARAM_MAX; n++) Param[n] = node->GetInt(KEY("PARAM%02d", n), 0);
+    for (int32_t n = 0; n < PARAM_MAX; n++) Param[n] = node->GetInt(ZD_KEY("PARAM%02d", n), 0);
     for (int32_t n = 0; n < ITEM_MAX; n++) {
-        Items[n].Enabled = node->GetBool(KEY("ITEM_ENABLED%02d", n), false);
-        Items[n].Value = node->GetInt(KEY("ITEM_PARAM%02d", n), 0);
+        Items[n].Enabled = node->GetBool(ZD_KEY("ITEM_ENABLED%02d", n), false);
+        Items[n].Value = node->GetInt(ZD_KEY("ITEM_PARAM%02d", n), 0);
     }
     ReadGuidList(node, SprGuids, "SPRGUIDNUM", "SPRGUID%04d");
     ReadGuidList(node, SctGuids, "SCTGUIDNUM", "SCTGUID%04d");
@@ -249,10 +243,10 @@ void ZD_OBJECT::Write(ZD_BIN* node)
 {
     ZD_MNG::Write(node);
     WriteFields(node, *this, ObjectFields);
-    for (int32_t n = 0; n < PARAM_MAX; n++) node->WriteInt(KEY("PARAM%02d", n), Param[n]);
+    for (int32_t n = 0; n < PARAM_MAX; n++) node->WriteInt(ZD_KEY("PARAM%02d", n), Param[n]);
     for (int32_t n = 0; n < ITEM_MAX; n++) {
-        node->WriteBool(KEY("ITEM_ENABLED%02d", n), Items[n].Enabled);
-        node->WriteInt(KEY("ITEM_PARAM%02d", n), Items[n].Value);
+        node->WriteBool(ZD_KEY("ITEM_ENABLED%02d", n), Items[n].Enabled);
+        node->WriteInt(ZD_KEY("ITEM_PARAM%02d", n), Items[n].Value);
     }
     WriteGuidList(node, SprGuids, "SPRGUIDNUM", "SPRGUID%04d");
     WriteGuidList(node, SctGuids, "SCTGUIDNUM", "SCTGUID%04d");

@@ -3,24 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "zd_math.h"
+
 namespace {
-
-// Quarter-turn arithmetic wraps as the 32-bit registers of the original do, without overflow traps.
-inline int32_t Negated(int32_t v)
-{
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-}
-inline int32_t Plus(int32_t v, int32_t d)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
-}
-
-std::string Key(const char* format, int32_t i)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, format, static_cast<int>(i));
-    return text;
-}
 
 const ZD_FIELD<ZD_PLAYER_BULLET> BulletFields[] = {
     {"OBJGUID", &ZD_PLAYER_BULLET::Object, 0},
@@ -124,9 +109,9 @@ void ZD_PLAYER_BULLET::Write(ZD_BIN* node) const
 
 void ZD_PLAYER_BULLET::Derive()
 {
-    RotOffsetX = Negated(OffsetY);
+    RotOffsetX = WrapNeg(OffsetY);
     RotOffsetY = OffsetX;
-    RotSpeedX = Negated(SpeedY);
+    RotSpeedX = WrapNeg(SpeedY);
     RotSpeedY = SpeedX;
 }
 
@@ -172,8 +157,8 @@ void ZD_PLAYER_POW::Read(ZD_BIN* node)
 {
     ReadFields(node, *this, PowFields);
     for (int32_t i = 0; i < ITEM_SLOTS; i++) {
-        Items[i].Enabled = node->GetBool(Key("ITEM_ENABLED%02d", i), false);
-        Items[i].Param = node->GetInt(Key("ITEM_PARAM%02d", i), 0);
+        Items[i].Enabled = node->GetBool(ZD_KEY("ITEM_ENABLED%02d", i), false);
+        Items[i].Param = node->GetInt(ZD_KEY("ITEM_PARAM%02d", i), 0);
     }
 }
 
@@ -181,8 +166,8 @@ void ZD_PLAYER_POW::Write(ZD_BIN* node) const
 {
     WriteFields(node, *this, PowFields);
     for (int32_t i = 0; i < ITEM_SLOTS; i++) {
-        node->WriteBool(Key("ITEM_ENABLED%02d", i), Items[i].Enabled);
-        node->WriteInt(Key("ITEM_PARAM%02d", i), Items[i].Param);
+        node->WriteBool(ZD_KEY("ITEM_ENABLED%02d", i), Items[i].Enabled);
+        node->WriteInt(ZD_KEY("ITEM_PARAM%02d", i), Items[i].Param);
     }
 }
 
@@ -192,20 +177,20 @@ void ZD_PLAYER_GAUGE::Read(ZD_BIN* node)
 {
     ReadFields(node, *this, GaugeFields);
     for (int32_t i = 0; i < EFFECTS; i++) {
-        FullEffect[i] = node->GetBool(Key("EFFECT%02d", i), false);
-        EmptyEffect[i] = node->GetBool(Key("MINEFFECT%02d", i), false);
+        FullEffect[i] = node->GetBool(ZD_KEY("EFFECT%02d", i), false);
+        EmptyEffect[i] = node->GetBool(ZD_KEY("MINEFFECT%02d", i), false);
     }
-    for (int32_t i = 0; i < EVENTS; i++) Increment[i] = node->GetInt(Key("INCREMENT%02d", i), 0);
+    for (int32_t i = 0; i < EVENTS; i++) Increment[i] = node->GetInt(ZD_KEY("INCREMENT%02d", i), 0);
 }
 
 void ZD_PLAYER_GAUGE::Write(ZD_BIN* node) const
 {
     WriteFields(node, *this, GaugeFields);
     for (int32_t i = 0; i < EFFECTS; i++) {
-        node->WriteBool(Key("EFFECT%02d", i), FullEffect[i]);
-        node->WriteBool(Key("MINEFFECT%02d", i), EmptyEffect[i]);
+        node->WriteBool(ZD_KEY("EFFECT%02d", i), FullEffect[i]);
+        node->WriteBool(ZD_KEY("MINEFFECT%02d", i), EmptyEffect[i]);
     }
-    for (int32_t i = 0; i < EVENTS; i++) node->WriteInt(Key("INCREMENT%02d", i), Increment[i]);
+    for (int32_t i = 0; i < EVENTS; i++) node->WriteInt(ZD_KEY("INCREMENT%02d", i), Increment[i]);
 }
 
 // ---- option ----
@@ -223,10 +208,10 @@ void ZD_PLAYER_OPTION::Read(ZD_BIN* node)
     MoveDelay = std::clamp<int32_t>(MoveDelay, 0, MOVEDELAY_MAX);
     if (SwitchNum <= 0 || SwitchNum > FORMATIONS) SwitchNum = FORMATIONS;
     for (int32_t n = 0; n < FORMATIONS; n++) {
-        Formation[n].X = node->GetInt(Key("OFFSET_X%02d", n), 0);
-        Formation[n].Y = node->GetInt(Key("OFFSET_Y%02d", n), 0);
-        Formation[n].Angle = node->GetInt(Key("OFFSET_ANG%02d", n), 0);
-        Formation[n].RollSpeed = node->GetInt(Key("OFFSET_SPD%02d", n), 0);
+        Formation[n].X = node->GetInt(ZD_KEY("OFFSET_X%02d", n), 0);
+        Formation[n].Y = node->GetInt(ZD_KEY("OFFSET_Y%02d", n), 0);
+        Formation[n].Angle = node->GetInt(ZD_KEY("OFFSET_ANG%02d", n), 0);
+        Formation[n].RollSpeed = node->GetInt(ZD_KEY("OFFSET_SPD%02d", n), 0);
     }
     Derive();
 }
@@ -235,19 +220,19 @@ void ZD_PLAYER_OPTION::Write(ZD_BIN* node) const
 {
     WriteFields(node, *this, OptionFields);
     for (int32_t n = 0; n < FORMATIONS; n++) {
-        node->WriteInt(Key("OFFSET_X%02d", n), Formation[n].X);
-        node->WriteInt(Key("OFFSET_Y%02d", n), Formation[n].Y);
-        node->WriteInt(Key("OFFSET_ANG%02d", n), Formation[n].Angle);
-        node->WriteInt(Key("OFFSET_SPD%02d", n), Formation[n].RollSpeed);
+        node->WriteInt(ZD_KEY("OFFSET_X%02d", n), Formation[n].X);
+        node->WriteInt(ZD_KEY("OFFSET_Y%02d", n), Formation[n].Y);
+        node->WriteInt(ZD_KEY("OFFSET_ANG%02d", n), Formation[n].Angle);
+        node->WriteInt(ZD_KEY("OFFSET_SPD%02d", n), Formation[n].RollSpeed);
     }
 }
 
 void ZD_PLAYER_OPTION::Derive()
 {
     for (int32_t n = 0; n < FORMATIONS; n++) {
-        RotFormation[n].X = Negated(Formation[n].Y);
+        RotFormation[n].X = WrapNeg(Formation[n].Y);
         RotFormation[n].Y = Formation[n].X;
-        RotFormation[n].Angle = Plus(Formation[n].Angle, 90);
+        RotFormation[n].Angle = WrapAdd(Formation[n].Angle, 90);
         RotFormation[n].RollSpeed = Formation[n].RollSpeed;
     }
 }
@@ -289,15 +274,15 @@ void ZD_PLAYER::Read(ZD_BIN* node)
     MaxSpeed = std::clamp<int32_t>(MaxSpeed, 0, MAXSPEED_MAX);
     MaxOption = std::clamp<int32_t>(MaxOption, 0, OPTIONS);
     for (int32_t i = 0; i < SPEED_LEVELS; i++) {
-        Speed[i].Normal = node->GetInt(Key("SPDNOR%02d", i), 0);
-        Speed[i].Min = node->GetInt(Key("SPDMIN%02d", i), 0);
-        Speed[i].Max = node->GetInt(Key("SPDMAX%02d", i), 0);
+        Speed[i].Normal = node->GetInt(ZD_KEY("SPDNOR%02d", i), 0);
+        Speed[i].Min = node->GetInt(ZD_KEY("SPDMIN%02d", i), 0);
+        Speed[i].Max = node->GetInt(ZD_KEY("SPDMAX%02d", i), 0);
     }
     for (int32_t i = 0; i < DIRECTIONS; i++) {
-        Pattern[i] = node->GetInt(Key("PATTERN%02d", i), 0);
-        SpeedRatio[i] = node->GetInt(Key("SPDRATIO%02d", i), 100);
+        Pattern[i] = node->GetInt(ZD_KEY("PATTERN%02d", i), 0);
+        SpeedRatio[i] = node->GetInt(ZD_KEY("SPDRATIO%02d", i), 100);
     }
-    for (int32_t i = 0; i < BUTTONS; i++) Button[i] = node->GetInt(Key("BUTTON%02d", i), 0);
+    for (int32_t i = 0; i < BUTTONS; i++) Button[i] = node->GetInt(ZD_KEY("BUTTON%02d", i), 0);
 
     int64_t limit = ImageLimit(node);
     int32_t weapons = BoundedCount(node->GetInt("WEAPONNUM", 0), limit);
@@ -322,15 +307,15 @@ void ZD_PLAYER::Write(ZD_BIN* node)
     ZD_MNG::Write(node);
     WriteFields(node, *this, PlayerFields);
     for (int32_t i = 0; i < SPEED_LEVELS; i++) {
-        node->WriteInt(Key("SPDNOR%02d", i), Speed[i].Normal);
-        node->WriteInt(Key("SPDMIN%02d", i), Speed[i].Min);
-        node->WriteInt(Key("SPDMAX%02d", i), Speed[i].Max);
+        node->WriteInt(ZD_KEY("SPDNOR%02d", i), Speed[i].Normal);
+        node->WriteInt(ZD_KEY("SPDMIN%02d", i), Speed[i].Min);
+        node->WriteInt(ZD_KEY("SPDMAX%02d", i), Speed[i].Max);
     }
     for (int32_t i = 0; i < DIRECTIONS; i++) {
-        node->WriteInt(Key("PATTERN%02d", i), Pattern[i]);
-        node->WriteInt(Key("SPDRATIO%02d", i), SpeedRatio[i]);
+        node->WriteInt(ZD_KEY("PATTERN%02d", i), Pattern[i]);
+        node->WriteInt(ZD_KEY("SPDRATIO%02d", i), SpeedRatio[i]);
     }
-    for (int32_t i = 0; i < BUTTONS; i++) node->WriteInt(Key("BUTTON%02d", i), Button[i]);
+    for (int32_t i = 0; i < BUTTONS; i++) node->WriteInt(ZD_KEY("BUTTON%02d", i), Button[i]);
     node->WriteInt("WEAPONNUM", Weapons.Count);
     for (int32_t i = 0; i < Weapons.Count; i++) Weapons[i]->Write(node->CreateChildAt("WEAPON", i));
     node->WriteInt("POWNUM", Pows.Count);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "zd_math.h"
+
 ZD_PROJECT* pGameProject = nullptr;
 
 const int32_t ZD_PROJECT::KindOrder[14] = {
@@ -19,20 +21,6 @@ const char* const CategoryReserved2 = " 2:\x97\x5c\x96\xf1";
 const char* const CategoryReserved3 = " 3:\x97\x5c\x96\xf1";
 const char* const CategoryUser = "\x83\x86\x81\x5b\x83\x55\x81\x5b\x90\xdd\x92\xe8";
 
-std::string Key(const char* format, int32_t a)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
-std::string Key(const char* format, int32_t a, int32_t b)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
 ZD_GUID ReadGuid(ZD_BIN* node, const char* key)
 {
     return ZD_GUID{node->GetInt(key, 0), nullptr};
@@ -42,7 +30,7 @@ ZD_GUID ReadGuid(ZD_BIN* node, const char* key)
 void ReadGuidList(ZD_BIN* node, const char* countKey, const char* format, ZD_ALIST<ZD_GUID>& list)
 {
     int32_t n = BoundedCount(node->GetInt(countKey, 0), ImageLimit(node));
-    for (int32_t i = 0; i < n; i++) list.Add(ReadGuid(node, Key(format, i).c_str()));
+    for (int32_t i = 0; i < n; i++) list.Add(ReadGuid(node, ZD_KEY(format, i).c_str()));
 }
 
 // NewResource without the creation defaults: every kind's Read empties what they make (the map
@@ -54,7 +42,7 @@ ZD_MNG* NewResourceToRead(ZD_PROJECT& project, int32_t kind)
     if (!m) return nullptr;
     m->Title = "New Title";
     m->Guid = project.GuidCounter;
-    project.GuidCounter = static_cast<int32_t>(static_cast<uint32_t>(project.GuidCounter) + 1u);
+    project.GuidCounter = WrapAdd(project.GuidCounter, 1);
     m->pProject = &project;
     project.Resources.Add(m);
     return m;
@@ -181,8 +169,8 @@ void ZD_PROJECT::ReadEtc(ZD_BIN* node)
     Players.Count = 0;
     ReadGuidList(node, "SPRITENUM", "SPRITE%04d", Sprites);
     ReadGuidList(node, "PLAYERNUM", "PLAYER%04d", Players);
-    for (int32_t i = 0; i < PARAM_MAX; i++) Param[i] = node->GetInt(Key("PARAM%04d", i), 0);
-    PauseButton = node->GetInt(Key("BUTTON%02d", 0), 0);
+    for (int32_t i = 0; i < PARAM_MAX; i++) Param[i] = node->GetInt(ZD_KEY("PARAM%04d", i), 0);
+    PauseButton = node->GetInt(ZD_KEY("BUTTON%02d", 0), 0);
     // The mask table has entries 0 to 8 only; anything else is no pause button.
     if (PauseButton < 0 || PauseButton > 8) PauseButton = 0;
 }
@@ -197,7 +185,7 @@ void ZD_PROJECT::ReadCategory(ZD_BIN* node)
     CategoryCount = node->GetInt("CATEGORY", 0);
     if (CategoryCount == 0) CategoryCount = 1;
     for (int32_t i = 0; i < CATEGORY_MAX; i++) {
-        const char* name = node->GetString(Key("C_S%04d", i));
+        const char* name = node->GetString(ZD_KEY("C_S%04d", i));
         if (*name) Category[i] = name;
     }
 }
@@ -211,10 +199,10 @@ void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind)
 
 void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind, const ZD_CHILDINDEX& children, int64_t& budget)
 {
-    int32_t count = BoundedCount(root->GetInt(Key("MNGNUM_%02d", kind), 0), budget);
+    int32_t count = BoundedCount(root->GetInt(ZD_KEY("MNGNUM_%02d", kind), 0), budget);
     budget -= count;
     for (int32_t i = 0; i < count; i++) {
-        ZD_BIN* node = children.Get(Key("MNG_%02d_%04d", kind, i));
+        ZD_BIN* node = children.Get(ZD_KEY("MNG_%02d_%04d", kind, i));
         ZD_MNG* m = NewResourceToRead(*this, kind);
         if (m) m->Read(node);
     }
@@ -226,7 +214,7 @@ ZD_MNG* ZD_PROJECT::NewResource(int32_t kind)
     if (!m) return nullptr;
     m->Title = "New Title";
     m->Guid = GuidCounter;
-    GuidCounter = static_cast<int32_t>(static_cast<uint32_t>(GuidCounter) + 1u);  // a stored counter may sit at the top
+    GuidCounter = WrapAdd(GuidCounter, 1);  // a stored counter may sit at the top
     m->pProject = this;
     Resources.Add(m);
     return m;

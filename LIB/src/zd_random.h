@@ -13,7 +13,7 @@ struct ZD_RANDOM {
     void Seed(uint32_t seed);
     void SeedByArray(const uint32_t* key, int32_t count);
     uint32_t Next();
-    // Inclusive in either order of the bounds; equal bounds draw nothing. Modulo bias is kept:
-    // replays rely on this exact formula.
+    // Inclusive in either order of the bounds; equal bounds draw nothing.
+    // Kept: the modulo bias of the formula; recorded replays rely on its exact draws.
     int32_t Range(int32_t a, int32_t b);
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "zd_bytes.h"
+
 namespace {
 
 constexpr int32_t CELL_MAX = ZD_SCRIPT_SHEET::GRID_MAX * ZD_SCRIPT_SHEET::GRID_MAX;
@@ -12,29 +14,14 @@ constexpr int32_t CELL_MAX = ZD_SCRIPT_SHEET::GRID_MAX * ZD_SCRIPT_SHEET::GRID_M
 // 32 by 32.
 constexpr int64_t PADDING_MAX = 16 * 32 * 32;
 
-inline int32_t Rd32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-inline void Wr32(uint8_t* p, int32_t v)
-{
-    uint32_t u = static_cast<uint32_t>(v);
-    p[0] = uint8_t(u);
-    p[1] = uint8_t(u >> 8);
-    p[2] = uint8_t(u >> 16);
-    p[3] = uint8_t(u >> 24);
-}
-
 inline int32_t GridSize(int32_t stored)
 {
     return std::clamp<int32_t>(stored, 0, ZD_SCRIPT_SHEET::GRID_MAX);
 }
 
-std::string ParamKey(int32_t i)
+ZD_KEY ParamKey(int32_t i)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "PARAM%03d", static_cast<int>(i));
-    return text;
+    return ZD_KEY("PARAM%03d", i);
 }
 
 }  // namespace
@@ -54,24 +41,24 @@ void ZD_SCRIPT_LOGIC::Read(ZD_BIN* node)
 
 void ZD_SCRIPT_LOGIC::LoadPacked(const uint8_t* record)
 {
-    Group = Rd32(record + 0);
-    Index = Rd32(record + 4);
-    OutDir = Rd32(record + 8);
-    Wait = Rd32(record + 12);
-    Frame = Rd32(record + 16);
-    for (int32_t i = 0; i < PARAMS; i++) Param[i] = Rd32(record + 32 + 4 * i);
+    Group = static_cast<int32_t>(ReadLe32(record + 0));
+    Index = static_cast<int32_t>(ReadLe32(record + 4));
+    OutDir = static_cast<int32_t>(ReadLe32(record + 8));
+    Wait = static_cast<int32_t>(ReadLe32(record + 12));
+    Frame = static_cast<int32_t>(ReadLe32(record + 16));
+    for (int32_t i = 0; i < PARAMS; i++) Param[i] = static_cast<int32_t>(ReadLe32(record + 32 + 4 * i));
     std::fill(std::begin(pResources), std::end(pResources), nullptr);
 }
 
 void ZD_SCRIPT_LOGIC::StorePacked(uint8_t* record) const
 {
-    Wr32(record + 0, Group);
-    Wr32(record + 4, Index);
-    Wr32(record + 8, OutDir);
-    Wr32(record + 12, Wait);
-    Wr32(record + 16, Frame);
+    WriteLe32(record + 0, static_cast<uint32_t>(Group));
+    WriteLe32(record + 4, static_cast<uint32_t>(Index));
+    WriteLe32(record + 8, static_cast<uint32_t>(OutDir));
+    WriteLe32(record + 12, static_cast<uint32_t>(Wait));
+    WriteLe32(record + 16, static_cast<uint32_t>(Frame));
     std::memset(record + 20, 0, 12);
-    for (int32_t i = 0; i < PARAMS; i++) Wr32(record + 32 + 4 * i, Param[i]);
+    for (int32_t i = 0; i < PARAMS; i++) WriteLe32(record + 32 + 4 * i, static_cast<uint32_t>(Param[i]));
 }
 
 void ZD_SCRIPT_LOGIC::Assign(const ZD_SCRIPT_LOGIC& cell)

@@ -128,7 +128,7 @@ void ZD_SCROLL::Read(ZD_BIN* node)
         // check sees a stand-in that cannot match either, so that it does not overflow.
         bool fits = words >= INT32_MIN / tip && words <= INT32_MAX / tip;
         const SIZE AllSize = fits ? this->AllSize : SIZE{-1, 1};
-        ZD_ASSERT(s == AllSize.X * AllSize.Y * (int)sizeof(ZD_SCROLL_TIP));
+        if (!(s == AllSize.X * AllSize.Y * (int)sizeof(ZD_SCROLL_TIP))) AssertFailed(CHECK_SCROLL_TIPDATA);
     }
 
     bool usable = Size.X >= 1 && Size.Y >= 1 && TipSize.X >= 1 && TipSize.Y >= 1 &&

@@ -16,8 +16,7 @@ ZD_SOUND::~ZD_SOUND()
     Volume = 100;
     SoundName.clear();
     if (pHandle) {
-        // The line this assertion has always reported.
-        AssertFailed("..\\LIB\\src\\zd_sound", 18, "pHandle==NULL");
+        AssertFailed(CHECK_SOUND_HANDLE);
         System.ReleaseSound(this);
     }
 }
@@ -69,7 +68,7 @@ void ZD_SOUND::Unload()
     if (RefCount <= 0) return;
     RefCount--;
     if (RefCount > 0) return;
-    FreeData();  // a built sound keeps its buffer until shutdown
+    FreeData();  // Kept: a built sound keeps its buffer until shutdown; only the bytes go
 }
 
 bool ZD_SOUND::IsLoaded()

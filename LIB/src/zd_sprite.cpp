@@ -164,13 +164,10 @@ void ZD_SPRITE_ANIM::Read(ZD_BIN* node)
     Frames.Count = 0;
     Loop = node->GetInt("LOOP", 0);
     int32_t count = BoundedCount(node->GetInt("FRAMENUM", 0), ImageLimit(node));
-    char key[24];
     for (int32_t i = 0; i < count; i++) {
         FRAME f;
-        std::snprintf(key, sizeof key, "PTNNO%08d", i);
-        f.PtnNo = node->GetInt(key, 0);
-        std::snprintf(key, sizeof key, "COUNT%08d", i);
-        f.Count = node->GetInt(key, 0);
+        f.PtnNo = node->GetInt(ZD_KEY("PTNNO%08d", i), 0);
+        f.Count = node->GetInt(ZD_KEY("COUNT%08d", i), 0);
         Frames.Add(f);
     }
 }
@@ -179,12 +176,9 @@ void ZD_SPRITE_ANIM::Write(ZD_BIN* node) const
 {
     node->WriteInt("LOOP", Loop);
     node->WriteInt("FRAMENUM", Frames.Count);
-    char key[24];
     for (int32_t i = 0; i < Frames.Count; i++) {
-        std::snprintf(key, sizeof key, "PTNNO%08d", i);
-        node->WriteInt(key, Frames[i].PtnNo);
-        std::snprintf(key, sizeof key, "COUNT%08d", i);
-        node->WriteInt(key, Frames[i].Count);
+        node->WriteInt(ZD_KEY("PTNNO%08d", i), Frames[i].PtnNo);
+        node->WriteInt(ZD_KEY("COUNT%08d", i), Frames[i].Count);
     }
 }
 

@@ -89,8 +89,8 @@ int32_t UpgradeKind(int32_t kind)
     }
 }
 
-// The queues' exchange sort: entry j replaces entry i whenever it sorts strictly before it. The
-// order of equal keys is not kept (A5 B5 C3 comes out C3 B5 A5), and appear order relies on it.
+// The queues' exchange sort: entry j replaces entry i whenever it sorts strictly before it.
+// Kept: unstable on equal keys (A5 B5 C3 comes out C3 B5 A5); the appear order of stages relies on it.
 template <class BEFORE>
 void ExchangeSort(ZD_ALIST<ZD_STAGE_PLACE*>& queue, BEFORE before)
 {

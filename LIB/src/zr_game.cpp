@@ -33,12 +33,6 @@ void RemoveNulls(ZD_ALIST<T*>& list)
     list.Count = kept;
 }
 
-// Counters that may run for ever wrap instead of overflowing.
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 }  // namespace
 
 void LoadResourceNow(ZD_MNG* resource)

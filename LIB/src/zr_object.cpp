@@ -82,13 +82,11 @@ void ZR_OBJECT::SetWork(int32_t slot, int32_t value, int32_t operation)
     if (slot < 0 || slot >= WORKS) return;
     WORK& w = Work[slot];
     w.Used = true;
-    // 32-bit two's complement, wrapping.
-    uint32_t a = static_cast<uint32_t>(w.Value), b = static_cast<uint32_t>(value);
     switch (operation) {
     case WORK_SET: w.Value = value; break;
-    case WORK_ADD: w.Value = static_cast<int32_t>(a + b); break;
-    case WORK_SUB: w.Value = static_cast<int32_t>(a - b); break;
-    case WORK_MUL: w.Value = static_cast<int32_t>(a * b); break;
+    case WORK_ADD: w.Value = WrapAdd(w.Value, value); break;
+    case WORK_SUB: w.Value = WrapSub(w.Value, value); break;
+    case WORK_MUL: w.Value = WrapMul(w.Value, value); break;
     case WORK_DIV:
         // A quotient that does not exist leaves the slot as it was.
         if (value != 0 && !(w.Value == INT32_MIN && value == -1)) w.Value /= value;
@@ -103,7 +101,7 @@ void ZR_OBJECT::SetVelocity(float vx, float vy)
     Local.VY = vy;
     // (0, 0) gives atan2(-0, -0) = -pi, so -16384.
     int32_t turn = TruncToInt(atan2f(-vy, -vx) * -RADIAN_TO_ANGLE);
-    Direction = static_cast<int32_t>(16384u - static_cast<uint32_t>(turn));
+    Direction = WrapSub(16384, turn);
 }
 
 ZR_OBJECT_EFF* ZR_OBJECT::CreateEffect(ZD_OBJECT_EFF* def, bool base)
@@ -151,7 +149,7 @@ ZR_OBJECT* ZR_GAME::NewObject()
     o->pGame = this;
     o->pDef = nullptr;
     o->Serial = NextSerial;
-    NextSerial = static_cast<int32_t>(static_cast<uint32_t>(NextSerial) + 1u);
+    NextSerial = WrapAdd(NextSerial, 1);
     LiveObjects.Add(o);
     return o;
 }

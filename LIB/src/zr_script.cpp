@@ -1,6 +1,7 @@
 #include "zr_script.h"
 
 #include "zd_debug.h"
+#include "zd_math.h"
 #include "zd_script.h"
 #include "zr_cmd_flow.h"
 #include "zr_cmd_motion.h"
@@ -105,10 +106,10 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
         ZD_SCRIPT_LOGIC* pLogic = pScript->GetCell(n, t.Column, t.Row);
         t.pLogic = pLogic;
         if (!pLogic) {
-            AssertFailed("..\\LIB\\src\\zr_script", 160, "pLogic");
+            AssertFailed(CHECK_SCRIPT_CELL);
             return TURN_OVER;
         }
-        // The same cell serves all three calls, even when a handler moves the thread.
+        // Kept: the same cell serves all three calls, even when a handler moves the thread.
         ZD_SCRIPT_LOGIC& cell = *pLogic;
         HANDLER handler = HandlerFor(cell);
         bool stepOn = true;
@@ -159,14 +160,14 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
 
 bool ZR_SCRIPT::Advance(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
-    // Written into the shared definition on purpose: an empty cell always passes the thread down.
+    // Kept: written into the shared definition, so an empty cell passes every thread down from then on.
     if (cell.Group == 0) cell.OutDir = 0;
     bool moved = true;
     switch (cell.OutDir) {
     case -1: moved = false; break;
     case 0: thread.Row++; break;
     case 1: thread.Column++; break;
-    default: break;  // stays, yet counts as moved: the cell is entered again at once
+    default: break;  // Kept: stays, yet counts as moved, so the cell is entered again at once
     }
     if (pScript && (thread.Column >= pScript->SizeX || thread.Row >= pScript->SizeY)) {
         thread.Column = thread.HomeColumn;
@@ -186,7 +187,7 @@ int32_t ZR_SCRIPT::WaitResult(THREAD& thread, const ZD_SCRIPT_LOGIC& cell, int f
         // Counted down from FRAME by each run call; goes on once below 0. A count already below 0
         // goes on without counting further (a negative FRAME from a file must not wrap).
         if (thread.WaitCount < 0) return RESULT_NEXT;
-        return --thread.WaitCount < 0 ? RESULT_NEXT : RESULT_STAY;
+        return CountDown(thread.WaitCount) < 0 ? RESULT_NEXT : RESULT_STAY;
     default: return RESULT_STAY;
     }
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "zd_bytes.h"
+
 namespace {
 
 constexpr uint32_t MIX_SLICE = 512;  // frames mixed between notification checks
@@ -31,13 +33,13 @@ float ReadSample(const uint8_t* p, int32_t encoding, int32_t bits)
     }
     switch (bits) {
     case 8: return static_cast<float>((static_cast<int32_t>(p[0]) - 128) * 256);
-    case 16: return static_cast<float>(static_cast<int16_t>(p[0] | (p[1] << 8)));
+    case 16: return static_cast<float>(static_cast<int16_t>(ReadLe16(p)));
     case 24: {
         int32_t v = static_cast<int32_t>((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24)) >> 8;
         return static_cast<float>(v) / 256.0f;
     }
     default: {
-        int32_t v = static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+        int32_t v = static_cast<int32_t>(ReadLe32(p));
         return static_cast<float>(v) / 65536.0f;
     }
     }
@@ -268,7 +270,7 @@ void ZD_AUDIOSTREAMBUFFER::Step(float* acc, uint32_t frames, float gain)
     const uint8_t* ring = Ring.data();
     auto sample = [&](uint32_t frame, int ch) {
         const uint8_t* p = ring + frame * blockAlign + ch * 2;
-        return static_cast<float>(static_cast<int16_t>(p[0] | (p[1] << 8)));
+        return static_cast<float>(static_cast<int16_t>(ReadLe16(p)));
     };
     for (uint32_t i = 0; i < frames; i++) {
         if (acc) {

@@ -4,18 +4,7 @@
 #include <cstring>
 
 #include "zd_bin.h"
-
-namespace {
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-}  // namespace
+#include "zd_bytes.h"
 
 void ZD_ARCHIVE_WRITER::SetEntry0(std::vector<uint8_t> bytes)
 {
@@ -49,16 +38,16 @@ std::vector<uint8_t> ZD_ARCHIVE_WRITER::Build() const
     if (total > UINT32_MAX) return {};
 
     std::vector<uint8_t> out(static_cast<size_t>(total), 0);
-    Put32(out.data() + 8, static_cast<uint32_t>(order.size()));
+    WriteLe32(out.data() + 8, static_cast<uint32_t>(order.size()));
     uint32_t offset = static_cast<uint32_t>(HEADER_SIZE + ENTRY_SIZE * order.size());
     for (size_t i = 0; i < order.size(); i++) {
         const MEMBER* m = order[i];
         uint8_t* e = out.data() + HEADER_SIZE + ENTRY_SIZE * i;
         uint32_t size = static_cast<uint32_t>(m->Bytes.size());
-        Put32(e, m->Hash);
-        Put32(e + 4, size);
-        Put32(e + 8, size);  // second size: the stored size, as nothing here is compressed
-        Put32(e + 12, offset);
+        WriteLe32(e, m->Hash);
+        WriteLe32(e + 4, size);
+        WriteLe32(e + 8, size);  // second size: the stored size, as nothing here is compressed
+        WriteLe32(e + 12, offset);
         // flags (e + 16) and the rest stay zero
         if (size) std::memcpy(out.data() + offset, m->Bytes.data(), size);
         offset += size;

@@ -21,24 +21,10 @@
 
 namespace {
 
-std::string Key(const char* format, int32_t a)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
-std::string Key(const char* format, int32_t a, int32_t b)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
 void WriteGuidList(ZD_BIN* node, const char* countKey, const char* format, const ZD_ALIST<ZD_GUID>& list)
 {
     node->WriteInt(countKey, list.Count);
-    for (int32_t i = 0; i < list.Count; i++) node->WriteInt(Key(format, i), list[i].Guid);
+    for (int32_t i = 0; i < list.Count; i++) node->WriteInt(ZD_KEY(format, i), list[i].Guid);
 }
 
 }  // namespace
@@ -100,23 +86,23 @@ void WriteProject(const ZD_PROJECT& p, ZD_BIN* root)
     ZD_BIN* etc = root->CreateChild("ETC");
     WriteGuidList(etc, "SPRITENUM", "SPRITE%04d", p.Sprites);
     WriteGuidList(etc, "PLAYERNUM", "PLAYER%04d", p.Players);
-    for (int32_t i = 0; i < ZD_PROJECT::PARAM_MAX; i++) etc->WriteInt(Key("PARAM%04d", i), p.Param[i]);
-    etc->WriteInt(Key("BUTTON%02d", 0), p.PauseButton);
+    for (int32_t i = 0; i < ZD_PROJECT::PARAM_MAX; i++) etc->WriteInt(ZD_KEY("PARAM%04d", i), p.Param[i]);
+    etc->WriteInt(ZD_KEY("BUTTON%02d", 0), p.PauseButton);
 
     WriteFields(root->CreateChild("EXEC"), p.Exec, ProjectExecFields);
 
     ZD_BIN* category = root->CreateChild("CATEGORY");
     category->WriteInt("CATEGORY", p.CategoryCount);
-    for (int32_t i = 0; i < ZD_PROJECT::CATEGORY_MAX; i++) category->WriteString(Key("C_S%04d", i), p.Category[i]);
+    for (int32_t i = 0; i < ZD_PROJECT::CATEGORY_MAX; i++) category->WriteString(ZD_KEY("C_S%04d", i), p.Category[i]);
 
     for (int32_t kind : ZD_PROJECT::KindOrder) {
         int32_t n = 0;
         for (ZD_MNG* m : p.Resources) {
             if (DefinitionKind(m) != kind) continue;
-            m->Write(root->CreateChild(Key("MNG_%02d_%04d", kind, n)));
+            m->Write(root->CreateChild(ZD_KEY("MNG_%02d_%04d", kind, n)));
             n++;
         }
-        root->WriteInt(Key("MNGNUM_%02d", kind), n);
+        root->WriteInt(ZD_KEY("MNGNUM_%02d", kind), n);
     }
 
     root->WriteInt("GUIDCOUNTER", p.GuidCounter);

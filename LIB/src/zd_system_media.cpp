@@ -1,0 +1,68 @@
+// The platform object's methods that take definitions: built with the definitions, so the platform
+// layer never reaches up into them.
+#include "zd_music.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
+#include "zd_stream.h"
+#include "zd_system.h"
+#include "zd_texture.h"
+
+void ZD_SYSTEM::CreateTexture(ZD_TEXTURE* texture)
+{
+    if (!texture || !texture->pData || texture->DataSize <= 0 || !pDevice) return;
+    ZD_GFXTEXTURE* t = pDevice->CreateTextureFromMemory(texture->pData, static_cast<size_t>(texture->DataSize), texture->ColorKey);
+    if (!t) return;
+    texture->pHandle = t;
+    texture->SizeX = static_cast<float>(t->Width);
+    texture->SizeY = static_cast<float>(t->Height);
+    texture->InvSizeX = 1.0f / static_cast<float>(t->Width);
+    texture->InvSizeY = 1.0f / static_cast<float>(t->Height);
+}
+
+void ZD_SYSTEM::ReleaseTexture(ZD_TEXTURE* texture)
+{
+    if (!texture || !texture->pHandle) return;
+    if (texture->pHandle->Id == CacheTextureId) CacheTextureId = 0;
+    delete texture->pHandle;
+    texture->pHandle = nullptr;
+}
+
+void ZD_SYSTEM::CreateSound(ZD_SOUND* sound)
+{
+    if (!sound || !sound->pData || sound->DataSize <= 0 || !pSoundDevice) return;
+    ZD_SOUNDBUFFER* buffer = new ZD_SOUNDBUFFER;
+    if (buffer->Create(pSoundDevice, sound->pData, sound->DataSize)) {
+        sound->pHandle = buffer;
+        return;
+    }
+    buffer->Release();
+    delete buffer;
+    sound->pHandle = nullptr;
+}
+
+void ZD_SYSTEM::ReleaseSound(ZD_SOUND* sound)
+{
+    if (!sound || !sound->pHandle) return;
+    sound->pHandle->Release();
+    delete sound->pHandle;
+    sound->pHandle = nullptr;
+}
+
+void ZD_SYSTEM::CreateMusic(ZD_MUSIC* music)
+{
+    if (!music || !pSoundDevice) return;
+    ZD_STREAM* stream = new ZD_STREAM;
+    if (stream->Open(pSoundDevice, music->MusicName.c_str())) {
+        music->pHandle = stream;
+        return;
+    }
+    delete stream;
+    music->pHandle = nullptr;
+}
+
+void ZD_SYSTEM::ReleaseMusic(ZD_MUSIC* music)
+{
+    if (!music || !music->pHandle) return;
+    delete music->pHandle;  // its destructor closes the stream and ends its worker
+    music->pHandle = nullptr;
+}
