@@ -15,20 +15,6 @@ void ZR_SCROLL::Draw()
     ZD_NOT_BUILT("ZR_SCROLL::Draw");
 }
 
-namespace {
-
-// Two's complement 32-bit arithmetic on values from data, without undefined behaviour.
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t WrapMul(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-}  // namespace
-
 ZD_SCROLL_TIP* ZR_SCROLL::TileAt(float wx, float wy, int32_t& ex, int32_t& ey) const
 {
     if (!pMap || !pLayer) return nullptr;
