@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "zd_bin.h"
 #include "zd_filesys.h"
 #include "os/zd_profile.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -83,6 +85,12 @@ struct MODE {
     bool archive;
 };
 
+// Without it, test listings and failures would show the record's raw bytes.
+void PrintTo(const MODE& mode, std::ostream* out)
+{
+    *out << mode.name;
+}
+
 class FrontEndTest : public FileSysTest, public ::testing::WithParamInterface<MODE> {
 protected:
     std::string Name(const std::string& member) const
@@ -116,8 +124,7 @@ Bytes Take(void*& buffer, size_t size)
 
 void WaitLoaded(int32_t id)
 {
-    for (int i = 0; i < 10000 && !IsLoadDone(id); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(IsLoadDone(id));
+    ASSERT_TRUE(WaitFor([&] { return IsLoadDone(id); }, "read " + std::to_string(id)));
 }
 
 }  // namespace
@@ -289,7 +296,7 @@ TEST_F(FileSysTest, IdsStartAtOneAndQueueInOrder)
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    for (int32_t id = 1; id <= 5; id++) EXPECT_TRUE(sys.IsDone(id));
+    for (int32_t id = 1; id <= 5; id++) EXPECT_TRUE(sys.IsDone(id)) << "read " << id << " never finished";
     for (int i = 0; i < 4; i++) EXPECT_EQ(Take(buffers[i], expected[i]->size()), *expected[i]) << i;
     EXPECT_EQ(Take(index, Entry0.size()), Entry0);
     sys.StopLoader();

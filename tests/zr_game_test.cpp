@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -686,6 +687,8 @@ protected:
         size_t Glyphs;
         float X, Y;
         bool operator==(const TEXT&) const = default;
+        // A failure shows the batch, not its bytes.
+        friend void PrintTo(const TEXT& t, std::ostream* out) { *out << t.Glyphs << " glyphs at (" << t.X << ", " << t.Y << ")"; }
     };
     std::vector<TEXT> Texts()
     {
