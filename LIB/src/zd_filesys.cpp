@@ -262,8 +262,10 @@ bool ZD_FILESYS::OpenVolume(std::string_view path)
     uint8_t header[16];
     if (ReadFileAt(file, header, 16, 0) != 16) return false;
     uint32_t count = Rd32(header + 8);
-    // The whole table must lie in the file; a damaged count can then never exhaust memory.
-    if (fileSize < 16 || count > static_cast<uint64_t>(fileSize - 16) / 64) return false;
+    // The whole table must lie in the file (and in the 2 GiB a read can take); a damaged count can
+    // then never exhaust memory.
+    int64_t tableRoom = (fileSize < INT32_MAX ? fileSize : INT32_MAX) - 16;
+    if (tableRoom < 0 || count > static_cast<uint64_t>(tableRoom) / 64) return false;
     uint8_t* table = static_cast<uint8_t*>(AllocateZeroed(size_t(count) * 64));
     if (!table) return false;
     if (count && ReadFileAt(file, table, static_cast<int32_t>(count * 64), 16) != static_cast<int32_t>(count * 64)) {
