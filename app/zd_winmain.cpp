@@ -49,7 +49,8 @@ void EnterGameFolder()
 void ShowLoadingPicture(ZD_WINDOW& window)
 {
     if (!window.pWindow) return;
-    SDL_Surface* picture = SDL_LoadBMP(PlainFileName("GAME.BMP").c_str());
+    FILE* file = OpenPlainFile("GAME.BMP");  // never waits on a FIFO
+    SDL_Surface* picture = file ? SDL_LoadBMP_RW(SDL_RWFromFP(file, SDL_TRUE), 1) : nullptr;
     if (!picture) return;
     if (SDL_Surface* surface = SDL_GetWindowSurface(window.pWindow)) {
         SDL_Rect area{0, 0, 320, 240};

@@ -1,5 +1,6 @@
-// Archive reader: any file either fails to open or serves every member as the bytes that exist at
-// its offset, zero-filled past the end of the file, through the loader and through streams.
+// Archive reader: any file either fails to open or serves every member as the bytes the file holds
+// from its offset, never more than its entry claims and never past the end of the file, through the
+// loader and through streams.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t MaxRead = 16u << 20;    // keeps allocations under libFuzzer's malloc limit
 constexpr uint32_t MaxQueued = 64u << 10;  // keeps the check of the dropped-or-read buffer short
 
 // HashName over four bytes is a linear bijection of 32 bits; its inverse names any hash.
@@ -153,11 +153,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileSystem.CloseVolume(path);
     ZD_FILEVOLM* v = FileSystem.FindVolume(path);
     if (!v || uint64_t(v->EntryCount) * 64 + 16 > size) std::abort();
+    // Every member lies in the file, so no read allocates more than the input's size.
+    for (int32_t i = 0; i < v->EntryCount; i++) {
+        const uint8_t* e = v->pEntry + 64 * i;
+        uint64_t stated = ReadLe32(data + 16 + 64 * i + 4), held = ReadLe32(e + 4), offset = ReadLe32(e + 12);
+        uint64_t inFile = offset < size ? size - offset : 0;
+        if (held != (stated < inFile ? stated : inFile)) std::abort();
+    }
 
     // Entry 0 through the loader, waiting, when it is small enough. The loader works in 1 ms ticks, so
     // only inputs with bit 0 of the unused header word 3 take this path; the rest fuzz at full speed.
     bool useLoader = data[12] & 1u;
-    if (useLoader && v->EntryCount > 0 && ReadLe32(v->pEntry + 4) <= MaxRead) {
+    if (useLoader && v->EntryCount > 0) {
         void* buffer = nullptr;
         int32_t id = RequestFileIndex(0, &buffer, false);
         if (id <= 0 || !IsLoadDone(id) || !buffer) std::abort();

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "definition_fixtures.h"
 #include "zd_archive_writer.h"
@@ -93,21 +95,84 @@ TEST_F(EndToEnd, PlayerStartsAndQuitsCleanly)
     EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
 }
 
+// One line of the runner's state per frame.
+struct FRAME_LINE {
+    long Frame = -1;
+    int Scene = -1, Step = -1, Stage = -1, Objects = -1, Score = -1;
+    std::string Digest;
+};
+
+std::vector<FRAME_LINE> FrameLines(const std::string& out)
+{
+    std::vector<FRAME_LINE> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        FRAME_LINE f;
+        char digest[17] = {};
+        if (std::sscanf(line.c_str(), "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%16[0-9a-f]", &f.Frame,
+                        &f.Scene, &f.Step, &f.Stage, &f.Objects, &f.Score, digest) == 7) {
+            f.Digest = digest;
+            lines.push_back(f);
+        }
+    }
+    return lines;
+}
+
 TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)
 {
     WriteGame();
     {
+        // Held words: nothing, a button, a button with up, right (newly pressed), then right held on.
         std::ofstream input(Dir / "input.txt");
         input << "0\n10\n1001\n8000\n";
+        std::ofstream quiet(Dir / "quiet.txt");
+        quiet << "0\n";
     }
     int status = -1;
     std::string first = Shell(InDir("timeout 60 " + Headless + " . 30 --input input.txt --shot 29 --out frame"), &status);
     ASSERT_EQ(status, 0) << first;
     std::string second = Shell(InDir("timeout 60 " + Headless + " . 30 --input input.txt"), &status);
     ASSERT_EQ(status, 0) << second;
+    std::string quiet = Shell(InDir("timeout 60 " + Headless + " . 30 --input quiet.txt"), &status);
+    ASSERT_EQ(status, 0) << quiet;
     EXPECT_EQ(first.substr(first.find("F=0 ")), second.substr(second.find("F=0 ")));
-    EXPECT_NE(first.find("F=29 scene="), std::string::npos) << first;
-    EXPECT_TRUE(fs::exists(Dir / "frame29.png"));
+
+    std::vector<FRAME_LINE> lines = FrameLines(first), still = FrameLines(quiet);
+    ASSERT_EQ(lines.size(), 30u) << first;
+    ASSERT_EQ(still.size(), 30u) << quiet;
+    for (long f = 0; f < 30; f++) {
+        const FRAME_LINE& l = lines[static_cast<size_t>(f)];
+        SCOPED_TRACE("frame " + std::to_string(f));
+        EXPECT_EQ(l.Frame, f);
+        // A project without a start resource starts in the boot scene at step 0, on stage index 0,
+        // with no live object and no player.
+        EXPECT_EQ(l.Scene, 0);
+        EXPECT_EQ(l.Step, 0);
+        EXPECT_EQ(l.Stage, 0);
+        EXPECT_EQ(l.Objects, 0);
+        EXPECT_EQ(l.Score, 0);
+    }
+    // Every frame reads player 0's input into the game: each frame whose held or newly pressed
+    // word differs from the frame before leaves another state, and so does another input file.
+    for (size_t f = 1; f <= 4; f++) EXPECT_NE(lines[f].Digest, lines[f - 1].Digest) << "frame " << f;
+    EXPECT_EQ(lines[0].Digest, still[0].Digest);
+    for (size_t f = 1; f <= 4; f++) EXPECT_NE(lines[f].Digest, still[f].Digest) << "frame " << f;
+    // The scene step ends each of these frames before the simulation, so the frame counter and
+    // everything else hold: with right held on and nothing newly pressed, the state stays.
+    for (size_t f = 5; f < 30; f++) EXPECT_EQ(lines[f].Digest, lines[4].Digest) << "frame " << f;
+    for (size_t f = 1; f < 30; f++) EXPECT_EQ(still[f].Digest, still[0].Digest) << "frame " << f;
+
+    // The screenshot is a PNG of the project's screen size.
+    std::ifstream png(Dir / "frame29.png", std::ios::binary);
+    ASSERT_TRUE(png) << "no screenshot at frame 29";
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof head);
+    ASSERT_EQ(png.gcount(), 24);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 12, 4), "IHDR");
+    auto be32 = [&](int at) { return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3]; };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 240u);
     EXPECT_NE(Shell(InDir(Headless + " . notanumber")).find("usage"), std::string::npos);
 }
 

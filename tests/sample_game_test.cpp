@@ -55,6 +55,7 @@
 #include "zd_texture.h"
 #include "zr_game.h"
 #include "zr_shell.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ protected:
         void* buffer = nullptr;
         int32_t id = RequestFileIndex(0, &buffer, true);
         ASSERT_GT(id, 0);
-        while (!IsLoadDone(id)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitFor([&] { return IsLoadDone(id); }, "the read of the project image"));
         ASSERT_NE(buffer, nullptr);
         Image.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
         std::free(buffer);
@@ -124,7 +125,12 @@ protected:
         if (size <= 0) return {};
         void* buffer = nullptr;
         int32_t id = RequestFile(name, &buffer, true);
-        while (id > 0 && !IsLoadDone(id)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (::testing::AssertionResult read = id > 0 ? WaitFor([&] { return IsLoadDone(id); }, "the read of " + name)
+                                                     : ::testing::AssertionSuccess();
+            !read) {
+            ADD_FAILURE() << read.message();
+            return {};  // the buffer still belongs to the queued read
+        }
         BYTES bytes;
         if (buffer) bytes.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
         std::free(buffer);
@@ -617,8 +623,7 @@ public:
 bool LoadNow(ZD_MNG* m)
 {
     m->Load();
-    for (int i = 0; i < 10000 && !m->IsLoaded(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!m->IsLoaded()) return false;
+    if (!WaitFor([&] { return m->IsLoaded(); }, m->Title)) return false;
     m->Build();
     return true;
 }

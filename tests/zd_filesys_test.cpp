@@ -1,11 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +24,8 @@
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_filesys.h"
+#include "os/zd_profile.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -74,6 +85,12 @@ struct MODE {
     bool archive;
 };
 
+// Without it, test listings and failures would show the record's raw bytes.
+void PrintTo(const MODE& mode, std::ostream* out)
+{
+    *out << mode.name;
+}
+
 class FrontEndTest : public FileSysTest, public ::testing::WithParamInterface<MODE> {
 protected:
     std::string Name(const std::string& member) const
@@ -107,8 +124,7 @@ Bytes Take(void*& buffer, size_t size)
 
 void WaitLoaded(int32_t id)
 {
-    for (int i = 0; i < 10000 && !IsLoadDone(id); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(IsLoadDone(id));
+    ASSERT_TRUE(WaitFor([&] { return IsLoadDone(id); }, "read " + std::to_string(id)));
 }
 
 }  // namespace
@@ -280,7 +296,7 @@ TEST_F(FileSysTest, IdsStartAtOneAndQueueInOrder)
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    for (int32_t id = 1; id <= 5; id++) EXPECT_TRUE(sys.IsDone(id));
+    for (int32_t id = 1; id <= 5; id++) EXPECT_TRUE(sys.IsDone(id)) << "read " << id << " never finished";
     for (int i = 0; i < 4; i++) EXPECT_EQ(Take(buffers[i], expected[i]->size()), *expected[i]) << i;
     EXPECT_EQ(Take(index, Entry0.size()), Entry0);
     sys.StopLoader();
@@ -365,35 +381,283 @@ TEST_F(FileSysTest, OpenVolumeFailsWhenHeaderOrTableDoNotFit)
     EXPECT_EQ(FileSystem.FindVolume(Path("none.dat"))->EntryCount, 0);
 }
 
-TEST_F(FileSysTest, MembersRunningPastTheFileDeliverWhatExistsAndZeros)
+TEST_F(FileSysTest, MembersRunningPastTheFileAreTheBytesItHolds)
 {
     Bytes bytes = ReadTestFile(Archive);
-    size_t e1 = 16 + 64, e2 = 16 + 128;
+    size_t e1 = 16 + 64, e2 = 16 + 128, e3 = 16 + 192;
     uint32_t offset1 = bytes[e1 + 12] | bytes[e1 + 13] << 8 | bytes[e1 + 14] << 16 | uint32_t(bytes[e1 + 15]) << 24;
-    bytes.resize(offset1 + 600);  // ship.png is cut after 600 of its 1000 bytes, the rest is gone
-    Put32(bytes, e2 + 12, 0xFFFFFF00u);  // shot.wav lies far past the end
+    // bgm.ogg is moved to the cut's end and claims 2 GiB; ship.png is cut after 600 of its 1000 bytes;
+    // shot.wav is moved far past the end.
+    bytes.resize(offset1 + 600);
+    Put32(bytes, e3 + 12, offset1 + 600);
+    Put32(bytes, e3 + 4, 0x80000000u);
+    Put32(bytes, e2 + 12, 0xFFFFFF00u);
     WriteTestFile(Archive, bytes);
     ASSERT_TRUE(FileSystem.OpenVolume(Archive));
     FileSystem.StartLoader();
 
-    void* buffer = nullptr;
+    struct CASE {
+        const char* name;
+        int32_t size;    // the bytes the file holds from the member's offset
+        Bytes content;
+    };
+    const CASE cases[] = {
+        {"image\\ship.png", 600, Bytes(Member1.begin(), Member1.begin() + 600)},
+        {"sound\\shot.wav", 0, {}},
+        {"music\\bgm.ogg", 0, {}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetDataSize(c.name), c.size);
+        void* buffer = nullptr;
+        ASSERT_GT(RequestFile(c.name, &buffer, false), 0);
+        ASSERT_NE(buffer, nullptr);
+        // The buffer holds what exists, not what the entry claims.
+        EXPECT_LT(malloc_usable_size(buffer), size_t(1) << 20);
+        EXPECT_EQ(Take(buffer, static_cast<size_t>(c.size)), c.content);
+        void* h = StreamOpen(c.name);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(StreamTell(h), c.size);
+        uint8_t buf[1000];
+        EXPECT_EQ(StreamRead(buf, 1, sizeof buf, h), static_cast<size_t>(c.size));
+        StreamClose(h);
+    }
+    // The entry table keeps the hashes and offsets as stored.
+    const ZD_FILEVOLM* v = FileSystem.FindVolume(Archive);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ZD_FILEENTRY::Offset(v->pEntry + 128), 0xFFFFFF00u);
+    EXPECT_EQ(ZD_FILEENTRY::Hash(v->pEntry + 64), HashName("image\\ship.png"));
+
+    // A buffer the caller supplies is zeroed over the member's size, so no old bytes are handed out.
+    std::vector<uint8_t> mine(1000, 0xAB);
+    void* buffer = mine.data();
     RequestFile("image\\ship.png", &buffer, false);
-    Bytes expected(1000, 0);
-    std::copy(Member1.begin(), Member1.begin() + 600, expected.begin());
-    EXPECT_EQ(Take(buffer, 1000), expected);
-
-    // A buffer the caller supplies is zeroed too, so no old bytes are handed out as data.
-    std::vector<uint8_t> mine(37, 0xAB);
-    buffer = mine.data();
-    RequestFile("sound\\shot.wav", &buffer, false);
     EXPECT_EQ(buffer, mine.data());
-    EXPECT_EQ(mine, Bytes(37, 0));
+    EXPECT_EQ(Bytes(mine.begin(), mine.begin() + 600), Bytes(Member1.begin(), Member1.begin() + 600));
+}
 
-    void* h = StreamOpen("image\\ship.png");
-    uint8_t buf[1000];
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(StreamRead(buf, 1, 1000, h), 600u);
-    StreamClose(h);
+TEST_F(FileSysTest, AForgedTinyArchiveOpensWithItsSizesCutAndValidSizesKept)
+{
+    // Three members over 24 bytes of data: one exactly filling it, one claiming 2 GiB from byte 20,
+    // one claiming 4 bytes past the end.
+    Bytes data = BytePattern(24, 6);
+    Bytes archive(16 + 3 * 64, 0);
+    Put32(archive, 8, 3);
+    const uint32_t base = 16 + 3 * 64;
+    const struct {
+        const char* name;
+        uint32_t offset, size;
+        int32_t held;
+    } members[] = {
+        {"whole", base, 24, 24},
+        {"claims", base + 20, 0x7FFFFFFFu, 4},
+        {"over", base + 22, 6, 2},
+    };
+    for (int i = 0; i < 3; i++) {
+        Put32(archive, 16 + 64 * i, HashName(members[i].name));
+        Put32(archive, 16 + 64 * i + 4, members[i].size);
+        Put32(archive, 16 + 64 * i + 12, members[i].offset);
+    }
+    archive.insert(archive.end(), data.begin(), data.end());
+    WriteTestFile(Path("forged.dat"), archive);
+    ASSERT_TRUE(FileSystem.OpenVolume(Path("forged.dat")));
+    FileSystem.StartLoader();
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(GetDataSize(m.name), m.held);
+        uint8_t* bytes = nullptr;
+        int32_t size = -1;
+        int32_t id = QueueDataRead(m.name, &bytes, &size);
+        EXPECT_EQ(size, m.held);
+        WaitLoaded(id);
+        ASSERT_NE(bytes, nullptr);
+        size_t from = m.offset - base;
+        EXPECT_EQ(Bytes(bytes, bytes + m.held), Bytes(data.begin() + from, data.begin() + from + m.held));
+        std::free(bytes);
+    }
+}
+
+// Runs a call that opens `fifo` on a thread of its own. A call still waiting after a generous
+// bound fails the test; the FIFO is then opened at both ends, which ends a waiting open, so the
+// thread can be joined and the suite goes on.
+void WithoutWaiting(const std::string& fifo, const std::string& what, const std::function<void()>& call)
+{
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread worker([&] {
+        call();
+        finished.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << what << " waits for a writer on a FIFO";
+        for (int tries = 0; done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; tries++) {
+            if (tries == 1000) {
+                std::fprintf(stderr, "%s still waits on a FIFO opened at both ends\n", what.c_str());
+                std::abort();
+            }
+            int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    worker.join();
+}
+
+TEST_F(FileSysTest, AFifoInPlaceOfAFileFailsAsAMissingFileAndNeverWaits)
+{
+    // Every file the program reads, each through the routine that reads it.
+    struct CASE {
+        const char* file;
+        std::function<void(const std::string& path)> check;
+    };
+    const CASE cases[] = {
+        {"game.dat",
+         [&](const std::string& path) {
+             EXPECT_FALSE(FileSystem.OpenVolume(path));
+             EXPECT_EQ(FileSystem.Volumes.Count, 0);
+         }},
+        {"GAME.BMP", [](const std::string& path) { EXPECT_EQ(OpenPlainFile(path), nullptr); }},
+        {"CONFIG.INI", [](const std::string& path) { EXPECT_EQ(GetProfileInt(path, "KEYCONFIG", "UP", 77), 77); }},
+        {"score.bin",
+         [](const std::string& path) {
+             EXPECT_EQ(GetPlainFileSize(path), -1);
+             EXPECT_EQ(GetDataSize(path), -1);
+             uint8_t buf[16];
+             EXPECT_EQ(ReadFileAt(path, buf, 16, 0), -1);
+             void* slot = reinterpret_cast<void*>(0x1);
+             EXPECT_EQ(RequestFile(path, &slot, false), -1);
+             EXPECT_EQ(slot, nullptr);
+             uint8_t* data = reinterpret_cast<uint8_t*>(0x1);
+             int32_t size = 5;
+             EXPECT_EQ(QueueDataRead(path, &data, &size), -1);
+             EXPECT_EQ(data, nullptr);
+             EXPECT_EQ(size, 0);
+         }},
+        {"bgm.ogg", [](const std::string& path) { EXPECT_EQ(StreamOpen(path), nullptr); }},
+        // The file a save writes first and renames over score.bin.
+        {"score.bin.tmp",
+         [&](const std::string&) {
+             WriteTestFile(Path("score.bin"), {7, 7});
+             EXPECT_EQ(SaveFile(Path("score.bin"), "\x01\x02\x03", 3), -1);
+             EXPECT_EQ(ReadTestFile(Path("score.bin")), (Bytes{7, 7}));
+         }},
+    };
+    ::unlink(Archive.c_str());
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = Path(c.file);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        WithoutWaiting(path, c.file, [&] { c.check(path); });
+        ::unlink(path.c_str());
+    }
+}
+
+TEST_F(FileSysTest, AnArchiveReplacedByAFifoFailsItsReadsWithoutWaiting)
+{
+    ASSERT_TRUE(FileSystem.OpenVolume(Archive));
+    void* buffer = nullptr;
+    int32_t id = RequestFile("sound\\shot.wav", &buffer, true);
+    std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::rename(fifo.c_str(), Archive.c_str()), 0);
+    WithoutWaiting(Archive, "a member stream", [] { EXPECT_EQ(StreamOpen("sound\\shot.wav"), nullptr); });
+    WithoutWaiting(Archive, "the loader", [&] {
+        FileSystem.StartLoader();
+        WaitLoaded(id);
+    });
+    EXPECT_EQ(Take(buffer, 37), Bytes(37, 0));
+    // Every open tests the file first, a second one too; the volume stays open.
+    WithoutWaiting(Archive, "a second open", [&] { EXPECT_FALSE(FileSystem.OpenVolume(Archive)); });
+    EXPECT_EQ(FileSystem.Volumes.Count, 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZD_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZD_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The checks run in a forked child under a lowered address-space limit; each failure is its own
+// exit code.
+int ReadsUnderAMemoryLimit(const std::string& archive, const Bytes& small, int32_t hugeSize)
+{
+    if (!FileSystem.OpenVolume(archive)) return 10;
+    void* slot = nullptr;
+    if (RequestFile("huge", &slot, true) != -1 || slot) return 11;
+    if (GetDataSize("huge") != hugeSize) return 12;
+    uint8_t* data = reinterpret_cast<uint8_t*>(0x1);
+    int32_t size = -1;
+    if (QueueDataRead("huge", &data, &size) != -1 || data || size != 0) return 13;
+    if (FileSystem.Commands.Count != 0) return 14;
+    // The game goes on: the next read is served.
+    FileSystem.StartLoader();
+    if (RequestFile("small", &slot, false) <= 0 || !slot) return 15;
+    if (Bytes(static_cast<uint8_t*>(slot), static_cast<uint8_t*>(slot) + small.size()) != small) return 16;
+    std::free(slot);
+    FileSystem.StopLoader();
+    FileSystem.CloseVolume(archive);
+    // Plain mode: the file as a whole.
+    slot = reinterpret_cast<void*>(0x1);
+    if (RequestFile(archive, &slot, true) != -1 || slot) return 17;
+    return 0;
+}
+
+TEST_F(FileSysTest, AReadWhoseBufferCannotBeAllocatedFailsAndTheProgramGoesOn)
+{
+#ifdef ZD_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+#endif
+    // A sparse archive whose second member really holds 2 GiB less 256 bytes.
+    const uint32_t huge = 0x7FFFFF00u;
+    const Bytes small = BytePattern(8, 3);
+    Bytes head(16 + 2 * 64, 0);
+    Put32(head, 8, 2);
+    Put32(head, 16, HashName("small"));
+    Put32(head, 16 + 4, 8);
+    Put32(head, 16 + 12, 16 + 128);
+    Put32(head, 80, HashName("huge"));
+    Put32(head, 80 + 4, huge);
+    Put32(head, 80 + 12, 16 + 128 + 8);
+    head.insert(head.end(), small.begin(), small.end());
+    std::string archive = Path("big.dat");
+    ASSERT_TRUE(WriteTestFile(archive, head));
+    ASSERT_EQ(::truncate(archive.c_str(), off_t(16 + 128 + 8) + huge), 0);
+
+    // Room for what the process maps now and 512 MiB more: far less than the member.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    ASSERT_GT(pages, 0);
+    rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+    ASSERT_LT(limit, rlim_t(huge));
+
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit as{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(9);
+        int result = 8;  // an exception: the allocation failure would have ended the program
+        try {
+            result = ReadsUnderAMemoryLimit(archive, small, static_cast<int32_t>(huge));
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int tries = 0; tries < 6000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; tries++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the reads under a memory limit never ended";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status) << " of ReadsUnderAMemoryLimit";
 }
 
 TEST_F(FileSysTest, CloseVolumeDropsItsQueuedReads)

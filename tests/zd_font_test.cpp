@@ -13,6 +13,7 @@
 #include "zd_project.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST(ZdFontLoad, OperationsPassToTheSprite)
 
         f.Load();
         EXPECT_EQ(sprite->BankList[0]->RefCount, 1);
-        while (!f.IsLoaded()) usleep(1000);
+        ASSERT_TRUE(WaitFor([&] { return f.IsLoaded(); }, "the font's load"));
         f.Build();
         EXPECT_EQ(device.TexturesAlive, 1);
         EXPECT_EQ(sprite->PtnList[0]->TexU, 0.5f);

@@ -12,6 +12,7 @@
 #include "definition_fixtures.h"
 #include "recording_device.h"
 #include "zd_system.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -380,7 +381,7 @@ TEST(ZdScrollBanks, NineBanksLoadBuildAndUnloadTogether)
         EXPECT_EQ(m.BankList[8]->RefCount, 1);
         EXPECT_EQ(m.BankList[2]->RefCount, 1);
         EXPECT_EQ(m.BankList[0]->RefCount, 0);
-        while (!m.IsLoaded()) usleep(1000);
+        ASSERT_TRUE(WaitFor([&] { return m.IsLoaded(); }, "the tile map's load"));
         m.Build();
         EXPECT_EQ(device.TexturesAlive, 2);
         ZD_ALIST<std::string*> files;

@@ -15,6 +15,7 @@
 #include "zd_debug.h"
 #include "zd_music.h"
 #include "zd_sound.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(SoundFileTest, ArchiveReadIsAwaitedBeforeItsBufferIsFreed)
     ZD_SOUND s;
     s.SoundName = "se\\boom.wav";
     s.Load();
-    while (!s.IsLoaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitFor([&] { return s.IsLoaded(); }, "the sound's load"));
     ASSERT_NE(s.pData, nullptr);
     EXPECT_EQ(s.pData[19999], 0x5A);
     s.Unload();

@@ -13,6 +13,7 @@
 #include "definition_fixtures.h"
 #include "recording_device.h"
 #include "zd_system.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -508,7 +509,7 @@ TEST(ZdSpriteLoad, EveryBankCountsItsOwnLoads)
         s.Load();
         s.Load();
         for (int b = 0; b < 8; b++) EXPECT_EQ(s.BankList[b]->RefCount, b == 0 || b == 5 ? 2 : 0) << b;
-        while (!s.IsLoaded()) usleep(1000);
+        ASSERT_TRUE(WaitFor([&] { return s.IsLoaded(); }, "the sprite's load"));
         s.Build();
         EXPECT_EQ(scope.Device.TexturesAlive, 2);
         s.Unload();

@@ -185,14 +185,18 @@ std::vector<int16_t> ReferenceDecode(const Bytes& file, size_t total = 0)
     if (total) ov_time_seek_lap(&vf, 0.0);
     char buf[4096];
     int section;
-    for (;;) {
+    // Reads that bring no samples (errors, or a rewind that finds nothing) are bounded, so a stream
+    // the decoder cannot read ends the loop instead of spinning in it.
+    for (int idle = 0; idle < 1000;) {
         long got = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);
+        if (got <= 0) idle++;
         if (got == 0) {
             if (!total) break;
             ov_raw_seek(&vf, 0);
             continue;
         }
         if (got < 0) continue;
+        idle = 0;
         const int16_t* s = reinterpret_cast<const int16_t*>(buf);
         out.insert(out.end(), s, s + got / 2);
         if (total && out.size() >= total) break;
@@ -628,7 +632,7 @@ TEST_F(StreamTest, SdlDeviceDrivesTheWorkerInRealTime)
     ASSERT_NE(music.pHandle, nullptr);
     music.pHandle->Play();
     sys.SetSoundFocus(false);  // the music plays on
-    EXPECT_TRUE(WaitForWrites(*music.pHandle, 6));
+    EXPECT_TRUE(WaitForWrites(*music.pHandle, 6)) << "the music worker never made its first six writes";
     sys.ReleaseMusic(&music);
     sys.ReleaseSoundDevice();
     EXPECT_EQ(sys.pSoundDevice, nullptr);

@@ -16,6 +16,7 @@
 #include "zd_filesys.h"
 #include "zd_system.h"
 #include "zd_texture.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ protected:
 
     static void WaitLoaded(ZD_TEXTURE& t)
     {
-        while (!t.IsLoaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WaitFor([&] { return t.IsLoaded(); }, "the texture's load"));
     }
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,7 @@ TEST_F(GameTest, UpdateStopsAtPauseFreezeSceneZeroAndMissingStage)
         Game->Attackers.Add(kept);
         layer->Objects.Add(kept);
         Game->ConvertRequest = true;
+        Game->TimeStop = true;  // no object stops time in this frame
         Game->Frame = 5;
         System.Input[0].Held = 0x12;
         Game->Paused = stop == AT_PAUSE;
@@ -129,6 +132,205 @@ TEST_F(GameTest, UpdateStopsAtPauseFreezeSceneZeroAndMissingStage)
         if (stop == NONE) EXPECT_EQ(LayerSerials(layer), std::vector<int32_t>{kept->Serial});
         Game.reset();
         Stage.Clear();
+    }
+}
+
+// One frame with every kind of runtime record, each routine of another part replaced by a hook
+// that notes its name. Between two notes the recorder also notes what the update's own steps
+// changed, so each step shows where it runs. Steps that no routine between them can tell apart
+// (the convert flag and the deletion, emptying the contact and the layer lists, the time-stop flag,
+// the frame counter and the pause button) are noted in their listed order.
+class UpdateOrderTest : public GameTest {
+protected:
+    struct STATE {
+        uint32_t Input = 0;
+        bool Convert = false;
+        int32_t Live = 0, Top = 0, Attackers = 0, Layer = 0, Children = 0, Frame = 0;
+        float ViewX = 0.0f;
+        bool TimeStop = false, Paused = false;
+    };
+    std::vector<std::string> Steps;
+    STATE Last;
+    ZD_STAGE_PRIO* ObjectLayer = nullptr;
+    ZR_OBJECT* Ship = nullptr;
+    std::map<int32_t, std::string> Names;
+
+    STATE Now() const
+    {
+        return {Game->InputHeld,         Game->ConvertRequest, Game->LiveObjects.Count,  Game->TopObjects.Count,
+                Game->Attackers.Count,   ObjectLayer->Objects.Count, Ship->DrawChildren.Count, Game->Frame,
+                Game->ViewX,             Game->TimeStop,       Game->Paused};
+    }
+    void Changes()
+    {
+        STATE n = Now();
+        auto step = [&](bool happened, const char* name) {
+            if (happened) Steps.push_back(name);
+        };
+        step(n.Input != Last.Input, "input read");
+        step(Last.Convert && !n.Convert, "convert cleared");
+        step(n.Live < Last.Live, "deleted");
+        step(n.Top < Last.Top, "top emptied");
+        step(n.Attackers < Last.Attackers, "contacts emptied");
+        step(n.Layer < Last.Layer, "layers emptied");
+        step(n.ViewX != Last.ViewX, "view panned");
+        step(n.Layer > Last.Layer, "layer listed");
+        step(n.Children > Last.Children, "child listed");
+        step(n.Top > Last.Top, "top listed");
+        step(n.TimeStop != Last.TimeStop, "time stop taken");
+        step(n.Frame != Last.Frame, "frame counted");
+        step(n.Paused != Last.Paused, "paused");
+        Last = n;
+    }
+    void Note(const std::string& hook)
+    {
+        Changes();
+        Steps.push_back(hook);
+    }
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ZR_GAME::HOOKS& h = Game->Hooks;
+        h.Pause = [this](ZR_GAME&) { return Note("pause"), 0; };
+        h.SetPlayerInput = [this](ZR_PLAYER&, uint32_t) { Note("player input"); };
+        h.GameOverStep = [this](ZR_GAME&) { return Note("game over"), 0; };
+        h.Scene = [this](ZR_GAME&) { return Note("scene"), SceneResult; };
+        h.UpdateLayout = [this](ZR_LAYOUT&) { Note("layout"); };
+        h.UpdatePlayer = [this](ZR_PLAYER&) { Note("player"); };
+        h.UpdateScroll = [this](ZR_SCROLL&) { Note("scroll"); };
+        h.UpdateDanmaku = [this](ZR_DANMAK& d) { return Note("emitter"), d.Finished; };
+        h.UpdateObject = [this](ZR_OBJECT& o) {
+            Note("object " + Names[o.Serial]);
+            o.DrawChildren.Clear();  // as the object's own update does
+            if (&o == Top) {
+                // A script asks for a conversion, as the conversion effect does.
+                Game->ConvertRequest = true;
+                Game->pConvertObject = &Def;
+            }
+            return true;
+        };
+        h.Collide = [this](ZR_GAME&) { Note("collide"); };
+        h.QueueAppears = [this](ZR_GAME&) { Note("queue appears"); };
+        h.SpawnAppears = [this](ZR_GAME&) { Note("spawn appears"); };
+        h.ConvertObjects = [this](ZR_GAME&) { Note("convert"); };
+
+        Game->pStage = &Stage;
+        ZD_STAGE_PRIO* main = AddLayer(0);
+        main->FreeX = true;
+        Game->pMainLayer = main;
+        Stage.StageDir = ZD_STAGE::DIR_VERTICAL;
+        ObjectLayer = AddLayer(3, 2500.0f);
+        Game->PlayRect = ZD_RECTI{0, 0, 768, 480};
+        Project.PlayRect.W = 384;
+        Project.PauseButton = 1;
+
+        ZR_OBJECT* doomed = Object();
+        Ship = Object(&Def);
+        Ship->PriorityId = 3;
+        Ship->World.X = 100.0f;  // pans the view from 7 to (768 - 384) * 100 / 768 = 50
+        Child = Object(&Def);
+        Child->Link = ZR_OBJECT::LINK_PARENT;
+        Child->ParentSerial = Ship->Serial;
+        Top = Object();
+        Top->SetAttrib(ZR_OBJECT::ATTR_TOPMOST, true);
+        Names = {{doomed->Serial, "doomed"}, {Ship->Serial, "ship"}, {Child->Serial, "child"}, {Top->Serial, "top"}};
+        Game->DeleteObject(doomed);
+
+        ZR_PLAYER* player = new ZR_PLAYER;
+        player->pShip = Ship;
+        Game->Players.Add(player);
+        Game->Layouts.Add(new ZR_LAYOUT);
+        Game->CreateScroll(nullptr);
+        Game->CreateDanmaku(nullptr, &Def, Ship);
+
+        // What the last frame left: each is emptied by its own step.
+        Game->TopObjects.Add(Ship);
+        Game->Attackers.Add(Ship);
+        ObjectLayer->Objects.Add(Ship);
+        Game->ConvertRequest = true;
+        Game->TimeStop = true;  // no object stops time in this frame
+        Game->Frame = 5;
+        Game->ViewX = 7.0f;
+        Game->GameOver = true;
+        System.Input[0].Held = 0x21;
+        System.Input[0].Pressed = 0x01;  // the pause button
+    }
+
+    std::vector<std::string> Frame()
+    {
+        Steps.clear();
+        Last = Now();
+        Game->Update();
+        Changes();
+        return Steps;
+    }
+
+    int32_t SceneResult = 1;
+    ZR_OBJECT* Child = nullptr;
+    ZR_OBJECT* Top = nullptr;
+};
+
+TEST_F(UpdateOrderTest, EveryStepRunsInItsPlace)
+{
+    const std::vector<std::string> expected = {
+        "input read",                                    // 2. the input through the recorder,
+        "player input",                                  //    handed to player 0
+        "game over",                                     // 3.
+        "scene",                                         // 5.
+        "convert cleared", "deleted", "top emptied",     // 6. and 7.
+        "layout",                                        // 8.
+        "contacts emptied", "layers emptied",            // 9. and 11.
+        "player",                                        // 12.
+        "view panned",                                   // 13.
+        "scroll",                                        // 14.
+        "emitter",                                       // 15.
+        "object ship",                                   // 16. the deleted object is gone;
+        "layer listed",                                  //     each object is sorted after its update
+        "object child", "child listed",                  //
+        "object top", "top listed",                      //
+        "collide",                                       // 17.
+        "queue appears",                                 //
+        "spawn appears",                                 //
+        "convert",                                       // 18.
+        "time stop taken", "frame counted",              // 19.
+        "paused",                                        // 20.
+    };
+    EXPECT_EQ(Frame(), expected);
+    EXPECT_EQ(Game->ViewX, 50.0f);
+    EXPECT_EQ(Game->Frame, 6);
+
+    // Paused: the pause handler and nothing else, not even the input.
+    System.Input[0].Held = 0x03;
+    EXPECT_EQ(Frame(), std::vector<std::string>{"pause"});
+}
+
+TEST_F(UpdateOrderTest, AFrameEndsAtEachOfItsStops)
+{
+    struct {
+        const char* what;
+        bool Frozen;
+        int32_t Scene;
+        bool Stage;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"frozen", true, 1, true, {"input read", "player input", "game over"}},
+        {"scene step answers 0", false, 0, true, {"input read", "player input", "game over", "scene"}},
+        {"no stage",
+         false,
+         1,
+         false,
+         {"input read", "player input", "game over", "scene", "convert cleared", "deleted", "top emptied", "layout",
+          "contacts emptied"}},
+    };
+    for (auto& c : cases) {
+        Game.reset();
+        Stage.Clear();
+        SetUp();
+        Game->Frozen = c.Frozen;
+        SceneResult = c.Scene;
+        if (!c.Stage) Game->pStage = nullptr;
+        EXPECT_EQ(Frame(), c.Expected) << c.what;
     }
 }
 
@@ -485,6 +687,8 @@ protected:
         size_t Glyphs;
         float X, Y;
         bool operator==(const TEXT&) const = default;
+        // A failure shows the batch, not its bytes.
+        friend void PrintTo(const TEXT& t, std::ostream* out) { *out << t.Glyphs << " glyphs at (" << t.X << ", " << t.Y << ")"; }
     };
     std::vector<TEXT> Texts()
     {

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "zd_bin.h"
@@ -57,6 +56,42 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// A descriptor of a regular file, or -1. The open never waits: a FIFO or a device at the path
+// would block it for ever, so those fail here as a missing file does.
+int OpenRegular(const std::string& path, int flags)
+{
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    int status = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FILE* OpenRegularStream(const std::string& path)
+{
+    int fd = OpenRegular(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+// The size of a regular file, or -1.
+int64_t RegularFileSize(const std::string& path)
+{
+    int fd = OpenRegular(path, O_RDONLY);
+    if (fd < 0) return -1;
+    struct stat st;
+    int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    ::close(fd);
+    return size;
+}
+
 // Reads what exists of [offset, offset + size) of the file into a buffer that was zeroed when the
 // read was queued, so the bytes past the end of the file stay zero without touching them again.
 void ReadMemberBytes(FILE* f, uint32_t offset, uint32_t size, void* buffer)
@@ -64,11 +99,10 @@ void ReadMemberBytes(FILE* f, uint32_t offset, uint32_t size, void* buffer)
     if (f && size && fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0) std::fread(buffer, 1, size, f);
 }
 
+// Null when the memory is not there: a read that cannot get its buffer fails, the program goes on.
 void* AllocateZeroed(size_t size)
 {
-    void* p = std::calloc(size ? size : 1, 1);
-    if (!p) throw std::bad_alloc();
-    return p;
+    return std::calloc(size ? size : 1, 1);
 }
 
 }  // namespace
@@ -173,7 +207,7 @@ void ZD_FILESYS::LoaderThread()
                 ZD_FILECOMD* c = Commands[0];
                 if (c->State == 1) c->State = 2;
                 if (c->State == 2) {
-                    c->pFile = std::fopen(c->pVolume->Path.c_str(), "rb");
+                    c->pFile = OpenRegularStream(c->pVolume->Path);
                     ReadMemberBytes(c->pFile, ZD_FILEENTRY::Offset(c->pEntry), ZD_FILEENTRY::Size(c->pEntry), c->pBuffer);
                     if (c->pFile) std::fclose(c->pFile);
                     c->pFile = nullptr;
@@ -211,9 +245,8 @@ ZD_FILEVOLM* ZD_FILESYS::FindVolume(std::string_view path)
 bool ZD_FILESYS::OpenVolume(std::string_view path)
 {
     std::string file = PlainFileName(path);
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
+    int64_t fileSize = RegularFileSize(file);
+    if (fileSize < 0) return false;
 
     std::lock_guard<std::mutex> hold(Lock);
     uint32_t hash = HashName(path);
@@ -224,13 +257,27 @@ bool ZD_FILESYS::OpenVolume(std::string_view path)
     uint8_t header[16];
     if (ReadFileAt(file, header, 16, 0) != 16) return false;
     uint32_t count = ReadLe32(header + 8);
-    int32_t fileSize = GetPlainFileSize(file);
-    // The whole table must lie in the file; a damaged count can then never exhaust memory.
-    if (fileSize < 16 || count > static_cast<uint32_t>(fileSize - 16) / 64) return false;
+    // The whole table must lie in the file (and in the 2 GiB a read can take); a damaged count can
+    // then never exhaust memory.
+    int64_t tableRoom = (fileSize < INT32_MAX ? fileSize : INT32_MAX) - 16;
+    if (tableRoom < 0 || count > static_cast<uint64_t>(tableRoom) / 64) return false;
     uint8_t* table = static_cast<uint8_t*>(AllocateZeroed(size_t(count) * 64));
+    if (!table) return false;
     if (count && ReadFileAt(file, table, static_cast<int32_t>(count * 64), 16) != static_cast<int32_t>(count * 64)) {
         std::free(table);
         return false;
+    }
+    // A member is the bytes the file holds from its offset: a size that runs past the end of the
+    // file is cut to what is there, so no read allocates for bytes that do not exist. Valid
+    // archives keep every size as stored.
+    for (uint32_t i = 0; i < count; i++) {
+        uint8_t* e = table + size_t(i) * 64;
+        uint64_t offset = ReadLe32(e + 12), size = ReadLe32(e + 4);
+        uint64_t held = offset < static_cast<uint64_t>(fileSize) ? static_cast<uint64_t>(fileSize) - offset : 0;
+        if (size > held) {
+            uint32_t cut = static_cast<uint32_t>(held);
+            std::memcpy(e + 4, &cut, 4);
+        }
     }
     ZD_FILEVOLM* v = new ZD_FILEVOLM;
     v->Path = file;
@@ -298,10 +345,13 @@ ZD_FILECOMD* ZD_FILESYS::QueueRead(ZD_FILEVOLM* volume, const uint8_t* entry, vo
 {
     // The buffer is ready before the command exists: the loader never sees a command without one.
     uint32_t size = ZD_FILEENTRY::Size(entry);
-    if (!*slot)
-        *slot = AllocateZeroed(size);
-    else
+    if (!*slot) {
+        void* buffer = AllocateZeroed(size);
+        if (!buffer) return nullptr;  // as a member that is not there: no read, the slot stays null
+        *slot = buffer;
+    } else {
         std::memset(*slot, 0, size);  // a dropped or short read must not hand out old bytes
+    }
     ZD_FILECOMD* c = NewCommand();
     c->State = 1;
     c->pEntry = entry;
@@ -323,7 +373,9 @@ int32_t ZD_FILESYS::RequestRead(std::string_view name, void** slot, bool noWait)
         ZD_FILEVOLM* v = nullptr;
         const uint8_t* e = FindMember(HashName(name), &v);
         if (!e) return -1;
-        id = QueueRead(v, e, slot)->Id;
+        ZD_FILECOMD* c = QueueRead(v, e, slot);
+        if (!c) return -1;
+        id = c->Id;
     }
     if (!noWait) WaitFor(id);
     return id;
@@ -337,7 +389,9 @@ int32_t ZD_FILESYS::RequestReadIndex(int32_t index, void** slot, bool noWait)
         if (!Volumes.Count) return -1;
         ZD_FILEVOLM* v = Volumes[0];
         if (index < 0 || index >= v->EntryCount) return -1;
-        id = QueueRead(v, v->pEntry + size_t(index) * 64, slot)->Id;
+        ZD_FILECOMD* c = QueueRead(v, v->pEntry + size_t(index) * 64, slot);
+        if (!c) return -1;
+        id = c->Id;
     }
     if (!noWait) WaitFor(id);
     return id;
@@ -358,7 +412,7 @@ ZD_FILECOMD* ZD_FILESYS::OpenMember(std::string_view name)
     ZD_FILEVOLM* v = nullptr;
     const uint8_t* e = FindMember(HashName(name), &v);
     if (!e) return nullptr;
-    FILE* f = std::fopen(v->Path.c_str(), "rb");
+    FILE* f = OpenRegularStream(v->Path);
     if (!f) return nullptr;
     ZD_FILECOMD* h = new ZD_FILECOMD;
     h->pFile = f;
@@ -412,6 +466,7 @@ int32_t RequestFile(std::string_view name, void** slot, bool noWait)
     int32_t size = GetPlainFileSize(path);
     if (size <= 0) return -1;
     void* buffer = AllocateZeroed(static_cast<size_t>(size));
+    if (!buffer) return -1;  // as a missing file
     ReadFileAt(path, buffer, size, 0);
     *slot = buffer;
     return -1;
@@ -441,6 +496,7 @@ int32_t QueueDataRead(std::string_view name, uint8_t** data, int32_t* size)
     void* buffer = nullptr;
     int32_t id = RequestFile(name, &buffer, true);
     *data = static_cast<uint8_t*>(buffer);
+    if (!buffer) *size = 0;  // no bytes came: nobody may read the size's worth of them
     return id;
 }
 
@@ -459,7 +515,7 @@ void WaitDataRead(int32_t& pending)
 
 int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset)
 {
-    FILE* f = std::fopen(PlainFileName(name).c_str(), "rb");
+    FILE* f = OpenRegularStream(PlainFileName(name));
     if (!f) return -1;
     size_t got = 0;
     if (count > 0 && fseeko(f, offset, SEEK_SET) == 0) got = std::fread(buffer, 1, static_cast<size_t>(count), f);
@@ -472,8 +528,12 @@ int32_t SaveFile(std::string_view name, const void* buffer, int32_t count)
     // Written beside the target and renamed over it, so a crash never leaves half a file.
     std::string path = PlainFileName(name);
     std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return -1;
+    int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_TRUNC);
+    FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
     size_t put = count > 0 ? std::fwrite(buffer, 1, static_cast<size_t>(count), f) : 0;
     bool ok = std::fflush(f) == 0 && put == static_cast<size_t>(count > 0 ? count : 0);
     ok = std::fclose(f) == 0 && ok;
@@ -486,20 +546,21 @@ int32_t SaveFile(std::string_view name, const void* buffer, int32_t count)
 
 int32_t GetPlainFileSize(std::string_view name)
 {
-    int fd = ::open(PlainFileName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a FIFO must not block a size query
-    if (fd < 0) return -1;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!ok) return -1;
-    return st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+    int64_t size = RegularFileSize(PlainFileName(name));
+    if (size < 0) return -1;
+    return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+}
+
+FILE* OpenPlainFile(std::string_view name)
+{
+    return OpenRegularStream(PlainFileName(name));
 }
 
 // A plain-mode stream is a handle without a volume over an ordinary file.
 void* StreamOpen(std::string_view name)
 {
     if (FileSystem.IsArchiveMode()) return FileSystem.OpenMember(name);
-    FILE* f = std::fopen(PlainFileName(name).c_str(), "rb");
+    FILE* f = OpenPlainFile(name);
     if (!f) return nullptr;
     ZD_FILECOMD* h = new ZD_FILECOMD;
     h->pFile = f;

@@ -13,7 +13,9 @@
 // One 64-byte entry of an archive's table.
 struct ZD_FILEENTRY {
     static uint32_t Hash(const uint8_t* e);
-    static uint32_t Size(const uint8_t* e);  // bytes a read delivers, at most INT32_MAX
+    // Bytes a read delivers, at most INT32_MAX: an open volume has cut every size to the bytes its
+    // file holds from the member's offset.
+    static uint32_t Size(const uint8_t* e);
     static uint32_t Offset(const uint8_t* e);
 };
 
@@ -62,6 +64,7 @@ public:
     ZD_FILEVOLM* FindVolume(std::string_view path);
     int32_t GetEntrySize(std::string_view name);
     ZD_FILECOMD* NewCommand();
+    // Null, with nothing queued and the slot untouched, when the buffer cannot be allocated.
     ZD_FILECOMD* QueueRead(ZD_FILEVOLM* volume, const uint8_t* entry, void** slot);
     int32_t RequestRead(std::string_view name, void** slot, bool noWait);
     int32_t RequestReadIndex(int32_t index, void** slot, bool noWait);
@@ -101,10 +104,13 @@ bool PollDataRead(int32_t& pending);
 // Waits, 1 ms at a time, until the read is done; the id is then -1.
 void WaitDataRead(int32_t& pending);
 
-// Plain files only.
+// Plain files only. Only regular files open, and no open ever waits: a FIFO or a device at the
+// path counts as a missing file.
 int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset);
 int32_t SaveFile(std::string_view name, const void* buffer, int32_t count);
 int32_t GetPlainFileSize(std::string_view name);
+// The named regular file opened for reading ("rb"), or null; the caller closes it.
+FILE* OpenPlainFile(std::string_view name);
 
 // The music decoder's data source, with the arguments of fread, fseek, ftell and fclose.
 void* StreamOpen(std::string_view name);

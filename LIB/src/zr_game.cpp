@@ -61,13 +61,13 @@ void ZR_GAME::Update()
 {
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
     if (Paused) {
-        UpdatePause();
+        Hooks.Pause ? Hooks.Pause(*this) : UpdatePause();
         return;
     }
     ReadInput();
     // Input goes through the recorder also while frozen, so a recording keeps step with the
     // frames the continue prompt takes.
-    if (GameOver) UpdateGameOver();
+    if (GameOver) Hooks.GameOverStep ? Hooks.GameOverStep(*this) : UpdateGameOver();
     if (Frozen) return;
     if ((Hooks.Scene ? Hooks.Scene(*this) : UpdateScene()) == 0) return;
     ConvertRequest = false;
@@ -77,7 +77,7 @@ void ZR_GAME::Update()
     for (int32_t i = 0; i < Layouts.Count; i++) {
         ZR_LAYOUT* layout = Layouts[i];
         layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
-        layout->Update();
+        Hooks.UpdateLayout ? Hooks.UpdateLayout(*layout) : layout->Update();
     }
     Attackers.Count = 0;
     Targets.Count = 0;
@@ -85,15 +85,15 @@ void ZR_GAME::Update()
     if (!pStage) return;
 
     for (ZD_STAGE_PRIO* layer : pStage->PrioList) layer->Objects.Count = 0;
-    for (int32_t i = 0; i < Players.Count; i++) Players[i]->Update();
+    for (int32_t i = 0; i < Players.Count; i++) Hooks.UpdatePlayer ? Hooks.UpdatePlayer(*Players[i]) : Players[i]->Update();
     PanView();
-    for (int32_t i = 0; i < Scrolls.Count; i++) Scrolls[i]->Update();
+    for (int32_t i = 0; i < Scrolls.Count; i++) Hooks.UpdateScroll ? Hooks.UpdateScroll(*Scrolls[i]) : Scrolls[i]->Update();
     UpdateDanmaku();
     bool timeStop = UpdateObjects();
-    Collide();
-    QueueAppears();
-    SpawnAppears();
-    if (ConvertRequest && pConvertObject) ConvertObjects();
+    Hooks.Collide ? Hooks.Collide(*this) : Collide();
+    Hooks.QueueAppears ? Hooks.QueueAppears(*this) : QueueAppears();
+    Hooks.SpawnAppears ? Hooks.SpawnAppears(*this) : SpawnAppears();
+    if (ConvertRequest && pConvertObject) Hooks.ConvertObjects ? Hooks.ConvertObjects(*this) : ConvertObjects();
     TimeStop = timeStop;
     if (!TimeStop) Frame = WrapAdd(Frame, 1);
     CheckPauseButton();
@@ -105,7 +105,7 @@ void ZR_GAME::ReadInput()
     InputPressed = w & ~InputPrevious;
     InputHeld = w;
     InputPrevious = w;
-    if (Players.Count > 0) Players[0]->SetInput(w);
+    if (Players.Count > 0) Hooks.SetPlayerInput ? Hooks.SetPlayerInput(*Players[0], w) : Players[0]->SetInput(w);
 }
 
 void ZR_GAME::FreeDeleteQueue()
@@ -152,7 +152,7 @@ void ZR_GAME::UpdateDanmaku()
     for (int32_t i = 0; i < Danmaku.Count; i++) {
         ZR_DANMAK* d = Danmaku[i];
         if (!d) continue;
-        d->Update();
+        Hooks.UpdateDanmaku ? Hooks.UpdateDanmaku(*d) : d->Update();
         if (d->Released && d->Finished) {
             if (pTestDanmaku == d) pTestDanmaku = nullptr;
             delete d;

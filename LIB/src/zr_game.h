@@ -96,13 +96,24 @@ public:
     int32_t SavedGlobalFlags[FLAGS] = {};
 
     // Test seams: when set, each stands in for the routine it names, so the order of one update
-    // and of the draw passes can be watched without the object, scene and scroll code.
+    // and of the draw passes can be watched without the routines of the other parts.
     struct HOOKS {
-        std::function<int32_t(ZR_GAME&)> Scene;          // UpdateScene
-        std::function<bool(ZR_OBJECT&)> UpdateObject;    // ZR_OBJECT::Update
-        std::function<void(ZR_OBJECT&)> DrawObject;      // ZR_OBJECT::DrawTree
-        std::function<void(ZR_OBJECT&)> DrawHitAreas;    // ZR_OBJECT::DrawHitAreas
-        std::function<void(ZR_SCROLL&)> DrawScroll;      // ZR_SCROLL::Draw
+        std::function<int32_t(ZR_GAME&)> Pause;                      // UpdatePause
+        std::function<void(ZR_PLAYER&, uint32_t)> SetPlayerInput;   // ZR_PLAYER::SetInput
+        std::function<int32_t(ZR_GAME&)> GameOverStep;              // UpdateGameOver
+        std::function<int32_t(ZR_GAME&)> Scene;                     // UpdateScene
+        std::function<void(ZR_LAYOUT&)> UpdateLayout;               // ZR_LAYOUT::Update
+        std::function<void(ZR_PLAYER&)> UpdatePlayer;               // ZR_PLAYER::Update
+        std::function<void(ZR_SCROLL&)> UpdateScroll;               // ZR_SCROLL::Update
+        std::function<bool(ZR_DANMAK&)> UpdateDanmaku;              // ZR_DANMAK::Update
+        std::function<bool(ZR_OBJECT&)> UpdateObject;               // ZR_OBJECT::Update
+        std::function<void(ZR_GAME&)> Collide;                      // Collide
+        std::function<void(ZR_GAME&)> QueueAppears;                 // QueueAppears
+        std::function<void(ZR_GAME&)> SpawnAppears;                 // SpawnAppears
+        std::function<void(ZR_GAME&)> ConvertObjects;               // ConvertObjects
+        std::function<void(ZR_OBJECT&)> DrawObject;                 // ZR_OBJECT::DrawTree
+        std::function<void(ZR_OBJECT&)> DrawHitAreas;               // ZR_OBJECT::DrawHitAreas
+        std::function<void(ZR_SCROLL&)> DrawScroll;                 // ZR_SCROLL::Draw
     } Hooks;
 
     ZR_GAME();
