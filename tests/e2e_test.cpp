@@ -111,4 +111,32 @@ TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)
     EXPECT_NE(Shell(InDir(Headless + " . notanumber")).find("usage"), std::string::npos);
 }
 
+TEST_F(EndToEnd, HeadlessRunnerRefusesAScreenshotItNeverReaches)
+{
+    WriteGame();
+    // Frames count from 0: a run of 5 frames has frames 0 to 4.
+    struct CASE {
+        const char* Shot;
+        bool Refused;
+    } cases[] = {{"5", true}, {"6", true}, {"-1", true}, {"4x", true}, {"", true}, {"4", false}, {"0", false}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string("--shot '") + c.Shot + "'");
+        fs::remove(Dir / ("edge" + std::string(c.Shot) + ".png"));
+        int status = -1;
+        std::string out = Shell(InDir("timeout 60 " + Headless + " . 5 --shot '" + c.Shot + "' --out edge"), &status);
+        if (c.Refused) {
+            EXPECT_NE(status, 0) << out;
+            EXPECT_NE(out.find(std::string("--shot ") + c.Shot), std::string::npos) << out;
+            // Refused before the run: no frame is played.
+            EXPECT_EQ(out.find("F=0 "), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_TRUE(fs::exists(Dir / ("edge" + std::string(c.Shot) + ".png"))) << out;
+        }
+    }
+    int status = -1;
+    std::string out = Shell(InDir("timeout 60 " + Headless + " . 0 --shot 0"), &status);
+    EXPECT_NE(status, 0) << out;
+}
+
 }  // namespace
