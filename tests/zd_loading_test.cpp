@@ -162,15 +162,16 @@ class OneWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // As the player starts SDL, so that the platform's set-up finds video running.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (SDL_VideoInit("dummy") != 0) GTEST_SKIP() << SDL_GetError();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
         System = ZD_SYSTEM{};
     }
     void TearDown() override
     {
         System.Release();
         System = ZD_SYSTEM{};
-        SDL_VideoQuit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
