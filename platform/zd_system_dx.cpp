@@ -47,7 +47,12 @@ bool ZD_SYSTEM::InitDirectX()
     }
     if (!pDevice) pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
     if (!pDevice) return false;
-    if (!ChoosePacing()) return false;
+    if (!ChoosePacing()) {
+        // The reset that turns the retrace wait off failed: a device made without the wait.
+        delete pDevice;
+        pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
+        if (!pDevice || !ChoosePacing()) return false;
+    }
     pPlayTarget = nullptr;
     CacheTextureId = 0;
     CacheFVF = 0;

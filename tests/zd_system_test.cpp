@@ -268,7 +268,9 @@ TEST_F(PacingTest, OnlyASixtyHertzModeWithARetraceWaitPacesTheGame)
         EXPECT_EQ(System.PaceByTimer, c.Timer);
         // Never both: a retrace at another rate must not hold presentation back.
         EXPECT_EQ(Device.IsVSync(), !c.Timer);
-        if (c.Timer) EXPECT_EQ(Device.Interval, c.CanWait ? 0u : 1u);
+        if (c.Timer) {
+            EXPECT_EQ(Device.Interval, c.CanWait ? 0u : 1u);
+        }
     }
 }
 

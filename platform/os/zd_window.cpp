@@ -61,14 +61,6 @@ ZD_WINRECT ZD_WINDOW::FrameMargins() const
     return m;
 }
 
-void ZD_WINDOW::SetFullScreen(bool full)
-{
-    if (!pWindow) return;
-    // Already full screen in either form: the device chose that form, so it stays.
-    bool now = (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (now != full) SDL_SetWindowFullscreen(pWindow, full ? SDL_WINDOW_FULLSCREEN : 0);
-}
-
 int32_t ZD_WINDOW::RefreshMilliHertz() const
 {
     if (!pWindow) return 0;

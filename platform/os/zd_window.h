@@ -43,7 +43,6 @@ public:
     // The frame's thickness on each side (Right and Bottom hold the right and bottom ones); all
     // zero when unknown or in full screen.
     ZD_WINRECT FrameMargins() const;
-    void SetFullScreen(bool full);
     // Refresh rate of the display mode in use where the window stands, in millihertz; 0 unknown.
     int32_t RefreshMilliHertz() const;
     // Set when the window moved to another display; the main loop clears it.
