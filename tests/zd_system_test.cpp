@@ -274,6 +274,30 @@ TEST_F(PacingTest, OnlyASixtyHertzModeWithARetraceWaitPacesTheGame)
     }
 }
 
+TEST_F(PacingTest, TheDeviceOfTheStartUpIsPacedByTheModeInUse)
+{
+    struct CASE {
+        int32_t MilliHertz;
+        bool Timer;
+    } cases[] = {{144000, true}, {60000, false}, {59940, false}, {50000, true}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.MilliHertz);
+        System = ZD_SYSTEM{};
+        // Made before the platform's set-up, as the loading picture's device is; the set-up resets it.
+        auto* device = new PACED_DEVICE;
+        System.pDevice = device;
+        System.pModeRefresh = TestDisplay;
+        System.FullW = System.WindowW = 640;
+        System.FullH = System.WindowH = 480;
+        DisplayMilliHertz = c.MilliHertz;
+        ASSERT_TRUE(System.InitDirectX());
+        ASSERT_EQ(System.pDevice, device);
+        EXPECT_EQ(System.PaceByTimer, c.Timer);
+        EXPECT_EQ(device->IsVSync(), !c.Timer);
+        System.Release();
+    }
+}
+
 TEST_F(PacingTest, EveryResetDecidesAgainFromTheModeInUse)
 {
     // A 60 Hz desktop; Enter takes the game to a full-screen mode of 144 Hz and back.
