@@ -79,9 +79,8 @@ void ResizeGameWindow()
 void RestoreSavedWindow()
 {
     ZD_SYSTEM& s = System;
-    // The frame goes to the saved corner around a client area of the window size; the saved
-    // size is that client area and the frame, so the client area stays the game's size even when
-    // the frame was unknown (full screen) as the rectangle was saved.
+    // The frame goes to the saved corner; the client area keeps the window size, of which the saved
+    // size is made, even where the frame was unknown when it was saved (a full-screen start).
     if (s.pWindow) s.pWindow->SetPos(s.SavedWindowRect.Left, s.SavedWindowRect.Top, s.WindowW, s.WindowH, true);
 }
 
