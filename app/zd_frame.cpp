@@ -37,6 +37,10 @@ ZD_PASS MainLoopPass(ZD_WINDOW& window)
     bool got = window.PeekMessage(msg);
     // Effects fall silent without the focus; the music plays on.
     if (window.Focused != focused) System.SetSoundFocus(window.Focused);
+    if (window.DisplayMoved) {
+        window.DisplayMoved = false;
+        System.DisplayChanged();
+    }
     if (got) {
         if (msg.Message == ZD_WM_QUIT) return PASS_QUIT;
         WindowProc(&window, msg.Message, msg.WParam, msg.LParam);
@@ -55,10 +59,7 @@ ZD_PASS MainLoopPass(ZD_WINDOW& window)
     }
     // The toggle's countdown runs whatever the device state, so a failed reset cannot lock it.
     if (s.ToggleCountdown > 0) {
-        if (--s.ToggleCountdown == 0) {
-            const ZD_WINRECT& r = s.SavedWindowRect;
-            window.SetPos(r.Left + 100, r.Top + 100, r.Right - r.Left, r.Bottom - r.Top, true);
-        }
+        if (--s.ToggleCountdown == 0) RestoreSavedWindow();
         return PASS_IDLE;
     }
     if (state == GFX_DEVICELOST) {
@@ -92,7 +93,6 @@ void MainLoop(ZD_WINDOW& window)
     for (;;) {
         ZD_PASS pass = MainLoopPass(window);
         if (pass == PASS_QUIT) break;
-        // Vsync at 60 Hz paces by itself; any other display is paced by the timer.
-        if (pass == PASS_FRAME && (System.PresentParams.PresentationInterval == 0 || !System.pDevice || !System.pDevice->IsVSync())) pacer.Wait();
+        if (pass == PASS_FRAME && System.PaceByTimer) pacer.Wait();
     }
 }

@@ -9,6 +9,7 @@
 #include "zd_debug.h"
 #include "zd_filesys.h"
 #include "zd_frame.h"
+#include "zd_loading.h"
 #include "zd_music.h"
 #include "zd_project.h"
 #include "zd_sound.h"
@@ -43,21 +44,6 @@ void TakeGameFolder()
 void EnterGameFolder()
 {
     if (chdir(GameFolder().c_str()) != 0) DebugPrint("cannot enter %s\n", GameFolder().c_str());
-}
-
-// The loading picture, copied once into the loading window; a missing picture is no error.
-void ShowLoadingPicture(ZD_WINDOW& window)
-{
-    if (!window.pWindow) return;
-    FILE* file = OpenPlainFile("GAME.BMP");  // never waits on a FIFO
-    SDL_Surface* picture = file ? SDL_LoadBMP_RW(SDL_RWFromFP(file, SDL_TRUE), 1) : nullptr;
-    if (!picture) return;
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window.pWindow)) {
-        SDL_Rect area{0, 0, 320, 240};
-        SDL_BlitSurface(picture, &area, surface, nullptr);
-        SDL_UpdateWindowSurface(window.pWindow);
-    }
-    SDL_FreeSurface(picture);
 }
 
 }  // namespace
@@ -102,11 +88,15 @@ int WinMain()
     TakeGameFolder();
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 
-    // The loading window. SDL cannot turn a window drawn through its surface into one for the
-    // drawing device, so the game window is made anew once the project is read.
+    // The one window of the run: the loading window, later sized into the game window. Its
+    // picture is drawn through the device the game then uses, and stays until the first frame.
     ZD_WINDOW window;
-    window.Create(MSG_LOADING, 100, 100, 320, 240);
-    ShowLoadingPicture(window);
+    window.Create(MSG_LOADING, 100, 100, ZD_LOADINGPICTURE::AREA_W, ZD_LOADINGPICTURE::AREA_H);
+    ZD_LOADINGPICTURE picture;
+    picture.Load("GAME.BMP");
+    SDL_PumpEvents();  // let the window appear before it is drawn
+    System.pDevice = CreateLoadingDevice(window);
+    picture.Show(System.pDevice, ZD_LOADINGPICTURE::AREA_W, ZD_LOADINGPICTURE::AREA_H);
 
     void* image = nullptr;
     const char* failure = nullptr;
@@ -115,7 +105,7 @@ int WinMain()
     EnterGameFolder();
     if (!LoadGameArchive(GameFolder(), &image)) failure = MSG_LOAD_FAILED;
     if (!failure) {
-        window.Create(pGameProject->Title, 100, 100, 320, 240);
+        window.SetTitle(pGameProject->Title);
         System.Init(&window);
         System.LoadConfig();
         System.ScreenMode = System.ConfigFull != 0 ? 1 : 0;
@@ -128,6 +118,9 @@ int WinMain()
         if (!System.InitDirectX()) failure = MSG_NO_DEVICE;
     }
     if (!failure) {
+        // The device now has the game's back buffer (and perhaps the full screen): drawn again.
+        picture.Show(System.pDevice, System.PresentParams.BackBufferWidth, System.PresentParams.BackBufferHeight);
+        picture.Release();
         EnterGameFolder();
         StartGame();
         std::free(image);

@@ -101,7 +101,22 @@ public:
     int32_t AdapterCount = 0;
     int32_t Adapter = 0;
 
+    // Frame pacing, decided when the device is made and again after every reset, from the display
+    // mode actually in use: presentation waits for the retrace only on a 60 Hz mode (within 1%);
+    // on any other, or without a retrace wait, the main loop paces frames with its 60 Hz timer.
+    bool PaceByTimer = true;
+    // Refresh of the mode in use in millihertz, 0 when unknown. Null asks the game window.
+    int32_t (*pModeRefresh)() = nullptr;
+    int32_t ModeRefresh() const;
+    // Takes the decision; a retrace wait on a mode that is not 60 Hz is turned off with one more
+    // device reset. False when that reset fails.
+    bool ChoosePacing();
+    // The window went to another display: when the retrace wait must change, a reset is requested.
+    void DisplayChanged();
+
     bool Init(ZD_WINDOW* window);
+    // A device already made on the game window (the loading picture's) is reset to the game's
+    // parameters rather than made a second time.
     bool InitDirectX();
     bool Release();
     bool ResetDevice();
@@ -118,3 +133,5 @@ int64_t WindowProc(ZD_WINDOW* window, uint32_t message, uint64_t wParam, int64_t
 void RequestScreenToggle();
 void SetDefaultRenderStates();
 void ResizeGameWindow();
+// Where the toggle's countdown ends: the window at the saved rectangle, shown.
+void RestoreSavedWindow();

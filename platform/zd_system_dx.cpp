@@ -1,15 +1,13 @@
 #include <SDL.h>
 
-#include <cmath>
-
 #include "zd_system.h"
 
 namespace {
 
 // A display within 1% of 60 Hz paces the game by its retrace; any other is paced by a timer.
-bool IsSixtyHertz(int32_t refresh)
+bool IsSixtyHertz(int32_t milliHertz)
 {
-    return refresh > 0 && std::fabs(static_cast<double>(refresh) - 60.0) <= 0.6;
+    return milliHertz >= 60000 - 600 && milliHertz <= 60000 + 600;
 }
 
 }  // namespace
@@ -42,11 +40,19 @@ bool ZD_SYSTEM::InitDirectX()
     }
 
     FillPresentParams();
-    if (AdapterCount > 0 && !IsSixtyHertz(Adapters[Adapter].Refresh)) PresentParams.PresentationInterval = 0;
-    if (pWindow && ScreenMode == 1) pWindow->SetFullScreen(true);
-
-    pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
+    // The device sets the screen mode itself.
+    if (pDevice && !pDevice->Reset(PresentParams)) {
+        delete pDevice;
+        pDevice = nullptr;
+    }
+    if (!pDevice) pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
     if (!pDevice) return false;
+    if (!ChoosePacing()) {
+        // The reset that turns the retrace wait off failed: a device made without the wait.
+        delete pDevice;
+        pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
+        if (!pDevice || !ChoosePacing()) return false;
+    }
     pPlayTarget = nullptr;
     CacheTextureId = 0;
     CacheFVF = 0;
@@ -58,6 +64,38 @@ bool ZD_SYSTEM::InitDirectX()
     if (!pInput) pInput = CreateSdlInputSource();
     EnumeratePads();
     return true;
+}
+
+int32_t ZD_SYSTEM::ModeRefresh() const
+{
+    if (pModeRefresh) return pModeRefresh();
+    return pWindow ? pWindow->RefreshMilliHertz() : 0;
+}
+
+bool ZD_SYSTEM::ChoosePacing()
+{
+    const bool sixty = IsSixtyHertz(ModeRefresh());
+    // Waiting for a retrace at any other rate would run the game at that rate.
+    if (!sixty && pDevice && PresentParams.PresentationInterval == 1 && pDevice->IsVSync()) {
+        PresentParams.PresentationInterval = 0;
+        if (!pDevice->Reset(PresentParams)) {
+            PaceByTimer = true;
+            return false;
+        }
+    }
+    PaceByTimer = !(sixty && pDevice && PresentParams.PresentationInterval == 1 && pDevice->IsVSync());
+    return true;
+}
+
+void ZD_SYSTEM::DisplayChanged()
+{
+    const uint32_t wanted = IsSixtyHertz(ModeRefresh()) ? 1 : 0;
+    if (wanted != PresentParams.PresentationInterval) {
+        PresentParams.PresentationInterval = wanted;
+        ResetRequest = true;  // the reset takes the decision anew
+        return;
+    }
+    ChoosePacing();
 }
 
 bool ZD_SYSTEM::Release()

@@ -46,7 +46,11 @@ bool ZD_SYSTEM::ResetDevice()
     // The device forgot its texture and vertex format.
     CacheTextureId = 0;
     CacheFVF = 0;
-    if (pWindow) pWindow->SetFullScreen(ScreenMode == 1);
+    // The mode may have changed with the reset: the pacing is decided again from the one in use.
+    if (!ChoosePacing()) {
+        ToggleCountdown = 0;
+        return false;
+    }
     return hadTarget ? CreatePlayTarget(PlayW, PlayH) : true;
 }
 
@@ -58,12 +62,26 @@ void ZD_SYSTEM::ClipCursorToScreen()
 void ResizeGameWindow()
 {
     ZD_SYSTEM& s = System;
+    // The outer rectangle: the client area of the window size grown by the frame.
     s.WindowRect = ZD_WINRECT{0, 0, s.WindowW, s.WindowH};
-    if (!s.pWindow) return;
-    // The SDL window's size is its client size, so growing by the frame is not needed.
-    s.pWindow->SetPos(s.WindowRect.Left + 100, s.WindowRect.Top + 100, s.WindowW, s.WindowH, true);
+    if (s.pWindow) {
+        ZD_WINRECT m = s.pWindow->FrameMargins();
+        s.WindowRect.Right += m.Left + m.Right;
+        s.WindowRect.Bottom += m.Top + m.Bottom;
+        s.pWindow->SetPos(s.WindowRect.Left + 100, s.WindowRect.Top + 100, s.WindowW, s.WindowH, true);
+    }
+    // Kept: the saved rectangle stands at (0, 0), so the window leaves (100, 100) for the screen's
+    // corner when the toggle's countdown ends.
     s.SavedWindowRect = s.WindowRect;
     if (s.ScreenMode == 1) s.WindowRect = ZD_WINRECT{0, 0, s.FullW, s.FullH};
+}
+
+void RestoreSavedWindow()
+{
+    ZD_SYSTEM& s = System;
+    // The frame goes to the saved corner; the client area keeps the window size, of which the saved
+    // size is made, even where the frame was unknown when it was saved (a full-screen start).
+    if (s.pWindow) s.pWindow->SetPos(s.SavedWindowRect.Left, s.SavedWindowRect.Top, s.WindowW, s.WindowH, true);
 }
 
 int64_t WindowProc(ZD_WINDOW* window, uint32_t message, uint64_t wParam, int64_t)

@@ -1,6 +1,7 @@
 // The player and the headless runner as a user runs them, on a tiny game built here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +175,58 @@ TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)
     EXPECT_EQ(be32(16), 320u);
     EXPECT_EQ(be32(20), 240u);
     EXPECT_NE(Shell(InDir(Headless + " . notanumber")).find("usage"), std::string::npos);
+}
+
+TEST_F(EndToEnd, HeadlessRunnerRefusesAScreenshotItNeverReaches)
+{
+    WriteGame();
+    // Frames count from 0: a run of 5 frames has frames 0 to 4.
+    struct CASE {
+        const char* Shot;
+        bool Refused;
+    } cases[] = {{"5", true}, {"6", true}, {"-1", true}, {"4x", true}, {"", true}, {"4", false}, {"0", false}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string("--shot '") + c.Shot + "'");
+        fs::remove(Dir / ("edge" + std::string(c.Shot) + ".png"));
+        int status = -1;
+        std::string out = Shell(InDir("timeout 60 " + Headless + " . 5 --shot '" + c.Shot + "' --out edge"), &status);
+        if (c.Refused) {
+            EXPECT_NE(status, 0) << out;
+            EXPECT_NE(out.find(std::string("--shot ") + c.Shot), std::string::npos) << out;
+            // Refused before the run: no frame is played.
+            EXPECT_EQ(out.find("F=0 "), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_TRUE(fs::exists(Dir / ("edge" + std::string(c.Shot) + ".png"))) << out;
+        }
+    }
+    int status = -1;
+    std::string out = Shell(InDir("timeout 60 " + Headless + " . 0 --shot 0"), &status);
+    EXPECT_NE(status, 0) << out;
+}
+
+TEST_F(EndToEnd, PlayerStartsWithAnyLoadingPicture)
+{
+    WriteGame();
+    // A 4 KB GAME.BMP whose header claims 65535 by 65535 pixels of 24 bits, and a named pipe:
+    // neither is shown, neither holds the start-up.
+    std::vector<uint8_t> bmp(4096, 0);
+    const uint8_t head[30] = {'B', 'M', 0, 0x10, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 1, 0, 24, 0};
+    std::copy(std::begin(head), std::end(head), bmp.begin());
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "named pipe" : "forged header");
+        fs::remove(Dir / "GAME.BMP");
+        if (fifo) {
+            ASSERT_EQ(Shell("mkfifo '" + (Dir / "GAME.BMP").string() + "'"), "");
+        } else {
+            std::ofstream f(Dir / "GAME.BMP", std::ios::binary);
+            f.write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+        }
+        int status = -1;
+        std::string out = Shell(InDir("( timeout -s KILL 30 " + Player + " & p=$!; sleep 2; kill -TERM $p; wait $p; echo exit=$? )"), &status);
+        EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+        EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
+    }
 }
 
 }  // namespace

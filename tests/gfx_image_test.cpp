@@ -1,10 +1,24 @@
 // Textures from image files in memory: formats, sizes, the colour key, refusals and ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
+
+// Only to confirm that the forged headers below read as the sizes they claim.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
 
 #include "gfx/zd_gfx.h"
 #include "gfx/zd_gfx_internal.h"
@@ -164,6 +178,164 @@ TEST_F(IMAGES, BadBytesGiveNoTexture)
     EXPECT_FALSE(GfxDecodeImage(huge.data(), huge.size(), 0, argb, w, h));
     EXPECT_EQ(w, 0u);
     EXPECT_TRUE(argb.empty());
+}
+
+// Headers forged by hand, padded with zeros to `total` bytes: the claim of the header against what
+// the bytes behind it can hold.
+void Put16(BYTES& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(BYTES& b, size_t at, uint32_t v)
+{
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+void Put16Big(BYTES& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
+// BITMAPFILEHEADER and BITMAPINFOHEADER (54 bytes), uncompressed; a full palette below 16 bits.
+BYTES ForgedBmp(uint32_t w, uint32_t h, uint32_t bits, size_t total)
+{
+    BYTES b(std::max<size_t>(total, 54), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, uint32_t(b.size()));
+    Put32(b, 10, 54 + (bits < 16 ? 4u << bits : 0u));
+    Put32(b, 14, 40);
+    Put32(b, 18, w);
+    Put32(b, 22, h);
+    Put16(b, 26, 1);
+    Put16(b, 28, bits);
+    b.resize(total);
+    return b;
+}
+
+// 18-byte header, no id, no colour map; type 2 uncompressed, 10 run-length.
+BYTES ForgedTga(uint32_t w, uint32_t h, uint8_t type, uint8_t bits, size_t total)
+{
+    BYTES b(std::max<size_t>(total, 18), 0);
+    b[2] = type;
+    Put16(b, 12, w);
+    Put16(b, 14, h);
+    b[16] = bits;
+    b[17] = 0x20;  // top row first
+    b.resize(total);
+    return b;
+}
+
+BYTES ForgedPng(uint32_t w, uint32_t h, size_t total)
+{
+    BYTES b(std::max<size_t>(total, 33), 0);
+    const uint8_t head[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    std::memcpy(b.data(), head, 16);
+    Put16Big(b, 16, w >> 16);
+    Put16Big(b, 18, w & 0xFFFF);
+    Put16Big(b, 20, h >> 16);
+    Put16Big(b, 22, h & 0xFFFF);
+    b[24] = 8;  // bit depth
+    b[25] = 6;  // RGBA
+    return b;
+}
+
+// Start of image, then a baseline frame header of three components.
+BYTES ForgedJpeg(uint32_t w, uint32_t h, size_t total)
+{
+    BYTES b(std::max<size_t>(total, 21), 0);
+    const uint8_t head[] = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0, 0, 0, 0, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0};
+    std::memcpy(b.data(), head, sizeof head);
+    Put16Big(b, 7, h);
+    Put16Big(b, 9, w);
+    return b;
+}
+
+// Logical screen of w by h, no palette.
+BYTES ForgedGif(uint32_t w, uint32_t h, size_t total)
+{
+    BYTES b(std::max<size_t>(total, 13), 0);
+    std::memcpy(b.data(), "GIF89a", 6);
+    Put16(b, 6, w);
+    Put16(b, 8, h);
+    return b;
+}
+
+TEST_F(IMAGES, HeadersClaimingMoreThanTheirBytesHoldAreRefusedBeforeDecoding)
+{
+    struct CASE {
+        const char* What;
+        BYTES File;
+        bool Fits;
+    } cases[] = {
+        // The stalled start-up: 4 KB claiming 65535 by 65535.
+        {"bmp 65535 square in 4 KB", ForgedBmp(65535, 65535, 24, 4096), false},
+        {"bmp 16384 square in 4 KB", ForgedBmp(16384, 16384, 24, 4096), false},
+        // 3 by 2 at 24 bits: rows of 9 bytes padded to 12; the last row may lack its padding.
+        {"bmp 3x2 one byte short", ForgedBmp(3, 2, 24, 54 + 20), false},
+        {"bmp 3x2 last row unpadded", ForgedBmp(3, 2, 24, 54 + 21), true},
+        {"bmp 3x2 padded", ForgedBmp(3, 2, 24, 54 + 24), true},
+        // 1-bit rows: 17 pixels take 3 bytes, padded to 4; the two-colour palette comes first.
+        {"bmp 17x3 mono", ForgedBmp(17, 3, 1, 54 + 8 + 4 + 4 + 3), true},
+        {"bmp 17x3 mono short", ForgedBmp(17, 3, 1, 54 + 8 + 4 + 4 + 2), false},
+        {"tga 3x2 rgba", ForgedTga(3, 2, 2, 32, 18 + 24), true},
+        {"tga 3x2 rgba one byte short", ForgedTga(3, 2, 2, 32, 18 + 23), false},
+        {"tga 16384 square in 4 KB", ForgedTga(16384, 16384, 2, 32, 4096), false},
+        // Run-length packets of 1 + 4 bytes hold at most 128 pixels each: 10 packets, 1280 pixels.
+        {"tga rle 1280 pixels in 10 packets", ForgedTga(1280, 1, 10, 32, 18 + 50), true},
+        {"tga rle 1281 pixels in 10 packets", ForgedTga(1281, 1, 10, 32, 18 + 50), false},
+        {"tga rle 16384 square in 4 KB", ForgedTga(16384, 16384, 10, 32, 4096), false},
+        // Deflate packs at most 1032 bytes into one and a pixel takes at least a bit:
+        // 16384 * 16384 / 8 / 1032 = 32513.98 bytes.
+        {"png 16384 square in 4 KB", ForgedPng(16384, 16384, 4096), false},
+        {"png 16384 square in 32513 bytes", ForgedPng(16384, 16384, 32513), false},
+        {"png 16384 square in 32514 bytes", ForgedPng(16384, 16384, 32514), true},
+        {"png 16385 wide", ForgedPng(16385, 1, 1 << 20), false},
+        // At least one bit per 8 by 8 block of a component sampled at a quarter: 2048 pixels a byte.
+        {"jpeg 4096 square in 8191 bytes", ForgedJpeg(4096, 4096, 8191), false},
+        {"jpeg 4096 square in 8192 bytes", ForgedJpeg(4096, 4096, 8192), true},
+        {"jpeg 16384 square in 4 KB", ForgedJpeg(16384, 16384, 4096), false},
+        // A 12-bit code for at most 4096 pixels: 1024 * 1024 * 12 / 8 / 4096 = 384 bytes.
+        {"gif 1024 square in 383 bytes", ForgedGif(1024, 1024, 383), false},
+        {"gif 1024 square in 384 bytes", ForgedGif(1024, 1024, 384), true},
+        {"gif 16384 square in 4 KB", ForgedGif(16384, 16384, 4096), false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        int w = 0, h = 0, n = 0;
+        ASSERT_TRUE(stbi_info_from_memory(c.File.data(), int(c.File.size()), &w, &h, &n)) << "the forged header must read";
+        EXPECT_EQ(GfxImageFitsItsBytes(c.File.data(), c.File.size(), uint32_t(w), uint32_t(h)), c.Fits);
+        if (!c.Fits) {
+            std::vector<uint32_t> argb;
+            uint32_t dw = 7, dh = 7;
+            EXPECT_FALSE(GfxDecodeImage(c.File.data(), c.File.size(), 0, argb, dw, dh));
+            EXPECT_EQ(dw, 0u);
+            EXPECT_TRUE(argb.empty());
+            EXPECT_EQ(D->CreateTextureFromMemory(c.File.data(), c.File.size(), 0), nullptr);
+        }
+    }
+}
+
+TEST_F(IMAGES, LargeImagesThatPackWellStillDecode)
+{
+    // Big and plain: every format packs these far below its limit, so none may be refused.
+    std::vector<uint32_t> plain(1024 * 1024, 0xFF336699);
+    for (FORMAT f : {PNG, JPG, BMP, TGA}) {
+        SCOPED_TRACE(f);
+        BYTES file = Encode(f, 1024, 1024, plain);
+        std::unique_ptr<ZD_GFXTEXTURE> t(D->CreateTextureFromMemory(file.data(), file.size(), 0));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Width, 1024u);
+        EXPECT_EQ(t->Height, 1024u);
+    }
+    // The exact bytes of an uncompressed 3 by 2 BMP without the last row's padding decode.
+    BYTES bmp = ForgedBmp(3, 2, 24, 54 + 21);
+    std::vector<uint32_t> argb;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(GfxDecodeImage(bmp.data(), bmp.size(), 0, argb, w, h));
+    EXPECT_EQ(argb.size(), 6u);
 }
 
 TEST_F(IMAGES, EveryTextureHasItsOwnId)

@@ -1,10 +1,15 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "os/zd_input.h"
@@ -171,8 +176,12 @@ TEST_F(InputTest, RepeatWordTimeline)
         if (frame >= 5) Source.Keys.insert(88);
         Sys.PollInput();
         if (Sys.Input[0].Repeat) repeats[frame] = Sys.Input[0].Repeat;
-        if (frame == 0) EXPECT_EQ(Sys.Input[0].Pressed, 1u);
-        if (frame == 1) EXPECT_EQ(Sys.Input[0].Pressed, 0u);
+        if (frame == 0) {
+            EXPECT_EQ(Sys.Input[0].Pressed, 1u);
+        }
+        if (frame == 1) {
+            EXPECT_EQ(Sys.Input[0].Pressed, 0u);
+        }
     }
     std::map<int, uint32_t> expected = {{0, 1}, {5, 2}, {13, 3}, {17, 3}, {21, 3}};
     EXPECT_EQ(repeats, expected);
@@ -237,16 +246,226 @@ TEST(ProfileTest, LoadConfigDefaultsAndOverrides)
     fs::remove_all(dir);
 }
 
-TEST(KeyMapTest, VirtualKeysMapToScancodes)
+// Key codes to scancodes as two layouts place them: US and French AZERTY (top row types
+// & é " ' ( - è _ ç à, so no key types a digit unshifted; '/' and '.' need Shift).
+int32_t UsLayout(int32_t key)
 {
-    int32_t a, b;
-    VirtualKeyToScancodes('Z', a, b);
-    EXPECT_NE(a, 0);
-    VirtualKeyToScancodes(0x10, a, b);  // Shift: either side
-    EXPECT_NE(a, 0);
-    EXPECT_NE(b, 0);
-    VirtualKeyToScancodes(14, a, b);  // a code no key sends
-    EXPECT_EQ(a, 0);
+    if (key >= 'a' && key <= 'z') return SDL_SCANCODE_A + (key - 'a');
+    if (key >= '1' && key <= '9') return SDL_SCANCODE_1 + (key - '1');
+    switch (key) {
+    case '0': return SDL_SCANCODE_0;
+    case ';': return SDL_SCANCODE_SEMICOLON;
+    case '=': return SDL_SCANCODE_EQUALS;
+    case ',': return SDL_SCANCODE_COMMA;
+    case '-': return SDL_SCANCODE_MINUS;
+    case '.': return SDL_SCANCODE_PERIOD;
+    case '/': return SDL_SCANCODE_SLASH;
+    case '`': return SDL_SCANCODE_GRAVE;
+    case '[': return SDL_SCANCODE_LEFTBRACKET;
+    case '\\': return SDL_SCANCODE_BACKSLASH;
+    case ']': return SDL_SCANCODE_RIGHTBRACKET;
+    case '\'': return SDL_SCANCODE_APOSTROPHE;
+    }
+    return 0;
+}
+
+int32_t AzertyLayout(int32_t key)
+{
+    switch (key) {
+    case 'a': return SDL_SCANCODE_Q;
+    case 'q': return SDL_SCANCODE_A;
+    case 'z': return SDL_SCANCODE_W;
+    case 'w': return SDL_SCANCODE_Z;
+    case 'm': return SDL_SCANCODE_SEMICOLON;
+    case ',': return SDL_SCANCODE_M;
+    case ';': return SDL_SCANCODE_COMMA;
+    case '-': return SDL_SCANCODE_6;
+    case '\'': return SDL_SCANCODE_4;
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': case '0':
+    case '.': case '/': return 0;
+    }
+    return UsLayout(key);
+}
+
+int32_t NoLayout(int32_t) { return 0; }
+
+std::vector<int32_t> Scancodes(const ZD_KEYSOURCE& k) { return std::vector<int32_t>(k.Scancodes, k.Scancodes + k.Count); }
+bool Has(const std::vector<int32_t>& v, int32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+TEST(ProfileTest, EveryDefaultAndTheKeyItNames)
+{
+    // The settings a missing file, a missing key and the value 9999 all give, with the US keys
+    // the ten keyboard codes name.
+    struct ROW {
+        const char* Section;
+        const char* Key;
+        int32_t Default;
+        std::vector<int32_t> Scans;  // keyboard rows only
+    } rows[] = {
+        {"KEYCONFIG", "BUTTON0", 90, {SDL_SCANCODE_Z}},
+        {"KEYCONFIG", "BUTTON1", 88, {SDL_SCANCODE_X}},
+        {"KEYCONFIG", "BUTTON2", 67, {SDL_SCANCODE_C}},
+        {"KEYCONFIG", "BUTTON3", 86, {SDL_SCANCODE_V}},
+        {"KEYCONFIG", "BUTTON4", 65, {SDL_SCANCODE_A}},
+        {"KEYCONFIG", "BUTTON5", 83, {SDL_SCANCODE_S}},
+        {"KEYCONFIG", "BUTTON6", 32, {SDL_SCANCODE_SPACE}},
+        {"KEYCONFIG", "BUTTON7", 14, {}},  // a code no key sends
+        {"KEYCONFIG", "BUTTON8", 16, {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}},
+        {"KEYCONFIG", "BUTTON9", 17, {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}},
+        {"PADCONFIG", "BUTTON0", 0, {}},   {"PADCONFIG", "BUTTON1", 1, {}},   {"PADCONFIG", "BUTTON2", 2, {}},
+        {"PADCONFIG", "BUTTON3", 3, {}},   {"PADCONFIG", "BUTTON4", 4, {}},   {"PADCONFIG", "BUTTON5", 5, {}},
+        {"PADCONFIG", "BUTTON6", 6, {}},   {"PADCONFIG", "BUTTON7", 7, {}},   {"PADCONFIG", "BUTTON8", 8, {}},
+        {"PADCONFIG", "BUTTON9", 9, {}},   {"PADCONFIG", "BUTTON10", 10, {}}, {"PADCONFIG", "BUTTON11", 11, {}},
+        {"SCREEN", "FULL", 0, {}},
+    };
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "zd_config_defaults_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    // Every key written as 9999 (absent), then every key written as 1 more than its default.
+    std::string absent, shifted;
+    const char* section = "";
+    for (const ROW& r : rows) {
+        if (std::string(section) != r.Section) {
+            section = r.Section;
+            absent += std::string("[") + section + "]\n";
+            shifted += std::string("[") + section + "]\n";
+        }
+        absent += std::string(r.Key) + "=9999\n";
+        shifted += std::string(r.Key) + "=" + std::to_string(r.Default + 1) + "\n";
+    }
+    auto read = [](const std::string* text) {
+        fs::remove("CONFIG.INI");
+        if (text) std::ofstream("CONFIG.INI") << *text;
+        ZD_SYSTEM sys;
+        for (int32_t& k : sys.KeyConfig) k = -7;  // LoadConfig must set every one
+        for (int32_t& p : sys.PadConfig) p = -7;
+        sys.ConfigFull = -7;
+        sys.LoadConfig();
+        return sys;
+    };
+    ZD_SYSTEM missing = read(nullptr), empty = read(&absent), set = read(&shifted);
+    fs::remove("CONFIG.INI");
+    fs::current_path(old);
+    fs::remove_all(dir);
+    for (const ROW& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.Section << " " << r.Key);
+        int index = std::atoi(r.Key + (std::string(r.Key).rfind("BUTTON", 0) == 0 ? 6 : std::strlen(r.Key)));
+        auto value = [&](const ZD_SYSTEM& s) {
+            if (std::string(r.Section) == "KEYCONFIG") return s.KeyConfig[index];
+            if (std::string(r.Section) == "PADCONFIG") return s.PadConfig[index];
+            return s.ConfigFull;
+        };
+        EXPECT_EQ(value(missing), r.Default);
+        EXPECT_EQ(value(empty), r.Default);
+        EXPECT_EQ(value(set), r.Default + 1);
+        if (std::string(r.Section) == "KEYCONFIG") {
+            EXPECT_EQ(Scancodes(VirtualKeySource(r.Default, UsLayout)), r.Scans);
+        }
+    }
+}
+
+TEST(KeyMapTest, LettersDigitsAndPunctuationFollowTheLayout)
+{
+    struct CASE {
+        int32_t Vk;
+        std::vector<int32_t> Us, Azerty;
+    } cases[] = {
+        {'A', {SDL_SCANCODE_A}, {SDL_SCANCODE_Q}},  // the key labelled A
+        {'Q', {SDL_SCANCODE_Q}, {SDL_SCANCODE_A}},
+        {'Z', {SDL_SCANCODE_Z}, {SDL_SCANCODE_W}},
+        {'W', {SDL_SCANCODE_W}, {SDL_SCANCODE_Z}},
+        {'M', {SDL_SCANCODE_M}, {SDL_SCANCODE_SEMICOLON}},
+        {'X', {SDL_SCANCODE_X}, {SDL_SCANCODE_X}},
+        // No AZERTY key types a digit unshifted: the top row keeps its places.
+        {'1', {SDL_SCANCODE_1}, {SDL_SCANCODE_1}},
+        {'0', {SDL_SCANCODE_0}, {SDL_SCANCODE_0}},
+        {0xBC, {SDL_SCANCODE_COMMA}, {SDL_SCANCODE_M}},       // ','
+        {0xBA, {SDL_SCANCODE_SEMICOLON}, {SDL_SCANCODE_COMMA}},  // ';'
+        {0xBB, {SDL_SCANCODE_EQUALS}, {SDL_SCANCODE_EQUALS}},  // '+' needs Shift on both: '='
+        {0xDE, {SDL_SCANCODE_APOSTROPHE}, {SDL_SCANCODE_4}},    // '\''
+        {0xBD, {SDL_SCANCODE_MINUS}, {SDL_SCANCODE_6}},        // '-'
+        {0xBE, {SDL_SCANCODE_PERIOD}, {SDL_SCANCODE_PERIOD}},  // '.' needs Shift on AZERTY: the US place
+        // Positions whatever the layout.
+        {0x20, {SDL_SCANCODE_SPACE}, {SDL_SCANCODE_SPACE}},
+        {0x10, {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}, {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}},
+        {0x64, {SDL_SCANCODE_KP_4}, {SDL_SCANCODE_KP_4}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vk 0x" << std::hex << c.Vk);
+        EXPECT_EQ(Scancodes(VirtualKeySource(c.Vk, UsLayout)), c.Us);
+        EXPECT_EQ(Scancodes(VirtualKeySource(c.Vk, AzertyLayout)), c.Azerty);
+        // A layout that types none of them: the US places.
+        EXPECT_EQ(Scancodes(VirtualKeySource(c.Vk, NoLayout)), c.Us);
+        EXPECT_EQ(VirtualKeySource(c.Vk, AzertyLayout).MouseMask, 0u);
+    }
+}
+
+TEST(KeyMapTest, EveryCodeAConfigMayNameThatSdlCanRead)
+{
+    struct CASE {
+        int32_t Vk;
+        std::vector<int32_t> Scans;
+        uint32_t Mouse;
+    } cases[] = {
+        {0x01, {}, SDL_BUTTON_LMASK},
+        {0x02, {}, SDL_BUTTON_RMASK},
+        {0x04, {}, SDL_BUTTON_MMASK},
+        {0x05, {}, SDL_BUTTON_X1MASK},
+        {0x06, {}, SDL_BUTTON_X2MASK},
+        {0x5B, {SDL_SCANCODE_LGUI}, 0},
+        {0x5C, {SDL_SCANCODE_RGUI}, 0},
+        {0x5D, {SDL_SCANCODE_APPLICATION}, 0},
+        {0x7C, {SDL_SCANCODE_F13}, 0},
+        {0x80, {SDL_SCANCODE_F17}, 0},
+        {0x87, {SDL_SCANCODE_F24}, 0},
+        {0x7B, {SDL_SCANCODE_F12}, 0},
+        {0x1C, {SDL_SCANCODE_INTERNATIONAL4}, 0},  // convert
+        {0x1D, {SDL_SCANCODE_INTERNATIONAL5}, 0},  // no-convert
+        {0x11, {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}, 0},
+        {0xA3, {SDL_SCANCODE_RCTRL}, 0},
+        {0x26, {SDL_SCANCODE_UP}, 0},
+        {0x68, {SDL_SCANCODE_KP_8}, 0},
+        // Codes no key sends read nothing.
+        {14, {}, 0},
+        {0x03, {}, 0},
+        {0x88, {}, 0},
+        {0x00, {}, 0},
+        {-1, {}, 0},
+        {0x10000, {}, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vk 0x" << std::hex << c.Vk);
+        ZD_KEYSOURCE k = VirtualKeySource(c.Vk, UsLayout);
+        EXPECT_EQ(Scancodes(k), c.Scans);
+        EXPECT_EQ(k.MouseMask, c.Mouse);
+    }
+    // The Japanese kana and kanji keys, whichever scancode the keyboard reports them with.
+    std::vector<int32_t> kana = Scancodes(VirtualKeySource(0x15, UsLayout));
+    EXPECT_TRUE(Has(kana, SDL_SCANCODE_INTERNATIONAL2));
+    EXPECT_TRUE(Has(kana, SDL_SCANCODE_LANG3));
+    std::vector<int32_t> kanji = Scancodes(VirtualKeySource(0x19, UsLayout));
+    EXPECT_TRUE(Has(kanji, SDL_SCANCODE_LANG5));
+    std::vector<int32_t> yen = Scancodes(VirtualKeySource(0xDC, UsLayout));
+    EXPECT_TRUE(Has(yen, SDL_SCANCODE_INTERNATIONAL3));
+    std::vector<int32_t> ro = Scancodes(VirtualKeySource(0xE2, UsLayout));
+    EXPECT_TRUE(Has(ro, SDL_SCANCODE_INTERNATIONAL1));
+}
+
+TEST(KeyMapTest, SdlsOwnLayoutIsAskedAtLookupTime)
+{
+    // The dummy video driver carries SDL's default US layout.
+    if (SDL_VideoInit("dummy") != 0) GTEST_SKIP() << SDL_GetError();
+    EXPECT_EQ(Scancodes(VirtualKeySource('A')), std::vector<int32_t>{SDL_SCANCODE_A});
+    EXPECT_EQ(Scancodes(VirtualKeySource(0xBC)), std::vector<int32_t>{SDL_SCANCODE_COMMA});
+    EXPECT_EQ(SdlScancodeFromKey('q'), SDL_SCANCODE_Q);
+    SDL_VideoQuit();
+}
+
+TEST(KeyMapTest, PadValues)
+{
     EXPECT_EQ(HatToPov(0), ZD_PADSTATE::POV_CENTRED);
     EXPECT_EQ(AxisToUnsigned(-32768), 0u);
     EXPECT_EQ(AxisToUnsigned(32767), 65535u);

@@ -198,4 +198,179 @@ TEST_F(SystemTest, FailedResetClearsTheCountdownSoEnterCanTryAgain)
     System.pDevice = &Device;
 }
 
+// A device whose presentation waits for the retrace when asked to and able to.
+class PACED_DEVICE : public RECORDING_DEVICE {
+public:
+    bool CanWait = true;
+    uint32_t Interval = 1;
+    int Resets = 0;
+    bool Reset(const ZD_GFXPRESENT& p) override
+    {
+        Interval = p.PresentationInterval;
+        Resets++;
+        return RECORDING_DEVICE::Reset(p);
+    }
+    bool IsVSync() const override { return CanWait && Interval == 1; }
+};
+
+// The display mode the window stands on, as the test sets it.
+int32_t DisplayMilliHertz = 60000;
+int32_t TestDisplay() { return DisplayMilliHertz; }
+
+class PacingTest : public ::testing::Test {
+protected:
+    PACED_DEVICE Device;
+    void SetUp() override
+    {
+        System = ZD_SYSTEM{};
+        System.pDevice = &Device;
+        System.pModeRefresh = TestDisplay;
+        System.FullW = System.WindowW = 640;
+        System.FullH = System.WindowH = 480;
+        System.FillPresentParams();
+        DisplayMilliHertz = 60000;
+    }
+    void TearDown() override
+    {
+        System.ReleasePlayTarget();
+        System = ZD_SYSTEM{};
+    }
+    // Enter, then the main loop's next idle pass.
+    void Toggle()
+    {
+        System.ToggleCountdown = 0;
+        RequestScreenToggle();
+        ASSERT_TRUE(System.ResetRequest);
+        System.ResetRequest = false;
+        ASSERT_TRUE(System.ResetDevice());
+    }
+};
+
+TEST_F(PacingTest, OnlyASixtyHertzModeWithARetraceWaitPacesTheGame)
+{
+    // Within 1% of 60 Hz: 59.4 to 60.6.
+    struct CASE {
+        int32_t MilliHertz;
+        bool CanWait;
+        bool Timer;
+    } cases[] = {
+        {60000, true, false}, {59940, true, false}, {60500, true, false}, {59400, true, false}, {60600, true, false},
+        {59399, true, true},  {60601, true, true},  {61000, true, true},  {59000, true, true},  {144000, true, true},
+        {120000, true, true}, {75000, true, true},  {50000, true, true},  {30000, true, true},  {0, true, true},
+        {60000, false, true}, {144000, false, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.MilliHertz << " mHz, retrace wait " << c.CanWait);
+        SetUp();
+        Device.CanWait = c.CanWait;
+        DisplayMilliHertz = c.MilliHertz;
+        Toggle();
+        EXPECT_EQ(System.PaceByTimer, c.Timer);
+        // Never both: a retrace at another rate must not hold presentation back.
+        EXPECT_EQ(Device.IsVSync(), !c.Timer);
+        if (c.Timer) {
+            EXPECT_EQ(Device.Interval, c.CanWait ? 0u : 1u);
+        }
+    }
+}
+
+TEST_F(PacingTest, TheDeviceOfTheStartUpIsPacedByTheModeInUse)
+{
+    struct CASE {
+        int32_t MilliHertz;
+        bool Timer;
+    } cases[] = {{144000, true}, {60000, false}, {59940, false}, {50000, true}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.MilliHertz);
+        System = ZD_SYSTEM{};
+        // Made before the platform's set-up, as the loading picture's device is; the set-up resets it.
+        auto* device = new PACED_DEVICE;
+        System.pDevice = device;
+        System.pModeRefresh = TestDisplay;
+        System.FullW = System.WindowW = 640;
+        System.FullH = System.WindowH = 480;
+        DisplayMilliHertz = c.MilliHertz;
+        ASSERT_TRUE(System.InitDirectX());
+        ASSERT_EQ(System.pDevice, device);
+        EXPECT_EQ(System.PaceByTimer, c.Timer);
+        EXPECT_EQ(device->IsVSync(), !c.Timer);
+        System.Release();
+    }
+}
+
+TEST_F(PacingTest, EveryResetDecidesAgainFromTheModeInUse)
+{
+    // A 60 Hz desktop; Enter takes the game to a full-screen mode of 144 Hz and back.
+    Toggle();
+    ASSERT_EQ(System.ScreenMode, 1);
+    EXPECT_FALSE(System.PaceByTimer);
+    EXPECT_TRUE(Device.IsVSync());
+
+    Device.Calls.clear();
+    DisplayMilliHertz = 144000;
+    Toggle();
+    ASSERT_EQ(System.ScreenMode, 0);
+    EXPECT_TRUE(System.PaceByTimer) << "a 144 Hz retrace would run the game 2.4 times too fast";
+    EXPECT_FALSE(Device.IsVSync());
+    EXPECT_EQ(System.PresentParams.PresentationInterval, 0u);
+    // The same mode and size, reset once more without the wait.
+    ASSERT_EQ(Device.Calls.size(), 2u);
+    EXPECT_EQ(Device.Calls[0], Device.Calls[1]);
+
+    DisplayMilliHertz = 60000;
+    Toggle();
+    EXPECT_FALSE(System.PaceByTimer);
+    EXPECT_TRUE(Device.IsVSync());
+    EXPECT_EQ(System.PresentParams.PresentationInterval, 1u);
+}
+
+TEST_F(PacingTest, MovingToAnotherDisplayAsksForAResetOnlyWhenTheWaitMustChange)
+{
+    Toggle();
+    ASSERT_FALSE(System.PaceByTimer);
+    System.ToggleCountdown = 0;
+    int resets = Device.Resets;
+    DisplayMilliHertz = 60000;
+    System.DisplayChanged();
+    EXPECT_FALSE(System.ResetRequest);
+    EXPECT_FALSE(System.PaceByTimer);
+
+    DisplayMilliHertz = 144000;
+    System.DisplayChanged();
+    ASSERT_TRUE(System.ResetRequest);
+    EXPECT_EQ(Device.Resets, resets);  // the main loop resets, so the play-field target is made again
+    System.ResetRequest = false;
+    ASSERT_TRUE(System.ResetDevice());
+    EXPECT_TRUE(System.PaceByTimer);
+    EXPECT_FALSE(Device.IsVSync());
+
+    DisplayMilliHertz = 100000;
+    System.DisplayChanged();
+    EXPECT_FALSE(System.ResetRequest);
+    EXPECT_TRUE(System.PaceByTimer);
+
+    DisplayMilliHertz = 59940;
+    System.DisplayChanged();
+    ASSERT_TRUE(System.ResetRequest);
+    System.ResetRequest = false;
+    ASSERT_TRUE(System.ResetDevice());
+    EXPECT_FALSE(System.PaceByTimer);
+    EXPECT_TRUE(Device.IsVSync());
+}
+
+TEST_F(PacingTest, AFailedResetWithoutTheWaitLeavesTheDeviceToTheNextEnter)
+{
+    class REFUSES_SECOND : public PACED_DEVICE {
+    public:
+        bool Reset(const ZD_GFXPRESENT& p) override { return PACED_DEVICE::Reset(p) && p.PresentationInterval == 1; }
+    } refusing;
+    System.pDevice = &refusing;
+    DisplayMilliHertz = 144000;
+    RequestScreenToggle();
+    EXPECT_FALSE(System.ResetDevice());
+    EXPECT_EQ(System.ToggleCountdown, 0);
+    EXPECT_TRUE(System.PaceByTimer);
+    System.pDevice = &Device;
+}
+
 }  // namespace

@@ -76,8 +76,9 @@ int main(int argc, char** argv)
     if (argc < 3) return Usage();
     const char* dir = argv[1];
     char* end = nullptr;
+    errno = 0;
     long frames = std::strtol(argv[2], &end, 10);
-    if (*end || frames < 0) return Usage();
+    if (end == argv[2] || *end || frames < 0 || errno == ERANGE) return Usage();
     std::vector<uint32_t> words;
     std::set<long> shots;
     std::string prefix = "shot";
@@ -90,7 +91,25 @@ int main(int argc, char** argv)
                 return 1;
             }
         } else if (a == "--shot" && i + 1 < argc) {
-            shots.insert(std::strtol(argv[++i], nullptr, 10));
+            const char* text = argv[++i];
+            char* shotEnd = nullptr;
+            errno = 0;
+            long shot = std::strtol(text, &shotEnd, 10);
+            if (shotEnd == text || *shotEnd || errno == ERANGE) {
+                std::fprintf(stderr, "headless: --shot %s is not a frame number\n", text);
+                return 2;
+            }
+            // Frames count from 0, so a run of N frames never reaches frame N: asking for it would
+            // write nothing and still look like success.
+            if (shot < 0 || shot >= frames) {
+                if (frames > 0)
+                    std::fprintf(stderr, "headless: --shot %ld is never reached: a run of %ld frames has frames 0 to %ld\n", shot,
+                                 frames, frames - 1);
+                else
+                    std::fprintf(stderr, "headless: --shot %ld is never reached: a run of 0 frames has no frame\n", shot);
+                return 2;
+            }
+            shots.insert(shot);
         } else if (a == "--out" && i + 1 < argc) {
             prefix = argv[++i];
         } else if (a == "--save") {

@@ -1,6 +1,8 @@
 // Image files to texture pixels. The decoder is compiled here with internal linkage so that other
 // users of stb in the program keep their own copy.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "gfx/zd_gfx_internal.h"
@@ -23,6 +25,65 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// Bytes a BMP's rows need after its pixel offset: every row but the last padded to 4 bytes, the last
+// counted without its padding so that writers who drop it still pass.
+bool BmpFits(const uint8_t* p, size_t size, uint64_t w, uint64_t h)
+{
+    if (size < 26) return false;
+    uint32_t headerSize = Le32(p + 14);
+    uint64_t bits = headerSize == 12 ? Le16(p + 24) : (size >= 30 ? Le16(p + 28) : 0);
+    uint32_t compression = headerSize >= 40 && size >= 34 ? Le32(p + 30) : 0;
+    // The rows start at the file's pixel offset, never inside the headers.
+    uint64_t headers = std::max<uint64_t>(14ull + headerSize, Le32(p + 10));
+    uint64_t available = size > headers ? size - headers : 0;
+    if (compression == 1 || compression == 2) return w * h <= 128 * available;  // run-length: at most 255 pixels per 2 bytes
+    if (bits == 0 || bits > 32) return false;
+    uint64_t row = (w * bits + 7) / 8, stride = (w * bits + 31) / 32 * 4;
+    return stride * (h - 1) + row <= available;
+}
+
+bool TgaFits(const uint8_t* p, size_t size, uint64_t w, uint64_t h)
+{
+    if (size < 18) return false;
+    uint64_t pixelBytes = (static_cast<uint64_t>(p[16]) + 7) / 8;
+    if (pixelBytes == 0) return false;
+    uint64_t mapBytes = p[1] ? static_cast<uint64_t>(Le16(p + 5)) * ((static_cast<uint64_t>(p[7]) + 7) / 8) : 0;
+    uint64_t headers = 18ull + p[0] + mapBytes;
+    uint64_t available = size > headers ? size - headers : 0;
+    // Run-length packets hold at most 128 pixels in one header byte and one pixel value.
+    if (p[2] & 8) return w * h <= 128 * (available / (1 + pixelBytes));
+    return w * h * pixelBytes <= available;
+}
+
+}  // namespace
+
+bool GfxImageFitsItsBytes(const void* bytes, size_t size, uint32_t width, uint32_t height)
+{
+    if (!bytes || width == 0 || height == 0 || width > GFX_MAX_SIDE || height > GFX_MAX_SIDE) return false;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    const uint64_t w = width, h = height, n = size;
+    if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) {
+        // Deflate gives at most 1032 bytes per byte, and every pixel takes at least one bit.
+        return (w * h + 7) / 8 <= 1032 * n;
+    }
+    if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
+        // Every 8 by 8 block of a component takes at least one bit, and a component may be
+        // sampled at a quarter of the image's size: 8 * 64 * 4 pixels per byte.
+        return w * h <= 2048 * n;
+    }
+    if (size >= 6 && std::memcmp(p, "GIF8", 4) == 0) {
+        // A code of at most 12 bits stands for at most 4096 pixels; the canvas is the screen's size.
+        return w * h * 12 <= n * 8 * 4096;
+    }
+    if (size >= 2 && p[0] == 'B' && p[1] == 'M') return BmpFits(p, size, w, h);
+    return TgaFits(p, size, w, h);
+}
+
 bool GfxDecodeImage(const void* bytes, size_t size, uint32_t colorKey, std::vector<uint32_t>& argb, uint32_t& width,
                     uint32_t& height)
 {
@@ -33,7 +94,9 @@ bool GfxDecodeImage(const void* bytes, size_t size, uint32_t colorKey, std::vect
     int len = static_cast<int>(size);
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(data, len, &w, &h, &n)) return false;
-    if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > GFX_MAX_SIDE || static_cast<uint32_t>(h) > GFX_MAX_SIDE) return false;
+    // The header's claim is checked before a single pixel is allocated: a few bytes must not make
+    // the decoder fill gigabytes with the zeros it reads past their end.
+    if (w <= 0 || h <= 0 || !GfxImageFitsItsBytes(bytes, size, static_cast<uint32_t>(w), static_cast<uint32_t>(h))) return false;
     stbi_uc* rgba = stbi_load_from_memory(data, len, &w, &h, &n, 4);  // a GIF gives its first frame
     if (!rgba) return false;
     if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > GFX_MAX_SIDE || static_cast<uint32_t>(h) > GFX_MAX_SIDE) {

@@ -76,6 +76,10 @@ private:
     std::unordered_set<ZD_GFXTEXTUREBASE*> Live;
 };
 
+// Whether an image whose header claims width by height can be held by its bytes: no side above
+// GFX_MAX_SIDE, and no more pixels than the format can pack into that many bytes (the pixel rows
+// themselves for uncompressed BMP and TGA, the best ratio of the format's coding otherwise).
+bool GfxImageFitsItsBytes(const void* bytes, size_t size, uint32_t width, uint32_t height);
 // A whole PNG, BMP, JPEG, TGA or GIF file to ARGB words at its own size, with the colour key.
 bool GfxDecodeImage(const void* bytes, size_t size, uint32_t colorKey, std::vector<uint32_t>& argb, uint32_t& width,
                     uint32_t& height);

@@ -30,8 +30,24 @@ public:
     virtual bool ReadPad(int32_t index, ZD_PADSTATE& state) = 0;
 };
 
-// SDL scancode of a Windows virtual-key code (a second one for keys with two sides); 0 for none.
-void VirtualKeyToScancodes(int32_t virtualKey, int32_t& first, int32_t& second);
+// What a Windows virtual-key code reads: up to four SDL scancodes (either of them down counts)
+// and SDL mouse-button bits. Nothing for a code no key sends.
+struct ZD_KEYSOURCE {
+    enum { MAX_SCANCODES = 4 };
+    int32_t Scancodes[MAX_SCANCODES] = {};
+    int32_t Count = 0;
+    uint32_t MouseMask = 0;
+};
+
+// SDL key code to the scancode of the key that types it on the current layout; 0 when none does.
+using ZD_KEYLOOKUP = int32_t (*)(int32_t keyCode);
+// The running layout, through SDL.
+int32_t SdlScancodeFromKey(int32_t keyCode);
+
+// Letters, digits and punctuation name what the key types, so they follow the layout: the key is
+// found through the lookup at the time of asking, and only when no key of the layout types it is
+// the US position taken. Every other key is a position.
+ZD_KEYSOURCE VirtualKeySource(int32_t virtualKey, ZD_KEYLOOKUP lookup = SdlScancodeFromKey);
 
 // The real keyboard and joysticks through SDL (the joystick subsystem must be initialised).
 ZD_INPUTSOURCE* CreateSdlInputSource();

@@ -4,77 +4,152 @@
 
 #include "zd_input.h"
 
-void VirtualKeyToScancodes(int32_t vk, int32_t& first, int32_t& second)
+namespace {
+
+// One virtual-key code: the characters a layout's key may type for it (tried in order, the first
+// found wins), else the positions read (all of them), and the mouse buttons; a key a Japanese
+// keyboard adds is read beside the typed one.
+struct KEYROW {
+    int32_t Vk;
+    int32_t Keys[2];
+    int32_t Scans[ZD_KEYSOURCE::MAX_SCANCODES];
+    uint32_t Mouse;
+    int32_t Also = 0;
+};
+
+constexpr KEYROW KeyRows[] = {
+    {0x01, {}, {}, SDL_BUTTON_LMASK},
+    {0x02, {}, {}, SDL_BUTTON_RMASK},
+    {0x04, {}, {}, SDL_BUTTON_MMASK},
+    {0x05, {}, {}, SDL_BUTTON_X1MASK},
+    {0x06, {}, {}, SDL_BUTTON_X2MASK},
+    {0x08, {}, {SDL_SCANCODE_BACKSPACE}, 0},
+    {0x09, {}, {SDL_SCANCODE_TAB}, 0},
+    {0x0D, {}, {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}, 0},
+    {0x10, {}, {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}, 0},
+    {0x11, {}, {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}, 0},
+    {0x12, {}, {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}, 0},
+    {0x13, {}, {SDL_SCANCODE_PAUSE}, 0},
+    {0x14, {}, {SDL_SCANCODE_CAPSLOCK}, 0},
+    // Japanese keyboards: kana, kanji (half/full width), convert, no-convert. The Korean keys that
+    // share the first two codes read the same.
+    {0x15, {}, {SDL_SCANCODE_INTERNATIONAL2, SDL_SCANCODE_LANG3, SDL_SCANCODE_LANG4, SDL_SCANCODE_LANG1}, 0},
+    {0x19, {}, {SDL_SCANCODE_LANG5, SDL_SCANCODE_LANG2}, 0},
+    {0x1B, {}, {SDL_SCANCODE_ESCAPE}, 0},
+    {0x1C, {}, {SDL_SCANCODE_INTERNATIONAL4}, 0},
+    {0x1D, {}, {SDL_SCANCODE_INTERNATIONAL5}, 0},
+    {0x20, {}, {SDL_SCANCODE_SPACE}, 0},
+    {0x21, {}, {SDL_SCANCODE_PAGEUP}, 0},
+    {0x22, {}, {SDL_SCANCODE_PAGEDOWN}, 0},
+    {0x23, {}, {SDL_SCANCODE_END}, 0},
+    {0x24, {}, {SDL_SCANCODE_HOME}, 0},
+    {0x25, {}, {SDL_SCANCODE_LEFT}, 0},
+    {0x26, {}, {SDL_SCANCODE_UP}, 0},
+    {0x27, {}, {SDL_SCANCODE_RIGHT}, 0},
+    {0x28, {}, {SDL_SCANCODE_DOWN}, 0},
+    {0x2D, {}, {SDL_SCANCODE_INSERT}, 0},
+    {0x2E, {}, {SDL_SCANCODE_DELETE}, 0},
+    {0x5B, {}, {SDL_SCANCODE_LGUI}, 0},
+    {0x5C, {}, {SDL_SCANCODE_RGUI}, 0},
+    {0x5D, {}, {SDL_SCANCODE_APPLICATION}, 0},
+    {0x6A, {}, {SDL_SCANCODE_KP_MULTIPLY}, 0},
+    {0x6B, {}, {SDL_SCANCODE_KP_PLUS}, 0},
+    {0x6D, {}, {SDL_SCANCODE_KP_MINUS}, 0},
+    {0x6E, {}, {SDL_SCANCODE_KP_PERIOD}, 0},
+    {0x6F, {}, {SDL_SCANCODE_KP_DIVIDE}, 0},
+    {0x90, {}, {SDL_SCANCODE_NUMLOCKCLEAR}, 0},
+    {0x91, {}, {SDL_SCANCODE_SCROLLLOCK}, 0},
+    {0xA0, {}, {SDL_SCANCODE_LSHIFT}, 0},
+    {0xA1, {}, {SDL_SCANCODE_RSHIFT}, 0},
+    {0xA2, {}, {SDL_SCANCODE_LCTRL}, 0},
+    {0xA3, {}, {SDL_SCANCODE_RCTRL}, 0},
+    {0xA4, {}, {SDL_SCANCODE_LALT}, 0},
+    {0xA5, {}, {SDL_SCANCODE_RALT}, 0},
+    // Punctuation by the character its key types, the US position when the layout has none.
+    {0xBA, {';'}, {SDL_SCANCODE_SEMICOLON}, 0},
+    {0xBB, {'+', '='}, {SDL_SCANCODE_EQUALS}, 0},
+    {0xBC, {','}, {SDL_SCANCODE_COMMA}, 0},
+    {0xBD, {'-'}, {SDL_SCANCODE_MINUS}, 0},
+    {0xBE, {'.'}, {SDL_SCANCODE_PERIOD}, 0},
+    {0xBF, {'/'}, {SDL_SCANCODE_SLASH}, 0},
+    {0xC0, {'`'}, {SDL_SCANCODE_GRAVE}, 0},
+    {0xDB, {'['}, {SDL_SCANCODE_LEFTBRACKET}, 0},
+    // On a Japanese keyboard the yen key.
+    {0xDC, {'\\'}, {SDL_SCANCODE_BACKSLASH}, 0, SDL_SCANCODE_INTERNATIONAL3},
+    {0xDD, {']'}, {SDL_SCANCODE_RIGHTBRACKET}, 0},
+    {0xDE, {'\''}, {SDL_SCANCODE_APOSTROPHE}, 0},
+    // The extra key of 102-key keyboards; on a Japanese keyboard the ro key.
+    {0xE2, {}, {SDL_SCANCODE_NONUSBACKSLASH, SDL_SCANCODE_INTERNATIONAL1}, 0},
+    // Japanese half/full-width key, as it reports itself when pressed.
+    {0xF3, {}, {SDL_SCANCODE_LANG5}, 0},
+    {0xF4, {}, {SDL_SCANCODE_LANG5}, 0},
+};
+
+void AddScancode(ZD_KEYSOURCE& k, int32_t scancode)
 {
-    first = second = 0;
-    if (vk >= 'A' && vk <= 'Z') {
-        first = SDL_SCANCODE_A + (vk - 'A');
-        return;
+    if (scancode > 0 && scancode < SDL_NUM_SCANCODES && k.Count < ZD_KEYSOURCE::MAX_SCANCODES) k.Scancodes[k.Count++] = scancode;
+}
+
+// The first of the characters that a key of the layout types, else the positions.
+void AddByCharacter(ZD_KEYSOURCE& k, const int32_t* keys, int32_t keyCount, const int32_t* scans, int32_t scanCount,
+                    ZD_KEYLOOKUP lookup)
+{
+    for (int32_t i = 0; i < keyCount; i++) {
+        int32_t scancode = keys[i] && lookup ? lookup(keys[i]) : 0;
+        if (scancode > 0 && scancode < SDL_NUM_SCANCODES) {
+            AddScancode(k, scancode);
+            return;
+        }
     }
-    if (vk >= '1' && vk <= '9') {
-        first = SDL_SCANCODE_1 + (vk - '1');
-        return;
+    for (int32_t i = 0; i < scanCount; i++) AddScancode(k, scans[i]);
+}
+
+}  // namespace
+
+int32_t SdlScancodeFromKey(int32_t keyCode)
+{
+    return static_cast<int32_t>(SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(keyCode)));
+}
+
+ZD_KEYSOURCE VirtualKeySource(int32_t vk, ZD_KEYLOOKUP lookup)
+{
+    ZD_KEYSOURCE k;
+    if (vk >= 'A' && vk <= 'Z') {
+        const int32_t key = 'a' + (vk - 'A'), scan = SDL_SCANCODE_A + (vk - 'A');
+        AddByCharacter(k, &key, 1, &scan, 1, lookup);
+        return k;
+    }
+    if (vk >= '0' && vk <= '9') {
+        // Layouts whose top row types other characters (AZERTY) keep the digits in their places.
+        const int32_t key = vk, scan = vk == '0' ? SDL_SCANCODE_0 : SDL_SCANCODE_1 + (vk - '1');
+        AddByCharacter(k, &key, 1, &scan, 1, lookup);
+        return k;
     }
     if (vk >= 0x60 && vk <= 0x69) {  // numeric pad 0..9
         static const int32_t pad[10] = {SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4,
                                         SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_9};
-        first = pad[vk - 0x60];
-        return;
+        AddScancode(k, pad[vk - 0x60]);
+        return k;
     }
     if (vk >= 0x70 && vk <= 0x7B) {  // F1..F12
-        first = SDL_SCANCODE_F1 + (vk - 0x70);
-        return;
+        AddScancode(k, SDL_SCANCODE_F1 + (vk - 0x70));
+        return k;
     }
-    switch (vk) {
-    case '0': first = SDL_SCANCODE_0; break;
-    case 0x08: first = SDL_SCANCODE_BACKSPACE; break;
-    case 0x09: first = SDL_SCANCODE_TAB; break;
-    case 0x0D: first = SDL_SCANCODE_RETURN; second = SDL_SCANCODE_KP_ENTER; break;
-    case 0x10: first = SDL_SCANCODE_LSHIFT; second = SDL_SCANCODE_RSHIFT; break;
-    case 0x11: first = SDL_SCANCODE_LCTRL; second = SDL_SCANCODE_RCTRL; break;
-    case 0x12: first = SDL_SCANCODE_LALT; second = SDL_SCANCODE_RALT; break;
-    case 0x13: first = SDL_SCANCODE_PAUSE; break;
-    case 0x14: first = SDL_SCANCODE_CAPSLOCK; break;
-    case 0x1B: first = SDL_SCANCODE_ESCAPE; break;
-    case 0x20: first = SDL_SCANCODE_SPACE; break;
-    case 0x21: first = SDL_SCANCODE_PAGEUP; break;
-    case 0x22: first = SDL_SCANCODE_PAGEDOWN; break;
-    case 0x23: first = SDL_SCANCODE_END; break;
-    case 0x24: first = SDL_SCANCODE_HOME; break;
-    case 0x25: first = SDL_SCANCODE_LEFT; break;
-    case 0x26: first = SDL_SCANCODE_UP; break;
-    case 0x27: first = SDL_SCANCODE_RIGHT; break;
-    case 0x28: first = SDL_SCANCODE_DOWN; break;
-    case 0x2D: first = SDL_SCANCODE_INSERT; break;
-    case 0x2E: first = SDL_SCANCODE_DELETE; break;
-    case 0x6A: first = SDL_SCANCODE_KP_MULTIPLY; break;
-    case 0x6B: first = SDL_SCANCODE_KP_PLUS; break;
-    case 0x6D: first = SDL_SCANCODE_KP_MINUS; break;
-    case 0x6E: first = SDL_SCANCODE_KP_PERIOD; break;
-    case 0x6F: first = SDL_SCANCODE_KP_DIVIDE; break;
-    case 0x90: first = SDL_SCANCODE_NUMLOCKCLEAR; break;
-    case 0x91: first = SDL_SCANCODE_SCROLLLOCK; break;
-    case 0xA0: first = SDL_SCANCODE_LSHIFT; break;
-    case 0xA1: first = SDL_SCANCODE_RSHIFT; break;
-    case 0xA2: first = SDL_SCANCODE_LCTRL; break;
-    case 0xA3: first = SDL_SCANCODE_RCTRL; break;
-    case 0xA4: first = SDL_SCANCODE_LALT; break;
-    case 0xA5: first = SDL_SCANCODE_RALT; break;
-    // Punctuation in its US positions.
-    case 0xBA: first = SDL_SCANCODE_SEMICOLON; break;
-    case 0xBB: first = SDL_SCANCODE_EQUALS; break;
-    case 0xBC: first = SDL_SCANCODE_COMMA; break;
-    case 0xBD: first = SDL_SCANCODE_MINUS; break;
-    case 0xBE: first = SDL_SCANCODE_PERIOD; break;
-    case 0xBF: first = SDL_SCANCODE_SLASH; break;
-    case 0xC0: first = SDL_SCANCODE_GRAVE; break;
-    case 0xDB: first = SDL_SCANCODE_LEFTBRACKET; break;
-    case 0xDC: first = SDL_SCANCODE_BACKSLASH; break;
-    case 0xDD: first = SDL_SCANCODE_RIGHTBRACKET; break;
-    case 0xDE: first = SDL_SCANCODE_APOSTROPHE; break;
-    case 0xE2: first = SDL_SCANCODE_NONUSBACKSLASH; break;
-    default: break;
+    if (vk >= 0x7C && vk <= 0x87) {  // F13..F24
+        AddScancode(k, SDL_SCANCODE_F13 + (vk - 0x7C));
+        return k;
     }
+    for (const KEYROW& row : KeyRows) {
+        if (row.Vk != vk) continue;
+        k.MouseMask = row.Mouse;
+        int32_t keyCount = 0, scanCount = 0;
+        while (keyCount < 2 && row.Keys[keyCount]) keyCount++;
+        while (scanCount < ZD_KEYSOURCE::MAX_SCANCODES && row.Scans[scanCount]) scanCount++;
+        AddByCharacter(k, row.Keys, keyCount, row.Scans, scanCount, lookup);
+        AddScancode(k, row.Also);
+        break;
+    }
+    return k;
 }
 
 uint32_t HatToPov(uint8_t hat)
@@ -111,11 +186,12 @@ public:
 
     bool IsKeyDown(int32_t vk) override
     {
-        int32_t a, b;
-        VirtualKeyToScancodes(vk, a, b);
+        ZD_KEYSOURCE k = VirtualKeySource(vk);
         int count = 0;
         const Uint8* keys = SDL_GetKeyboardState(&count);
-        return (a > 0 && a < count && keys[a]) || (b > 0 && b < count && keys[b]);
+        for (int32_t i = 0; i < k.Count; i++)
+            if (k.Scancodes[i] < count && keys[k.Scancodes[i]]) return true;
+        return k.MouseMask != 0 && (SDL_GetMouseState(nullptr, nullptr) & k.MouseMask) != 0;
     }
 
     int32_t AttachedPads() override

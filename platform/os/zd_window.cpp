@@ -36,8 +36,10 @@ void ZD_WINDOW::SetPos(int32_t x, int32_t y, int32_t width, int32_t height, bool
 {
     if (!pWindow) return;
     if (!(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN)) {
+        ZD_WINRECT m = FrameMargins();
         SDL_SetWindowSize(pWindow, width > 0 ? width : 1, height > 0 ? height : 1);
-        SDL_SetWindowPosition(pWindow, x, y);
+        // SDL places the client area.
+        SDL_SetWindowPosition(pWindow, x + m.Left, y + m.Top);
     }
     if (show) SDL_ShowWindow(pWindow);
 }
@@ -49,9 +51,25 @@ ZD_WINRECT ZD_WINDOW::GetClientRect() const
     return r;
 }
 
-void ZD_WINDOW::SetFullScreen(bool full)
+ZD_WINRECT ZD_WINDOW::FrameMargins() const
 {
-    if (pWindow) SDL_SetWindowFullscreen(pWindow, full ? SDL_WINDOW_FULLSCREEN : 0);
+    ZD_WINRECT m;
+    if (!pWindow || (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN)) return m;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(pWindow, &top, &left, &bottom, &right) != 0) return m;
+    m = ZD_WINRECT{left, top, right, bottom};
+    return m;
+}
+
+int32_t ZD_WINDOW::RefreshMilliHertz() const
+{
+    if (!pWindow) return 0;
+    int display = SDL_GetWindowDisplayIndex(pWindow);
+    SDL_DisplayMode mode{};
+    // In full screen the display's current mode is the one the window set.
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0 || mode.refresh_rate > 1000000)
+        return 0;
+    return mode.refresh_rate * 1000;
 }
 
 bool ZD_WINDOW::PeekMessage(ZD_MSG& msg)
@@ -70,6 +88,7 @@ bool ZD_WINDOW::PeekMessage(ZD_MSG& msg)
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) msg.Message = ZD_WM_DESTROY;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Focused = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Focused = false;
+        if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) DisplayMoved = true;
         break;
     case SDL_KEYDOWN:
         // Enter toggles the screen mode, but not with Alt held; Esc quits.

@@ -35,9 +35,18 @@ public:
     bool Create(std::string_view title, int32_t x, int32_t y, int32_t width, int32_t height);
     void Destroy();
     void SetTitle(std::string_view title);
+    // Puts the frame's top-left corner at (x, y) with a client area of width by height, as the
+    // window system places a window by its outer rectangle. Where SDL cannot tell the frame's
+    // size the client area's corner goes to (x, y). Nothing moves in full screen.
     void SetPos(int32_t x, int32_t y, int32_t width, int32_t height, bool show);
     ZD_WINRECT GetClientRect() const;
-    void SetFullScreen(bool full);
+    // The frame's thickness on each side (Right and Bottom hold the right and bottom ones); all
+    // zero when unknown or in full screen.
+    ZD_WINRECT FrameMargins() const;
+    // Refresh rate of the display mode in use where the window stands, in millihertz; 0 unknown.
+    int32_t RefreshMilliHertz() const;
+    // Set when the window moved to another display; the main loop clears it.
+    bool DisplayMoved = false;
 
     // Takes one pending message: a queued one first, else one SDL event, translated. False when
     // nothing is pending. Events that mean nothing to the game come back as ZD_WM_NULL.
