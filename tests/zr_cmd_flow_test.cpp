@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "debug_capture.h"
 #include "zd_bin.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -258,6 +259,15 @@ TEST_F(FlowTest, NestedLoopsAndALoopLaidOutToTheRight)
     Frame(across);
     EXPECT_EQ(W(across, 0), 3);
     EXPECT_EQ(across->pScript->Threads[0].Column, 3);
+
+    // A loop on the last row returns below the grid: the loop end (met first with count 0, and
+    // again from the entry) jumps there and leaves the thread without a cell.
+    ZR_OBJECT* below =
+        Run({{0, 0, 0, Entry(0)}, {0, 0, 1, Cmd(CMD_LOOP_END).P(0, 0)}, {0, 0, 8, Cmd(CMD_LOOP).P(0, 0).P(1, 2)}});
+    DEBUG_CAPTURE capture;
+    Frame(below);
+    EXPECT_EQ(below->pScript->Threads[0].Row, 9);
+    EXPECT_EQ(capture.Text, "\n..\\LIB\\src\\zr_script(160): ASSERT( pLogic )\n");
 }
 
 // ---- branches ----
