@@ -8,6 +8,7 @@
 
 class ZD_SCRIPT;
 class ZD_SCRIPT_LOGIC;
+class ZD_SOUND;
 class ZR_OBJECT;
 class ZR_GAME;
 
@@ -45,6 +46,19 @@ public:
         int32_t Timeout = 0;
     };
 
+    // The selection menu that the menu command starts: the owner's child objects are its items.
+    struct MENU {
+        bool On = false;
+        bool CancelAllowed = false;
+        bool Horizontal = false;
+        int32_t Cursor = 0;  // the highlighted child slot; -1 after a cancel
+        int32_t State = 0;   // 0 waits for the items, 1 takes the keys, 2 waits for them to close, 3 ends
+        ZD_SOUND* pMoveSound = nullptr;
+        ZD_SOUND* pDecideSound = nullptr;
+        ZD_SOUND* pCancelSound = nullptr;
+        int32_t ResultMode = 0;  // 1: the choice also names the player's ship
+    };
+
     // A command handler: (thread, cell) -> result code 0 to 5. Called for enter (thread.Phase 0),
     // run (1) and leave (2); only the run call's result counts.
     typedef int32_t (ZR_SCRIPT::*HANDLER)(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -60,6 +74,7 @@ public:
     ZR_GAME* pGame = nullptr;
     // Tests only: a GROUPS * SLOTS table used in place of CommandTable.
     const HANDLER* pHandlers = nullptr;
+    MENU Menu;
 
     ZR_SCRIPT();
     ~ZR_SCRIPT();
@@ -109,6 +124,8 @@ public:
     int32_t CmdIfButton(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    // One frame of the menu effect, run among the effects while Menu.On (zr_cmd_flow.cpp).
+    void StepMenu();
 
     // Motion commands (zr_cmd_motion.cpp).
     int32_t CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
