@@ -28,14 +28,6 @@ bool Test(int32_t op, int32_t v, int32_t against)
     }
 }
 
-// One step of a loop register's count, taken from a cell: it stops at INT32_MIN (run out) rather
-// than wrapping to the top and looping some two thousand million times more.
-int32_t StepLoopCount(int32_t& count)
-{
-    if (count != INT32_MIN) count--;
-    return count;
-}
-
 // The live object in child slot n of the object; none for an empty slot or one outside 0 to 15.
 ZR_OBJECT* ChildIn(const ZR_GAME& game, const ZR_OBJECT& owner, int32_t n)
 {
@@ -116,7 +108,7 @@ int32_t ZR_SCRIPT::CmdLoopEnd(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     if (thread.Phase != 1) return RESULT_NEXT;
     LOOP* loop = LoopAt(thread, cell.Param[0]);
     if (!loop) return RESULT_STAY;  // no register: the thread waits here for ever
-    if (StepLoopCount(loop->Count) > 0) {
+    if (CountDown(loop->Count) > 0) {
         thread.Column = loop->Column;
         thread.Row = loop->Row;
         return RESULT_JUMP;
