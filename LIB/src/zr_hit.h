@@ -1,5 +1,8 @@
-// Hit geometry of a live object: an area of axis-aligned rectangles with their bounding box.
+// Hit geometry of a live object: an area of axis-aligned rectangles with their bounding box, and
+// the sixteen 8 by 8 masks of the background's hit tiles.
 #pragma once
+#include <cstdint>
+
 #include "zd_list.h"
 #include "zd_sprite.h"
 
@@ -8,4 +11,22 @@ public:
     ZD_RECTF Box;
     // No storage until a build appends; then it grows by 256 rectangles and is reused frame to frame.
     ZD_ALIST<ZD_RECTF> Rects{0};
+
+    // The rectangles of a sprite pattern placed at (x, y): their centres turned by the angle
+    // (65536 to the turn) and scaled by the zoom (16.16) about that anchor, their sizes scaled.
+    void BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle);
+    // One square of half size `half` centred on (x, y); zoom and angle do not change it.
+    void BuildSquare(float half, float x, float y, int32_t zoom, int32_t angle);
+    // Strict overlap: rectangles that only share an edge do not touch.
+    bool Overlaps(const ZR_HITAREA& other) const;
+    // Outlines of every rectangle in colour `rect`, then of the box in colour `box`, moved by (ox, oy).
+    void DrawDebug(float ox, float oy, uint32_t rect, uint32_t box) const;
 };
+
+enum { ZR_TILESHAPES = 16, ZR_TILESHAPE_ROWS = 8 };
+// Rows from top to bottom; bit 7 of a row is the leftmost column, a set bit is solid.
+extern const uint32_t ZR_TILESHAPE_MASKS[ZR_TILESHAPES * ZR_TILESHAPE_ROWS];
+
+// Whether the eighth (x8, y8) of a tile of the given hit shape is solid. Only the low four bits of
+// the shape and the low three bits of each position count.
+bool TileShapeHit(int32_t shape, int32_t x8, int32_t y8);
