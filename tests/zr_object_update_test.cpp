@@ -709,6 +709,38 @@ TEST_F(ObjectUpdateTest, ShadowIsDrawnFirstWithTheDepthTestGreaterForItselfOnly)
     }
 }
 
+TEST_F(ObjectUpdateTest, HitAreaDisplayWalksChildrenByZAndTakesTheView)
+{
+    Game->ViewX = 10.0f, Game->ViewY = 4.0f;
+    ZR_OBJECT* parent = Place(NewDef(), 0, 0, Bit(ZR_OBJECT::ATTR_SUSPENDED) | Bit(ZR_OBJECT::ATTR_HIDDEN));
+    parent->AttackArea.BuildSquare(2, 100, 100, 65536, 0);
+    parent->DefenceArea.BuildSquare(3, 100, 100, 65536, 0);
+    ZR_OBJECT* under = Place(NewDef(), 0, 0);
+    under->Z = -1;
+    under->AttackArea.BuildSquare(2, 50, 60, 65536, 0);
+    ZR_OBJECT* over = Place(NewDef(), 0, 0);
+    over->Z = 1;
+    over->DefenceArea.BuildSquare(1, 200, 70, 65536, 0);
+    parent->DrawChildren.Insert(over, over->Z);
+    parent->DrawChildren.Insert(under, under->Z);
+    parent->DrawHitAreas();
+    struct SEEN {
+        float X, Y;
+        uint32_t Rect, Box;
+        bool operator==(const SEEN&) const = default;
+    };
+    std::vector<SEEN> seen;
+    for (auto& d : Device.Draws) {
+        ASSERT_EQ(d.size(), 16u);  // one rectangle and the box, four lines each
+        seen.push_back({d[0].X, d[0].Y, d[0].Diffuse, d[8].Diffuse});
+    }
+    EXPECT_EQ(seen, (std::vector<SEEN>{{48 - 10 - 0.5f, 58 - 4 - 0.5f, 0xFFFF0000u, 0xFF800060u},
+                                       {98 - 10 - 0.5f, 98 - 4 - 0.5f, 0xFFFF0000u, 0xFF800060u},
+                                       {97 - 10 - 0.5f, 97 - 4 - 0.5f, 0xFF00FFFFu, 0xFF0030A0u},
+                                       {199 - 10 - 0.5f, 69 - 4 - 0.5f, 0xFF00FFFFu, 0xFF0030A0u}}));
+    parent->DrawChildren.Clear();
+}
+
 TEST_F(ObjectUpdateTest, MarkersNameWhatIsMissing)
 {
     ZD_SPRITE* sprite = NewSprite();
