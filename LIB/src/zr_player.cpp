@@ -20,6 +20,11 @@ void ZR_PLAYER::Update()
     ZD_NOT_BUILT("ZR_PLAYER::Update");
 }
 
+void ZR_PLAYER::ClampShip()
+{
+    ZD_NOT_BUILT("ZR_PLAYER::ClampShip");
+}
+
 void ZR_PLAYER::ForgetObject(ZR_OBJECT*)
 {
     ZD_NOT_BUILT("ZR_PLAYER::ForgetObject");

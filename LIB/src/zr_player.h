@@ -112,6 +112,8 @@ public:
     void Setup(ZD_PLAYER* def);
     void SetInput(uint32_t word);
     void Update();
+    // Holds the ship inside the play rectangle; called from the ship object's own update.
+    void ClampShip();
     // Drops every live-shot entry of the object, from the ship's rows and every option's.
     void ForgetObject(ZR_OBJECT* object);
 
