@@ -19,31 +19,6 @@
 
 namespace {
 
-// Sums, differences, products and negations of values from data wrap as two's complement, as
-// they did on the processor the games were made on; taken in unsigned arithmetic to stay defined.
-constexpr int32_t AddWrapped(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-constexpr int32_t SubWrapped(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-constexpr int32_t MulWrapped(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-constexpr int32_t NegWrapped(int32_t a)
-{
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-}
-// A countdown loaded from data stops at INT32_MIN, which counts as run out, instead of wrapping
-// to the top and holding for two billion frames.
-constexpr int32_t CountedDown(int32_t count)
-{
-    return count == INT32_MIN ? count : count - 1;
-}
-
 enum : int32_t { MARKER_NOSPRITE = 0, MARKER_BADINDEX = 1, MARKER_NOANIM = 2, NO_MARKER = -1 };
 
 constexpr float ZOOM_PRODUCT = 2.3283064e-10f;  // 2^-32: the 16.16 product back to 16.16 with the 65536 below
@@ -116,7 +91,7 @@ bool ZR_OBJECT::Update()
 
     if (Local.VX != 0.0f || Local.VY != 0.0f) {
         int32_t turn = TruncToInt(atan2f(-Local.VY, -Local.VX) * -RADIAN_TO_ANGLE);
-        Direction = SubWrapped(16384, turn);
+        Direction = WrapSub(16384, turn);
         if (HasAttrib(ATTR_FACEMOVE)) Local.Angle = Direction;
     }
 
@@ -194,7 +169,7 @@ bool ZR_OBJECT::Update()
         if (PatternSel != AnimSel) {
             SetAttrib(ATTR_ANIMATING, true);
             AnimSel = PatternSel;
-            int32_t k = SubWrapped(NegWrapped(PatternSel), 1);
+            int32_t k = WrapSub(WrapNeg(PatternSel), 1);
             ZD_SPRITE_ANIM* anim = k < sprite->AnimList.Count ? sprite->AnimList[k] : nullptr;
             // An animation without frames has nothing to show: it counts as none.
             if (anim && anim->Frames.Count > 0) {
@@ -206,7 +181,7 @@ bool ZR_OBJECT::Update()
             }
         }
         if (pAnim && AnimFrame >= 0 && AnimFrame < pAnim->Frames.Count) {
-            AnimCount = CountedDown(AnimCount);
+            CountDown(AnimCount);
             if (AnimCount < 1) {
                 AnimFrame++;
                 if (AnimFrame >= pAnim->Frames.Count) {
@@ -253,15 +228,15 @@ bool ZR_OBJECT::Update()
         float right = left + ptn->RW;
         float top = World.Y - ptn->CY;
         float bottom = top + ptn->RH;
-        onScreen = !(right < static_cast<float>(SubWrapped(play.X, SCREEN_MARGIN)) ||
-                     left > static_cast<float>(AddWrapped(play.W, SCREEN_MARGIN)) ||
-                     bottom < static_cast<float>(SubWrapped(play.Y, SCREEN_MARGIN)) ||
-                     top > static_cast<float>(AddWrapped(play.H, SCREEN_MARGIN)));
+        onScreen = !(right < static_cast<float>(WrapSub(play.X, SCREEN_MARGIN)) ||
+                     left > static_cast<float>(WrapAdd(play.W, SCREEN_MARGIN)) ||
+                     bottom < static_cast<float>(WrapSub(play.Y, SCREEN_MARGIN)) ||
+                     top > static_cast<float>(WrapAdd(play.H, SCREEN_MARGIN)));
     } else {
-        onScreen = !(World.X < static_cast<float>(SubWrapped(play.X, POINT_MARGIN)) ||
-                     World.X > static_cast<float>(AddWrapped(play.W, POINT_MARGIN)) ||
-                     World.Y < static_cast<float>(SubWrapped(play.Y, POINT_MARGIN)) ||
-                     World.Y > static_cast<float>(AddWrapped(play.H, POINT_MARGIN)));
+        onScreen = !(World.X < static_cast<float>(WrapSub(play.X, POINT_MARGIN)) ||
+                     World.X > static_cast<float>(WrapAdd(play.W, POINT_MARGIN)) ||
+                     World.Y < static_cast<float>(WrapSub(play.Y, POINT_MARGIN)) ||
+                     World.Y > static_cast<float>(WrapAdd(play.H, POINT_MARGIN)));
     }
     if (onScreen) {
         SetAttrib(ATTR_ONSCREEN, true);
@@ -277,7 +252,7 @@ bool ZR_OBJECT::Update()
     // One that has been seen goes as soon as it leaves; one that never came in gets 60 updates.
     bool gone = HasAttrib(ATTR_WASONSCREEN);
     if (!gone) {
-        OffscreenCount = AddWrapped(OffscreenCount, 1);
+        OffscreenCount = WrapAdd(OffscreenCount, 1);
         gone = OffscreenCount > OFFSCREEN_LIMIT;
     }
     if (!gone) return true;
@@ -309,7 +284,7 @@ void ZR_OBJECT::ApplyParent(ZR_OBJECT* parent)
 {
     if (!parent) return;
     const STATE& p = parent->World;
-    World.Angle = HasAttrib(ATTR_OWNANGLE) ? Local.Angle : AddWrapped(Local.Angle, p.Angle);
+    World.Angle = HasAttrib(ATTR_OWNANGLE) ? Local.Angle : WrapAdd(Local.Angle, p.Angle);
     World.Zoom = TruncToInt(static_cast<float>(Local.Zoom) * static_cast<float>(p.Zoom) * ZOOM_PRODUCT * 65536.0f);
 
     float theta = static_cast<float>(static_cast<int16_t>(p.Angle & 0xFFFF)) * ANGLE_TO_RADIAN;
@@ -357,7 +332,7 @@ void ZR_OBJECT::Draw()
             if (!pAnim || AnimFrame < 0 || AnimFrame >= pAnim->Frames.Count)
                 marker = MARKER_NOANIM;
             else
-                patternIndex = SubWrapped(pAnim->Frames[AnimFrame].PtnNo, 1);
+                patternIndex = WrapSub(pAnim->Frames[AnimFrame].PtnNo, 1);
         } else {
             patternIndex = PatternSel - 1;
         }
@@ -369,8 +344,8 @@ void ZR_OBJECT::Draw()
 
     ZR_SPRITE_DRAW record;
     record.pSprite = sprite;
-    record.X = SubWrapped(TruncToInt(World.X), viewX);
-    record.Y = SubWrapped(TruncToInt(World.Y), viewY);
+    record.X = WrapSub(TruncToInt(World.X), viewX);
+    record.Y = WrapSub(TruncToInt(World.Y), viewY);
     record.Priority = Depth;
     record.Angle = World.Angle;
     record.Zoom = World.Zoom;
@@ -387,12 +362,12 @@ void ZR_OBJECT::Draw()
         const ZD_STAGE* stage = game ? game->pStage : nullptr;
         if (stage && stage->Shadowed && HasAttrib(ATTR_SHADOW)) {
             ZR_SPRITE_DRAW shadow = record;
-            shadow.X = SubWrapped(TruncToInt(static_cast<float>(stage->ShadowPosX) + ShadowX), viewX);
-            shadow.Y = SubWrapped(TruncToInt(static_cast<float>(stage->ShadowPosY) + ShadowY), viewY);
+            shadow.X = WrapSub(TruncToInt(static_cast<float>(stage->ShadowPosX) + ShadowX), viewX);
+            shadow.Y = WrapSub(TruncToInt(static_cast<float>(stage->ShadowPosY) + ShadowY), viewY);
             shadow.Priority = ShadowDepth;
             shadow.Diffuse = static_cast<uint32_t>(stage->ShadowAlpha) << 24;
             shadow.Specular = 0;
-            shadow.Zoom = MulWrapped(stage->ShadowScale, World.Zoom) / 100;
+            shadow.Zoom = WrapMul(stage->ShadowScale, World.Zoom) / 100;
             shadow.Blend = 1;
             DrawShadowSprite(shadow);
         }
