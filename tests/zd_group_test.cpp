@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "zd_object.h"
+#include "zd_script.h"
+#include "zd_sprite.h"
 
 namespace {
 
@@ -117,7 +121,8 @@ TEST(GroupKeys, DamagedFormCountIsBounded)
 
 TEST(GroupLoad, CascadeOverResolvedFormObjects)
 {
-    COUNTING_MNG a(MNG_OBJECT), b(MNG_OBJECT), script(MNG_SCRIPT);
+    COUNTING<ZD_OBJECT> a, b;
+    COUNTING<ZD_SCRIPT> script;
     a.Guid = 1;
     b.Guid = 2;
     script.Guid = 3;
@@ -152,6 +157,39 @@ TEST(GroupLoad, CascadeOverResolvedFormObjects)
 
     ZD_GROUP empty;
     EXPECT_TRUE(empty.IsLoaded());
+}
+
+// Damaged data: a form may name the group itself, another group that names it back, or a
+// definition of another kind. Only objects take part in the cascade, so none of these can loop.
+TEST(GroupLoad, FormsNamingAnotherKindPassNothingOn)
+{
+    TEST_PROJECT tp;
+    ZD_GROUP* group = tp.Add<ZD_GROUP>(70);
+    ZD_GROUP* other = tp.Add<ZD_GROUP>(71);
+    COUNTING<ZD_SPRITE>* sprite = tp.Add<COUNTING<ZD_SPRITE>>(72);
+    COUNTING<ZD_OBJECT>* object = tp.Add<COUNTING<ZD_OBJECT>>(73);
+    COUNTING<ZD_SCRIPT>* script = tp.Add<COUNTING<ZD_SCRIPT>>(74);
+    auto form = [](ZD_GROUP* g, int32_t object) {
+        ZD_GROUP_FORM* f = new ZD_GROUP_FORM;
+        f->ObjectGuid.Guid = object;
+        g->FormList.Add(f);
+    };
+    for (int32_t named : {70, 71, 72, 74, 73}) form(group, named);
+    form(other, 70);
+    group->Resolve();
+    other->Resolve();
+    ASSERT_EQ(group->FormList[0]->ObjectGuid.pResource, group);  // resolving itself keeps what it found
+
+    for (ZD_GROUP* g : {group, other}) {
+        g->Load();
+        EXPECT_TRUE(g->IsLoaded());
+        g->Build();
+        g->Unload();
+    }
+    EXPECT_EQ(tp.Log, (std::vector<std::string>{"Load:73", "IsLoaded:73", "Build:73", "Unload:73"}));
+    EXPECT_EQ(sprite->Loads, 0);
+    EXPECT_EQ(script->Loads, 0);
+    EXPECT_EQ(object->Held(), 0);
 }
 
 TEST(GroupResolve, FormsThroughTheProject)

@@ -49,7 +49,9 @@ struct ZD_GUID {
 
     void Resolve(ZD_PROJECT* project);
     // The resolved definition as the kind the caller expects, or null when it is of another kind.
-    // Decided by its class, not its stored MNGID, which a damaged or old file may lack.
+    // Decided by its class, not its stored MNGID, which a damaged or old file may lack. Every load
+    // cascade follows its references through this, so a reference that names the wrong kind (the
+    // referrer itself among them) is skipped and damaged data can never loop back into a composite.
     template <class T>
     T* As() const
     {

@@ -1,9 +1,11 @@
 #include "zd_stage.h"
 
 #include "zd_group.h"
+#include "zd_layout.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"
+#include "zd_scroll.h"
 
 namespace {
 
@@ -282,7 +284,7 @@ void ZD_STAGE::BuildResourceList()
         }
     }
     for (ZD_STAGE_PRIO* layer : PrioList)
-        if (layer->Kind == 0 && layer->ScrollGuid.pResource) ResList.Add(layer->ScrollGuid);
+        if (layer->Kind == 0 && layer->ScrollGuid.As<ZD_SCROLL>()) ResList.Add(layer->ScrollGuid);
 }
 
 // The parameter of a shooting, bullet-pattern, child or conversion command (group 5) that holds
@@ -300,10 +302,9 @@ static int32_t ObjectGuidParam(int32_t index)
 
 void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
 {
-    if (!object.pResource) return;
-    ResList.Add(object);
     ZD_OBJECT* def = object.As<ZD_OBJECT>();
     if (!def) return;
+    ResList.Add(object);
     // One level only: the objects found here are listed without looking into their own scripts.
     for (const ZD_GUID& sg : def->SctGuids) {
         ZD_SCRIPT* script = sg.As<ZD_SCRIPT>();
@@ -321,31 +322,38 @@ void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
     }
 }
 
+// What the stage's load passes an entry of its resource list on to: an object or a tile map.
+static ZD_MNG* Listed(const ZD_GUID& res)
+{
+    if (ZD_OBJECT* object = res.As<ZD_OBJECT>()) return object;
+    return res.As<ZD_SCROLL>();
+}
+
 void ZD_STAGE::Load()
 {
-    if (Layout.pResource) Layout.pResource->Load();
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>()) layout->Load();
     for (ZD_GUID& res : ResList)
-        if (res.pResource) res.pResource->Load();
+        if (ZD_MNG* m = Listed(res)) m->Load();
 }
 
 void ZD_STAGE::Unload()
 {
-    if (Layout.pResource) Layout.pResource->Unload();
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>()) layout->Unload();
     for (ZD_GUID& res : ResList)
-        if (res.pResource) res.pResource->Unload();
+        if (ZD_MNG* m = Listed(res)) m->Unload();
 }
 
 bool ZD_STAGE::IsLoaded()
 {
-    if (Layout.pResource && !Layout.pResource->IsLoaded()) return false;
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>(); layout && !layout->IsLoaded()) return false;
     for (ZD_GUID& res : ResList)
-        if (res.pResource && !res.pResource->IsLoaded()) return false;
+        if (ZD_MNG* m = Listed(res); m && !m->IsLoaded()) return false;
     return true;
 }
 
 void ZD_STAGE::Build()
 {
-    if (Layout.pResource) Layout.pResource->Build();
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>()) layout->Build();
     for (ZD_GUID& res : ResList)
-        if (res.pResource) res.pResource->Build();
+        if (ZD_MNG* m = Listed(res)) m->Build();
 }
