@@ -167,6 +167,18 @@ TEST(HashName, Vectors)
     EXPECT_EQ(HashName(std::string_view("ab\0c", 4)), SlowHash(std::string("ab\0c", 4)));  // bytes, not C text
 }
 
+// A single byte b hashes to table[b]: every entry of the table against the bitwise computation,
+// then each entry again as the second byte of a name, where it is indexed through the first.
+TEST(HashName, EveryTableEntry)
+{
+    for (int b = 0; b < 256; b++) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(HashName(one), SlowHash(one)) << "byte " << b;
+        const std::string two = std::string(1, static_cast<char>(b)) + static_cast<char>(255 - b);
+        EXPECT_EQ(HashName(two), SlowHash(two)) << "bytes " << b << ", " << 255 - b;
+    }
+}
+
 TEST(ZdBin, FreshRootFinalizesToSixteenBytes)
 {
     ZD_BIN root;

@@ -108,14 +108,18 @@ TEST(GroupKeys, MissingFormsReadAsZerosAndReadReplaces)
 
 TEST(GroupKeys, DamagedFormCountIsBounded)
 {
-    for (int32_t stored : {INT32_MAX, 1 << 28, -1, INT32_MIN}) {
+    // The stored tree is a 16-byte header and one 8-byte entry: 24 / 8 + 256 forms at most.
+    struct CASE {
+        int32_t Stored, Forms;
+    };
+    for (CASE c : {CASE{INT32_MAX, 259}, CASE{1 << 28, 259}, CASE{259, 259}, CASE{260, 259}, CASE{3, 3}, CASE{-1, 0},
+                   CASE{INT32_MIN, 0}}) {
         ZD_BIN built;
-        built.WriteInt("FORMNUM", stored);
+        built.WriteInt("FORMNUM", c.Stored);
         PARSED_TREE tree(built);
         ZD_GROUP group;
         group.Read(tree.Get());
-        EXPECT_EQ(group.FormList.Count, BoundedCount(stored, ImageLimit(tree.Get()))) << stored;
-        EXPECT_LE(group.FormList.Count, 1024) << stored;
+        EXPECT_EQ(group.FormList.Count, c.Forms) << c.Stored;
     }
 }
 

@@ -180,6 +180,31 @@ TEST(Range, SineUsesSinglePrecisionConstants)
     EXPECT_NE(expected, 500000.0f);
 }
 
+// Where the two constants show: with a span of 2000000 the value moves by a whole unit for a few
+// millionths of a radian. Expected values worked out by hand in single precision, with
+// 6.28318 = 6.2831802368 and 3.14159 = 3.1415901184 as floats: t = 0.125 gives the argument
+// 0.7853975296 - 3.1415901184 = -2.3561925888, sin = -0.70710814, and (1 - 0.70710814) * 2000000
+// * 0.5 - 1000000 = -707108.125; t = 0.375 gives -0.7853975296, sin = -0.70710635, -707106.375.
+// With full-precision pi and 2 pi the values would be -707106.78 at both; at t = 0.5 the
+// argument is exactly 0 only because 0.5 * 6.28318 and 3.14159 are the same float.
+TEST(Range, SineWhereItsConstantsShow)
+{
+    struct CASE {
+        float t, expected;
+    };
+    const CASE cases[] = {
+        {0.125f, -707108.125f}, {0.25f, -1000000.0f}, {0.375f, -707106.375f}, {0.5f, 0.0f},
+        {0.625f, 707106.375f},  {0.75f, 1000000.0f},  {0.875f, 707108.125f},
+    };
+    ZD_RANDOM random;
+    const ZD_RANGE r{2, -1000000, 1000000};
+    for (const CASE& c : cases) EXPECT_NEAR(r.Evaluate(random, c.t), c.expected, 0.125f) << "t " << c.t;
+    // Min above Max: the span is negative and the curve runs the other way.
+    const ZD_RANGE down{2, 1000000, -1000000};
+    EXPECT_NEAR(down.Evaluate(random, 0.125f), 707108.125f, 0.125f);
+    EXPECT_NEAR(down.Evaluate(random, 0.25f), 1000000.0f, 0.125f);
+}
+
 TEST(Range, RandomModeDrawsInclusiveInEitherOrder)
 {
     ZD_RANDOM random;
@@ -276,9 +301,10 @@ TEST(Counts, BoundedByWhatTheImageCouldHold)
     ZD_BIN big;
     std::vector<uint8_t> bytes(80000);
     big.WriteArray("DATA", bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_GE(ImageLimit(&small), 16);  // small hand-made trees still yield the default records they ask for
-    EXPECT_GT(ImageLimit(&big), 10000);
-    EXPECT_LT(ImageLimit(&big), 20000);
+    // An eighth of the tree's bytes, plus a margin of 256 that small hand-made trees still get.
+    EXPECT_EQ(ImageLimit(&small), (16 + 8) / 8 + 256);          // header and one fixed entry
+    EXPECT_EQ(ImageLimit(&big), (16 + 8 + 80000) / 8 + 256);    // header and the array's entry
+    EXPECT_EQ(ImageLimit(&ZD_BIN::Empty()), 16 / 8 + 256);
 }
 
 TEST(GuidRef, AsChecksTheKind)

@@ -459,6 +459,9 @@ TEST(PlayerRead, CountsAboveTheStoredChildrenGiveDefaultRecords)
 
 TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
 {
+    // The stored tree: a 16-byte header, two 8-byte entries and one weapon child of a header and
+    // an entry, 56 bytes: 56 / 8 + 256 = 263 weapons and items at most; the weapon child, 24
+    // bytes, holds 24 / 8 + 256 = 259 shot lines at most.
     for (int32_t count : {INT32_MAX, INT32_MIN, -1, 0}) {
         ZD_BIN node;
         node.WriteInt("WEAPONNUM", count);
@@ -469,12 +472,11 @@ TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
         ASSERT_NE(parsed.Get(), nullptr);
         ZD_PLAYER p;
         p.Read(parsed.Get());
-        int64_t limit = ImageLimit(parsed.Get());
-        EXPECT_LE(p.Weapons.Count, limit);
-        EXPECT_LE(p.Pows.Count, limit);
         if (count > 0) {
-            EXPECT_GT(p.Weapons.Count, 0);
-            EXPECT_LE(p.Weapons[0]->Bullets.Count, ImageLimit(parsed->GetChildAt("WEAPON", 0)));
+            EXPECT_EQ(p.Weapons.Count, 263);
+            EXPECT_EQ(p.Pows.Count, 263);
+            ASSERT_GT(p.Weapons.Count, 0);
+            EXPECT_EQ(p.Weapons[0]->Bullets.Count, 259);
         } else {
             EXPECT_EQ(p.Weapons.Count, 0);
             EXPECT_EQ(p.Pows.Count, 0);

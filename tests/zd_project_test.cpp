@@ -382,12 +382,15 @@ TEST(ProjectDefinitions, DamagedCountsAreBounded)
     etc->WriteInt("PLAYERNUM", -5);
     ZD_PROJECT p;
     p.Read(&root);
-    // Every definition the image holds takes a child header: all kinds together stay within that.
-    EXPECT_LE(p.Resources.Count, ImageLimit(&root));
-    EXPECT_GE(p.Resources.Count, 1);
+    // Every definition the image holds takes a child header: all kinds together share an eighth of
+    // the tree's bytes plus 256. The tree: a 16-byte header, fourteen 8-byte counts, the definition
+    // (header, two integers and "real" in a 16-byte entry: 48 bytes), STAGE (24) and ETC (32):
+    // 232 bytes, 285 records. Sprites, the first kind read, take them all.
+    EXPECT_EQ(p.Resources.Count, 232 / 8 + 256);
     EXPECT_EQ(p.Resources[0]->Title, "real");
-    EXPECT_LE(p.Stages.Count, ImageLimit(stage));
-    EXPECT_LE(p.Sprites.Count, ImageLimit(etc));
+    EXPECT_EQ(DefinitionKind(p.Resources[p.Resources.Count - 1]), MNG_SPRITE);
+    EXPECT_EQ(p.Stages.Count, 24 / 8 + 256);
+    EXPECT_EQ(p.Sprites.Count, 32 / 8 + 256);
     EXPECT_EQ(p.Players.Count, 0);
 }
 

@@ -248,8 +248,9 @@ TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
         ASSERT_NE(parsed.Get(), nullptr);
         ZD_SCRIPT s;
         s.Read(parsed.Get());
-        EXPECT_GE(s.Sheets.Count, 16);
-        EXPECT_LE(s.Sheets.Count, ImageLimit(parsed.Get()));
+        // An eighth of the tree's bytes plus 256: a 16-byte header, three counts and one sheet of a
+        // header and two integers, 72 bytes.
+        EXPECT_EQ(s.Sheets.Count, 72 / 8 + 256);
         // The stored count, bounded to the largest grid.
         EXPECT_EQ(s.Sheets[0]->CellCount(), 65536);
         // Sheets named by the count but not stored have no cells.

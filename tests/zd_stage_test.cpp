@@ -294,10 +294,14 @@ TEST(StageKeys, ReadReplacesEverythingAndDropsTheQueues)
 
 TEST(StageKeys, DamagedCountsAreBounded)
 {
+    // The stored tree: a 16-byte header, three 8-byte entries and one child of a header and an
+    // entry, 64 bytes; layers and placements share 64 / 8 + 256 = 264 records.
     struct CASE {
         int32_t PrioNum, PlaceNum;
+        int32_t Layers, Places;
     };
-    for (CASE c : {CASE{INT32_MAX, INT32_MAX}, CASE{-3, INT32_MIN}, CASE{1 << 30, 5}}) {
+    for (CASE c : {CASE{INT32_MAX, INT32_MAX, 264, 0}, CASE{-3, INT32_MIN, 0, 0}, CASE{1 << 30, 5, 264, 0},
+                   CASE{2, INT32_MAX, 2, 262}, CASE{200, 64, 200, 64}, CASE{200, 65, 200, 64}}) {
         ZD_BIN built;
         built.WriteInt("VERSION", 1);
         built.WriteInt("PRIONUM", c.PrioNum);
@@ -306,12 +310,8 @@ TEST(StageKeys, DamagedCountsAreBounded)
         PARSED_TREE tree(built);
         ZD_STAGE stage;
         stage.Read(tree.Get());
-        // layers and placements share what the image could hold
-        int64_t limit = ImageLimit(tree.Get());
-        EXPECT_EQ(stage.PrioList.Count, BoundedCount(c.PrioNum, limit)) << c.PrioNum;
-        EXPECT_EQ(stage.PlaceList.Count, BoundedCount(c.PlaceNum, limit - stage.PrioList.Count)) << c.PlaceNum;
-        EXPECT_LE(stage.PrioList.Count + stage.PlaceList.Count, limit);
-        EXPECT_LE(limit, 1024);
+        EXPECT_EQ(stage.PrioList.Count, c.Layers) << c.PrioNum;
+        EXPECT_EQ(stage.PlaceList.Count, c.Places) << c.PlaceNum;
         if (stage.PrioList.Count > 1) {
             EXPECT_EQ(stage.PrioList[0]->Kind, 4);
             EXPECT_EQ(stage.PrioList[1]->Kind, 0);  // beyond the stored children: read defaults
