@@ -287,6 +287,59 @@ TEST(FieldTable, WritesEveryTypeInTableOrderAndReadsItBack)
     EXPECT_EQ(back.Ref.pResource, nullptr);
 }
 
+struct BOX {
+    int32_t W = 0, H = 0;
+};
+struct ORDERED {
+    int32_t A = 0, B = 0;
+    BOX Box;
+    bool C = false;
+};
+
+// Read in row order A, B, W, C; written W, B, A, C. W lies inside a member.
+constexpr ZD_FIELD<ORDERED> OrderedFields[] = {
+    {"A", &ORDERED::A, 0, 2},
+    {"B", &ORDERED::B, 0},
+    {"W", ZD_FIELD_PART<ORDERED>{[](ORDERED& o) -> int32_t& { return o.Box.W; }}, 7, 0},
+    {"C", &ORDERED::C, 0, 3},
+};
+static_assert(IsWriteOrder(OrderedFields));
+constexpr ZD_FIELD<ORDERED> SamePlaceTwice[] = {{"A", &ORDERED::A, 0, 1}, {"B", &ORDERED::B, 0}};
+static_assert(!IsWriteOrder(SamePlaceTwice));
+constexpr ZD_FIELD<ORDERED> PastTheEnd[] = {{"A", &ORDERED::A, 0, 2}, {"B", &ORDERED::B, 0, 0}};
+static_assert(!IsWriteOrder(PastTheEnd));
+
+TEST(FieldTable, WritePositionsOrderTheWriterAndPartsReachIntoMembers)
+{
+    ORDERED o;
+    o.Box.W = 99;
+    ReadFields(&ZD_BIN::Empty(), o, OrderedFields);
+    EXPECT_EQ(o.Box.W, 7);
+    EXPECT_EQ(o.Box.H, 0);
+
+    o.A = 1;
+    o.B = 2;
+    o.Box.W = 3;
+    o.Box.H = 4;  // no row names it
+    o.C = true;
+    ZD_BIN written;
+    WriteFields(&written, o, OrderedFields);
+    ZD_BIN expected;
+    expected.WriteInt("W", 3);
+    expected.WriteInt("B", 2);
+    expected.WriteInt("A", 1);
+    expected.WriteBool("C", true);
+    EXPECT_EQ(DataArea(written), DataArea(expected));
+
+    ORDERED back;
+    ReadFields(&written, back, OrderedFields);
+    EXPECT_EQ(back.A, 1);
+    EXPECT_EQ(back.B, 2);
+    EXPECT_EQ(back.Box.W, 3);
+    EXPECT_EQ(back.Box.H, 0);
+    EXPECT_TRUE(back.C);
+}
+
 TEST(Counts, BoundedByWhatTheImageCouldHold)
 {
     struct CASE {

@@ -9,7 +9,8 @@
 
 namespace {
 
-const ZD_FIELD<ZD_STAGE_PRIO> PrioReadFields[] = {
+// In read order; the writer puts the three bools last.
+constexpr ZD_FIELD<ZD_STAGE_PRIO> PrioFields[] = {
     {"ID", &ZD_STAGE_PRIO::Id, 0},
     {"KIND", &ZD_STAGE_PRIO::Kind, 0},
     {"SCROLLGUID", &ZD_STAGE_PRIO::ScrollGuid, 0},
@@ -19,34 +20,15 @@ const ZD_FIELD<ZD_STAGE_PRIO> PrioReadFields[] = {
     {"SCROLLSPDY", &ZD_STAGE_PRIO::ScrollSpdY, 0},
     {"DRAWCOLOR", &ZD_STAGE_PRIO::DrawColor, 0},
     {"DRAWFUNC", &ZD_STAGE_PRIO::DrawFunc, 0},
-    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0},
-    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0},
-    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0},
-    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0},
-    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0},
-    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0},
-    {"POWER", &ZD_STAGE_PRIO::Power, 0},
+    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0, 13},
+    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0, 14},
+    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0, 15},
+    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0, 9},
+    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0, 10},
+    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0, 11},
+    {"POWER", &ZD_STAGE_PRIO::Power, 0, 12},
 };
-
-// The writer puts the three bools last.
-const ZD_FIELD<ZD_STAGE_PRIO> PrioWriteFields[] = {
-    {"ID", &ZD_STAGE_PRIO::Id, 0},
-    {"KIND", &ZD_STAGE_PRIO::Kind, 0},
-    {"SCROLLGUID", &ZD_STAGE_PRIO::ScrollGuid, 0},
-    {"INITPOSX", &ZD_STAGE_PRIO::InitPosX, 0},
-    {"INITPOSY", &ZD_STAGE_PRIO::InitPosY, 0},
-    {"SCROLLSPDX", &ZD_STAGE_PRIO::ScrollSpdX, 0},
-    {"SCROLLSPDY", &ZD_STAGE_PRIO::ScrollSpdY, 0},
-    {"DRAWCOLOR", &ZD_STAGE_PRIO::DrawColor, 0},
-    {"DRAWFUNC", &ZD_STAGE_PRIO::DrawFunc, 0},
-    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0},
-    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0},
-    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0},
-    {"POWER", &ZD_STAGE_PRIO::Power, 0},
-    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0},
-    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0},
-    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0},
-};
+static_assert(IsWriteOrder(PrioFields));
 
 const ZD_FIELD<ZD_STAGE_PLACE> PlaceFields[] = {
     {"VER", &ZD_STAGE_PLACE::Ver, 0},
@@ -113,12 +95,12 @@ void ExchangeSort(ZD_ALIST<ZD_STAGE_PLACE*>& queue, BEFORE before)
 
 void ZD_STAGE_PRIO::Read(ZD_BIN* node)
 {
-    ReadFields(node, *this, PrioReadFields);
+    ReadFields(node, *this, PrioFields);
 }
 
 void ZD_STAGE_PRIO::Write(ZD_BIN* node) const
 {
-    WriteFields(node, *this, PrioWriteFields);
+    WriteFields(node, *this, PrioFields);
 }
 
 // ---- ZD_STAGE_PLACE ----
