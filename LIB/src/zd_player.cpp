@@ -9,7 +9,7 @@
 
 namespace {
 
-// Quarter-turn arithmetic wraps as the 32-bit registers of the original do, without overflow traps.
+// Quarter-turn arithmetic wraps as 32-bit two's complement, without overflow traps.
 inline int32_t Negated(int32_t v)
 {
     return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
