@@ -9,6 +9,7 @@
 
 class ZD_OBJECT;
 class ZD_PATH;
+struct ZD_RANDOM;
 class ZD_SCRIPT;
 class ZD_SCRIPT_LOGIC;
 class ZD_SOUND;
@@ -313,6 +314,19 @@ private:
 
     // Advances every running effect once, after all threads have had their turn (zr_steppers.cpp).
     void StepEffects();
+
+    // Looks-ups and conversions the steppers and the motion commands share (zr_steppers.cpp).
+    ZR_OBJECT* PlayerShip() const;           // player 0's ship, or null
+    ZR_OBJECT* ChildAt(int32_t slot) const;  // the live object in the owner's child slot, or null
+    ZR_OBJECT* ParentObject() const;         // the owner's live parent, or null
+    ZD_RANDOM* Random() const;               // generator 0 of the project, or null
+    static int32_t DegreesToUnits(int32_t degrees);
+    // The angle from p toward q.
+    static int32_t AngleToward(float px, float py, float qx, float qy);
+    // The velocity of an angle at a speed in hundredths of a pixel per frame.
+    static void VelocityOf(int32_t angle, int32_t speed, float& vx, float& vy);
+    // The end angle moved by a full turn when it lies more than half a turn from the start.
+    static int32_t NearestTurn(int32_t end, int32_t start);
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
     // One turn of thread n on sheet n.
     int32_t RunThread(int32_t n);
