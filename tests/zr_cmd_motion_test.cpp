@@ -507,19 +507,22 @@ TEST(CmdIfPosition, EachTestOfTheTargetAgainstTheOwner)
 
 TEST(CmdOrbit, AroundTheTargetTheShortWayAtItsRadius)
 {
+    constexpr float R = 70.710678f;
     struct {
         const char* Name;
         std::map<int, int32_t> Params;
-        float EndX, EndY;  // around a target at (0, 0), from (0, 100)
-        int32_t Angle;     // the owner's rotation at the end, from 1000
+        float MidX, MidY;  // after half the frames, around a target at (0, 0), from (0, 100)
+        float EndX, EndY;
+        int32_t Angle;  // the owner's rotation at the end, from 1000
     } cases[] = {
-        {"a quarter turn at the same radius", {{0, 90}, {2, 1}, {3, 1}, {4, 60}}, -100, 0, 1000},
-        {"a full turn is no turn", {{0, 360}, {2, 1}, {3, 1}, {4, 60}}, 0, 100, 1000},
-        {"turning the owner with it", {{0, 90}, {2, 1}, {3, 1}, {4, 60}, {7, 1}}, -100, 0, 1000 + 16384},
-        {"to an absolute radius", {{1, 50}, {2, 1}, {4, 2}}, 0, 50, 1000},
-        {"to an absolute angle", {{0, 90}, {3, 1}, {4, 3}}, 100, 0, 1000},
-        {"around the parent", {{0, 90}, {2, 1}, {3, 1}, {4, 4}, {5, 1}}, -100, 0, 1000},
-        {"around a child", {{0, 90}, {2, 1}, {3, 1}, {4, 4}, {5, 2}, {6, 5}}, -100, 0, 1000},
+        {"a quarter turn at the same radius", {{0, 90}, {2, 1}, {3, 1}, {4, 60}}, -R, R, -100, 0, 1000},
+        {"a full turn is no turn", {{0, 360}, {2, 1}, {3, 1}, {4, 60}}, 0, 100, 0, 100, 1000},
+        {"turning the owner with it", {{0, 90}, {2, 1}, {3, 1}, {4, 60}, {7, 1}}, -R, R, -100, 0, 1000 + 16384},
+        {"to an absolute radius", {{1, 50}, {2, 1}, {4, 2}}, 0, 75, 0, 50, 1000},
+        // 90 degrees is three quarters on from the start: the short way is a quarter back.
+        {"to an absolute angle", {{0, 90}, {3, 1}, {4, 4}}, R, R, 100, 0, 1000},
+        {"around the parent", {{0, 90}, {2, 1}, {3, 1}, {4, 4}, {5, 1}}, -R, R, -100, 0, 1000},
+        {"around a child", {{0, 90}, {2, 1}, {3, 1}, {4, 4}, {5, 2}, {6, 5}}, -R, R, -100, 0, 1000},
     };
     for (auto& c : cases) {
         SCRIPT_RIG rig;
@@ -534,6 +537,10 @@ TEST(CmdOrbit, AroundTheTargetTheShortWayAtItsRadius)
             rig.Frame();
             if (c.Params.count(3)) {
                 EXPECT_NEAR(std::hypot(o->Local.X, o->Local.Y), 100.0f, 1e-2f) << c.Name << " frame " << f;
+            }
+            if (f == frames / 2) {
+                EXPECT_NEAR(o->Local.X, c.MidX, 1e-2f) << c.Name;
+                EXPECT_NEAR(o->Local.Y, c.MidY, 1e-2f) << c.Name;
             }
         }
         EXPECT_NEAR(o->Local.X, c.EndX, 1e-2f) << c.Name;

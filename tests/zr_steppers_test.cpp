@@ -373,6 +373,7 @@ TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
     P::Homing(*o2->pScript) = {true, -1, 5, 2.0f, 10.0f, 0, 0};
     P::Speed(*o2->pScript) = {true, 3.0f, 3.0f, 100, 0};
     o2->pScript->Update();
+    EXPECT_FLOAT_EQ(P::Homing(*o2->pScript).Speed, 3.0f);
     EXPECT_NEAR(o2->Local.VX, 3.0f, 1e-4f);
     EXPECT_NEAR(o2->Local.VY, 0.0f, 1e-4f);
 }
@@ -553,6 +554,19 @@ TEST(StepPath, ScaleAndAngleMoveFromTheLastReachedValuesToThePoints)
             rig.Frame();
             EXPECT_EQ(o->Local.Zoom, want[k]) << k;
         }
+    }
+    // Only SCLUSE 1 drives the scale.
+    for (int32_t use : {0, 2, -1}) {
+        SCRIPT_RIG rig;
+        POINT p0{0, 0, 1};
+        p0.Scl = 2.0f;
+        p0.SclUse = use;
+        auto path = MakePath(0, {p0, {0, 10}});
+        ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
+        o->Local.Zoom = 5000;
+        StartPath(o, path.get());
+        rig.Frame();
+        EXPECT_EQ(o->Local.Zoom, 5000) << use;
     }
 
     // Angles with VECUSE 2: the rotation is the interpolated angle; VECMODE picks the way round.
