@@ -315,7 +315,7 @@ private:
     // Advances every running effect once, after all threads have had their turn (zr_steppers.cpp).
     void StepEffects();
 
-    // Looks-ups and conversions the steppers and the motion commands share (zr_steppers.cpp).
+    // Look-ups and conversions the steppers and the motion commands share (zr_steppers.cpp).
     ZR_OBJECT* PlayerShip() const;           // player 0's ship, or null
     ZR_OBJECT* ChildAt(int32_t slot) const;  // the live object in the owner's child slot, or null
     ZR_OBJECT* ParentObject() const;         // the owner's live parent, or null
