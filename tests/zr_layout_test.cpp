@@ -791,4 +791,26 @@ TEST_F(LayoutDrawTest, PartsAreDrawnFromTheLastToTheFirstWhateverTheirVisibility
     EXPECT_TRUE(Device.Calls.empty());
 }
 
+TEST_F(LayoutDrawTest, TheGameMakesItsLayoutsWithTheirAreaAndDrawsThemInListOrder)
+{
+    ZD_LAYOUT second;
+    auto* main = new ZD_LAYOUT_MAIN;
+    main->RectX = 16, main->RectY = 8, main->RectW = 320, main->RectH = 464;
+    second.Parts.Add(main);
+    auto* two = new ZD_LAYOUT_TEXT;
+    two->Text = "2";
+    second.Parts.Add(two);
+    Add<ZD_LAYOUT_TEXT>()->Text = "1";
+
+    ZR_LAYOUT* a = Game->CreateLayout(&Layout);
+    ZR_LAYOUT* b = Game->CreateLayout(&second);
+    EXPECT_EQ(a->pGame, Game.get());
+    EXPECT_EQ((std::vector<int32_t>{a->PlayX, a->PlayY, a->PlayW, a->PlayH}), (std::vector<int32_t>{0, 0, 640, 480}));
+    EXPECT_EQ((std::vector<int32_t>{b->PlayX, b->PlayY, b->PlayW, b->PlayH}), (std::vector<int32_t>{16, 8, 320, 464}));
+    Device.Calls.clear();
+    Device.Draws.clear();
+    Game->DrawScreen();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"1", "2"}));
+}
+
 }  // namespace
