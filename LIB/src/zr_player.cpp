@@ -60,3 +60,15 @@ void ZR_PLAYER::OnShipDestroyed()
 {
     ZD_NOT_BUILT("ZR_PLAYER::OnShipDestroyed");
 }
+
+int32_t ZR_PLAYER::WeaponState(int32_t, int32_t) const
+{
+    ZD_NOT_BUILT("ZR_PLAYER::WeaponState");
+    return -1;
+}
+
+bool ZR_PLAYER::ItemHasEffect(const ZD_PLAYER_POW&)
+{
+    ZD_NOT_BUILT("ZR_PLAYER::ItemHasEffect");
+    return false;
+}

@@ -8,6 +8,7 @@
 class ZD_PLAYER;
 class ZD_PLAYER_BULLET;
 class ZD_PLAYER_OPTION;
+class ZD_PLAYER_POW;
 class ZD_PLAYER_WEAPON;
 class ZR_GAME;
 class ZR_OBJECT;
@@ -124,4 +125,10 @@ public:
     void OnKill(ZR_OBJECT* target);
     void Graze(ZR_OBJECT* object);
     void OnShipDestroyed();
+
+    // What the HUD reads of the weapons and items (zr_player.cpp).
+    // -1 no such weapon, 0 locked, 1 available, 2 selected.
+    int32_t WeaponState(int32_t row, int32_t index) const;
+    // Whether applying the item's slots would still change anything.
+    bool ItemHasEffect(const ZD_PLAYER_POW& item);
 };
