@@ -12,6 +12,7 @@
 #include "zr_effect.h"
 #include "zr_game.h"
 #include "zr_joint.h"
+#include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -45,20 +46,6 @@ ZD_SPRITE* CurrentSprite(const ZR_OBJECT& o)
     const ZD_OBJECT* def = o.pDef;
     if (!def || o.SpriteIndex < 0 || o.SpriteIndex >= def->SprGuids.Count) return nullptr;
     return def->SprGuids[o.SpriteIndex].As<ZD_SPRITE>();
-}
-
-// A text from data as it reaches the screen: "%%" draws one '%', every other byte stands as it
-// is, so no conversion in it ever reads an argument. Cut where the formatted line would be.
-std::string DataText(std::string_view text)
-{
-    constexpr size_t TEXT_LINE_MAX = 1023;
-    std::string out;
-    out.reserve(text.size() < TEXT_LINE_MAX ? text.size() : TEXT_LINE_MAX);
-    for (size_t i = 0; i < text.size() && out.size() < TEXT_LINE_MAX; i++) {
-        out.push_back(text[i]);
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') i++;
-    }
-    return out;
 }
 
 // Draws one sprite with the depth test "greater": a shadow where one of the same depth already
@@ -401,7 +388,7 @@ void ZR_OBJECT::Draw()
     text.Centre = pDef->StrCenter;
     text.Diffuse = record.Diffuse;
     text.Specular = record.Specular;
-    DrawTextString(text, DataText(pDef->Text));
+    DrawTextString(text, FormatDataText(pDef->Text));
 }
 
 void ZR_OBJECT::DrawTree()
