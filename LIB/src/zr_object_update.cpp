@@ -51,10 +51,10 @@ ZD_SPRITE* CurrentSprite(const ZR_OBJECT& o)
 // is, so no conversion in it ever reads an argument. Cut where the formatted line would be.
 std::string DataText(std::string_view text)
 {
-    constexpr size_t LINE_MAX = 1023;
+    constexpr size_t TEXT_LINE_MAX = 1023;
     std::string out;
-    out.reserve(text.size() < LINE_MAX ? text.size() : LINE_MAX);
-    for (size_t i = 0; i < text.size() && out.size() < LINE_MAX; i++) {
+    out.reserve(text.size() < TEXT_LINE_MAX ? text.size() : TEXT_LINE_MAX);
+    for (size_t i = 0; i < text.size() && out.size() < TEXT_LINE_MAX; i++) {
         out.push_back(text[i]);
         if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') i++;
     }
