@@ -2,11 +2,8 @@
 // interpreter, with their WAIT forms and their failure rules.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "script_rig.h"
