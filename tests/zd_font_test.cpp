@@ -173,7 +173,16 @@ TEST(ZdFontLoad, OperationsPassToTheSprite)
     RECORDING_DEVICE device;
     device.NextWidth = 128;
     device.NextHeight = 32;
-    System.pDevice = &device;
+    // Undone however the test ends.
+    struct SCOPE {
+        const char* Path;
+        explicit SCOPE(RECORDING_DEVICE* d, const char* path) : Path(path) { System.pDevice = d; }
+        ~SCOPE()
+        {
+            System.pDevice = nullptr;
+            unlink(Path);
+        }
+    } scope(&device, path);
     {
         ZD_PROJECT project;
         ZD_SPRITE* sprite = SpriteWithPatterns(5, 1);
@@ -187,7 +196,8 @@ TEST(ZdFontLoad, OperationsPassToTheSprite)
 
         f.Load();
         EXPECT_EQ(sprite->BankList[0]->RefCount, 1);
-        while (!f.IsLoaded()) usleep(1000);
+        for (int i = 0; i < 10000 && !f.IsLoaded(); i++) usleep(1000);
+        ASSERT_TRUE(f.IsLoaded()) << "the loader thread did not read the bank within 10 s";
         f.Build();
         EXPECT_EQ(device.TexturesAlive, 1);
         EXPECT_EQ(sprite->PtnList[0]->TexU, 0.5f);
@@ -206,8 +216,6 @@ TEST(ZdFontLoad, OperationsPassToTheSprite)
         lonely.Unload();
         EXPECT_EQ(device.Calls.size(), 1u);  // only the one texture made above
     }
-    System.pDevice = nullptr;
-    unlink(path);
 }
 
 }  // namespace

@@ -508,7 +508,8 @@ TEST(ZdSpriteLoad, EveryBankCountsItsOwnLoads)
         s.Load();
         s.Load();
         for (int b = 0; b < 8; b++) EXPECT_EQ(s.BankList[b]->RefCount, b == 0 || b == 5 ? 2 : 0) << b;
-        while (!s.IsLoaded()) usleep(1000);
+        for (int i = 0; i < 10000 && !s.IsLoaded(); i++) usleep(1000);
+        ASSERT_TRUE(s.IsLoaded()) << "the loader thread did not read the bank within 10 s";
         s.Build();
         EXPECT_EQ(scope.Device.TexturesAlive, 2);
         s.Unload();
