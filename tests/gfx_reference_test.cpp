@@ -122,6 +122,142 @@ TEST_F(REFERENCE, TopLeftRuleOnEdgesThroughPixelCentres)
         for (int x = 0; x < 8; x++) EXPECT_EQ(Px(x, y), x + y < 8 ? 0xFF400000u : 0xFF000040u) << x << "," << y;
 }
 
+// How an upright quad reaches the rasteriser. The device takes an upright strip, or a list in the
+// tile order, as one rectangle; the same corners as two triangles of their own draws, or a strip
+// under culling that keeps its winding, go through the triangle edges.
+enum QUADPATH { STRIP, TILE_LIST, TWO_TRIANGLES, CULLED_STRIP, QUADPATHS };
+const char* const QUADPATH_NAMES[QUADPATHS] = {"strip", "tile list", "two triangles", "culled strip"};
+
+void DrawUpright(ZD_GFXDEVICE* d, QUADPATH path, const ZD_GFXVERTEX& tl, const ZD_GFXVERTEX& bl, const ZD_GFXVERTEX& tr,
+                 const ZD_GFXVERTEX& br)
+{
+    d->SetRenderState(GFX_RS_CULLMODE, path == CULLED_STRIP ? GFX_CULL_CW : GFX_CULL_NONE);
+    if (path == STRIP || path == CULLED_STRIP) {
+        ZD_GFXVERTEX v[4] = {tl, bl, tr, br};
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, v, 32), 0);
+    } else if (path == TILE_LIST) {
+        ZD_GFXVERTEX v[6] = {tl, bl, tr, bl, tr, br};
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLELIST, 2, v, 32), 0);
+    } else {
+        ZD_GFXVERTEX a[3] = {tl, bl, tr}, b[3] = {bl, tr, br};
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, a, 32), 0);
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, b, 32), 0);
+    }
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+}
+
+// Pixel centres lie on integer coordinates; a pixel is covered when its centre is inside the quad
+// or on its left or top edge. So a quad from x0 to x1 covers the columns from ceil(x0) to
+// ceil(x1) - 1, and the rows likewise, whichever corner comes first.
+TEST_F(REFERENCE, UprightQuadsCoverTheSamePixelsOnEveryPath)
+{
+    struct CASE {
+        float X0, Y0, X1, Y1;
+        int C0, C1, R0, R1;  // covered columns and rows; none when first > last
+    } cases[] = {
+        {2.5f, 3.5f, 6.5f, 5.5f, 3, 6, 4, 5},          // a sprite at a whole pixel, after the -0.5 shift
+        {2.0f, 3.0f, 6.0f, 5.0f, 2, 5, 3, 4},          // edges through centres: left and top in, right and bottom out
+        {2.25f, 3.75f, 6.75f, 5.25f, 3, 6, 4, 5},
+        {2.75f, 3.25f, 6.25f, 5.75f, 3, 6, 4, 5},
+        {3.00390625f, 2.99609375f, 5.99609375f, 5.00390625f, 4, 5, 3, 5},  // 1/256 either side of a centre
+        {1.5f, 1.5f, 2.5f, 2.5f, 2, 2, 2, 2},
+        {4.0f, 4.0f, 5.0f, 5.0f, 4, 4, 4, 4},
+        {0.0f, 0.0f, 0.00390625f, 0.00390625f, 0, 0, 0, 0},  // a speck on a centre still has it
+        {1.75f, 1.25f, 2.25f, 1.75f, 2, 2, 2, 1},      // between two rows of centres: nothing
+        {10.5f, 0.0f, 10.75f, 20.0f, 11, 10, 0, 19},   // between two columns: nothing
+        {10.75f, 0.0f, 11.25f, 20.0f, 11, 11, 0, 19},
+        {10.0f, 7.0f, 11.0f, 7.5f, 10, 10, 7, 7},
+        {0.5f, 8.5f, 23.5f, 9.5f, 1, 23, 9, 9},        // 23 pixels: whole groups of four and a tail
+        {-0.5f, 12.25f, 4.75f, 13.0f, 0, 4, 13, 12},
+        {-3.5f, -2.5f, 1.5f, 0.5f, 0, 1, 0, 0},        // cut at the top-left of the screen
+        {29.5f, 30.5f, 34.5f, 40.0f, 30, 31, 31, 31},  // and at its bottom-right
+        {-0.5f, -0.5f, 31.5f, 31.5f, 0, 31, 0, 31},
+        {31.5f, 31.5f, 40.0f, 40.0f, 32, 31, 32, 31},
+        {-10.0f, -10.0f, 0.0f, 0.0f, -9, -1, -9, -1},
+    };
+    const uint32_t colour = 0xFF303030;  // added: a pixel drawn twice shows 0xFF606060
+    for (const CASE& c : cases) {
+        std::set<std::pair<int, int>> expect = Rect(std::max(c.C0, 0), std::max(c.R0, 0), c.C1 + 1, c.R1 + 1);
+        for (int mirror = 0; mirror < 4; mirror++) {
+            // Mirrored corners, as a negative zoom gives them: the first corner on the right or the bottom.
+            float l = mirror & 1 ? c.X1 : c.X0, r = mirror & 1 ? c.X0 : c.X1;
+            float t = mirror & 2 ? c.Y1 : c.Y0, b = mirror & 2 ? c.Y0 : c.Y1;
+            for (int path = 0; path < QUADPATHS; path++) {
+                if (path == CULLED_STRIP && mirror != 0) continue;  // culling keeps one winding only
+                SCOPED_TRACE(testing::Message() << "quad " << c.X0 << "," << c.Y0 << " to " << c.X1 << "," << c.Y1 << " mirror "
+                                                << mirror << " through " << QUADPATH_NAMES[path]);
+                D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+                Blend(2);
+                float z = Depth(10);
+                DrawUpright(D.get(), QUADPATH(path), Vtx(l, t, z, colour, 0, 0, 0), Vtx(l, b, z, colour, 0, 0, 0),
+                            Vtx(r, t, z, colour, 0, 0, 0), Vtx(r, b, z, colour, 0, 0, 0));
+                Read();
+                EXPECT_EQ(Lit(), expect);
+                for (auto [x, y] : Lit()) EXPECT_EQ(Px(x, y), colour) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Texels of an upright quad at fractional positions: the rectangle and the triangles take the same
+// texel at every pixel centre, and with point sampling that texel is floor(u * width) of the
+// attribute at the centre.
+TEST_F(REFERENCE, UprightQuadTexelsAgreeOnEveryPath)
+{
+    // Four by two texels, each one its own colour.
+    std::vector<uint32_t> tex(8);
+    for (uint32_t i = 0; i < 8; i++) tex[i] = 0xFF000000u | (i + 1) * 0x101010u;
+    ZD_GFXTEXTURE* t = Texture(4, 2, tex);
+    ASSERT_TRUE(t);
+    struct CASE {
+        float X0, Y0, X1, Y1;
+        float U0, V0, U1, V1;
+        int C0, R0;             // first covered pixel
+        int Cols, Rows;         // covered size
+        std::vector<int> Texel;  // texel index at each covered pixel, row by row (point sampling)
+    } cases[] = {
+        // One texel per pixel from a quarter pixel off: u * 4 at the centres 3..6 is 0.75 .. 3.75.
+        {2.25f, 1.75f, 6.25f, 3.75f, 0, 0, 1, 1, 3, 2, 4, 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {2.75f, 1.25f, 6.75f, 3.25f, 0, 0, 1, 1, 3, 2, 4, 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        // Twice the size: 8 by 4 pixels; u * 4 at the centres 3..10 is (x - 2.5) / 2.
+        {2.5f, 0.5f, 10.5f, 4.5f, 0, 0, 1, 1, 3, 1, 8, 4,
+         {0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 4, 4, 5, 5, 6, 6, 7, 7}},
+        // Mirrored in u: the right edge shows texel 0.
+        {2.25f, 1.75f, 6.25f, 3.75f, 1, 0, 0, 1, 3, 2, 4, 2, {3, 2, 1, 0, 7, 6, 5, 4}},
+        // Half the size: 2 by 1 pixels; at the centres (1, 1) and (2, 1) u * 4 is 1.5 and 3.5, v * 2 is 1.5.
+        {0.25f, 0.25f, 2.25f, 1.25f, 0, 0, 1, 1, 1, 1, 2, 1, {5, 7}},
+    };
+    D->SetTexture(0, t);
+    for (const CASE& c : cases) {
+        std::vector<uint32_t> shots[QUADPATHS];
+        for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
+            for (int path = 0; path < QUADPATHS; path++) {
+                if (path == CULLED_STRIP && c.U0 > c.U1) continue;
+                SCOPED_TRACE(testing::Message() << "quad " << c.X0 << "," << c.Y0 << " u " << c.U0 << ".." << c.U1 << " filter "
+                                                << filter << " through " << QUADPATH_NAMES[path]);
+                D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+                Filter(filter);
+                Address(GFX_ADDRESS_CLAMP);
+                float z = Depth(10);
+                DrawUpright(D.get(), QUADPATH(path), Vtx(c.X0, c.Y0, z, WHITE, 0, c.U0, c.V0), Vtx(c.X0, c.Y1, z, WHITE, 0, c.U0, c.V1),
+                            Vtx(c.X1, c.Y0, z, WHITE, 0, c.U1, c.V0), Vtx(c.X1, c.Y1, z, WHITE, 0, c.U1, c.V1));
+                Read();
+                EXPECT_EQ(Lit(), Rect(c.C0, c.R0, c.C0 + c.Cols, c.R0 + c.Rows));
+                if (filter == GFX_FILTER_POINT) {
+                    for (int y = 0; y < c.Rows; y++)
+                        for (int x = 0; x < c.Cols; x++)
+                            EXPECT_EQ(Px(uint32_t(c.C0 + x), uint32_t(c.R0 + y)), tex[size_t(c.Texel[size_t(y * c.Cols + x)])])
+                                << "at " << c.C0 + x << "," << c.R0 + y;
+                } else if (path != STRIP) {
+                    EXPECT_EQ(Pixels, shots[STRIP]) << "differs from the strip";
+                }
+                shots[path] = Pixels;
+            }
+        }
+    }
+    delete t;
+}
+
 TEST_F(REFERENCE, RotatedQuadsAndFansDrawNoPixelTwice)
 {
     Blend(2);
