@@ -307,6 +307,43 @@ TEST_F(ScrollDrawTest, WithoutWrapNothingLiesLeftOfTheMap)
     EXPECT_EQ(Device.Draws[0][2].U, 32.0f / 256.0f);
 }
 
+TEST_F(ScrollDrawTest, TileCornersAndTextureRectangleOfEveryVertex)
+{
+    // Tiles of 32 by 16 pixels; the one present tile, at map column 1 and row 0, shows tile
+    // column 5 and row 3 of bank 2, a 256 by 64 image.
+    ASSERT_TRUE(Map.Resize(3, 2));
+    Map.TipSize = {32, 16};
+    BuildBank(Map.BankList[2], 256, 64);
+    Map.GetTip(1, 0)->Word = 1u | 2u << 9 | 5u << 13 | 3u << 19;
+    System.PlayW = 64, System.PlayH = 16;
+    ZR_SCROLL_DRAW r;
+    r.pMap = &Map;
+    r.ScrollX = 10, r.ScrollY = 4;
+    r.Priority = 300, r.Diffuse = 0x80FFFFFFu, r.Specular = 0x00010203u;
+    DrawScroll(r);
+    ASSERT_EQ(Device.Draws.size(), 1u);
+    const auto& v = Device.Draws[0];
+    ASSERT_EQ(v.size(), 6u);
+    // Left 32 - 10 - 0.5, top 0 - 4 - 0.5; u from 5 * 32 / 256, v from 3 * 16 / 64.
+    const float x[4] = {21.5f, 21.5f, 53.5f, 53.5f}, y[4] = {-4.5f, 11.5f, -4.5f, 11.5f};
+    const float u[4] = {0.625f, 0.625f, 0.75f, 0.75f}, tv[4] = {0.75f, 1.0f, 0.75f, 1.0f};
+    const int corner[6] = {0, 1, 2, 1, 2, 3};  // top-left, bottom-left, top-right, bottom-left, top-right, bottom-right
+    for (int i = 0; i < 6; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(v[size_t(i)].X, x[corner[i]]);
+        EXPECT_EQ(v[size_t(i)].Y, y[corner[i]]);
+        EXPECT_EQ(v[size_t(i)].U, u[corner[i]]);
+        EXPECT_EQ(v[size_t(i)].V, tv[corner[i]]);
+        EXPECT_EQ(v[size_t(i)].Z, 1.0f - 300.0f * (1.0f / 65535.0f));
+        EXPECT_EQ(v[size_t(i)].Diffuse, 0x80FFFFFFu);
+        EXPECT_EQ(v[size_t(i)].Specular, 0x00010203u);
+    }
+    std::vector<uint32_t> textures;
+    for (auto& c : Device.Calls)
+        if (c.What == "Texture") textures.push_back(c.B);
+    EXPECT_EQ(textures, (std::vector<uint32_t>{uint32_t(Map.BankList[2]->pHandle->Id)}));
+}
+
 TEST_F(ScrollDrawTest, BatchesOf170QuadsSplitWhereTheTextureChanges)
 {
     MakeMap(64, 64, 1);
