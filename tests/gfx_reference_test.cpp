@@ -239,7 +239,6 @@ TEST_F(REFERENCE, UprightQuadTexelsAgreeOnEveryPath)
         std::vector<uint32_t> shots[QUADPATHS];
         for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
             for (int path = 0; path < QUADPATHS; path++) {
-                if (path == CULLED_STRIP && c.U0 > c.U1) continue;
                 SCOPED_TRACE(testing::Message() << "quad " << c.X0 << "," << c.Y0 << " u " << c.U0 << ".." << c.U1 << " filter "
                                                 << filter << " through " << QUADPATH_NAMES[path]);
                 D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
