@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "recording_device.h"
@@ -237,19 +238,44 @@ TEST_F(DrawTest, ModesAreSetFilterBlendAddressThenTextureAndFormat)
 
 TEST_F(DrawTest, MarkerIsAnUntexturedSquareInItsColour)
 {
-    ZR_SPRITE_DRAW r;
-    r.X = 40, r.Y = 30;
-    r.Blend = 2;  // modes are not touched
-    DrawMarker(r, 2);
-    ASSERT_EQ(Device.Draws.size(), 1u);
-    const auto& v = Device.Draws[0];
-    EXPECT_EQ(v[0].X, 23.5f);
-    EXPECT_EQ(v[0].Y, 13.5f);
-    EXPECT_EQ(v[3].X, 55.5f);
-    EXPECT_EQ(v[3].Y, 45.5f);
-    EXPECT_EQ(v[0].Diffuse, 0xFF0000FFu);
-    EXPECT_EQ(v[0].Specular, 0u);
-    EXPECT_EQ(System.CacheBlend, 0);
+    // Corners at (-16, -16), (-16, 16), (16, -16), (16, 16) from (40, 30), turned and scaled.
+    struct CASE {
+        int32_t Angle, Zoom, Index;
+        CORNERS Expect;
+        uint32_t Colour;
+    } cases[] = {
+        {0, 65536, 2, {{23.5f, 23.5f, 55.5f, 55.5f}, {13.5f, 45.5f, 13.5f, 45.5f}}, 0xFF0000FFu},
+        {0, 65536, 0, {{23.5f, 23.5f, 55.5f, 55.5f}, {13.5f, 45.5f, 13.5f, 45.5f}}, 0xFFFF0000u},
+        {0, 65536, 1, {{23.5f, 23.5f, 55.5f, 55.5f}, {13.5f, 45.5f, 13.5f, 45.5f}}, 0xFF00FF00u},
+        {0, 65536, 3, {{23.5f, 23.5f, 55.5f, 55.5f}, {13.5f, 45.5f, 13.5f, 45.5f}}, 0xFFFFFFFFu},
+        // A quarter turn at half size: (dx, dy) to (-dy, dx) / 2.
+        {16384, 32768, 0, {{47.5f, 31.5f, 47.5f, 31.5f}, {21.5f, 21.5f, 37.5f, 37.5f}}, 0xFFFF0000u},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.Angle << " zoom " << c.Zoom << " colour " << c.Index);
+        Device.Calls.clear();
+        Device.Draws.clear();
+        System.CacheTextureId = 99;  // something else was set before
+        ZR_SPRITE_DRAW r;
+        r.X = 40, r.Y = 30, r.Priority = 2000.0f, r.Angle = c.Angle, r.Zoom = c.Zoom;
+        r.Blend = 2;  // modes are not touched
+        DrawMarker(r, c.Index);
+        ASSERT_EQ(Device.Draws.size(), 1u);
+        EXPECT_EQ(Device.Calls.back(), (CALL{"Draw", GFX_TRIANGLESTRIP, 2, 32}));
+        EXPECT_NE(std::find(Device.Calls.begin(), Device.Calls.end(), CALL{"Texture", 0, 0}), Device.Calls.end());
+        const auto& v = Device.Draws[0];
+        ASSERT_EQ(v.size(), 4u);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_NEAR(v[size_t(i)].X, c.Expect.X[i], 1e-3) << "corner " << i;
+            EXPECT_NEAR(v[size_t(i)].Y, c.Expect.Y[i], 1e-3) << "corner " << i;
+            EXPECT_EQ(v[size_t(i)].Z, 1.0f - 2000.0f * (1.0f / 65535.0f)) << "corner " << i;
+            EXPECT_EQ(v[size_t(i)].Diffuse, c.Colour) << "corner " << i;
+            EXPECT_EQ(v[size_t(i)].Specular, 0u) << "corner " << i;
+            EXPECT_EQ(v[size_t(i)].U, 0.0f) << "corner " << i;
+            EXPECT_EQ(v[size_t(i)].V, 0.0f) << "corner " << i;
+        }
+        EXPECT_EQ(System.CacheBlend, 0);
+    }
 }
 
 class ScrollDrawTest : public DrawTest {
@@ -540,6 +566,33 @@ TEST_F(GlyphCellTest, TurnedTextKeepsEachCellAndAdvancesAlongTheTurn)
     ExpectCell(v, 12, {26 / 32.0f, 0.25f, 27 / 32.0f, 0.5f});
 }
 
+TEST_F(GlyphCellTest, CentredTextMovesThePenBackByHalfItsTurnedSize)
+{
+    // "BZ" measures 16 by 16 (no spacing). Centred, the pen starts at
+    // (x - (C W/2 - S H/2), y + H/2 - (S W/2 + C H/2)): at angle 0 that is (x - 8, y);
+    // a quarter turn (C 0, S 1) gives (x + 8, y + 8 - 8) = (x + 8, y).
+    struct CASE {
+        int32_t Angle;
+        float PenX, PenY;
+        float Dx, Dy;  // where the top-left corner offset (-2, -4) lands from the pen
+    } cases[] = {
+        {0, 32, 20, -2, -4},
+        {16384, 48, 20, 4, -2},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Angle);
+        Device.Draws.clear();
+        ZR_TEXT_DRAW r;
+        r.pFont = &Font;
+        r.X = 40, r.Y = 20, r.Centre = true, r.Angle = c.Angle;
+        DrawTextString(r, "BZ");
+        ASSERT_EQ(Device.Draws.size(), 1u);
+        ASSERT_EQ(Device.Draws[0].size(), 12u);
+        EXPECT_NEAR(Device.Draws[0][0].X, c.PenX + c.Dx - 0.5f, 1e-3);
+        EXPECT_NEAR(Device.Draws[0][0].Y, c.PenY + c.Dy - 0.5f, 1e-3);
+    }
+}
+
 TEST_F(GlyphCellTest, GlyphsOfAnotherBankGoOutInTheirOwnDraw)
 {
     ZR_TEXT_DRAW r;
@@ -563,23 +616,50 @@ TEST_F(GlyphCellTest, GlyphsOfAnotherBankGoOutInTheirOwnDraw)
 TEST_F(DrawTest, MeshStripsSumTheEffectGrids)
 {
     AddPattern(8, 8, 4, 4);
+    // Grids of 2 by 2 cells, 3 by 3 points. The first effect's point (row i, column j) sits at
+    // (10 j, 20 i) with texture (j/4, i/2); the second adds (1 + j, 2 + i) and (1/8, (i + 1)/16).
     ZR_VERTEX a[9] = {}, b[9] = {};
-    for (int i = 0; i < 9; i++) {
-        a[i].X = float(i % 3) * 10, a[i].Y = float(i / 3) * 10, a[i].Diffuse = 0xFF112233u;
-        b[i].X = 1.0f, b[i].U = 0.5f, b[i].Diffuse = 0xFFFFFFFFu;
-    }
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) {
+            ZR_VERTEX& p = a[i * 3 + j];
+            p.X = 10.0f * j, p.Y = 20.0f * i, p.U = 0.25f * j, p.V = 0.5f * i;
+            p.Z = 0.25f, p.Rhw = 0.75f, p.Diffuse = 0xFF112233u, p.Specular = 0x00010203u;
+            ZR_VERTEX& q = b[i * 3 + j];
+            q.X = 1.0f + j, q.Y = 2.0f + i, q.U = 0.125f, q.V = 0.0625f * (i + 1);
+            q.Z = 0.5f, q.Rhw = 0.5f, q.Diffuse = 0xFFFFFFFFu, q.Specular = 0x00FFFFFFu;
+        }
     ZR_MESHGRID grids[2] = {{2, 2, a}, {2, 2, b}};
-    ZR_SPRITE_DRAW r;
-    r.pSprite = &Sprite;
-    r.PatternIndex = -1;  // drawn as pattern 0 here
-    DrawSpriteMeshGrids(r, grids, 2);
-    ASSERT_EQ(Device.Draws.size(), 2u);
-    EXPECT_EQ(Device.Calls.back(), (CALL{"Draw", GFX_TRIANGLESTRIP, 4, 32}));
-    const auto& row1 = Device.Draws[1];
-    EXPECT_EQ(row1[0].X, 1.0f);   // grid (1, 0) plus the second effect
-    EXPECT_EQ(row1[1].Y, 20.0f);  // grid (2, 0)
-    EXPECT_EQ(row1[2].U, 0.5f);
-    EXPECT_EQ(row1[2].Diffuse, 0xFF112233u);  // colours stay those of the first effect
+    for (int effects : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << effects << " effects");
+        Device.Calls.clear();
+        Device.Draws.clear();
+        ZR_SPRITE_DRAW r;
+        r.pSprite = &Sprite;
+        r.PatternIndex = -1;  // drawn as pattern 0 here
+        DrawSpriteMeshGrids(r, grids, effects);
+        EXPECT_EQ(r.pPattern, Sprite.PtnList[0]);
+        ASSERT_EQ(Device.Draws.size(), 2u);  // one strip per cell row
+        EXPECT_EQ(Device.Calls.back(), (CALL{"Draw", GFX_TRIANGLESTRIP, 4, 32}));
+        for (int row = 0; row < 2; row++) {
+            const auto& strip = Device.Draws[size_t(row)];
+            ASSERT_EQ(strip.size(), 6u);
+            for (int k = 0; k < 6; k++) {
+                // Strip vertex 2j is point (row, j), 2j + 1 point (row + 1, j).
+                int i = row + k % 2, j = k / 2;
+                bool sum = effects == 2;
+                const ZD_GFXVERTEX& v = strip[size_t(k)];
+                EXPECT_EQ(v.X, 10.0f * j + (sum ? 1.0f + j : 0.0f)) << "row " << row << " vertex " << k;
+                EXPECT_EQ(v.Y, 20.0f * i + (sum ? 2.0f + i : 0.0f)) << "row " << row << " vertex " << k;
+                EXPECT_EQ(v.U, 0.25f * j + (sum ? 0.125f : 0.0f)) << "row " << row << " vertex " << k;
+                EXPECT_EQ(v.V, 0.5f * i + (sum ? 0.0625f * (i + 1) : 0.0f)) << "row " << row << " vertex " << k;
+                // Depth and colours stay those of the first effect.
+                EXPECT_EQ(v.Z, 0.25f);
+                EXPECT_EQ(v.Rhw, 0.75f);
+                EXPECT_EQ(v.Diffuse, 0xFF112233u);
+                EXPECT_EQ(v.Specular, 0x00010203u);
+            }
+        }
+    }
 }
 
 }  // namespace
