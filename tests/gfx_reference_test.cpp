@@ -72,26 +72,28 @@ std::set<std::pair<int, int>> Rect(int x0, int y0, int x1, int y1)  // [x0, x1) 
 
 TEST_F(REFERENCE, OneToOneSpriteCopiesTexelsWithEitherFilter)
 {
-    std::vector<uint32_t> tex(4 * 4);
-    for (uint32_t i = 0; i < tex.size(); i++) tex[i] = 0xFF000000 | (i * 16) << 16 | (255 - i * 16) << 8 | (i * 7);
-    ZD_GFXTEXTURE* t = Texture(4, 4, tex);
+    // 13 by 3 texels, all different: rows longer than a few groups of four, with a tail.
+    const uint32_t TW = 13, TH = 3;
+    std::vector<uint32_t> tex(TW * TH);
+    for (uint32_t i = 0; i < tex.size(); i++) tex[i] = 0xFF000000 | (i * 6) << 16 | (255 - i * 6) << 8 | (i * 5);
+    ZD_GFXTEXTURE* t = Texture(TW, TH, tex);
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->Width, 4u);
-    EXPECT_EQ(t->Height, 4u);
+    EXPECT_EQ(t->Width, TW);
+    EXPECT_EQ(t->Height, TH);
     D->SetTexture(0, t);
     // Culling that keeps the quad's winding takes the triangles, not the upright-quad shortcut.
     for (uint32_t cull : {GFX_CULL_NONE, GFX_CULL_CW})
-    for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
-        SCOPED_TRACE(testing::Message() << "filter " << filter << " cull " << cull);
-        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
-        D->SetRenderState(GFX_RS_CULLMODE, cull);
-        Filter(filter);
-        Draw(Quad(5, 7, 4, 4, 100));
-        Read();
-        for (uint32_t y = 0; y < 4; y++)
-            for (uint32_t x = 0; x < 4; x++) EXPECT_EQ(Px(5 + x, 7 + y), tex[y * 4 + x]) << x << "," << y;
-        EXPECT_EQ(Lit(), Rect(5, 7, 9, 11));
-    }
+        for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
+            SCOPED_TRACE(testing::Message() << "filter " << filter << " cull " << cull);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            D->SetRenderState(GFX_RS_CULLMODE, cull);
+            Filter(filter);
+            Draw(Quad(5, 7, float(TW), float(TH), 100));
+            Read();
+            for (uint32_t y = 0; y < TH; y++)
+                for (uint32_t x = 0; x < TW; x++) EXPECT_EQ(Px(5 + x, 7 + y), tex[y * TW + x]) << x << "," << y;
+            EXPECT_EQ(Lit(), Rect(5, 7, 5 + int(TW), 7 + int(TH)));
+        }
     delete t;
 }
 
