@@ -266,6 +266,54 @@ TEST_F(REFERENCE, UprightQuadTexelsAgreeOnEveryPath)
     delete t;
 }
 
+// Slanted edges that pass through pixel centres on some rows: a centre on a left edge is in, one
+// on a right edge is out. Each triangle is given by corners offset from (10, 4), and the expected
+// pixels of each row by hand: an edge x = x0 + k (y - y0) bounds the row through centre y.
+TEST_F(REFERENCE, SlantedEdgesThroughPixelCentres)
+{
+    struct ROW {
+        int Y, First, Last;
+    };
+    struct CASE {
+        float X[3], Y[3];
+        std::vector<ROW> Rows;
+    } cases[] = {
+        // Right edge x = y / 2: columns 0 to ceil(y / 2) - 1; on even rows its centre is left out.
+        {{0, 4, 0}, {0, 8, 8}, {{1, 0, 0}, {2, 0, 0}, {3, 0, 1}, {4, 0, 1}, {5, 0, 2}, {6, 0, 2}, {7, 0, 3}}},
+        // Left edge x = 8 - y / 2: columns ceil(8 - y / 2) to 7; on even rows its centre is taken.
+        {{8, 8, 4}, {0, 8, 8}, {{2, 7, 7}, {3, 7, 7}, {4, 6, 7}, {5, 6, 7}, {6, 5, 7}, {7, 5, 7}}},
+        // Right edge x = y / 3, through a centre every third row.
+        {{0, 3, 0}, {0, 9, 9}, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 1}, {5, 0, 1}, {6, 0, 1}, {7, 0, 2}, {8, 0, 2}}},
+        // Left edge x = 3 - y / 3.
+        {{3, 3, 0}, {0, 9, 9}, {{3, 2, 2}, {4, 2, 2}, {5, 2, 2}, {6, 1, 2}, {7, 1, 2}, {8, 1, 2}}},
+        // A shallow right edge x = 2.5 y: columns 0 to ceil(2.5 y) - 1.
+        {{0, 10, 0}, {0, 4, 4}, {{1, 0, 2}, {2, 0, 4}, {3, 0, 7}}},
+        // Both edges slanted, apex on a centre at the top: x from 4 - y / 2 (in) to 4 + y / 2 (out).
+        {{4, 8, 0}, {0, 8, 8}, {{0, 4, 3}, {1, 4, 4}, {2, 3, 4}, {3, 3, 5}, {4, 2, 5}, {5, 2, 6}, {6, 1, 6}, {7, 1, 7}}},
+    };
+    const uint32_t colour = 0xFF303030;
+    for (const CASE& c : cases) {
+        std::set<std::pair<int, int>> expect;
+        for (const ROW& r : c.Rows)
+            for (int x = r.First; x <= r.Last; x++) expect.insert({10 + x, 4 + r.Y});
+        for (int order = 0; order < 2; order++) {  // both windings
+            SCOPED_TRACE(testing::Message() << "triangle " << c.X[0] << "," << c.Y[0] << " " << c.X[1] << "," << c.Y[1] << " "
+                                            << c.X[2] << "," << c.Y[2] << " order " << order);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            Blend(2);
+            ZD_GFXVERTEX v[3];
+            for (int i = 0; i < 3; i++) {
+                int k = order ? 2 - i : i;
+                v[i] = Vtx(10 + c.X[k], 4 + c.Y[k], 0.5f, colour, 0, 0, 0);
+            }
+            ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, v, 32), 0);
+            Read();
+            EXPECT_EQ(Lit(), expect);
+            for (auto [x, y] : Lit()) EXPECT_EQ(Px(x, y), colour) << "at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(REFERENCE, RotatedQuadsAndFansDrawNoPixelTwice)
 {
     Blend(2);
