@@ -160,8 +160,10 @@ void ZR_REPLAY::MarkStage(int32_t stage)
 bool ZR_REPLAY::SeekStage(int32_t stage)
 {
     int32_t count = ReadableCount();
-    uint32_t marker = ENTRY_STAGE | (uint32_t(static_cast<uint16_t>(stage)) << 16);
-    for (int32_t i = 0; i < count; i++) {
+    // A marker holds 16 bits of stage: a stage beyond them has none.
+    bool markable = stage >= 0 && stage <= 0xFFFF;
+    uint32_t marker = ENTRY_STAGE | (static_cast<uint32_t>(stage) << 16);
+    for (int32_t i = 0; markable && i < count; i++) {
         if (pEntries[i] == marker) {
             Position = i + 1;
             return true;
