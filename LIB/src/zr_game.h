@@ -176,6 +176,9 @@ public:
     int32_t UpdateScene();
     int32_t UpdatePause();
     int32_t UpdateGameOver();
+    // Enters the play of the first player into the high-score table (zr_score.cpp); the replay slot
+    // of the new row, or -1.
+    int32_t EnterHighScore(int32_t stage);
 
 private:
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
