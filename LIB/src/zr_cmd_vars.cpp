@@ -290,8 +290,8 @@ int32_t ZR_SCRIPT::CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         break;
     case PROP_LIFE: exchange(o.Life); break;
     case PROP_LIFE_MAX: {
-        // A ship's maximum is its player's; any other object's is its definition's, shared by
-        // every object of that definition.
+        // Kept: a ship's maximum is its player's; any other object's is its definition's, so a
+        // write reaches every object of that definition and stays for the rest of the run.
         int32_t* max = player ? &player->MaxLife : o.pDef ? &o.pDef->Param[LIFE_PARAM] : nullptr;
         if (!max) break;
         if (set)
