@@ -65,6 +65,15 @@ protected:
 };
 
 const std::string Player = std::string(ZD_BIN_DIR) + "/player";
+
+// Runs the player, and once it catches SIGTERM (its start-up has installed the handler) lets it
+// run a second more and sends the signal, which must reach it as the window closing; prints
+// "exit=N". A load on the machine delays the signal, never the verdict; 30 s end it regardless.
+const std::string PlayThenTerminate =
+    "( " + Player + " & p=$!; (sleep 30; kill -KILL $p) >/dev/null 2>&1 & guard=$!; "
+    "for i in $(seq 300); do m=$(awk '/^SigCgt/{print $2}' /proc/$p/status 2>/dev/null); "
+    "[ -n \"$m\" ] && [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.1; done; "
+    "sleep 1; kill -TERM $p 2>/dev/null; wait $p; echo exit=$?; kill $guard 2>/dev/null )";
 const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
 const std::string LoadFailed = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xAE\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF";  // "ファイルの読み込み"
 
@@ -91,7 +100,7 @@ TEST_F(EndToEnd, PlayerStartsAndQuitsCleanly)
     WriteGame();
     // A terminating signal reaches the game as the window closing.
     int status = -1;
-    std::string out = Shell(InDir("( timeout -s KILL 30 " + Player + " & p=$!; sleep 2; kill -TERM $p; wait $p; echo exit=$? )"), &status);
+    std::string out = Shell(InDir(PlayThenTerminate), &status);
     EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
     EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
 }
@@ -223,7 +232,7 @@ TEST_F(EndToEnd, PlayerStartsWithAnyLoadingPicture)
             f.write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
         }
         int status = -1;
-        std::string out = Shell(InDir("( timeout -s KILL 30 " + Player + " & p=$!; sleep 2; kill -TERM $p; wait $p; echo exit=$? )"), &status);
+        std::string out = Shell(InDir(PlayThenTerminate), &status);
         EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
         EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
     }

@@ -188,8 +188,10 @@ void ZD_FILESYS::StopLoader()
     if (!hThread.joinable()) return;
     {
         std::lock_guard<std::mutex> hold(Lock);
-        StopRequest = true;
+        // Cleared before the request: the thread reads the request without the lock and may stop
+        // at once, and its "stopped" must not then be overwritten.
         Stopped = false;
+        StopRequest = true;
     }
     while (!Stopped) SleepOneMs();
     hThread.join();
