@@ -7,6 +7,7 @@
 
 #include "recording_device.h"
 #include "zd_object.h"
+#include "zd_project.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
 #include "zd_texture.h"
@@ -27,6 +28,7 @@ protected:
     ZD_SPRITE Sprite;
     ZR_SPRITE_DRAW Record;
     std::unique_ptr<ZR_GAME> Game;
+    ZD_PROJECT Project;
 
     void SetUp() override
     {
@@ -46,10 +48,13 @@ protected:
         Record.Specular = 0x00010203u;
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
+        Game->PlayRect = ZD_RECTI{0, 0, 384, 448};
+        Game->pProject = &Project;
     }
     void TearDown() override
     {
         Game.reset();
+        Project.Resources.Count = 0;
         Sprite.Clear();
         System.pDevice = nullptr;
     }
@@ -237,6 +242,38 @@ TEST_F(EffectTest, GridSizesOutsideOneTo256GiveNoGridAndNoActiveEffect)
             EXPECT_EQ(base.GridH, c.DivY + 1);
         }
     }
+}
+
+TEST_F(EffectTest, AnObjectWhoseEffectsHaveNoGridDrawsThePlainSprite)
+{
+    struct {
+        int32_t Div;
+        size_t Draws, Vertices;
+    } cases[] = {{0, 1, 4}, {300, 1, 4}, {2, 2, 6}};
+    std::vector<std::unique_ptr<ZD_OBJECT>> defs;
+    for (auto& c : cases) {
+        defs.push_back(std::make_unique<ZD_OBJECT>());
+        ZD_OBJECT& def = *defs.back();
+        def.SprGuids.Add(ZD_GUID{1, &Sprite});
+        def.Attrib = 1u << ZR_OBJECT::ATTR_STAYOFFSCREEN;
+        def.Param[0] = 1;  // pattern 1
+        def.Effects.Add(ZD_OBJECT::NewEffect(ZD_OBJECT_EFF::RASX));
+        def.Effects[0]->Enabled = true;
+        def.Effects[0]->DivX = def.Effects[0]->DivY = c.Div;
+        static_cast<ZD_OBJECT_RASX*>(def.Effects[0])->Param[0] = 0;  // no displacement: the grid as it is
+        ZR_OBJECT* o = Game->CreateObject(&def, nullptr);
+        ASSERT_EQ(o->MeshEffects.Count, 2) << c.Div;
+        o->Local.X = o->World.X = 100.0f;
+        o->Local.Y = o->World.Y = 50.0f;
+        ASSERT_TRUE(o->Update());
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_MESH), c.Draws == 2) << c.Div;
+        Device.Draws.clear();
+        o->Draw();
+        ASSERT_EQ(Device.Draws.size(), c.Draws) << c.Div;
+        EXPECT_EQ(Device.Draws[0].size(), c.Vertices) << c.Div;
+        EXPECT_EQ(Device.Draws[0][0].X, 100.0f - 8.0f - 0.5f) << c.Div;
+    }
+    Game.reset();  // before the definitions go
 }
 
 TEST_F(EffectTest, GridsStartZeroedAndPatternMinusOneBuildsNothing)

@@ -110,7 +110,7 @@ void ZR_JOINTCHAIN::SolveReach(int32_t angle, float x, float y, float targetX, f
         Normalise(wx, wy);
         float d = wx * ux + wy * uy;
         if (d >= REACH_DONE) continue;
-        // Rounding can carry a dot product of unit vectors just past 1 or -1.
+        // Rounding can carry a dot product of unit vectors just past -1 (past 1 it is on target).
         if (d < -1.0f) d = -1.0f;
         float delta = acosf(d);
         if (delta > j.MaxDelta) delta = j.MaxDelta;
