@@ -1,8 +1,56 @@
 #include "zr_joint.h"
 
-#include "zd_debug.h"
+#include <cmath>
+#include <vector>
 
-// The chain's controls and its drawing come with the joint code; until then a chain holds still.
+#include "zd_math.h"
+#include "zd_system.h"
+#include "zr_draw.h"
+#include "zr_game.h"
+#include "zr_object.h"
+
+namespace {
+
+constexpr float REACH_DONE = 0.9999f;
+constexpr float HALF_TURN = 3.14159f;
+constexpr float FULL_TURN = 6.28318f;
+constexpr float QUARTER_TURN = 1.5707951f;
+
+// An angle's low 16 bits as a signed turn, in radians.
+float Radians(int32_t angle)
+{
+    return static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
+}
+
+// Radians to a 16-bit angle; NaN and overflow land on the truncation's INT32_MIN, whose low bits are 0.
+int32_t Angle16(float radians)
+{
+    return TruncToInt(radians * RADIAN_TO_ANGLE) & 0xFFFF;
+}
+
+void Normalise(float& x, float& y)
+{
+    float length = sqrtf(x * x + y * y);
+    if (length != 0.0f) {
+        x /= length;
+        y /= length;
+    }
+}
+
+// Direction from joint j toward the point (x, y), with 0 pointing down the screen.
+int32_t Toward(const ZR_OBJECT_JOINT& j, float x, float y)
+{
+    return Angle16(atan2f(y - j.DrawY, x - j.DrawX) - QUARTER_TURN);
+}
+
+void Place(ZR_OBJECT_JOINT& j, float x, float y, int32_t angle)
+{
+    j.DrawX = j.X = x;
+    j.DrawY = j.Y = y;
+    j.AbsAngle = angle;
+}
+
+}  // namespace
 
 ZR_JOINTCHAIN::~ZR_JOINTCHAIN()
 {
@@ -11,12 +59,169 @@ ZR_JOINTCHAIN::~ZR_JOINTCHAIN()
     delete[] pTrace;
 }
 
-void ZR_JOINTCHAIN::Update(int32_t, float, float, float, float)
+void ZR_JOINTCHAIN::Update(int32_t angle, float x, float y, float targetX, float targetY)
 {
-    ZD_NOT_BUILT("ZR_JOINTCHAIN::Update");
+    switch (Control) {
+    case CONTROL_REACH: SolveReach(angle, x, y, targetX, targetY); break;
+    case CONTROL_TRACE: FollowTrace(angle, x, y); break;
+    case CONTROL_ROPE: FollowRope(angle, x, y); break;
+    default: break;
+    }
 }
 
-void ZR_JOINTCHAIN::Draw(const ZR_SPRITE_DRAW&, float, float)
+void ZR_JOINTCHAIN::Layout()
 {
-    ZD_NOT_BUILT("ZR_JOINTCHAIN::Draw");
+    if (Joints.Count == 0) return;
+    float x = Joints[0]->X, y = Joints[0]->Y;
+    int32_t a = BaseAngle;
+    for (ZR_OBJECT_JOINT* j : Joints) {
+        a = WrapAdd(a, j->RelAngle);
+        j->X = x;
+        j->Y = y;
+        j->AbsAngle = a;
+        float theta = Radians(a);
+        x -= sinf(theta) * j->MinDis;
+        y += cosf(theta) * j->MinDis;
+    }
+}
+
+void ZR_JOINTCHAIN::SolveReach(int32_t angle, float x, float y, float targetX, float targetY)
+{
+    const int32_t n = Joints.Count;
+    if (n == 0) return;
+    BaseAngle = angle;
+    Joints[0]->X = x;
+    Joints[0]->Y = y;
+    const ZR_OBJECT_JOINT& end = *Joints[n - 1];
+    for (int32_t i = n - 1; i >= 0; i--) {
+        ZR_OBJECT_JOINT& j = *Joints[i];
+        Layout();
+        float ux = targetX - j.X, uy = targetY - j.Y;
+        Normalise(ux, uy);
+        float wx, wy;
+        if (i == n - 1) {
+            float theta = Radians(j.AbsAngle);
+            wx = -sinf(theta);
+            wy = cosf(theta);
+        } else {
+            wx = end.X - j.X;
+            wy = end.Y - j.Y;
+        }
+        Normalise(wx, wy);
+        float d = wx * ux + wy * uy;
+        if (d >= REACH_DONE) continue;
+        // Rounding can carry a dot product of unit vectors just past -1 (past 1 it is on target).
+        if (d < -1.0f) d = -1.0f;
+        float delta = acosf(d);
+        if (delta > j.MaxDelta) delta = j.MaxDelta;
+        float r = Radians(j.RelAngle);
+        if (wy * ux - wx * uy < 0.0f)
+            r += delta;
+        else
+            r -= delta;
+        if (r > HALF_TURN) r -= FULL_TURN;
+        if (r < -HALF_TURN) r += FULL_TURN;
+        if (r > j.MaxAngle) r = j.MaxAngle;
+        if (r < j.MinAngle) r = j.MinAngle;
+        j.RelAngle = Angle16(r);
+    }
+}
+
+void ZR_JOINTCHAIN::FollowTrace(int32_t angle, float x, float y)
+{
+    if (!pTrace || TraceLength < 1) return;
+    for (int32_t k = TraceLength - 1; k >= 1; k--) pTrace[k] = pTrace[k - 1];
+    if (!Initialised) {
+        Initialised = true;
+        for (int32_t k = 0; k < TraceLength; k++) pTrace[k] = TRACE{x, y, angle};
+    }
+    pTrace[0] = TRACE{x, y, angle};
+    int64_t s = 0;
+    for (ZR_OBJECT_JOINT* j : Joints) {
+        s += j->TraceSpan;
+        // Spans from data may add up past the history, or below its start.
+        int64_t k = s < 0 ? 0 : s >= TraceLength ? TraceLength - 1 : s;
+        const TRACE& t = pTrace[k];
+        Place(*j, t.X, t.Y, t.Angle);
+    }
+}
+
+void ZR_JOINTCHAIN::FollowRope(int32_t angle, float x, float y)
+{
+    const int32_t n = Joints.Count;
+    if (n == 0 || !pOwner || !pOwner->pGame) return;
+    const ZR_OBJECT* parent = pOwner->pGame->FindObject(pOwner->ParentSerial);
+    if (!parent) return;
+    Place(*Joints[0], x, y, angle);
+    ZR_OBJECT_JOINT& last = *Joints[n - 1];
+    // A rope of one joint: that joint sits on the parent.
+    Place(last, parent->World.X, parent->World.Y, parent->World.Angle);
+    if (!Initialised) {
+        Initialised = true;
+        for (int32_t i = 1; i < n - 1; i++) Place(*Joints[i], x, y, angle);
+    }
+    for (int32_t i = n - 2; i >= 1; i--) {
+        ZR_OBJECT_JOINT& j = *Joints[i];
+        const ZR_OBJECT_JOINT& before = *Joints[i - 1];
+        const ZR_OBJECT_JOINT& after = *Joints[i + 1];
+        j.DrawX = (before.DrawX + after.DrawX) / 2.0f;
+        j.DrawY = (before.DrawY + after.DrawY) / 2.0f;
+        j.AbsAngle = Toward(j, before.DrawX, before.DrawY);
+        j.X = j.DrawX;
+        j.Y = j.DrawY;
+    }
+    if (n >= 2) last.AbsAngle = Toward(last, Joints[n - 2]->DrawX, Joints[n - 2]->DrawY);
+}
+
+void ZR_JOINTCHAIN::Draw(const ZR_SPRITE_DRAW& record, float viewX, float viewY)
+{
+    struct QUAD {
+        ZR_VERTEX V[4];  // top-left, bottom-left, top-right, bottom-right
+        bool Built;
+    };
+    std::vector<QUAD> quads(static_cast<size_t>(Joints.Count));
+    auto build = [&](size_t i, const ZR_OBJECT_JOINT& j, int32_t x, int32_t y, int32_t a) {
+        ZR_SPRITE_DRAW r = record;
+        r.X = x;
+        r.Y = y;
+        r.Angle = a;
+        r.PatternIndex = WrapSub(j.PtnNo, 1);
+        quads[i].Built = BuildSpriteQuad(r, quads[i].V);
+    };
+    if (Control == CONTROL_REACH || Control == 1) {
+        float x = static_cast<float>(record.X), y = static_cast<float>(record.Y);
+        int32_t a = BaseAngle;
+        for (int32_t i = 0; i < Joints.Count; i++) {
+            const ZR_OBJECT_JOINT& j = *Joints[i];
+            a = WrapAdd(a, j.RelAngle);
+            build(static_cast<size_t>(i), j, TruncToInt(x), TruncToInt(y), a);
+            float theta = Radians(a);
+            x -= sinf(theta) * j.MinDis;
+            y += cosf(theta) * j.MinDis;
+        }
+    } else if (Control == CONTROL_TRACE || Control == CONTROL_ROPE) {
+        for (int32_t i = 0; i < Joints.Count; i++) {
+            const ZR_OBJECT_JOINT& j = *Joints[i];
+            build(static_cast<size_t>(i), j, TruncToInt(j.DrawX - viewX), TruncToInt(j.DrawY - viewY), j.AbsAngle);
+        }
+    } else {
+        return;
+    }
+
+    auto meet = [](ZR_VERTEX& a, ZR_VERTEX& b) {
+        a.X = b.X = (a.X + b.X) / 2.0f;
+        a.Y = b.Y = (a.Y + b.Y) / 2.0f;
+    };
+    for (size_t i = 0; i < quads.size(); i++) {
+        QUAD& q = quads[i];
+        if (!q.Built) continue;
+        if (DrawType == 1 && i + 1 < quads.size() && quads[i + 1].Built) {
+            QUAD& next = quads[i + 1];
+            meet(q.V[0], next.V[1]);
+            meet(q.V[2], next.V[3]);
+        }
+        // Kept: no texture, mode or vertex format is set here; the joints take those the owner's
+        // own drawing has just left, so they show with the texture of the owner's current pattern.
+        System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.V, ZR_STRIDE);
+    }
 }

@@ -57,4 +57,13 @@ public:
     void Update(int32_t angle, float x, float y, float targetX, float targetY);
     // The joints as patterns of the owner's sprite, right after the owner was drawn with record.
     void Draw(const ZR_SPRITE_DRAW& record, float viewX, float viewY);
+
+    // Places the joints from joint 0 outward by their relative angles and lengths.
+    void Layout();
+    // One pass of cyclic coordinate descent bending the chain toward the target.
+    void SolveReach(int32_t angle, float x, float y, float targetX, float targetY);
+    // The joints retrace the owner's own path.
+    void FollowTrace(int32_t angle, float x, float y);
+    // The chain hangs between the owner and the owner's parent.
+    void FollowRope(int32_t angle, float x, float y);
 };
