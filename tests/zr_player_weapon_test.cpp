@@ -518,4 +518,77 @@ TEST_F(WeaponTest, MainAndSubWeaponsShareButtonZeroByThePressCountdown)
     EXPECT_EQ(Player->MainPause, 4);
 }
 
+// Options 0 and 2 fire the option row, option 1 ("COMMON") the ship's rows; option 2 has lost its
+// object. Each option keeps its own limit; the ship itself never fires the option row.
+TEST_F(WeaponTest, OptionsFireTheirRowsWithTheirOwnLimits)
+{
+    constexpr uint32_t B7 = 1u << 7;
+    Def.MaxOption = 3;
+    Def.Options[1].Common = true;
+    ZD_PLAYER_BULLET* optionLine = AddLine(AddWeapon(3), 0, -2);
+    optionLine->ShotMax = 2;
+    optionLine->ShotMin = 1;
+    AddLine(AddWeapon(0), 0, -2);
+    Start();
+    ZR_OBJECT* objects[2] = {Game->CreateObject(nullptr, nullptr), Game->CreateObject(nullptr, nullptr)};
+    for (int32_t i = 0; i < 3; i++) Player->Options[i].Enabled = true;
+    Player->Options[0].pObject = objects[0];
+    Player->Options[1].pObject = objects[1];
+
+    std::vector<int32_t> counts;
+    for (int f = 0; f < 3; f++) {
+        Frame(B7);
+        counts.push_back(Player->Options[0].Shots[3].Count);
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 2}));
+    EXPECT_EQ(Player->Options[1].Shots[3].Count, 0);
+    EXPECT_EQ(Player->Options[2].Shots[3].Count, 0);
+    EXPECT_EQ(Player->Shots[3].Count, 0);
+    ZR_OBJECT* b = Player->Options[0].Shots[3][0];
+    EXPECT_EQ(b->pFirer, objects[0]);
+    EXPECT_EQ(b->ParentSerial, objects[0]->Serial);
+    EXPECT_EQ(b->pPlayer, Player);
+
+    Destroy(b);
+    EXPECT_EQ(Player->Options[0].Shots[3].Count, 1);
+    Frame(B7);
+    EXPECT_EQ(Player->Options[0].Shots[3].Count, 2);
+
+    Frame(B0);
+    EXPECT_EQ(Player->Shots[0].Count, 1);
+    EXPECT_EQ(Player->Options[1].Shots[0].Count, 1);
+    EXPECT_EQ(Player->Options[0].Shots[0].Count, 0);
+    EXPECT_EQ(Player->Options[1].Shots[0][0]->pFirer, objects[1]);
+
+    // A disabled option fires nothing.
+    Player->Options[1].Enabled = false;
+    Frame(B0);
+    EXPECT_EQ(Player->Shots[0].Count, 2);
+    EXPECT_EQ(Player->Options[1].Shots[0].Count, 1);
+}
+
+TEST_F(WeaponTest, TheGrazeRowFiresFromThisFramesAndLastFramesGraze)
+{
+    struct CASE {
+        int32_t Now, Before, Repeat;
+        int32_t Shots;
+    };
+    const CASE cases[] = {
+        {1, 0, -1, 1}, {1, 1, -1, 0}, {1, 1, -2, 1}, {0, 0, -2, 0}, {0, 1, -2, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Now << c.Before << " repeat " << c.Repeat);
+        for (ZD_PLAYER_WEAPON* w : Def.Weapons) delete w;
+        Def.Weapons.Count = 0;
+        AddLine(AddWeapon(4), 0, c.Repeat);
+        Start();
+        Player->SinceShot = 50;
+        Player->GrazeNow = c.Now;
+        Player->GrazeBefore = c.Before;
+        Frame(0);
+        EXPECT_EQ(Player->Shots[4].Count, c.Shots);
+        EXPECT_EQ(Player->SinceShot, c.Shots ? 0 : 51);
+    }
+}
+
 }  // namespace
