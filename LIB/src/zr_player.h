@@ -31,7 +31,7 @@ public:
     float Radius = 0.0f;
     ZD_ALIST<ZR_OBJECT*> Shots[ROWS];  // bullets fired from this option, by weapon row; not owned
 
-    // Creates the option object of a stage start beside the ship and places it (zr_player_option.cpp).
+    // Creates the option object of a stage start beside the ship and places it.
     void CreateObject(ZR_PLAYER& player);
     void PlaceInFormation(ZR_PLAYER& player);
     void Update(ZR_PLAYER& player, bool controlled);
@@ -159,7 +159,7 @@ public:
     void FireOptionRow(ZR_OBJECT* ship);
     void AdvanceSwings();
 
-    // ---- items, gauges, score and ship loss (zr_player_item.cpp) ----
+    // ---- items, gauges, score and ship loss ----
     void ApplyItem(const ITEMSLOT* slots, int32_t gauge, bool honourPowerDisable);
     bool ItemHasEffect(const ITEMSLOT* slots);
     // The stock button was pressed: applies the stocked item when it would change anything.
