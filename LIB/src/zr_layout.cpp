@@ -354,7 +354,11 @@ int32_t ZR_LAYOUT::WeaponStateOf(ZR_PLAYER& player, int32_t row, int32_t index)
 
 bool ZR_LAYOUT::ItemHasEffectOf(ZR_PLAYER& player, const ZD_PLAYER_POW& item)
 {
-    return Hooks.ItemHasEffect ? Hooks.ItemHasEffect(player, item) : player.ItemHasEffect(item);
+    if (Hooks.ItemHasEffect) return Hooks.ItemHasEffect(player, item);
+    ZR_PLAYER::ITEMSLOT slots[ZR_PLAYER::ITEM_SLOTS];
+    for (int32_t i = 0; i < ZR_PLAYER::ITEM_SLOTS && i < ZD_PLAYER_POW::ITEM_SLOTS; i++)
+        slots[i] = ZR_PLAYER::ITEMSLOT{item.Items[i].Enabled, item.Items[i].Param};
+    return player.ItemHasEffect(slots);
 }
 
 void ZR_LAYOUT::DrawText(const ZD_LAYOUT_PARTS& part)

@@ -12,6 +12,7 @@ class ZD_PLAYER_POW;
 class ZD_PLAYER_WEAPON;
 class ZR_GAME;
 class ZR_OBJECT;
+class ZR_PLAYER;
 
 // One of a player's eight option slots.
 class ZR_PLAYER_OPTION {
@@ -30,6 +31,13 @@ public:
     int32_t RollAngle = 0;
     float Radius = 0.0f;
     ZD_ALIST<ZR_OBJECT*> Shots[ROWS];  // bullets fired from this option, by weapon row; not owned
+
+    // Creates the option object of a stage start beside the ship and places it.
+    void CreateObject(ZR_PLAYER& player);
+    void PlaceInFormation(ZR_PLAYER& player);
+    void Update(ZR_PLAYER& player, bool controlled);
+    // Places and turns a bullet this option fired.
+    void AimShot(ZR_PLAYER& player, ZR_OBJECT* bullet);
 };
 
 class ZR_PLAYER {
@@ -106,19 +114,63 @@ public:
     ZR_PLAYER_OPTION Options[OPTIONS];
     int32_t BombSerial = 0;
 
+    // One item slot as the item routines see it, whether it comes from an object definition or a
+    // stockable power-up.
+    struct ITEMSLOT {
+        bool Enabled = false;
+        int32_t Param = 0;
+    };
+    enum { ITEM_SLOTS = 16 };
+
     ZR_PLAYER() = default;
     ZR_PLAYER(const ZR_PLAYER&) = delete;
     ZR_PLAYER& operator=(const ZR_PLAYER&) = delete;
 
+    // ---- ship and movement (zr_player.cpp) ----
+    // Takes the definition; one without a resolved ship object is refused and the player never acts.
     void Setup(ZD_PLAYER* def);
+    // Creates the ship and the option objects of the game's current stage.
+    void StartStage();
     void SetInput(uint32_t word);
     void Update();
     // Holds the ship inside the play rectangle; called from the ship object's own update.
     void ClampShip();
+    // Keeps the ship's life for the next stage; called before the stage's objects are freed.
+    void SaveLife();
+
+    // ---- weapons and shots (zr_player_weapon.cpp) ----
+    // Selects weapon `index` of a row, passing over locked weapons when asked; the index selected.
+    int32_t SelectWeapon(int32_t row, int32_t index, bool skipLocked);
+    // Fires one row's shot table; the serial of the last bullet created, 0 when none.
+    int32_t FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t row, bool withCommon, uint32_t pressed,
+                       uint32_t held);
+    ZR_OBJECT* FireBullet(SHOT& shot, ZR_OBJECT* firer);
+    void TurnShot(ZR_OBJECT* bullet, const SHOT& shot);
+    bool ShotLimitAllows(const SHOT& shot, const ZD_ALIST<ZR_OBJECT*>& live) const;
+    // Row mask bits 1 << row for rows 0 to 3; a mask of 0 means all rows.
+    void AddPower(int32_t amount, int32_t rowMask);
+    bool CanPowerUp(int32_t rowMask) const;
+    // -1 no such weapon, 0 locked, 1 available, 2 selected.
+    int32_t WeaponState(int32_t row, int32_t index) const;
     // Drops every live-shot entry of the object, from the ship's rows and every option's.
     void ForgetObject(ZR_OBJECT* object);
+    // The player frame's weapon steps: switching, the rows fired while controlled, the swing.
+    void SwitchWeapons();
+    void FireRows(ZR_OBJECT* ship);
+    void FireOptionRow(ZR_OBJECT* ship);
+    void AdvanceSwings();
 
-    // What contacts hand to the player (zr_player.cpp).
+    // ---- items, gauges, score and ship loss ----
+    void ApplyItem(const ITEMSLOT* slots, int32_t gauge, bool honourPowerDisable);
+    bool ItemHasEffect(const ITEMSLOT* slots);
+    // The stock button was pressed: applies the stocked item when it would change anything.
+    void UseStockedItem();
+    // The per-frame gauge events and the graze events of a controlled frame.
+    void UpdateGauges();
+    void AddGauge(int32_t gauge, int32_t amount);
+    void AddGaugeEvent(int32_t gauge, int32_t event);
+    bool GaugesAllow(int32_t event) const;
+    int32_t GaugeLevel() const;
     void PickUpItem(ZR_OBJECT* item);
     int32_t AddScore(int32_t points);  // the new score
     void OnHit(ZR_OBJECT* target);
@@ -126,9 +178,11 @@ public:
     void Graze(ZR_OBJECT* object);
     void OnShipDestroyed();
 
-    // What the HUD reads of the weapons and items (zr_player.cpp).
-    // -1 no such weapon, 0 locked, 1 available, 2 selected.
-    int32_t WeaponState(int32_t row, int32_t index) const;
-    // Whether applying the item's slots would still change anything.
-    bool ItemHasEffect(const ZD_PLAYER_POW& item);
+private:
+    uint32_t Mask(int32_t action) const;
+    void ResetHistories();
+    void BuildRows();
+    void Move(ZR_OBJECT* ship);
+    void ClampPosition(float& x, float& y, bool& clampedX, bool& clampedY) const;
+    void RecordHistories(ZR_OBJECT* ship, int32_t d);
 };
