@@ -76,7 +76,10 @@ void ZR_GAME::Update()
     const ZD_SYSTEM::PLAYERINPUT& input = System.Input[0];
     for (int32_t i = 0; i < Layouts.Count; i++) {
         ZR_LAYOUT* layout = Layouts[i];
-        layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
+        if (Hooks.SetLayoutInput)
+            Hooks.SetLayoutInput(*layout);
+        else
+            layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
         Hooks.UpdateLayout ? Hooks.UpdateLayout(*layout) : layout->Update();
     }
     Attackers.Count = 0;
@@ -384,7 +387,7 @@ ZR_LAYOUT* ZR_GAME::CreateLayout(ZD_LAYOUT* layout)
     ZR_LAYOUT* running = new ZR_LAYOUT;
     running->pGame = this;
     running->pLayout = layout;
-    running->FindPlayArea();
+    Hooks.FindPlayArea ? Hooks.FindPlayArea(*running) : running->FindPlayArea();
     Layouts.Add(running);
     return running;
 }

@@ -114,6 +114,13 @@ public:
         std::function<void(ZR_OBJECT&)> DrawObject;                 // ZR_OBJECT::DrawTree
         std::function<void(ZR_OBJECT&)> DrawHitAreas;               // ZR_OBJECT::DrawHitAreas
         std::function<void(ZR_SCROLL&)> DrawScroll;                 // ZR_SCROLL::Draw
+        std::function<void(ZR_LAYOUT&)> FindPlayArea;               // ZR_LAYOUT::FindPlayArea
+        std::function<void(ZR_LAYOUT&)> SetLayoutInput;             // ZR_LAYOUT::SetInput
+        std::function<void(ZR_PLAYER&)> StartPlayerStage;           // ZR_PLAYER::StartStage
+        std::function<void(ZR_PLAYER&)> SavePlayerLife;             // ZR_PLAYER::SaveLife
+        std::function<int32_t(ZR_GAME&, int32_t)> EnterHighScore;   // EnterHighScore
+        std::function<void(ZR_GAME&)> SaveScores;                   // ZR_SCORETABLE::Save
+        std::function<bool(ZR_GAME&, int32_t, int32_t&)> LoadReplay;  // ZR_REPLAY::Load (slot, ship)
     } Hooks;
 
     ZR_GAME();
@@ -176,6 +183,9 @@ public:
     int32_t UpdateScene();
     int32_t UpdatePause();
     int32_t UpdateGameOver();
+    // Enters the play of the first player into the high-score table (zr_score.cpp); the replay slot
+    // of the new row, or -1.
+    int32_t EnterHighScore(int32_t stage);
 
 private:
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
@@ -188,7 +198,31 @@ private:
     void UpdateDanmaku();
     bool UpdateObjects();
     void CheckPauseButton();
+
+    // The scenes (zr_scene.cpp).
+    int32_t SceneBoot();
+    int32_t SceneTitle();
+    int32_t SceneReplaySelect();
+    int32_t SceneNameEntry();
+    int32_t ScenePlayerSelect();
+    int32_t SceneOpening();
+    int32_t SceneStages();
+    int32_t SceneEnding();
+    int32_t SceneTestPlay();
+    bool StageRanOut() const;
+    void StartStageWithReplay();
+    void EndPlay();
+    void QueueTestPlace(bool group);
+
+    // Stage helpers (zr_stage.cpp).
+    APPEAR* QueueRecord(ZD_STAGE_PLACE* place);
+    void SpawnSingle(APPEAR* record);
+    bool SpawnGroup(APPEAR* record);  // false once the record is gone
 };
+
+// The stage in which objects, groups and bullet patterns are tested: the project's DEFSTAGE, else
+// its first stage definition, else null.
+ZD_STAGE* FindTestStage(const ZD_PROJECT* project);
 
 // The running game, made by game start and deleted at shutdown.
 extern ZR_GAME* pGame;

@@ -21,3 +21,8 @@ void ZR_LAYOUT::Draw()
 {
     ZD_NOT_BUILT("ZR_LAYOUT::Draw");
 }
+
+void ZR_LAYOUT::BeginNameEntry(int32_t)
+{
+    ZD_NOT_BUILT("ZR_LAYOUT::BeginNameEntry");
+}

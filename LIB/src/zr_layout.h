@@ -27,4 +27,6 @@ public:
     void SetInput(uint32_t held, uint32_t pressed, uint32_t released, uint32_t repeat);
     void Update();
     void Draw();
+    // Starts the name entry of the high-score row.
+    void BeginNameEntry(int32_t row);
 };

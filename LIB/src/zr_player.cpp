@@ -10,6 +10,16 @@ void ZR_PLAYER::Setup(ZD_PLAYER*)
     ZD_NOT_BUILT("ZR_PLAYER::Setup");
 }
 
+void ZR_PLAYER::StartStage()
+{
+    ZD_NOT_BUILT("ZR_PLAYER::StartStage");
+}
+
+void ZR_PLAYER::SaveLife()
+{
+    ZD_NOT_BUILT("ZR_PLAYER::SaveLife");
+}
+
 void ZR_PLAYER::SetInput(uint32_t)
 {
     ZD_NOT_BUILT("ZR_PLAYER::SetInput");

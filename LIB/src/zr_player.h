@@ -110,6 +110,10 @@ public:
     ZR_PLAYER& operator=(const ZR_PLAYER&) = delete;
 
     void Setup(ZD_PLAYER* def);
+    // The ship and options of a new stage.
+    void StartStage();
+    // Keeps the ship's life for the next stage.
+    void SaveLife();
     void SetInput(uint32_t word);
     void Update();
     // Drops every live-shot entry of the object, from the ship's rows and every option's.

@@ -24,4 +24,16 @@ public:
 
     // Once per unpaused frame: the word the simulation uses for the live word of player 0.
     uint16_t Filter(uint16_t live);
+    void SetMode(int32_t mode);
+    // Recording: ends the current run and writes the marker of the stage.
+    void MarkStage(int32_t stage);
+    // Playing: moves just after the marker of the stage; false without one.
+    bool SeekStage(int32_t stage);
+    // Recording: ends the current run, writes the end marker and switches off.
+    void Finish();
+    void SaveFlags(const int32_t* flags);
+    void RestoreFlags(int32_t* flags) const;
+    // Writes the replay file of the slot; nothing for a negative slot.
+    void Save(int32_t slot, int32_t ship, int32_t highScore);
+    bool Load(int32_t slot, int32_t& ship, int32_t& highScore);
 };

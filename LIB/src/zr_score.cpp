@@ -1,6 +1,7 @@
 #include "zr_score.h"
 
 #include "zd_debug.h"
+#include "zr_game.h"
 
 ZR_SCORETABLE::ZR_SCORETABLE()
 {
@@ -20,4 +21,10 @@ void ZR_SCORETABLE::Load()
 void ZR_SCORETABLE::Save()
 {
     ZD_NOT_BUILT("ZR_SCORETABLE::Save");
+}
+
+int32_t ZR_GAME::EnterHighScore(int32_t)
+{
+    ZD_NOT_BUILT("ZR_GAME::EnterHighScore");
+    return -1;
 }
