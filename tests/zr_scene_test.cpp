@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "zd_danmak.h"
+#include "zd_group.h"
 #include "zd_object.h"
 #include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_game.h"
+#include "zr_danmak.h"
 #include "zr_layout.h"
+#include "zr_object.h"
 #include "zr_player.h"
 
 namespace {
@@ -419,6 +423,182 @@ TEST_F(SceneTest, UnknownScenesAndStepsEndTheFrameAndChangeNothing)
         EXPECT_EQ(Game->Scene, c.Scene);
         EXPECT_EQ(Game->Step, c.Step);
     }
+}
+
+TEST_F(SceneTest, NameEntryRunsOnTheRankingOnlyForANewScore)
+{
+    struct {
+        bool Inserted;
+        std::string Runs;
+        std::vector<int32_t> Rows;
+    } cases[] = {
+        {true, "3/1:0, 3/1:1 x2, 3/999:0, 1/0:0", {7}},
+        {false, "3/999:0, 1/0:0", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Inserted);
+        TearDown();
+        SetUp();
+        Log.clear();
+        Before.clear();
+        if (!Tp.Project.StageRanking.pResource) Tp.Project.StageRanking = Ref(NewStage(100000));
+        std::vector<int32_t> rows;
+        Game->Hooks.BeginNameEntry = [&rows](ZR_LAYOUT& l, int32_t row) {
+            rows.push_back(row);
+            l.NameEntry = true;
+        };
+        Game->Scene = 3;
+        Game->ScoreInserted = c.Inserted;
+        Game->InsertedRank = 7;
+        // The layout ends the entry when the name is done.
+        Before[3] = [this] { Game->pStageLayout->NameEntry = false; };
+        Run(c.Inserted ? 5 : 2);
+        EXPECT_EQ(Runs(), c.Runs);
+        EXPECT_EQ(rows, c.Rows);
+        Game->Hooks.BeginNameEntry = nullptr;
+    }
+}
+
+class TestPlayTest : public SceneTest {
+protected:
+    ZD_STAGE* TestStage = nullptr;
+    COUNTING<ZD_OBJECT>* Def = nullptr;
+
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        TestStage = NewStage(100000);
+        Tp.Project.DefStage = Ref(TestStage);
+        Def = Tp.Add<COUNTING<ZD_OBJECT>>(NextGuid++);
+        Def->Param[8] = 3;
+        Def->Param[9] = 4;
+        // The test stage's own placements stay off during the tests of one thing.
+        ZD_STAGE_PLACE* own = new ZD_STAGE_PLACE;
+        own->ObjectGuid = ZD_GUID{Def->Guid, Def};
+        TestStage->PlaceList.Add(own);
+        Game->Hooks.UpdateObject = [](ZR_OBJECT&) { return true; };
+        Game->Hooks.Collide = [](ZR_GAME&) {};
+        Game->Scene = 8;
+    }
+    void Launch(ZD_MNG* what, int32_t step)
+    {
+        Game->LaunchGuid = what->Guid;
+        Game->pLaunchResource = what;
+        Game->Step = step;
+    }
+};
+
+TEST_F(TestPlayTest, AnObjectIsPlacedAgainOnceTheLastOneIsGone)
+{
+    // Play area 384 x 448; the object's appear offset (3, 4) is added.
+    struct {
+        int32_t AppearPos;
+        float X, Y;
+    } cases[] = {{0, 195, 228}, {1, 195, -28}, {2, 419, 228}, {5, 3, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.AppearPos);
+        TearDown();
+        SetUp();
+        Log.clear();
+        Before.clear();
+        Tp.Project.Launch.AppearPos = c.AppearPos;
+        Launch(Def, 0);
+        Before[4] = [this] { Game->DeleteObject(Game->FindObject(Game->LastSpawnSerial)); };
+        Run(8);
+        EXPECT_EQ(Runs(), "8/1:0, 8/2:0, 8/2:1 x3, 8/1:1, 8/2:0, 8/2:1");
+        EXPECT_TRUE(Game->AppearOff);
+        EXPECT_EQ(Game->pStage, TestStage);
+        EXPECT_EQ(Def->Builds, 2);  // through the test stage's list and by the test play itself
+        ASSERT_EQ(Game->LiveObjects.Count, 1);
+        const ZR_OBJECT& o = *Game->LiveObjects[0];
+        EXPECT_EQ(o.pDef, Def);
+        EXPECT_EQ(o.Serial, 2);
+        EXPECT_EQ(Game->LastSpawnSerial, 2);
+        EXPECT_EQ(o.Local.X, c.X);
+        EXPECT_EQ(o.Local.Y, c.Y);
+        EXPECT_EQ(o.World.X, c.X);
+    }
+}
+
+TEST_F(TestPlayTest, AGroupIsPlacedAgainOnceItsRecordAndMembersAreGone)
+{
+    ZD_GROUP* group = Tp.Add<ZD_GROUP>(NextGuid++);
+    for (int i = 0; i < 2; i++) {
+        ZD_GROUP_FORM* f = new ZD_GROUP_FORM;
+        f->ObjectGuid = ZD_GUID{Def->Guid, Def};
+        f->OffsetX = 10 * i;
+        group->FormList.Add(f);
+    }
+    Launch(group, 100);
+    Before[3] = [this] {
+        for (ZR_OBJECT* o : Game->LiveObjects) {
+            Game->OnGroupMemberGone(nullptr, o);
+            Game->DeleteObject(o);
+        }
+    };
+    Run(7);
+    // The freed record's slot is cleared at once but removed by the next spawn pass.
+    EXPECT_EQ(Runs(), "8/101:0, 8/102:0, 8/102:1 x2, 8/101:1, 8/102:0, 8/102:1");
+    ASSERT_EQ(Game->LiveObjects.Count, 2);
+    EXPECT_EQ(Game->LiveObjects[0]->Local.X, 3 + 192);
+    EXPECT_EQ(Game->LiveObjects[1]->Local.X, 3 + 192 + 10);
+    EXPECT_EQ(Game->LastSpawnSerial, 4);
+}
+
+TEST_F(TestPlayTest, AStageRestartsAtTheStartFrameEachTimeItRunsOut)
+{
+    ZD_STAGE* stage = NewStage(3);
+    ZD_STAGE_PLACE* place = new ZD_STAGE_PLACE;
+    place->Time = 2;
+    place->ObjectGuid = ZD_GUID{Def->Guid, Def};
+    stage->PlaceList.Add(place);
+    Launch(stage, 200);
+    Game->StartFrame = 2;
+    std::vector<int32_t> objects;
+    Before[3] = [this, &objects] { objects.push_back(Game->LiveObjects.Count); };
+    Run(7);
+    EXPECT_EQ(Runs(), "8/201:0, 8/202:0, 8/202:1 x2, 8/203:0, 8/201:0, 8/202:0");
+    EXPECT_EQ(Game->pStage, stage);
+    EXPECT_EQ(Game->Frame, 2);
+    EXPECT_EQ(objects, std::vector<int32_t>{1});  // its own placements come
+    EXPECT_EQ(Game->LiveObjects.Count, 0);
+}
+
+TEST_F(TestPlayTest, ABulletPatternRestartsTwoSecondsAfterItEnds)
+{
+    auto* pattern = Tp.Add<ZD_DANMAK>(NextGuid++);
+    auto* bullet = Tp.Add<COUNTING<ZD_OBJECT>>(NextGuid++);
+    Tp.Project.DebugTama = ZD_GUID{bullet->Guid, bullet};
+    Launch(pattern, 300);
+    // This emitter ends after three updates.
+    Game->Hooks.UpdateDanmaku = [](ZR_DANMAK& d) {
+        if (!d.Finished && ++d.FrameCount >= 3) d.Finished = true;
+        return true;
+    };
+    Run(2);
+    EXPECT_EQ(Runs(), "8/301:1, 8/302:1");
+    ZR_DANMAK* d = Game->pTestDanmaku;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->pPattern, pattern);
+    EXPECT_EQ(d->pBullet, bullet);
+    EXPECT_EQ(d->OffsetX, 192.0f);
+    EXPECT_EQ(d->OffsetY, 100.0f);
+    ASSERT_NE(d->pOwner, nullptr);
+    EXPECT_EQ(d->pOwner->pDef, nullptr);
+    EXPECT_EQ(d->pOwner->World.Zoom, 65536);
+    EXPECT_EQ(d->pOwner->World.MulColor0[2], 1.0f);
+    // It ends in frame 3's update; each later frame counts 120 down, and the frame that reaches 0
+    // starts it over before that frame's update.
+    Run(121);
+    EXPECT_TRUE(d->Finished);
+    EXPECT_EQ(Game->TestRestartTimer, 1);
+    d->Aimed = true;
+    Run(1);
+    EXPECT_FALSE(d->Finished);
+    EXPECT_FALSE(d->Aimed);
+    EXPECT_EQ(d->FrameCount, 1);
+    EXPECT_EQ(Game->TestRestartTimer, 120);
+    EXPECT_EQ(Game->pTestDanmaku, d);
 }
 
 TEST(FindTestStage, DefaultStageThenFirstStageDefinition)

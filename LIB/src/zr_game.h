@@ -121,6 +121,7 @@ public:
         std::function<int32_t(ZR_GAME&, int32_t)> EnterHighScore;   // EnterHighScore
         std::function<void(ZR_GAME&)> SaveScores;                   // ZR_SCORETABLE::Save
         std::function<bool(ZR_GAME&, int32_t, int32_t&)> LoadReplay;  // ZR_REPLAY::Load (slot, ship)
+        std::function<void(ZR_LAYOUT&, int32_t)> BeginNameEntry;    // ZR_LAYOUT::BeginNameEntry
     } Hooks;
 
     ZR_GAME();

@@ -168,7 +168,8 @@ int32_t ZR_GAME::SceneNameEntry()
         ZD_STAGE* stage = pProject ? StageOf(pProject->StageRanking) : nullptr;
         if (stage && ScoreInserted) {
             StartStage(stage, 0);
-            if (pStageLayout) pStageLayout->BeginNameEntry(InsertedRank);
+            if (pStageLayout)
+                Hooks.BeginNameEntry ? Hooks.BeginNameEntry(*pStageLayout, InsertedRank) : pStageLayout->BeginNameEntry(InsertedRank);
             Step = 1;
         } else {
             Step = STEP_EXIT;
