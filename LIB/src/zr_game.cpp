@@ -21,20 +21,6 @@
 
 ZR_GAME* pGame = nullptr;
 
-namespace {
-
-// Removes the null slots, keeping the order of the rest.
-template <class T>
-void RemoveNulls(ZD_ALIST<T*>& list)
-{
-    int32_t kept = 0;
-    for (int32_t i = 0; i < list.Count; i++)
-        if (list[i]) list[kept++] = list[i];
-    list.Count = kept;
-}
-
-}  // namespace
-
 void LoadResourceNow(ZD_MNG* resource)
 {
     if (!resource) return;
@@ -125,7 +111,7 @@ void ZR_GAME::FreeDeleteQueue()
             }
         delete object;
     }
-    RemoveNulls(LiveObjects);
+    RemoveNullSlots(LiveObjects);
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;
 }
@@ -162,7 +148,7 @@ void ZR_GAME::UpdateDanmaku()
             Danmaku[i] = nullptr;
         }
     }
-    RemoveNulls(Danmaku);
+    RemoveNullSlots(Danmaku);
 }
 
 // The object pass; whether an object that stops time was updated.
@@ -327,7 +313,7 @@ void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)
         delete d;
         Danmaku[i] = nullptr;
     }
-    RemoveNulls(Danmaku);
+    RemoveNullSlots(Danmaku);
 }
 
 void ZR_GAME::SetFocusObject(ZR_OBJECT* object, bool set)

@@ -225,6 +225,16 @@ private:
 // its first stage definition, else null.
 ZD_STAGE* FindTestStage(const ZD_PROJECT* project);
 
+// Removes the null slots of a runtime list, keeping the order of the rest.
+template <class T>
+void RemoveNullSlots(ZD_ALIST<T*>& list)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.Count; i++)
+        if (list[i]) list[kept++] = list[i];
+    list.Count = kept;
+}
+
 // The running game, made by game start and deleted at shutdown.
 extern ZR_GAME* pGame;
 

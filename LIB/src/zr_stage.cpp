@@ -27,15 +27,6 @@ float Depth(int64_t v, bool limited)
     return static_cast<float>(v);
 }
 
-template <class T>
-void RemoveNullSlots(ZD_ALIST<T*>& list)
-{
-    int32_t kept = 0;
-    for (int32_t i = 0; i < list.Count; i++)
-        if (list[i]) list[kept++] = list[i];
-    list.Count = kept;
-}
-
 }  // namespace
 
 void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
