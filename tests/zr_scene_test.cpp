@@ -75,6 +75,18 @@ protected:
         };
     }
     void TearDown() override { Game.reset(); }
+    // A new game for the next case of a table, with an empty log; the project stays, without its
+    // stage list when asked.
+    void Restart(bool dropStageList = false)
+    {
+        TearDown();
+        if (dropStageList) Tp.Project.Stages.Count = 0;
+        SetUp();
+        Log.clear();
+        Before.clear();
+        Inputs.clear();
+        HighScoreStages.clear();
+    }
 
     ZD_STAGE* NewStage(int32_t totalTime, int32_t guid = 0)
     {
@@ -239,11 +251,7 @@ TEST_F(SceneTest, AStageListEntryWithoutAStageCountsAsRunOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TearDown();
-        Tp.Project.Stages.Count = 0;
-        SetUp();
-        Log.clear();
-        Before.clear();
+        Restart(true);
         Tp.Project.Stages.Add(ZD_GUID{55, nullptr});
         Tp.Project.Stages.Add(Ref(NewStage(2)));
         ZD_STAGE* fallback = c.Default ? NewStage(2, GUID_SYSTEMSTAGE) : nullptr;
@@ -290,11 +298,9 @@ TEST_F(SceneTest, PauseHoldsEverythingUntilThePauseButtonAgain)
     EXPECT_EQ(Game->PauseState, 0);
 
     // Without a pause button the game never pauses.
-    TearDown();
-    SetUp();
-    Log.clear();
-    Before.clear();
+    Restart();
     Tp.Project.PauseButton = 0;
+    for (int f = 0; f < 3; f++) Inputs[f] = {0xFF, 0xFF};
     Game->Scene = 6;
     Game->Step = 0;
     Run(3);
@@ -322,12 +328,7 @@ TEST_F(SceneTest, GameOverWaitsThenEndsThePlayOnThePlatformWord)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TearDown();
-        Tp.Project.Stages.Count = 0;
-        SetUp();
-        Log.clear();
-        Before.clear();
-        HighScoreStages.clear();
+        Restart(true);
         FullProject(false, false);
         Inputs = c.Inputs;
         Game->Recording = !c.Playing;
@@ -372,11 +373,7 @@ TEST_F(SceneTest, ContinuePromptCountsDownAndTakesThePlayersButtons)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TearDown();
-        Tp.Project.Stages.Count = 0;
-        SetUp();
-        Log.clear();
-        Before.clear();
+        Restart(true);
         FullProject(false, false);
         Tp.Project.Param[0] = 4;
         Tp.Project.Param[1] = 2;
@@ -437,10 +434,7 @@ TEST_F(SceneTest, NameEntryRunsOnTheRankingOnlyForANewScore)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Inserted);
-        TearDown();
-        SetUp();
-        Log.clear();
-        Before.clear();
+        Restart();
         if (!Tp.Project.StageRanking.pResource) Tp.Project.StageRanking = Ref(NewStage(100000));
         std::vector<int32_t> rows;
         Game->Hooks.BeginNameEntry = [&rows](ZR_LAYOUT& l, int32_t row) {
@@ -497,10 +491,7 @@ TEST_F(TestPlayTest, AnObjectIsPlacedAgainOnceTheLastOneIsGone)
     } cases[] = {{0, 195, 228}, {1, 195, -28}, {2, 419, 228}, {5, 3, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.AppearPos);
-        TearDown();
-        SetUp();
-        Log.clear();
-        Before.clear();
+        Restart();
         Tp.Project.Launch.AppearPos = c.AppearPos;
         Launch(Def, 0);
         Before[4] = [this] { Game->DeleteObject(Game->FindObject(Game->LastSpawnSerial)); };

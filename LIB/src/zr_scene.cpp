@@ -30,6 +30,27 @@ ZD_STAGE* StageOf(const ZD_GUID& guid)
     return guid.As<ZD_STAGE>();
 }
 
+// A scene's first step: its stage starts, or the scene goes straight to its exit step.
+int32_t StartOrSkip(ZR_GAME& game, ZD_STAGE* stage)
+{
+    if (stage) {
+        game.StartStage(stage, 0);
+        game.Step = 1;
+    } else {
+        game.Step = STEP_EXIT;
+    }
+    return 0;
+}
+
+// A change of scene always ends the scene's stage first.
+int32_t Leave(ZR_GAME& game, int32_t scene)
+{
+    game.EndStage();
+    game.Scene = scene;
+    game.Step = 0;
+    return 0;
+}
+
 }  // namespace
 
 ZD_STAGE* FindTestStage(const ZD_PROJECT* project)
@@ -77,13 +98,7 @@ int32_t ZR_GAME::SceneTitle()
     switch (Step) {
     case 0:
         for (int32_t& flag : StageFlags) flag = 0;
-        if (ZD_STAGE* stage = pProject ? StageOf(pProject->StageTitle) : nullptr) {
-            StartStage(stage, 0);
-            Step = 1;
-        } else {
-            Step = STEP_EXIT;
-        }
-        return 0;
+        return StartOrSkip(*this, pProject ? StageOf(pProject->StageTitle) : nullptr);
     case 1: {
         uint32_t pressed = PlatformPressed();
         if (pressed & BUTTON0) {
@@ -99,15 +114,9 @@ int32_t ZR_GAME::SceneTitle()
         return 0;
     }
     case STEP_RANKING:
-        EndStage();
-        Scene = 2;
-        Step = 0;
-        return 0;
+        return Leave(*this, 2);
     case STEP_EXIT:
-        EndStage();
-        Scene = 4;
-        Step = 0;
-        return 0;
+        return Leave(*this, 4);
     default: return 0;
     }
 }
@@ -116,13 +125,7 @@ int32_t ZR_GAME::SceneReplaySelect()
 {
     switch (Step) {
     case 0:
-        if (ZD_STAGE* stage = pProject ? StageOf(pProject->StageRanking) : nullptr) {
-            StartStage(stage, 0);
-            Step = 1;
-        } else {
-            Step = STEP_EXIT;
-        }
-        return 0;
+        return StartOrSkip(*this, pProject ? StageOf(pProject->StageRanking) : nullptr);
     case 1: {
         uint32_t pressed = PlatformPressed();
         int32_t row = pStageLayout ? pStageLayout->SelectRow : -1;
@@ -147,16 +150,10 @@ int32_t ZR_GAME::SceneReplaySelect()
     }
     case STEP_BACK:
         AddPlayer(PlayerType);
-        EndStage();
-        Scene = 6;
-        Step = 0;
         StageIndex = 0;
-        return 0;
+        return Leave(*this, 6);
     case STEP_EXIT:
-        EndStage();
-        Scene = 1;
-        Step = 0;
-        return 0;
+        return Leave(*this, 1);
     default: return 0;
     }
 }
@@ -181,10 +178,7 @@ int32_t ZR_GAME::SceneNameEntry()
         Step = STEP_EXIT;
         return 0;
     case STEP_EXIT:
-        EndStage();
-        Scene = 1;
-        Step = 0;
-        return 0;
+        return Leave(*this, 1);
     default: return 0;
     }
 }
@@ -194,13 +188,7 @@ int32_t ZR_GAME::ScenePlayerSelect()
     switch (Step) {
     case 0:
         PlayerType = 0;
-        if (ZD_STAGE* stage = pProject ? StageOf(pProject->StagePlayer) : nullptr) {
-            StartStage(stage, 0);
-            Step = 1;
-        } else {
-            Step = STEP_EXIT;
-        }
-        return 0;
+        return StartOrSkip(*this, pProject ? StageOf(pProject->StagePlayer) : nullptr);
     case 1:
         if (StageRanOut())
             Step = STEP_EXIT;
@@ -210,16 +198,10 @@ int32_t ZR_GAME::ScenePlayerSelect()
             return 1;
         return 0;
     case STEP_BACK:
-        EndStage();
-        Scene = 1;
-        Step = 0;
-        return 0;
+        return Leave(*this, 1);
     case STEP_EXIT:
-        EndStage();
-        Scene = 5;
-        Step = 0;
         StageIndex = 0;
-        return 0;
+        return Leave(*this, 5);
     default: return 0;
     }
 }
@@ -228,24 +210,15 @@ int32_t ZR_GAME::SceneOpening()
 {
     switch (Step) {
     case 0:
-        if (ZD_STAGE* stage = pProject ? StageOf(pProject->StageOp) : nullptr) {
-            StartStage(stage, 0);
-            Step = 1;
-        } else {
-            Step = STEP_EXIT;
-        }
-        return 0;
+        return StartOrSkip(*this, pProject ? StageOf(pProject->StageOp) : nullptr);
     case 1:
         if (!StageRanOut() && !(PlatformPressed() & BUTTON0)) return 1;
         Step = STEP_EXIT;
         return 0;
     case STEP_EXIT:
         AddPlayer(PlayerType);
-        EndStage();
-        Scene = 6;
-        Step = 0;
         StageIndex = 0;
-        return 0;
+        return Leave(*this, 6);
     default: return 0;
     }
 }
@@ -338,17 +311,11 @@ int32_t ZR_GAME::SceneEnding()
         Step = STEP_EXIT;
         return 0;
     case STEP_BACK:
-        EndStage();
-        Scene = 2;
-        Step = 0;
         StageIndex = 0;
-        return 0;
+        return Leave(*this, 2);
     case STEP_EXIT:
-        EndStage();
-        Scene = 3;
-        Step = 0;
         StageIndex = 0;
-        return 0;
+        return Leave(*this, 3);
     default: return 0;
     }
 }

@@ -27,6 +27,19 @@ float Depth(int64_t v, bool limited)
     return static_cast<float>(v);
 }
 
+// Each slot is cleared before its object goes, so a destructor that frees children at once never
+// meets an object twice.
+void DestroyObjects(ZD_ALIST<ZR_OBJECT*>& objects)
+{
+    for (int32_t i = 0; i < objects.Count; i++) {
+        ZR_OBJECT* o = objects[i];
+        if (!o) continue;
+        objects[i] = nullptr;
+        delete o;
+    }
+    objects.Count = 0;
+}
+
 }  // namespace
 
 void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
@@ -131,15 +144,7 @@ void ZR_GAME::EndStage()
         Hooks.SavePlayerLife ? Hooks.SavePlayerLife(*player) : player->SaveLife();
         player->pShip = nullptr;
     }
-    // Each slot is cleared before its object goes, so a destructor that frees children at once
-    // never meets an object twice.
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
-        ZR_OBJECT* o = LiveObjects[i];
-        if (!o) continue;
-        LiveObjects[i] = nullptr;
-        delete o;
-    }
-    LiveObjects.Count = 0;
+    DestroyObjects(LiveObjects);
     for (int32_t i = 0; i < Danmaku.Count; i++) {
         ZR_DANMAK* d = Danmaku[i];
         Danmaku[i] = nullptr;
@@ -189,15 +194,7 @@ void ZR_GAME::Clear()
     for (ZR_LAYOUT* layout : Layouts) delete layout;
     Layouts.Count = 0;
     pStageLayout = nullptr;
-    // Each slot is cleared before its object goes, so a destructor that frees children at once
-    // never meets an object twice.
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
-        ZR_OBJECT* o = LiveObjects[i];
-        if (!o) continue;
-        LiveObjects[i] = nullptr;
-        delete o;
-    }
-    LiveObjects.Count = 0;
+    DestroyObjects(LiveObjects);
     for (ZR_SCROLL* scroll : Scrolls) delete scroll;
     Scrolls.Count = 0;
     for (ZR_PLAYER* player : Players) delete player;
@@ -282,6 +279,24 @@ float F(int32_t v)
     return static_cast<float>(v);
 }
 
+// Where a placement (or, with the form's offset, a group member) comes in: the object's appear
+// offset, then by absolute position, or by the stage's direction and the kind of trigger; any
+// other direction leaves the object where its creation put it.
+void PlaceObject(ZR_OBJECT& o, const ZD_STAGE_PLACE& place, const SCROLLPOS& s, float dx, float dy)
+{
+    float ox = F(o.pDef->Param[8]), oy = F(o.pDef->Param[9]);
+    if (place.Absolute) {
+        o.Local.X = ox + F(place.PosX) + dx;
+        o.Local.Y = oy + F(place.PosY) + dy;
+    } else if (s.Dir == ZD_STAGE::DIR_VERTICAL) {
+        o.Local.X = ox + F(place.PosX) + dx - s.SX;
+        o.Local.Y = place.Type == 0 ? oy + dy - 32.0f : oy + (s.FY - s.SY) - 32.0f + dy;
+    } else if (s.Dir == ZD_STAGE::DIR_HORIZONTAL) {
+        o.Local.X = place.Type == 0 ? ox + s.W + dx + 32.0f : ox + (s.FX - s.SX) + s.W + dx + 32.0f;
+        o.Local.Y = oy + F(place.PosY) + dy - s.SY;
+    }
+}
+
 }  // namespace
 
 void ZR_GAME::SpawnSingle(APPEAR* record)
@@ -291,18 +306,7 @@ void ZR_GAME::SpawnSingle(APPEAR* record)
     if (!def) return;
     ZR_OBJECT* o = CreateObject(def, nullptr);
     LastSpawnSerial = o->Serial;
-    SCROLLPOS s = ScrollPos(*this);
-    float ox = F(def->Param[8]), oy = F(def->Param[9]);
-    if (place.Absolute) {
-        o->Local.X = ox + F(place.PosX);
-        o->Local.Y = oy + F(place.PosY);
-    } else if (s.Dir == ZD_STAGE::DIR_VERTICAL) {
-        o->Local.X = ox + F(place.PosX) - s.SX;
-        o->Local.Y = place.Type == 0 ? oy - 32.0f : oy + (s.FY - s.SY) - 32.0f;
-    } else if (s.Dir == ZD_STAGE::DIR_HORIZONTAL) {
-        o->Local.X = place.Type == 0 ? ox + s.W + 32.0f : ox + (s.FX - s.SX) + s.W + 32.0f;
-        o->Local.Y = oy + F(place.PosY) - s.SY;
-    }
+    PlaceObject(*o, place, ScrollPos(*this), 0.0f, 0.0f);
     if (ZD_OBJECT* item = place.ItemGuid.As<ZD_OBJECT>()) o->pDeathObject = item;
     o->PlaceA = place.ParamA;
     o->PlaceB = place.ParamB;
@@ -333,20 +337,11 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
         if (ZD_OBJECT* def = form.ObjectGuid.As<ZD_OBJECT>()) {
             ZR_OBJECT* o = CreateObject(def, form.ScriptGuid.As<ZD_SCRIPT>());
             LastSpawnSerial = o->Serial;
-            float ox = F(def->Param[8]), oy = F(def->Param[9]);
-            float dx = F(form.OffsetX), dy = F(form.OffsetY);
-            if (place.Absolute) {
-                o->Local.X = ox + F(place.PosX) + dx;
-                o->Local.Y = oy + F(place.PosY) + dy;
-            } else if (synced) {
-                o->Local.X = ox + dx + record->AnchorX;
-                o->Local.Y = oy + dy + record->AnchorY;
-            } else if (s.Dir == ZD_STAGE::DIR_VERTICAL) {
-                o->Local.X = ox + F(place.PosX) + dx - s.SX;
-                o->Local.Y = place.Type == 0 ? oy + dy - 32.0f : oy + (s.FY - s.SY) - 32.0f + dy;
-            } else if (s.Dir == ZD_STAGE::DIR_HORIZONTAL) {
-                o->Local.X = place.Type == 0 ? ox + s.W + dx + 32.0f : ox + (s.FX - s.SX) + s.W + dx + 32.0f;
-                o->Local.Y = oy + F(place.PosY) + dy - s.SY;
+            if (synced) {
+                o->Local.X = F(def->Param[8]) + F(form.OffsetX) + record->AnchorX;
+                o->Local.Y = F(def->Param[9]) + F(form.OffsetY) + record->AnchorY;
+            } else {
+                PlaceObject(*o, place, s, F(form.OffsetX), F(form.OffsetY));
             }
             record->pBonusObject = place.ItemGuid.As<ZD_OBJECT>();
             record->BonusScore = group->Score;
