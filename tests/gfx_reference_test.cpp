@@ -37,6 +37,13 @@ protected:
     void Filter(uint32_t f) { SetFilter(D.get(), f); }
 
     void Draw(const std::array<ZD_GFXVERTEX, 4>& q) { ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32), 0); }
+    // Sloped: one corner's depth moved by a hair, too little to change any stored depth, which
+    // takes the quad through the triangles and the pixel loop instead of the four-pixel one.
+    void Draw(std::array<ZD_GFXVERTEX, 4> q, bool sloped)
+    {
+        if (sloped) q[3].Z = std::nextafter(q[3].Z, 0.0f);
+        Draw(q);
+    }
 
     ZD_GFXTEXTURE* Texture(int w, int h, const std::vector<uint32_t>& argb, uint32_t key = 0)
     {
@@ -65,26 +72,28 @@ std::set<std::pair<int, int>> Rect(int x0, int y0, int x1, int y1)  // [x0, x1) 
 
 TEST_F(REFERENCE, OneToOneSpriteCopiesTexelsWithEitherFilter)
 {
-    std::vector<uint32_t> tex(4 * 4);
-    for (uint32_t i = 0; i < tex.size(); i++) tex[i] = 0xFF000000 | (i * 16) << 16 | (255 - i * 16) << 8 | (i * 7);
-    ZD_GFXTEXTURE* t = Texture(4, 4, tex);
+    // 13 by 3 texels, all different: rows longer than a few groups of four, with a tail.
+    const uint32_t TW = 13, TH = 3;
+    std::vector<uint32_t> tex(TW * TH);
+    for (uint32_t i = 0; i < tex.size(); i++) tex[i] = 0xFF000000 | (i * 6) << 16 | (255 - i * 6) << 8 | (i * 5);
+    ZD_GFXTEXTURE* t = Texture(TW, TH, tex);
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->Width, 4u);
-    EXPECT_EQ(t->Height, 4u);
+    EXPECT_EQ(t->Width, TW);
+    EXPECT_EQ(t->Height, TH);
     D->SetTexture(0, t);
     // Culling that keeps the quad's winding takes the triangles, not the upright-quad shortcut.
     for (uint32_t cull : {GFX_CULL_NONE, GFX_CULL_CW})
-    for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
-        SCOPED_TRACE(testing::Message() << "filter " << filter << " cull " << cull);
-        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
-        D->SetRenderState(GFX_RS_CULLMODE, cull);
-        Filter(filter);
-        Draw(Quad(5, 7, 4, 4, 100));
-        Read();
-        for (uint32_t y = 0; y < 4; y++)
-            for (uint32_t x = 0; x < 4; x++) EXPECT_EQ(Px(5 + x, 7 + y), tex[y * 4 + x]) << x << "," << y;
-        EXPECT_EQ(Lit(), Rect(5, 7, 9, 11));
-    }
+        for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
+            SCOPED_TRACE(testing::Message() << "filter " << filter << " cull " << cull);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            D->SetRenderState(GFX_RS_CULLMODE, cull);
+            Filter(filter);
+            Draw(Quad(5, 7, float(TW), float(TH), 100));
+            Read();
+            for (uint32_t y = 0; y < TH; y++)
+                for (uint32_t x = 0; x < TW; x++) EXPECT_EQ(Px(5 + x, 7 + y), tex[y * TW + x]) << x << "," << y;
+            EXPECT_EQ(Lit(), Rect(5, 7, 5 + int(TW), 7 + int(TH)));
+        }
     delete t;
 }
 
@@ -120,6 +129,189 @@ TEST_F(REFERENCE, TopLeftRuleOnEdgesThroughPixelCentres)
     EXPECT_EQ(Lit(), Rect(0, 0, 8, 8));
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++) EXPECT_EQ(Px(x, y), x + y < 8 ? 0xFF400000u : 0xFF000040u) << x << "," << y;
+}
+
+// How an upright quad reaches the rasteriser. The device takes an upright strip, or a list in the
+// tile order, as one rectangle; the same corners as two triangles of their own draws, or a strip
+// under culling that keeps its winding, go through the triangle edges.
+enum QUADPATH { STRIP, TILE_LIST, TWO_TRIANGLES, CULLED_STRIP, QUADPATHS };
+const char* const QUADPATH_NAMES[QUADPATHS] = {"strip", "tile list", "two triangles", "culled strip"};
+
+void DrawUpright(ZD_GFXDEVICE* d, QUADPATH path, const ZD_GFXVERTEX& tl, const ZD_GFXVERTEX& bl, const ZD_GFXVERTEX& tr,
+                 const ZD_GFXVERTEX& br)
+{
+    d->SetRenderState(GFX_RS_CULLMODE, path == CULLED_STRIP ? GFX_CULL_CW : GFX_CULL_NONE);
+    if (path == STRIP || path == CULLED_STRIP) {
+        ZD_GFXVERTEX v[4] = {tl, bl, tr, br};
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, v, 32), 0);
+    } else if (path == TILE_LIST) {
+        ZD_GFXVERTEX v[6] = {tl, bl, tr, bl, tr, br};
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLELIST, 2, v, 32), 0);
+    } else {
+        ZD_GFXVERTEX a[3] = {tl, bl, tr}, b[3] = {bl, tr, br};
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, a, 32), 0);
+        EXPECT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, b, 32), 0);
+    }
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+}
+
+// Pixel centres lie on integer coordinates; a pixel is covered when its centre is inside the quad
+// or on its left or top edge. So a quad from x0 to x1 covers the columns from ceil(x0) to
+// ceil(x1) - 1, and the rows likewise, whichever corner comes first.
+TEST_F(REFERENCE, UprightQuadsCoverTheSamePixelsOnEveryPath)
+{
+    struct CASE {
+        float X0, Y0, X1, Y1;
+        int C0, C1, R0, R1;  // covered columns and rows; none when first > last
+    } cases[] = {
+        {2.5f, 3.5f, 6.5f, 5.5f, 3, 6, 4, 5},          // a sprite at a whole pixel, after the -0.5 shift
+        {2.0f, 3.0f, 6.0f, 5.0f, 2, 5, 3, 4},          // edges through centres: left and top in, right and bottom out
+        {2.25f, 3.75f, 6.75f, 5.25f, 3, 6, 4, 5},
+        {2.75f, 3.25f, 6.25f, 5.75f, 3, 6, 4, 5},
+        {3.00390625f, 2.99609375f, 5.99609375f, 5.00390625f, 4, 5, 3, 5},  // 1/256 either side of a centre
+        {1.5f, 1.5f, 2.5f, 2.5f, 2, 2, 2, 2},
+        {4.0f, 4.0f, 5.0f, 5.0f, 4, 4, 4, 4},
+        {0.0f, 0.0f, 0.00390625f, 0.00390625f, 0, 0, 0, 0},  // a speck on a centre still has it
+        {1.75f, 1.25f, 2.25f, 1.75f, 2, 2, 2, 1},      // between two rows of centres: nothing
+        {10.5f, 0.0f, 10.75f, 20.0f, 11, 10, 0, 19},   // between two columns: nothing
+        {10.75f, 0.0f, 11.25f, 20.0f, 11, 11, 0, 19},
+        {10.0f, 7.0f, 11.0f, 7.5f, 10, 10, 7, 7},
+        {0.5f, 8.5f, 23.5f, 9.5f, 1, 23, 9, 9},        // 23 pixels: whole groups of four and a tail
+        {-0.5f, 12.25f, 4.75f, 13.0f, 0, 4, 13, 12},
+        {-3.5f, -2.5f, 1.5f, 0.5f, 0, 1, 0, 0},        // cut at the top-left of the screen
+        {29.5f, 30.5f, 34.5f, 40.0f, 30, 31, 31, 31},  // and at its bottom-right
+        {-0.5f, -0.5f, 31.5f, 31.5f, 0, 31, 0, 31},
+        {31.5f, 31.5f, 40.0f, 40.0f, 32, 31, 32, 31},
+        {-10.0f, -10.0f, 0.0f, 0.0f, -9, -1, -9, -1},
+    };
+    const uint32_t colour = 0xFF303030;  // added: a pixel drawn twice shows 0xFF606060
+    for (const CASE& c : cases) {
+        std::set<std::pair<int, int>> expect = Rect(std::max(c.C0, 0), std::max(c.R0, 0), c.C1 + 1, c.R1 + 1);
+        for (int mirror = 0; mirror < 4; mirror++) {
+            // Mirrored corners, as a negative zoom gives them: the first corner on the right or the bottom.
+            float l = mirror & 1 ? c.X1 : c.X0, r = mirror & 1 ? c.X0 : c.X1;
+            float t = mirror & 2 ? c.Y1 : c.Y0, b = mirror & 2 ? c.Y0 : c.Y1;
+            for (int path = 0; path < QUADPATHS; path++) {
+                if (path == CULLED_STRIP && mirror != 0) continue;  // culling keeps one winding only
+                SCOPED_TRACE(testing::Message() << "quad " << c.X0 << "," << c.Y0 << " to " << c.X1 << "," << c.Y1 << " mirror "
+                                                << mirror << " through " << QUADPATH_NAMES[path]);
+                D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+                Blend(2);
+                float z = Depth(10);
+                DrawUpright(D.get(), QUADPATH(path), Vtx(l, t, z, colour, 0, 0, 0), Vtx(l, b, z, colour, 0, 0, 0),
+                            Vtx(r, t, z, colour, 0, 0, 0), Vtx(r, b, z, colour, 0, 0, 0));
+                Read();
+                EXPECT_EQ(Lit(), expect);
+                for (auto [x, y] : Lit()) EXPECT_EQ(Px(x, y), colour) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Texels of an upright quad at fractional positions: the rectangle and the triangles take the same
+// texel at every pixel centre, and with point sampling that texel is floor(u * width) of the
+// attribute at the centre.
+TEST_F(REFERENCE, UprightQuadTexelsAgreeOnEveryPath)
+{
+    // Four by two texels, each one its own colour.
+    std::vector<uint32_t> tex(8);
+    for (uint32_t i = 0; i < 8; i++) tex[i] = 0xFF000000u | (i + 1) * 0x101010u;
+    ZD_GFXTEXTURE* t = Texture(4, 2, tex);
+    ASSERT_TRUE(t);
+    struct CASE {
+        float X0, Y0, X1, Y1;
+        float U0, V0, U1, V1;
+        int C0, R0;             // first covered pixel
+        int Cols, Rows;         // covered size
+        std::vector<int> Texel;  // texel index at each covered pixel, row by row (point sampling)
+    } cases[] = {
+        // One texel per pixel from a quarter pixel off: u * 4 at the centres 3..6 is 0.75 .. 3.75.
+        {2.25f, 1.75f, 6.25f, 3.75f, 0, 0, 1, 1, 3, 2, 4, 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {2.75f, 1.25f, 6.75f, 3.25f, 0, 0, 1, 1, 3, 2, 4, 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        // Twice the size: 8 by 4 pixels; u * 4 at the centres 3..10 is (x - 2.5) / 2.
+        {2.5f, 0.5f, 10.5f, 4.5f, 0, 0, 1, 1, 3, 1, 8, 4,
+         {0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 4, 4, 5, 5, 6, 6, 7, 7}},
+        // Mirrored in u: the right edge shows texel 0.
+        {2.25f, 1.75f, 6.25f, 3.75f, 1, 0, 0, 1, 3, 2, 4, 2, {3, 2, 1, 0, 7, 6, 5, 4}},
+        // Half the size: 2 by 1 pixels; at the centres (1, 1) and (2, 1) u * 4 is 1.5 and 3.5, v * 2 is 1.5.
+        {0.25f, 0.25f, 2.25f, 1.25f, 0, 0, 1, 1, 1, 1, 2, 1, {5, 7}},
+    };
+    D->SetTexture(0, t);
+    for (const CASE& c : cases) {
+        std::vector<uint32_t> shots[QUADPATHS];
+        for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR}) {
+            for (int path = 0; path < QUADPATHS; path++) {
+                SCOPED_TRACE(testing::Message() << "quad " << c.X0 << "," << c.Y0 << " u " << c.U0 << ".." << c.U1 << " filter "
+                                                << filter << " through " << QUADPATH_NAMES[path]);
+                D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+                Filter(filter);
+                Address(GFX_ADDRESS_CLAMP);
+                float z = Depth(10);
+                DrawUpright(D.get(), QUADPATH(path), Vtx(c.X0, c.Y0, z, WHITE, 0, c.U0, c.V0), Vtx(c.X0, c.Y1, z, WHITE, 0, c.U0, c.V1),
+                            Vtx(c.X1, c.Y0, z, WHITE, 0, c.U1, c.V0), Vtx(c.X1, c.Y1, z, WHITE, 0, c.U1, c.V1));
+                Read();
+                EXPECT_EQ(Lit(), Rect(c.C0, c.R0, c.C0 + c.Cols, c.R0 + c.Rows));
+                if (filter == GFX_FILTER_POINT) {
+                    for (int y = 0; y < c.Rows; y++)
+                        for (int x = 0; x < c.Cols; x++)
+                            EXPECT_EQ(Px(uint32_t(c.C0 + x), uint32_t(c.R0 + y)), tex[size_t(c.Texel[size_t(y * c.Cols + x)])])
+                                << "at " << c.C0 + x << "," << c.R0 + y;
+                } else if (path != STRIP) {
+                    EXPECT_EQ(Pixels, shots[STRIP]) << "differs from the strip";
+                }
+                shots[path] = Pixels;
+            }
+        }
+    }
+    delete t;
+}
+
+// Slanted edges that pass through pixel centres on some rows: a centre on a left edge is in, one
+// on a right edge is out. Each triangle is given by corners offset from (10, 4), and the expected
+// pixels of each row by hand: an edge x = x0 + k (y - y0) bounds the row through centre y.
+TEST_F(REFERENCE, SlantedEdgesThroughPixelCentres)
+{
+    struct ROW {
+        int Y, First, Last;
+    };
+    struct CASE {
+        float X[3], Y[3];
+        std::vector<ROW> Rows;
+    } cases[] = {
+        // Right edge x = y / 2: columns 0 to ceil(y / 2) - 1; on even rows its centre is left out.
+        {{0, 4, 0}, {0, 8, 8}, {{1, 0, 0}, {2, 0, 0}, {3, 0, 1}, {4, 0, 1}, {5, 0, 2}, {6, 0, 2}, {7, 0, 3}}},
+        // Left edge x = 8 - y / 2: columns ceil(8 - y / 2) to 7; on even rows its centre is taken.
+        {{8, 8, 4}, {0, 8, 8}, {{2, 7, 7}, {3, 7, 7}, {4, 6, 7}, {5, 6, 7}, {6, 5, 7}, {7, 5, 7}}},
+        // Right edge x = y / 3, through a centre every third row.
+        {{0, 3, 0}, {0, 9, 9}, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 1}, {5, 0, 1}, {6, 0, 1}, {7, 0, 2}, {8, 0, 2}}},
+        // Left edge x = 3 - y / 3.
+        {{3, 3, 0}, {0, 9, 9}, {{3, 2, 2}, {4, 2, 2}, {5, 2, 2}, {6, 1, 2}, {7, 1, 2}, {8, 1, 2}}},
+        // A shallow right edge x = 2.5 y: columns 0 to ceil(2.5 y) - 1.
+        {{0, 10, 0}, {0, 4, 4}, {{1, 0, 2}, {2, 0, 4}, {3, 0, 7}}},
+        // Both edges slanted, apex on a centre at the top: x from 4 - y / 2 (in) to 4 + y / 2 (out).
+        {{4, 8, 0}, {0, 8, 8}, {{0, 4, 3}, {1, 4, 4}, {2, 3, 4}, {3, 3, 5}, {4, 2, 5}, {5, 2, 6}, {6, 1, 6}, {7, 1, 7}}},
+    };
+    const uint32_t colour = 0xFF303030;
+    for (const CASE& c : cases) {
+        std::set<std::pair<int, int>> expect;
+        for (const ROW& r : c.Rows)
+            for (int x = r.First; x <= r.Last; x++) expect.insert({10 + x, 4 + r.Y});
+        for (int order = 0; order < 2; order++) {  // both windings
+            SCOPED_TRACE(testing::Message() << "triangle " << c.X[0] << "," << c.Y[0] << " " << c.X[1] << "," << c.Y[1] << " "
+                                            << c.X[2] << "," << c.Y[2] << " order " << order);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            Blend(2);
+            ZD_GFXVERTEX v[3];
+            for (int i = 0; i < 3; i++) {
+                int k = order ? 2 - i : i;
+                v[i] = Vtx(10 + c.X[k], 4 + c.Y[k], 0.5f, colour, 0, 0, 0);
+            }
+            ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLELIST, 1, v, 32), 0);
+            Read();
+            EXPECT_EQ(Lit(), expect);
+            for (auto [x, y] : Lit()) EXPECT_EQ(Px(x, y), colour) << "at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(REFERENCE, RotatedQuadsAndFansDrawNoPixelTwice)
@@ -222,28 +414,6 @@ TEST_F(REFERENCE, AlphaZeroTexelsWriteNeitherColourNorDepth)
     EXPECT_EQ(px[7], RED);
     delete target;
     delete t;
-}
-
-TEST_F(REFERENCE, BlendModesOnKnownColours)
-{
-    struct CASE {
-        int mode;
-        uint32_t expect;
-    } cases[] = {{0, 0x80FF8040}, {1, 0x80C06030}, {2, 0xFFFFC060}, {3, 0x40002018}, {5, 0x80FF8040}};
-    auto* target = D->CreateRenderTarget(4, 4);
-    ASSERT_TRUE(target);
-    D->SetRenderTarget(target);
-    for (const CASE& c : cases) {
-        SCOPED_TRACE(c.mode);
-        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0x80804020, 0);
-        Blend(c.mode);
-        Draw(Quad(0, 0, 4, 4, 10, 0x80FF8040));
-        std::vector<uint32_t> px;
-        uint32_t w, h;
-        ASSERT_TRUE(D->ReadRenderTarget(target, px, w, h));
-        EXPECT_EQ(px[5], c.expect) << std::hex << px[5];
-    }
-    delete target;
 }
 
 TEST_F(REFERENCE, SpecularIsAddedAfterModulationAndSaturates)
@@ -623,34 +793,318 @@ TEST_F(REFERENCE, VectorAndPixelPathsAgree)
     EXPECT_GT(Lit().size(), 300u);
 }
 
-// Pins the rasteriser's exact output: every build (optimised, sanitized) must agree.
-TEST_F(REFERENCE, MixedSceneMatchesItsDigest)
+// Target pixels with their alpha, for the rules where the destination alpha matters.
+class REFERENCE_TARGET : public REFERENCE {
+protected:
+    ZD_GFXTEXTURE* Target = nullptr;
+    void SetUp() override
+    {
+        REFERENCE::SetUp();
+        Target = D->CreateRenderTarget(8, 4);
+        ASSERT_TRUE(Target);
+        D->SetRenderTarget(Target);
+    }
+    void TearDown() override
+    {
+        D->SetRenderTarget(nullptr);
+        delete Target;
+    }
+    std::vector<uint32_t> Field()
+    {
+        std::vector<uint32_t> px;
+        uint32_t w = 0, h = 0;
+        EXPECT_TRUE(D->ReadRenderTarget(Target, px, w, h));
+        EXPECT_EQ(w, 8u);
+        EXPECT_EQ(h, 4u);
+        return px;
+    }
+};
+
+// Blending on 8-bit channels, each product rounded to the nearest of x/255:
+//   alpha:          s * sa + d * (255 - sa), in every channel, alpha included;
+//   additive:       s + d, saturated at 255, alpha included;
+//   inverse colour: d * (255 - s), channel by channel, alpha included;
+//   off:            s.
+TEST_F(REFERENCE_TARGET, EachBlendModeOnEveryChannel)
 {
-    Make(64, 48);
-    std::vector<uint32_t> tex(16 * 16);
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++)
-            tex[y * 16 + x] = ((x + y) & 3) == 0 ? 0u : 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | uint32_t((x ^ y) * 16);
-    ZD_GFXTEXTURE* t = Texture(16, 16, tex);
+    struct CASE {
+        int Mode;
+        uint32_t Dest, Source, Expect;
+    } cases[] = {
+        {0, 0x80804020, 0x80FF8040, 0x80FF8040},
+        {5, 0x80804020, 0x80FF8040, 0x80FF8040},  // not a blend mode: off
+        // (255*128 + 128*127)/255 = 191.7, (128*128 + 64*127)/255 = 96.1, (64*128 + 32*127)/255 = 48.1;
+        // alpha (128*128 + 128*127)/255 = 128.
+        {1, 0x80804020, 0x80FF8040, 0x80C06030},
+        {1, 0x80804020, 0xFF123456, 0xFF123456},
+        // 255*64/255 = 64; alpha 64*64/255 + 255*191/255 = 16.1 + 191 = 207.
+        {1, 0xFF000000, 0x40FFFFFF, 0xCF404040},
+        // An alpha of 1 barely mixes: 255*1 + 0 = 1; d*254/255 keeps 0xFF at 254.
+        {1, 0xFFFFFFFF, 0x01000000, 0xFEFEFEFE},
+        {2, 0x10203040, 0x20304050, 0x30507090},
+        {2, 0x80804020, 0x80FF8040, 0xFFFFC060},  // additive ignores the source alpha and saturates
+        // 128*127/255 = 63.7; 64*127/255 = 31.9; 32*191/255 = 24.0; colour 0x80 * 0.
+        {3, 0x80804020, 0x80FF8040, 0x40002018},
+        {3, 0x80804020, 0xFFFFFFFF, 0x00000000},
+        {3, 0x80804020, 0xFF000000, 0x00804020},
+        {3, 0xFFFFFFFF, 0x80808080, 0x7F7F7F7F},
+    };
+    for (const CASE& c : cases)
+        for (bool slope : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.Mode << std::hex << " source " << c.Source << " over " << c.Dest
+                                            << (slope ? " sloped" : ""));
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, c.Dest, 0);
+            Blend(c.Mode);
+            Draw(Quad(1, 1, 6, 2, 10, c.Source), slope);
+            std::vector<uint32_t> px = Field();
+            for (size_t i = 0; i < px.size(); i++) {
+                bool inside = i % 8 >= 1 && i % 8 < 7 && i / 8 >= 1 && i / 8 < 3;
+                EXPECT_EQ(px[i], inside ? c.Expect : c.Dest) << std::hex << px[i] << " at " << std::dec << i;
+            }
+        }
+}
+
+// Texel x diffuse in every channel (rounded products), then the specular colour added to the colour
+// channels and saturated; the specular alpha is not used. No texture is a white texel.
+TEST_F(REFERENCE_TARGET, TexelTimesDiffusePlusSpecular)
+{
+    struct CASE {
+        uint32_t Texel;  // 0: no texture
+        uint32_t Diffuse, Specular, Expect;
+    } cases[] = {
+        {0xFF8040FF, 0x80FF8000, 0, 0x80802000},           // 64*128/255 = 32.1
+        {0x80FFFFFF, 0x80FFFFFF, 0, 0x40FFFFFF},           // 128*128/255 = 64.3
+        {0xFF336699, WHITE, 0, 0xFF336699},
+        {0xFF336699, 0xFF000000, 0, 0xFF000000},
+        {0xC0336699, 0xFF000000, 0x00102030, 0xC0102030},  // black diffuse leaves the specular
+        {0xFF8040FF, 0xFF808080, 0x00A01040, 0xFFE030C0},  // 0x40 + 0xA0, 0x20 + 0x10, 0x80 + 0x40
+        {0xFF8040FF, WHITE, 0x00FFFFFF, WHITE},            // saturated
+        {0xFF8040FF, 0x80FFFFFF, 0xFF000000, 0x808040FF},  // specular alpha adds nothing
+        {0, 0x80C04020, 0x00300000, 0x80F04020},
+        {0, 0xFFF0F0F0, 0x00202020, WHITE},
+    };
+    for (const CASE& c : cases)
+        for (bool slope : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "texel " << c.Texel << " diffuse " << c.Diffuse << " specular " << c.Specular
+                                            << (slope ? " sloped" : ""));
+            ZD_GFXTEXTURE* t = c.Texel ? Texture(1, 1, {c.Texel}) : nullptr;
+            D->SetTexture(0, t);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0x00000000, 0);
+            Draw(Quad(2, 1, 3, 2, 10, c.Diffuse, c.Specular), slope);
+            std::vector<uint32_t> px = Field();
+            EXPECT_EQ(px[1 * 8 + 2], c.Expect) << std::hex << px[1 * 8 + 2];
+            EXPECT_EQ(px[2 * 8 + 4], c.Expect) << std::hex << px[2 * 8 + 4];
+            EXPECT_EQ(px[1 * 8 + 5], 0u);
+            D->SetTexture(0, nullptr);
+            delete t;
+        }
+    // Colours that differ from corner to corner are interpolated; a sum past 255 still saturates
+    // wherever it lands: 0x80 + 0xF0 or more in red, 0xFF + 0x20 in blue.
+    ZD_GFXTEXTURE* t = Texture(1, 1, {0xFF8040FF});
     ASSERT_TRUE(t);
     D->SetTexture(0, t);
-    for (int i = 0; i < 40; i++) {
-        Blend(i % 4);
-        Filter(i % 3 == 0 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT);
-        Address(1 + i % 3);
-        float a = i * 0.37f, zoom = 0.5f + (i % 5) * 0.4f, cx = float((i * 13) % 64), cy = float((i * 7) % 48);
-        float cs = std::cos(a) * zoom, sn = std::sin(a) * zoom;
-        auto at = [&](float dx, float dy, float u, float v) {
-            return Vtx(cx + cs * dx - sn * dy - 0.5f, cy + sn * dx + cs * dy - 0.5f, Depth(float(i * 97 % 300)),
-                       0xFF000000u | uint32_t(i * 5) << 16 | 0xFFFFu, 0x00100000u * uint32_t(i % 3), u, v);
-        };
-        ZD_GFXVERTEX q[4] = {at(-8, -8, -0.25f, -0.25f), at(-8, 8, -0.25f, 1.25f), at(8, -8, 1.25f, -0.25f), at(8, 8, 1.25f, 1.25f)};
-        ASSERT_EQ(D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32), 0);
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0x00000000, 0);
+    auto q = Quad(0, 0, 8, 4, 10, WHITE, 0x00FF1020);
+    q[2].Specular = q[3].Specular = 0x00F01020;
+    Draw(q);
+    for (uint32_t p : Field()) EXPECT_EQ(p, 0xFFFF50FFu) << std::hex << p;
+    D->SetTexture(0, nullptr);
+    delete t;
+}
+
+// The alpha test keeps alpha 1/255 and above; a pixel it discards writes neither colour nor depth.
+TEST_F(REFERENCE_TARGET, AlphaBelowOneIsDiscardedWithItsDepth)
+{
+    // Texel alphas 0, 1, 0x80, 0xFF over columns 0-1, 2-3, 4-5, 6-7, in front (priority 10) of the
+    // blue drawn after it (priority 500): where the front quad was discarded the blue shows.
+    ZD_GFXTEXTURE* t = Texture(4, 1, {0x00FF0000, 0x01FF0000, 0x80FF0000, 0xFFFF0000});
+    ASSERT_TRUE(t);
+    struct CASE {
+        uint32_t Diffuse;
+        std::array<uint32_t, 4> Expect;  // per pair of columns
+    } cases[] = {
+        {WHITE, {BLUE, 0x01FF0000, 0x80FF0000, RED}},
+        {0x80FFFFFF, {BLUE, 0x01FF0000, 0x40FF0000, 0x80FF0000}},  // 1*128/255 = 0.502 rounds to 1
+        {0x01FFFFFF, {BLUE, BLUE, 0x01FF0000, 0x01FF0000}},        // 1*1/255 = 0; 128/255 rounds to 1
+        {0x00FFFFFF, {BLUE, BLUE, BLUE, BLUE}},
+    };
+    for (const CASE& c : cases)
+        for (bool slope : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "diffuse " << c.Diffuse << (slope ? " sloped" : ""));
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            D->SetTexture(0, t);
+            Draw(Quad(0, 0, 8, 4, 10, c.Diffuse), slope);
+            D->SetTexture(0, nullptr);
+            Draw(Quad(0, 0, 8, 4, 500, BLUE), slope);
+            std::vector<uint32_t> px = Field();
+            for (int x = 0; x < 8; x++)
+                for (int y = 0; y < 4; y++)
+                    EXPECT_EQ(px[size_t(y * 8 + x)], c.Expect[size_t(x / 2)])
+                        << std::hex << px[size_t(y * 8 + x)] << " at " << std::dec << x << "," << y;
+        }
+    delete t;
+}
+
+// Depth: 16 bits (z times 65535, to the nearest), z as the vertex gives it, cleared to the value
+// asked; a pixel is drawn when its depth is greater than or equal to (or, with the other function,
+// greater than) the stored one.
+TEST_F(REFERENCE_TARGET, DepthIsSixteenBitsOfZAsGiven)
+{
+    const double step = 1.0 / 65535.0;
+    struct CASE {
+        float Clear;
+        uint32_t Func;
+        float First, Second;  // red, then green, over the same pixels
+        uint32_t Expect;
+    } cases[] = {
+        {0.0f, GFX_CMP_GREATEREQUAL, 0.7f, 0.6f, RED},  // z as given: 0.6 lies behind 0.7
+        {0.0f, GFX_CMP_GREATEREQUAL, 0.6f, 0.7f, GREEN},
+        {0.0f, GFX_CMP_GREATEREQUAL, 0.25f, float(0.25 + 0.3 * step), GREEN},  // the same 16-bit depth
+        {0.0f, GFX_CMP_GREATER, 0.25f, float(0.25 + 0.3 * step), RED},
+        {0.0f, GFX_CMP_GREATER, 0.25f, float(0.25 + step), GREEN},  // the next one
+        {0.0f, GFX_CMP_GREATEREQUAL, 0.25f, float(0.25 - step), RED},
+        {0.0f, GFX_CMP_GREATEREQUAL, 0.0f, 0.0f, GREEN},
+        {0.0f, GFX_CMP_GREATER, 0.0f, 0.0f, BLACK},  // nothing beats the cleared 0
+        {0.0f, GFX_CMP_GREATER, float(0.4 * step), float(0.6 * step), GREEN},  // 0 and 1 in 16 bits
+        {1.0f, GFX_CMP_GREATEREQUAL, 1.0f, 1.0f, GREEN},
+        {1.0f, GFX_CMP_GREATER, 1.0f, 1.0f, BLACK},
+        {1.0f, GFX_CMP_GREATEREQUAL, float(1.0 - step), 1.0f, GREEN},
+        {0.25f, GFX_CMP_GREATEREQUAL, 0.2f, 0.3f, GREEN},
+        {0.25f, GFX_CMP_GREATEREQUAL, 0.25f, 0.2f, RED},
+        {0.25f, GFX_CMP_GREATER, 0.25f, 0.2f, BLACK},
+    };
+    for (const CASE& c : cases)
+        for (bool slope : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "clear " << c.Clear << " func " << c.Func << " then " << c.First << " then "
+                                            << c.Second << (slope ? " sloped" : ""));
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, c.Clear);
+            D->SetRenderState(GFX_RS_ZFUNC, c.Func);
+            auto first = Quad(1, 0, 5, 4, 0, RED), second = Quad(1, 0, 5, 4, 0, GREEN);
+            for (auto& v : first) v.Z = c.First;
+            for (auto& v : second) v.Z = c.Second;
+            Draw(first, slope);
+            Draw(second, slope);
+            std::vector<uint32_t> px = Field();
+            for (size_t i = 0; i < px.size(); i++) {
+                bool inside = i % 8 >= 1 && i % 8 < 6;
+                EXPECT_EQ(px[i], inside ? c.Expect : BLACK) << std::hex << px[i] << " at " << std::dec << i;
+            }
+        }
+}
+
+// A 2 by 2 texture over 4 by 4 pixels. At the pixel centres the texel coordinate is 0.25, 0.75,
+// 1.25, 1.75 along each axis. Point sampling takes texel floor(c); linear filtering weighs the
+// texels either side of c - 0.5 = -0.25, 0.25, 0.75, 1.25, so the share f of texel column (or row)
+// 1 is 0, 1/4, 3/4, 1 when clamped or mirrored, and 1/4, 1/4, 3/4, 3/4 when wrapped (texel -1 is
+// texel 1, texel 2 is texel 0). Red is 0x80 in column 1, green 0x40 in row 1, blue 0x80 only in
+// texel (0, 0); so red = 0x80 fx, green = 0x40 fy, blue = 0x80 (1 - fx)(1 - fy), every one exact.
+TEST_F(REFERENCE, PointAndLinearFilteringOfATwoByTwoTexture)
+{
+    ZD_GFXTEXTURE* t = Texture(2, 2, {0xFF000080, 0xFF800000, 0xFF004000, 0xFF804000});
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    struct CASE {
+        uint32_t Filter, Address;
+        std::array<double, 4> F;  // share of texel 1 at pixel 0..3, along either axis
+    } cases[] = {
+        {GFX_FILTER_POINT, GFX_ADDRESS_CLAMP, {0, 0, 1, 1}},         {GFX_FILTER_POINT, GFX_ADDRESS_WRAP, {0, 0, 1, 1}},
+        {GFX_FILTER_LINEAR, GFX_ADDRESS_CLAMP, {0, 0.25, 0.75, 1}},  {GFX_FILTER_LINEAR, GFX_ADDRESS_MIRROR, {0, 0.25, 0.75, 1}},
+        {GFX_FILTER_LINEAR, GFX_ADDRESS_WRAP, {0.25, 0.25, 0.75, 0.75}},
+    };
+    for (const CASE& c : cases) {
+        for (uint32_t cull : {GFX_CULL_NONE, GFX_CULL_CW}) {
+            SCOPED_TRACE(testing::Message() << "filter " << c.Filter << " address " << c.Address << " cull " << cull);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+            D->SetRenderState(GFX_RS_CULLMODE, cull);
+            Filter(c.Filter);
+            Address(c.Address);
+            Draw(Quad(0, 0, 4, 4, 10));
+            Read();
+            for (int y = 0; y < 4; y++)
+                for (int x = 0; x < 4; x++) {
+                    double fx = c.F[size_t(x)], fy = c.F[size_t(y)];
+                    uint32_t r = uint32_t(128 * fx), g = uint32_t(64 * fy), b = uint32_t(128 * (1 - fx) * (1 - fy));
+                    EXPECT_EQ(Px(x, y), 0xFF000000u | r << 16 | g << 8 | b) << std::hex << Px(x, y) << " at " << std::dec << x << "," << y;
+                }
+        }
     }
-    Read();
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t c : Pixels) h = (h ^ c) * 1099511628211ull;
-    EXPECT_EQ(h, 0x53a6d6ff2879ee39ull) << "digest 0x" << std::hex << h;
+    delete t;
+}
+
+// Texel coordinates from -1 to 2 of a 2 by 2 texture across 6 by 6 pixels: the centres fall on the
+// middles of texels -2, -1, 0, 1, 2, 3. Wrapped they are 0 1 0 1 0 1, mirrored 1 0 0 1 1 0, clamped
+// 0 0 0 1 1 1; on texel middles linear filtering takes the same texels.
+TEST_F(REFERENCE, WrapMirrorAndClampAlongBothAxes)
+{
+    const uint32_t T[4] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000};
+    ZD_GFXTEXTURE* t = Texture(2, 2, {T[0], T[1], T[2], T[3]});
+    ASSERT_TRUE(t);
+    D->SetTexture(0, t);
+    struct CASE {
+        uint32_t Address;
+        std::array<int, 6> Texel;
+    } cases[] = {
+        {GFX_ADDRESS_WRAP, {0, 1, 0, 1, 0, 1}},
+        {GFX_ADDRESS_MIRROR, {1, 0, 0, 1, 1, 0}},
+        {GFX_ADDRESS_CLAMP, {0, 0, 0, 1, 1, 1}},
+    };
+    for (const CASE& c : cases)
+        for (uint32_t filter : {GFX_FILTER_POINT, GFX_FILTER_LINEAR})
+            for (uint32_t cull : {GFX_CULL_NONE, GFX_CULL_CW}) {
+                SCOPED_TRACE(testing::Message() << "address " << c.Address << " filter " << filter << " cull " << cull);
+                D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+                D->SetRenderState(GFX_RS_CULLMODE, cull);
+                Filter(filter);
+                Address(c.Address);
+                Draw(Quad(3, 2, 6, 6, 10, WHITE, 0, -1, -1, 2, 2));
+                Read();
+                for (int y = 0; y < 6; y++)
+                    for (int x = 0; x < 6; x++)
+                        EXPECT_EQ(Px(3 + x, 2 + y), T[c.Texel[size_t(y)] * 2 + c.Texel[size_t(x)]]) << x << "," << y;
+                EXPECT_EQ(Lit(), Rect(3, 2, 9, 8));
+            }
+    delete t;
+}
+
+// A small play field where every pixel follows from the rules: depth order, additive and alpha
+// blending, alpha-discarded texels that leave the depth alone, and specular on a texel.
+TEST_F(REFERENCE_TARGET, SmallSceneOfEveryRule)
+{
+    D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000040, 0);
+    // A: red, columns 0-5, rows 0-3, priority 100, blending off.
+    Blend(0);
+    Draw(Quad(0, 0, 6, 4, 100, 0xFF800000));
+    // B: additive green in front of A, columns 2-7, rows 0-1.
+    Blend(2);
+    Draw(Quad(2, 0, 6, 2, 50, 0xFF004000));
+    // C: half-transparent white behind A and B, columns 4-7: only the background pixels take it.
+    Blend(1);
+    Draw(Quad(4, 0, 4, 4, 200, 0x80FFFFFF));
+    // D: the front row, priority 10, a keyed texel over columns 0-3 and a green one over 4-7, specular red.
+    ZD_GFXTEXTURE* t = Texture(2, 1, {0xFFFF00FF, 0xFF00FF00}, 0xFFFF00FF);
+    ASSERT_TRUE(t);
+    Blend(0);
+    D->SetTexture(0, t);
+    Draw(Quad(0, 3, 8, 1, 10, WHITE, 0x00200000));
+    D->SetTexture(0, nullptr);
+    // E: blue on the same row at priority 50: in front of A where D was discarded, behind D elsewhere.
+    Draw(Quad(0, 3, 8, 1, 50, BLUE));
+
+    const uint32_t R = 0xFF800000;  // A
+    const uint32_t Y = 0xFF804000;  // A + B
+    const uint32_t G = 0xFF004040;  // background + B
+    const uint32_t W = 0xBF8080A0;  // C over the background: 0x80 + d * 127/255, alpha 128*128/255 + 255*127/255
+    const uint32_t T = 0xFF20FF00;  // D's green texel plus the specular
+    const uint32_t expect[4][8] = {
+        {R, R, Y, Y, Y, Y, G, G},
+        {R, R, Y, Y, Y, Y, G, G},
+        {R, R, R, R, R, R, W, W},
+        {BLUE, BLUE, BLUE, BLUE, T, T, T, T},
+    };
+    std::vector<uint32_t> px = Field();
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(px[size_t(y * 8 + x)], expect[y][x]) << std::hex << px[size_t(y * 8 + x)] << " at " << std::dec << x << "," << y;
     delete t;
 }
 

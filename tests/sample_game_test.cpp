@@ -355,7 +355,7 @@ TEST_F(SampleGame, ScriptsHoldOnlyRealCommandsAndFindTheirLabels)
         EXPECT_GE(s->SizeX, system->SizeX) << s->Title;  // inherited sheets must fit whole
         EXPECT_GE(s->SizeY, system->SizeY) << s->Title;
         for (const ZD_SCRIPT_SHEET* sheet : s->Sheets) {
-            EXPECT_EQ(sheet->Cells.Count, s->SizeX * s->SizeY) << s->Title;
+            EXPECT_EQ(sheet->CellCount(), s->SizeX * s->SizeY) << s->Title;
             for (const ZD_SCRIPT_LOGIC* c : sheet->Cells) {
                 EXPECT_TRUE(table.count({c->Group, c->Index})) << s->Title << " " << c->Group << "," << c->Index;
                 if (c->Group == 2 && c->Index == 0) {  // every goto finds its label

@@ -167,6 +167,18 @@ TEST(HashName, Vectors)
     EXPECT_EQ(HashName(std::string_view("ab\0c", 4)), SlowHash(std::string("ab\0c", 4)));  // bytes, not C text
 }
 
+// A single byte b hashes to table[b]: every entry of the table against the bitwise computation,
+// then each entry again as the second byte of a name, where it is indexed through the first.
+TEST(HashName, EveryTableEntry)
+{
+    for (int b = 0; b < 256; b++) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(HashName(one), SlowHash(one)) << "byte " << b;
+        const std::string two = std::string(1, static_cast<char>(b)) + static_cast<char>(255 - b);
+        EXPECT_EQ(HashName(two), SlowHash(two)) << "bytes " << b << ", " << 255 - b;
+    }
+}
+
 TEST(ZdBin, FreshRootFinalizesToSixteenBytes)
 {
     ZD_BIN root;
@@ -274,23 +286,49 @@ TEST(ZdBin, MissedLookupsChainToDefaults)
     EXPECT_TRUE(root.GetChildAt("FORM", 0)->IsEmptyNode());
 }
 
-TEST(ZdBin, KindMismatchReadsAsAMiss)
+// The fixed getters read the value word and byte 4 of any entry: on a string or array that word
+// is the payload size. The string and array getters on a fixed entry find nothing.
+TEST(ZdBin, FixedGettersOnAVariableEntryReadItsPayloadSize)
 {
     ZD_BIN n;
-    n.WriteInt("I", 42);
-    n.WriteString("S", "text");
-    n.WriteArray("A", "\x01\x02\x03", 3);
-    int32_t size = -1;
-    EXPECT_STREQ(n.GetString("I"), "");
-    EXPECT_EQ(n.GetArray("I", &size), nullptr);
-    EXPECT_EQ(size, -1);
-    char buffer[8];
-    EXPECT_EQ(n.ReadArray("I", buffer, 8), 0);
-    EXPECT_EQ(n.GetInt("S", -3), -3);
-    EXPECT_FLOAT_EQ(n.GetFloat("A", 0.25f), 0.25f);
-    EXPECT_TRUE(n.GetBool("A", true));
-    EXPECT_FALSE(n.GetBool("S", false));
+    n.WriteString("S", "text");                          // payload "text" and its NUL: 5
+    n.WriteString("E", "");                              // the NUL alone: 1
+    n.WriteArray("A", "\x01\x02\x03", 3);                // 3
+    n.WriteArray("Z", nullptr, 0);                       // 0
+    const std::vector<uint8_t> big(0x1234, 0xEE);
+    n.WriteArray("B", big.data(), static_cast<int32_t>(big.size()));  // 0x1234: byte 4 is 0x34
+    const std::vector<uint8_t> round(256, 0xEE);
+    n.WriteArray("R", round.data(), 256);                // 0x100: byte 4 is 0
+    struct CASE {
+        const char* Key;
+        int32_t Size;
+        bool Bool;  // byte 4, the low byte of the size, is not 0
+    };
+    for (const CASE& c : {CASE{"S", 5, true}, CASE{"E", 1, true}, CASE{"A", 3, true}, CASE{"Z", 0, false},
+                          CASE{"B", 0x1234, true}, CASE{"R", 256, false}}) {
+        EXPECT_EQ(n.GetInt(c.Key, -3), c.Size) << c.Key;
+        float asFloat;
+        uint32_t word = static_cast<uint32_t>(c.Size);
+        std::memcpy(&asFloat, &word, 4);
+        float got = n.GetFloat(c.Key, 0.25f);
+        EXPECT_EQ(std::memcmp(&got, &asFloat, 4), 0) << c.Key;
+        EXPECT_EQ(n.GetBool(c.Key, !c.Bool), c.Bool) << c.Key;
+    }
+
+    ZD_BIN f;
+    f.WriteInt("I", 42);
+    f.WriteFloat("F", 1.5f);
+    f.WriteBool("T", true);
+    for (const char* key : {"I", "F", "T"}) {
+        int32_t size = -1;
+        EXPECT_STREQ(f.GetString(key), "") << key;
+        EXPECT_EQ(f.GetArray(key, &size), nullptr) << key;
+        EXPECT_EQ(size, -1) << key;
+        char buffer[8];
+        EXPECT_EQ(f.ReadArray(key, buffer, 8), 0) << key;
+    }
     // A string is an array of its bytes and NUL; an array with a NUL reads as text.
+    int32_t size = -1;
     const void* p = n.GetArray("S", &size);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(size, 5);

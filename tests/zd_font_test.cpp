@@ -174,7 +174,16 @@ TEST(ZdFontLoad, OperationsPassToTheSprite)
     RECORDING_DEVICE device;
     device.NextWidth = 128;
     device.NextHeight = 32;
-    System.pDevice = &device;
+    // Undone however the test ends.
+    struct SCOPE {
+        const char* Path;
+        explicit SCOPE(RECORDING_DEVICE* d, const char* path) : Path(path) { System.pDevice = d; }
+        ~SCOPE()
+        {
+            System.pDevice = nullptr;
+            unlink(Path);
+        }
+    } scope(&device, path);
     {
         ZD_PROJECT project;
         ZD_SPRITE* sprite = SpriteWithPatterns(5, 1);
@@ -207,8 +216,6 @@ TEST(ZdFontLoad, OperationsPassToTheSprite)
         lonely.Unload();
         EXPECT_EQ(device.Calls.size(), 1u);  // only the one texture made above
     }
-    System.pDevice = nullptr;
-    unlink(path);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "zd_object.h"
+#include "zd_script.h"
+#include "zd_sprite.h"
 
 namespace {
 
@@ -104,20 +108,25 @@ TEST(GroupKeys, MissingFormsReadAsZerosAndReadReplaces)
 
 TEST(GroupKeys, DamagedFormCountIsBounded)
 {
-    for (int32_t stored : {INT32_MAX, 1 << 28, -1, INT32_MIN}) {
+    // The stored tree is a 16-byte header and one 8-byte entry: 24 / 8 + 256 forms at most.
+    struct CASE {
+        int32_t Stored, Forms;
+    };
+    for (CASE c : {CASE{INT32_MAX, 259}, CASE{1 << 28, 259}, CASE{259, 259}, CASE{260, 259}, CASE{3, 3}, CASE{-1, 0},
+                   CASE{INT32_MIN, 0}}) {
         ZD_BIN built;
-        built.WriteInt("FORMNUM", stored);
+        built.WriteInt("FORMNUM", c.Stored);
         PARSED_TREE tree(built);
         ZD_GROUP group;
         group.Read(tree.Get());
-        EXPECT_EQ(group.FormList.Count, BoundedCount(stored, ImageLimit(tree.Get()))) << stored;
-        EXPECT_LE(group.FormList.Count, 1024) << stored;
+        EXPECT_EQ(group.FormList.Count, c.Forms) << c.Stored;
     }
 }
 
 TEST(GroupLoad, CascadeOverResolvedFormObjects)
 {
-    COUNTING_MNG a(MNG_OBJECT), b(MNG_OBJECT), script(MNG_SCRIPT);
+    COUNTING<ZD_OBJECT> a, b;
+    COUNTING<ZD_SCRIPT> script;
     a.Guid = 1;
     b.Guid = 2;
     script.Guid = 3;
@@ -152,6 +161,39 @@ TEST(GroupLoad, CascadeOverResolvedFormObjects)
 
     ZD_GROUP empty;
     EXPECT_TRUE(empty.IsLoaded());
+}
+
+// Damaged data: a form may name the group itself, another group that names it back, or a
+// definition of another kind. Only objects take part in the cascade, so none of these can loop.
+TEST(GroupLoad, FormsNamingAnotherKindPassNothingOn)
+{
+    TEST_PROJECT tp;
+    ZD_GROUP* group = tp.Add<ZD_GROUP>(70);
+    ZD_GROUP* other = tp.Add<ZD_GROUP>(71);
+    COUNTING<ZD_SPRITE>* sprite = tp.Add<COUNTING<ZD_SPRITE>>(72);
+    COUNTING<ZD_OBJECT>* object = tp.Add<COUNTING<ZD_OBJECT>>(73);
+    COUNTING<ZD_SCRIPT>* script = tp.Add<COUNTING<ZD_SCRIPT>>(74);
+    auto form = [](ZD_GROUP* g, int32_t object) {
+        ZD_GROUP_FORM* f = new ZD_GROUP_FORM;
+        f->ObjectGuid.Guid = object;
+        g->FormList.Add(f);
+    };
+    for (int32_t named : {70, 71, 72, 74, 73}) form(group, named);
+    form(other, 70);
+    group->Resolve();
+    other->Resolve();
+    ASSERT_EQ(group->FormList[0]->ObjectGuid.pResource, group);  // resolving itself keeps what it found
+
+    for (ZD_GROUP* g : {group, other}) {
+        g->Load();
+        EXPECT_TRUE(g->IsLoaded());
+        g->Build();
+        g->Unload();
+    }
+    EXPECT_EQ(tp.Log, (std::vector<std::string>{"Load:73", "IsLoaded:73", "Build:73", "Unload:73"}));
+    EXPECT_EQ(sprite->Loads, 0);
+    EXPECT_EQ(script->Loads, 0);
+    EXPECT_EQ(object->Held(), 0);
 }
 
 TEST(GroupResolve, FormsThroughTheProject)

@@ -180,6 +180,31 @@ TEST(Range, SineUsesSinglePrecisionConstants)
     EXPECT_NE(expected, 500000.0f);
 }
 
+// Where the two constants show: with a span of 2000000 the value moves by a whole unit for a few
+// millionths of a radian. Expected values worked out by hand in single precision, with
+// 6.28318 = 6.2831802368 and 3.14159 = 3.1415901184 as floats: t = 0.125 gives the argument
+// 0.7853975296 - 3.1415901184 = -2.3561925888, sin = -0.70710814, and (1 - 0.70710814) * 2000000
+// * 0.5 - 1000000 = -707108.125; t = 0.375 gives -0.7853975296, sin = -0.70710635, -707106.375.
+// With full-precision pi and 2 pi the values would be -707106.78 at both; at t = 0.5 the
+// argument is exactly 0 only because 0.5 * 6.28318 and 3.14159 are the same float.
+TEST(Range, SineWhereItsConstantsShow)
+{
+    struct CASE {
+        float t, expected;
+    };
+    const CASE cases[] = {
+        {0.125f, -707108.125f}, {0.25f, -1000000.0f}, {0.375f, -707106.375f}, {0.5f, 0.0f},
+        {0.625f, 707106.375f},  {0.75f, 1000000.0f},  {0.875f, 707108.125f},
+    };
+    ZD_RANDOM random;
+    const ZD_RANGE r{2, -1000000, 1000000};
+    for (const CASE& c : cases) EXPECT_NEAR(r.Evaluate(random, c.t), c.expected, 0.125f) << "t " << c.t;
+    // Min above Max: the span is negative and the curve runs the other way.
+    const ZD_RANGE down{2, 1000000, -1000000};
+    EXPECT_NEAR(down.Evaluate(random, 0.125f), 707108.125f, 0.125f);
+    EXPECT_NEAR(down.Evaluate(random, 0.25f), 1000000.0f, 0.125f);
+}
+
 TEST(Range, RandomModeDrawsInclusiveInEitherOrder)
 {
     ZD_RANDOM random;
@@ -262,6 +287,59 @@ TEST(FieldTable, WritesEveryTypeInTableOrderAndReadsItBack)
     EXPECT_EQ(back.Ref.pResource, nullptr);
 }
 
+struct BOX {
+    int32_t W = 0, H = 0;
+};
+struct ORDERED {
+    int32_t A = 0, B = 0;
+    BOX Box;
+    bool C = false;
+};
+
+// Read in row order A, B, W, C; written W, B, A, C. W lies inside a member.
+constexpr ZD_FIELD<ORDERED> OrderedFields[] = {
+    {"A", &ORDERED::A, 0, 2},
+    {"B", &ORDERED::B, 0},
+    {"W", ZD_FIELD_PART<ORDERED>{[](ORDERED& o) -> int32_t& { return o.Box.W; }}, 7, 0},
+    {"C", &ORDERED::C, 0, 3},
+};
+static_assert(IsWriteOrder(OrderedFields));
+constexpr ZD_FIELD<ORDERED> SamePlaceTwice[] = {{"A", &ORDERED::A, 0, 1}, {"B", &ORDERED::B, 0}};
+static_assert(!IsWriteOrder(SamePlaceTwice));
+constexpr ZD_FIELD<ORDERED> PastTheEnd[] = {{"A", &ORDERED::A, 0, 2}, {"B", &ORDERED::B, 0, 0}};
+static_assert(!IsWriteOrder(PastTheEnd));
+
+TEST(FieldTable, WritePositionsOrderTheWriterAndPartsReachIntoMembers)
+{
+    ORDERED o;
+    o.Box.W = 99;
+    ReadFields(&ZD_BIN::Empty(), o, OrderedFields);
+    EXPECT_EQ(o.Box.W, 7);
+    EXPECT_EQ(o.Box.H, 0);
+
+    o.A = 1;
+    o.B = 2;
+    o.Box.W = 3;
+    o.Box.H = 4;  // no row names it
+    o.C = true;
+    ZD_BIN written;
+    WriteFields(&written, o, OrderedFields);
+    ZD_BIN expected;
+    expected.WriteInt("W", 3);
+    expected.WriteInt("B", 2);
+    expected.WriteInt("A", 1);
+    expected.WriteBool("C", true);
+    EXPECT_EQ(DataArea(written), DataArea(expected));
+
+    ORDERED back;
+    ReadFields(&written, back, OrderedFields);
+    EXPECT_EQ(back.A, 1);
+    EXPECT_EQ(back.B, 2);
+    EXPECT_EQ(back.Box.W, 3);
+    EXPECT_EQ(back.Box.H, 0);
+    EXPECT_TRUE(back.C);
+}
+
 TEST(Counts, BoundedByWhatTheImageCouldHold)
 {
     struct CASE {
@@ -276,9 +354,10 @@ TEST(Counts, BoundedByWhatTheImageCouldHold)
     ZD_BIN big;
     std::vector<uint8_t> bytes(80000);
     big.WriteArray("DATA", bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_GE(ImageLimit(&small), 16);  // small hand-made trees still yield the default records they ask for
-    EXPECT_GT(ImageLimit(&big), 10000);
-    EXPECT_LT(ImageLimit(&big), 20000);
+    // An eighth of the tree's bytes, plus a margin of 256 that small hand-made trees still get.
+    EXPECT_EQ(ImageLimit(&small), (16 + 8) / 8 + 256);          // header and one fixed entry
+    EXPECT_EQ(ImageLimit(&big), (16 + 8 + 80000) / 8 + 256);    // header and the array's entry
+    EXPECT_EQ(ImageLimit(&ZD_BIN::Empty()), 16 / 8 + 256);
 }
 
 TEST(GuidRef, AsChecksTheKind)

@@ -7,7 +7,10 @@
 
 #include "definition_fixtures.h"
 #include "zd_player.h"
+#include "zd_object.h"
 #include "zd_project.h"
+#include "zd_sound.h"
+#include "zd_sprite.h"
 
 namespace {
 
@@ -456,6 +459,9 @@ TEST(PlayerRead, CountsAboveTheStoredChildrenGiveDefaultRecords)
 
 TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
 {
+    // The stored tree: a 16-byte header, two 8-byte entries and one weapon child of a header and
+    // an entry, 56 bytes: 56 / 8 + 256 = 263 weapons and items at most; the weapon child, 24
+    // bytes, holds 24 / 8 + 256 = 259 shot lines at most.
     for (int32_t count : {INT32_MAX, INT32_MIN, -1, 0}) {
         ZD_BIN node;
         node.WriteInt("WEAPONNUM", count);
@@ -466,12 +472,11 @@ TEST(PlayerRead, DamagedCountsAreBoundedByTheImage)
         ASSERT_NE(parsed.Get(), nullptr);
         ZD_PLAYER p;
         p.Read(parsed.Get());
-        int64_t limit = ImageLimit(parsed.Get());
-        EXPECT_LE(p.Weapons.Count, limit);
-        EXPECT_LE(p.Pows.Count, limit);
         if (count > 0) {
-            EXPECT_GT(p.Weapons.Count, 0);
-            EXPECT_LE(p.Weapons[0]->Bullets.Count, ImageLimit(parsed->GetChildAt("WEAPON", 0)));
+            EXPECT_EQ(p.Weapons.Count, 263);
+            EXPECT_EQ(p.Pows.Count, 263);
+            ASSERT_GT(p.Weapons.Count, 0);
+            EXPECT_EQ(p.Weapons[0]->Bullets.Count, 259);
         } else {
             EXPECT_EQ(p.Weapons.Count, 0);
             EXPECT_EQ(p.Pows.Count, 0);
@@ -536,10 +541,67 @@ TEST(PlayerResolve, EveryReferenceResolvesThroughTheProject)
     EXPECT_EQ(p.Pows.Count, 0);
 }
 
+// Damaged data: every reference of the ship may name the ship itself or a definition of another
+// kind; the cascade passes on only to objects, the stock sprite and the shot sounds.
+TEST(PlayerLoad, ReferencesOfAnotherKindPassNothingOn)
+{
+    TEST_PROJECT tp;
+    ZD_PLAYER* ship = tp.Add<ZD_PLAYER>(1);
+    COUNTING<ZD_OBJECT>* object = tp.Add<COUNTING<ZD_OBJECT>>(2);
+    COUNTING<ZD_SPRITE>* sprite = tp.Add<COUNTING<ZD_SPRITE>>(3);
+    COUNTING<ZD_SOUND>* sound = tp.Add<COUNTING<ZD_SOUND>>(4);
+    ZD_PLAYER* other = tp.Add<ZD_PLAYER>(5);
+
+    ZD_BIN node;
+    node.WriteInt("GUID", 1);
+    node.WriteInt("WEAPONNUM", 1);
+    node.CreateChildAt("WEAPON", 0)->WriteInt("BULLETNUM", 2);
+    ship->Read(&node);
+    ZD_PLAYER_BULLET& b0 = *ship->Weapons[0]->Bullets[0];
+    ZD_PLAYER_BULLET& b1 = *ship->Weapons[0]->Bullets[1];
+    // Each reference once at the ship itself and once at each wrong kind; the right kinds last.
+    ship->Object.Guid = 1;
+    ship->DeadItem.Guid = 3;
+    ship->PowSprite.Guid = 1;
+    b0.Object.Guid = 4;
+    b0.Sound.Guid = 1;
+    b1.Object.Guid = 5;
+    b1.Sound.Guid = 2;
+    ship->Gauges[0].FullObject.Guid = 1;
+    ship->Gauges[0].EmptyObject.Guid = 3;
+    ship->Gauges[1].FullObject.Guid = 4;
+    ship->Options[0].Object0.Guid = 1;
+    ship->Options[0].Object1.Guid = 5;
+    ship->Options[1].Object0.Guid = 3;
+    ship->Options[2].Object1.Guid = 2;
+    ship->Gauges[2].EmptyObject.Guid = 2;
+    other->Object.Guid = 1;  // two ships naming each other
+    other->PowSprite.Guid = 3;
+    ship->Resolve();
+    other->Resolve();
+    ASSERT_EQ(ship->Object.pResource, ship);
+
+    ship->Load();
+    EXPECT_TRUE(ship->IsLoaded());
+    ship->Build();
+    ship->Unload();
+    EXPECT_EQ(tp.Log, (std::vector<std::string>{"Load:2", "Load:2", "IsLoaded:2", "IsLoaded:2", "Build:2", "Build:2",
+                                                "Unload:2", "Unload:2"}));
+    tp.Log.clear();
+    other->Load();
+    other->Unload();
+    EXPECT_EQ(tp.Log, (std::vector<std::string>{"Load:3", "Unload:3"}));
+    EXPECT_EQ(sound->Loads, 0);
+    EXPECT_EQ(object->Held(), 0);
+    EXPECT_EQ(sprite->Held(), 0);
+}
+
 TEST(PlayerLoad, OperationsPassOnInCascadeOrderWithoutItemSounds)
 {
     TEST_PROJECT tp;  // owns the probes and logs what reaches them
-    auto probe = [&](int32_t guid) { return tp.Add<COUNTING_MNG>(guid, MNG_OBJECT); };
+    auto probe = [&](int32_t guid) { return tp.Add<COUNTING<ZD_OBJECT>>(guid); };
+    auto sprite = [&](int32_t guid) { return tp.Add<COUNTING<ZD_SPRITE>>(guid); };
+    auto sound = [&](int32_t guid) { return tp.Add<COUNTING<ZD_SOUND>>(guid); };
 
     ZD_BIN node;
     node.WriteInt("WEAPONNUM", 2);
@@ -552,19 +614,19 @@ TEST(PlayerLoad, OperationsPassOnInCascadeOrderWithoutItemSounds)
     // Numbered in the order the ship passes the operations on.
     p.Object.pResource = probe(1);
     p.DeadItem.pResource = probe(2);
-    p.PowSprite.pResource = probe(3);
+    p.PowSprite.pResource = sprite(3);
     p.Weapons[0]->Bullets[0]->Object.pResource = probe(4);
-    COUNTING_MNG* bulletSound = probe(5);
+    COUNTING<ZD_SOUND>* bulletSound = sound(5);
     p.Weapons[0]->Bullets[0]->Sound.pResource = bulletSound;
     p.Weapons[0]->Bullets[1]->Object.pResource = probe(6);  // no sound
-    p.Weapons[1]->Bullets[0]->Sound.pResource = probe(7);  // no object
+    p.Weapons[1]->Bullets[0]->Sound.pResource = sound(7);  // no object
     p.Gauges[1].FullObject.pResource = probe(8);
     p.Gauges[1].EmptyObject.pResource = probe(9);
     p.Gauges[2].EmptyObject.pResource = probe(10);
     p.Options[0].Object0.pResource = probe(11);
     p.Options[7].Object0.pResource = probe(12);
     p.Options[7].Object1.pResource = probe(13);
-    COUNTING_MNG* itemSound = probe(14);
+    COUNTING<ZD_SOUND>* itemSound = sound(14);
     p.Pows[0]->Sound.pResource = itemSound;
 
     auto expect = [&](const char* verb) {

@@ -382,12 +382,15 @@ TEST(ProjectDefinitions, DamagedCountsAreBounded)
     etc->WriteInt("PLAYERNUM", -5);
     ZD_PROJECT p;
     p.Read(&root);
-    // Every definition the image holds takes a child header: all kinds together stay within that.
-    EXPECT_LE(p.Resources.Count, ImageLimit(&root));
-    EXPECT_GE(p.Resources.Count, 1);
+    // Every definition the image holds takes a child header: all kinds together share an eighth of
+    // the tree's bytes plus 256. The tree: a 16-byte header, fourteen 8-byte counts, the definition
+    // (header, two integers and "real" in a 16-byte entry: 48 bytes), STAGE (24) and ETC (32):
+    // 232 bytes, 285 records. Sprites, the first kind read, take them all.
+    EXPECT_EQ(p.Resources.Count, 232 / 8 + 256);
     EXPECT_EQ(p.Resources[0]->Title, "real");
-    EXPECT_LE(p.Stages.Count, ImageLimit(stage));
-    EXPECT_LE(p.Sprites.Count, ImageLimit(etc));
+    EXPECT_EQ(DefinitionKind(p.Resources[p.Resources.Count - 1]), MNG_SPRITE);
+    EXPECT_EQ(p.Stages.Count, 24 / 8 + 256);
+    EXPECT_EQ(p.Sprites.Count, 32 / 8 + 256);
     EXPECT_EQ(p.Players.Count, 0);
 }
 
@@ -689,6 +692,61 @@ TEST(ProjectWriter, RootKeysUseTheLiteralNames)
     EXPECT_EQ(root.GetInt("GUIDCOUNTER", -1), 2);
     EXPECT_FALSE(root.GetChild("EXEC")->IsEmptyNode());
     EXPECT_FALSE(root.GetChild("CATEGORY")->IsEmptyNode());
+}
+
+// The root's plain keys and the STAGE child's references go out in the order the project reads
+// them, each under its literal name; the counts of the definitions follow, then GUIDCOUNTER.
+TEST(ProjectWriter, RootAndStageKeysInTheirStoredOrder)
+{
+    ZD_PROJECT p;
+    const char* texts[] = {"pp", "pn", "op", "on", "ti", "ex", "ic", "sp"};
+    std::string* fields[] = {&p.ProjectPath, &p.ProjectName, &p.OutputPath, &p.OutputName,
+                             &p.Title, &p.ExeName, &p.IconName, &p.SplashName};
+    for (int i = 0; i < 8; i++) *fields[i] = texts[i];
+    p.IconIdx = 9;
+    p.PlayRect = ZD_RECTI{1, 2, 300, 400};
+    p.ScreenRect = ZD_RECTI{3, 4, 500, 600};
+    int32_t guid = 100;
+    for (ZD_GUID* g : {&p.SystemFont, &p.MainLayout, &p.DefScript, &p.DebugTama, &p.DefExplosion, &p.DefSeExp,
+                       &p.DefStage, &p.SePause, &p.OverBgm, &p.StageTitle, &p.StageRanking, &p.StagePlayer,
+                       &p.StageOp, &p.StageEd})
+        g->Guid = guid++;
+    p.GuidCounter = 55;
+    ZD_BIN root;
+    WriteProject(p, &root);
+
+    ZD_BIN expected;
+    const char* textKeys[] = {"PROJECTPATH", "PROJECTNAME", "OUTPUTPATH", "OUTPUTNAME",
+                              "TITLE", "EXENAME", "ICONNAME", "SPLASHNAME"};
+    for (int i = 0; i < 8; i++) expected.WriteString(textKeys[i], texts[i]);
+    expected.WriteInt("ICONIDX", 9);
+    expected.WriteInt("PLAYW", 300);
+    expected.WriteInt("PLAYH", 400);
+    expected.WriteInt("SCREENW", 500);
+    expected.WriteInt("SCREENH", 600);
+    guid = 100;
+    for (const char* key : {"SYSTEMFONT", "MAINLAYOUT", "DEFSCRIPT", "DEBUGTAMA", "DEFEXPLOSION", "DEFSEEXP",
+                            "DEFSTAGE", "SEPAUSE", "OVERBGM"})
+        expected.WriteInt(key, guid++);
+    for (int kind : {1, 2, 3, 4, 8, 9, 5, 6, 7, 10, 11, 12, 13, 14}) expected.WriteInt(Fmt("MNGNUM_%02d", kind), 0);
+    expected.WriteInt("GUIDCOUNTER", 55);
+    EXPECT_EQ(DataArea(root), DataArea(expected));
+
+    ZD_BIN stage;
+    for (const char* key : {"STAGETITLE", "STAGERANKING", "STAGEPLAYER", "STAGEOP", "STAGEED"}) stage.WriteInt(key, guid++);
+    stage.WriteInt("STAGENUM", 0);
+    EXPECT_EQ(DataArea(*root.GetChild("STAGE")), DataArea(stage));
+
+    // Read back, the sizes land in the rectangles and their corners stay 0.
+    PARSED_TREE parsed(root);
+    ASSERT_NE(parsed.Get(), nullptr);
+    ZD_PROJECT back;
+    back.Read(parsed.Get());
+    EXPECT_EQ(back.PlayRect.X, 0);
+    EXPECT_EQ(back.PlayRect.Y, 0);
+    EXPECT_EQ(back.PlayRect.W, 300);
+    EXPECT_EQ(back.ScreenRect.H, 600);
+    EXPECT_EQ(back.StageEd.Guid, 113);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ void ExpectCell(const ZD_SCRIPT_LOGIC* cell, const CELL& c, const std::string& w
         auto it = c.Params.find(i);
         EXPECT_EQ(cell->Param[i], it == c.Params.end() ? 0 : it->second) << where << " P" << i;
     }
+}
+
+// Every cell of a sheet in row order, the shared empty ones included.
+std::vector<const ZD_SCRIPT_LOGIC*> AllCells(const ZD_SCRIPT_SHEET* sheet)
+{
+    std::vector<const ZD_SCRIPT_LOGIC*> cells;
+    for (int32_t j = 0; j < sheet->CellCount(); j++) cells.push_back(sheet->CellAt(j));
+    return cells;
 }
 
 // A few cells of a 9 by 9 sheet; the rest stay empty.
@@ -137,16 +146,16 @@ TEST(ScriptRead, StoredFormsReadToTheSameCells)
     EXPECT_EQ(s.Sheets[1]->Name, "blank");
     EXPECT_EQ(s.Sheets[2]->Name, "");
     for (int sheet : {0, 2}) {
-        ASSERT_EQ(s.Sheets[sheet]->Cells.Count, 81);
+        ASSERT_EQ(s.Sheets[sheet]->CellCount(), 81);
         for (int j = 0; j < 81; j++) {
             auto it = SampleCells.find(j);
-            ExpectCell(s.Sheets[sheet]->Cells[j], it == SampleCells.end() ? CELL{} : it->second,
+            ExpectCell(s.Sheets[sheet]->CellAt(j), it == SampleCells.end() ? CELL{} : it->second,
                        "sheet " + std::to_string(sheet) + " cell " + std::to_string(j));
         }
     }
     for (int sheet = 1; sheet < 16; sheet += (sheet == 1 ? 2 : 1)) {
-        ASSERT_EQ(s.Sheets[sheet]->Cells.Count, 81) << sheet;
-        for (const ZD_SCRIPT_LOGIC* c : s.Sheets[sheet]->Cells) ExpectCell(c, CELL{}, "sheet " + std::to_string(sheet));
+        ASSERT_EQ(s.Sheets[sheet]->CellCount(), 81) << sheet;
+        for (const ZD_SCRIPT_LOGIC* c : AllCells(s.Sheets[sheet])) ExpectCell(c, CELL{}, "sheet " + std::to_string(sheet));
     }
 }
 
@@ -163,7 +172,7 @@ TEST(ScriptRead, MissingKeysAndNothingSheets)
     EXPECT_EQ(s.SizeX, 0);
     EXPECT_EQ(s.SizeY, 0);
     ASSERT_EQ(s.Sheets.Count, 16);
-    for (const ZD_SCRIPT_SHEET* sheet : s.Sheets) EXPECT_EQ(sheet->Cells.Count, 0);
+    for (const ZD_SCRIPT_SHEET* sheet : s.Sheets) EXPECT_EQ(sheet->CellCount(), 0);
 
     struct CASE {
         int32_t logicNum;
@@ -177,8 +186,8 @@ TEST(ScriptRead, MissingKeysAndNothingSheets)
         if (c.nothing) node.WriteInt("NOTHING", 1);
         ZD_SCRIPT_SHEET sheet;
         sheet.Read(&node);
-        ASSERT_EQ(sheet.Cells.Count, c.cells) << c.logicNum;
-        for (const ZD_SCRIPT_LOGIC* cell : sheet.Cells) ExpectCell(cell, CELL{}, "nothing sheet");
+        ASSERT_EQ(sheet.CellCount(), c.cells) << c.logicNum;
+        for (const ZD_SCRIPT_LOGIC* cell : AllCells(&sheet)) ExpectCell(cell, CELL{}, "nothing sheet");
     }
 }
 
@@ -196,10 +205,10 @@ TEST(ScriptRead, ShortLogicArrayGivesEmptyCellsForTheMissingRecords)
 
     ZD_SCRIPT_SHEET sheet;
     sheet.Read(&node);
-    ASSERT_EQ(sheet.Cells.Count, 5);
-    ExpectCell(sheet.Cells[0], CELL{3, 5, 0, 0, 0, {{0, 13}}}, "record 0");
-    ExpectCell(sheet.Cells[1], CELL{4, 0, 1, 1, 0, {{15, 9}}}, "record 1");
-    for (int j = 2; j < 5; j++) ExpectCell(sheet.Cells[j], CELL{}, "missing record " + std::to_string(j));
+    ASSERT_EQ(sheet.CellCount(), 5);
+    ExpectCell(sheet.CellAt(0), CELL{3, 5, 0, 0, 0, {{0, 13}}}, "record 0");
+    ExpectCell(sheet.CellAt(1), CELL{4, 0, 1, 1, 0, {{15, 9}}}, "record 1");
+    for (int j = 2; j < 5; j++) ExpectCell(sheet.CellAt(j), CELL{}, "missing record " + std::to_string(j));
 
     // A present but empty array: all cells empty, not the older child form.
     ZD_BIN empty;
@@ -207,8 +216,8 @@ TEST(ScriptRead, ShortLogicArrayGivesEmptyCellsForTheMissingRecords)
     empty.WriteArray("LOGICARRAY", nullptr, 0);
     empty.CreateChildAt("LOGIC", 0)->WriteInt("GROUP", 3);
     sheet.Read(&empty);
-    ASSERT_EQ(sheet.Cells.Count, 2);
-    EXPECT_EQ(sheet.Cells[0]->Group, 0);
+    ASSERT_EQ(sheet.CellCount(), 2);
+    EXPECT_EQ(sheet.CellAt(0)->Group, 0);
 }
 
 TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
@@ -224,7 +233,7 @@ TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
         ZD_SCRIPT s;
         s.Read(&node);
         EXPECT_EQ(s.SizeX, c.size) << c.stored;
-        EXPECT_EQ(s.Sheets[15]->Cells.Count, c.size * 3) << c.stored;
+        EXPECT_EQ(s.Sheets[15]->CellCount(), c.size * 3) << c.stored;
     }
 
     {
@@ -239,12 +248,13 @@ TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
         ASSERT_NE(parsed.Get(), nullptr);
         ZD_SCRIPT s;
         s.Read(parsed.Get());
-        EXPECT_GE(s.Sheets.Count, 16);
-        EXPECT_LE(s.Sheets.Count, ImageLimit(parsed.Get()));
-        // Cells no stored data stands behind: no more than sixteen sheets of the 4 by 4 grid hold.
-        EXPECT_EQ(s.Sheets[0]->Cells.Count, 16 * 16);
+        // An eighth of the tree's bytes plus 256: a 16-byte header, three counts and one sheet of a
+        // header and two integers, 72 bytes.
+        EXPECT_EQ(s.Sheets.Count, 72 / 8 + 256);
+        // The stored count, bounded to the largest grid.
+        EXPECT_EQ(s.Sheets[0]->CellCount(), 65536);
         // Sheets named by the count but not stored have no cells.
-        EXPECT_EQ(s.Sheets[1]->Cells.Count, 0);
+        EXPECT_EQ(s.Sheets[1]->CellCount(), 0);
     }
     {
         ZD_BIN node;
@@ -254,9 +264,9 @@ TEST(ScriptRead, DamagedSizesAndCountsStayBounded)
         node.WriteArray("LOGICARRAY", bytes.data(), 96);
         ZD_SCRIPT_SHEET sheet;
         sheet.Read(&node);
-        ASSERT_EQ(sheet.Cells.Count, 256 * 256);
-        EXPECT_EQ(sheet.Cells[0]->Group, 7);
-        EXPECT_EQ(sheet.Cells[1]->Group, 0);
+        ASSERT_EQ(sheet.CellCount(), 256 * 256);
+        EXPECT_EQ(sheet.CellAt(0)->Group, 7);
+        EXPECT_EQ(sheet.CellAt(1)->Group, 0);
     }
 }
 
@@ -307,7 +317,7 @@ TEST(ScriptWrite, SheetFormsAndRoundTrip)
     ExpectRoundTrip(s, again);
     for (int j = 0; j < 81; j++) {
         auto it = SampleCells.find(j);
-        ExpectCell(again.Sheets[0]->Cells[j], it == SampleCells.end() ? CELL{} : it->second, "again " + std::to_string(j));
+        ExpectCell(again.Sheets[0]->CellAt(j), it == SampleCells.end() ? CELL{} : it->second, "again " + std::to_string(j));
     }
 
     // Group-0 cells carry nothing once written: their other fields read back as zero.
@@ -321,8 +331,8 @@ TEST(ScriptWrite, SheetFormsAndRoundTrip)
     EXPECT_EQ(qn.GetInt("NOTHING", -1), 1);
     ZD_SCRIPT_SHEET back;
     back.Read(&qn);
-    ASSERT_EQ(back.Cells.Count, 3);
-    for (const ZD_SCRIPT_LOGIC* c : back.Cells) ExpectCell(c, CELL{}, "quiet");
+    ASSERT_EQ(back.CellCount(), 3);
+    for (const ZD_SCRIPT_LOGIC* c : AllCells(&back)) ExpectCell(c, CELL{}, "quiet");
 }
 
 TEST(ScriptCells, FreshCommandsGetTheirDefaultParameters)
@@ -704,22 +714,25 @@ TEST(ScriptResolve, ResourceParametersResolveIntoTheFollowingSlot)
 
 // Cells no stored data stands behind come from a budget: a few bytes of a damaged script cannot
 // make grid after grid of empty cells, while every stored record and every whole sheet still reads.
-TEST(ScriptRead, CellsWithoutStoredDataAreBudgeted)
+TEST(ScriptRead, CellsWithoutStoredDataAreEmptyCells)
 {
     struct CASE {
         const char* What;
         int32_t SizeX, SizeY, Sheets, LogicNum;
         bool Nothing;
-        std::vector<int32_t> Cells;  // of the first sheets; every further one has none
+        std::vector<int32_t> Cells;  // of sheets 0 to 15 and any stored beyond them
     };
     const CASE cases[] = {
         // As the tool stores it: every sheet of the grid complete, however many there are.
         {"sixteen blank sheets", 9, 9, 16, 81, true, std::vector<int32_t>(16, 81)},
         {"twenty blank sheets", 9, 9, 20, 81, true, std::vector<int32_t>(20, 81)},
-        // Damaged counts: what sixteen grids (or one per stored sheet) hold is all there is.
-        {"huge blank sheets", 4, 4, 20, INT32_MAX, true, {20 * 16}},
-        // The stored record of every sheet reads whatever the budget; the missing ones share it.
-        {"huge short arrays", 4, 4, 3, INT32_MAX, false, {1 + 16 * 16, 1, 1}},
+        // Damaged counts: a stored sheet holds its count, never more than 256 by 256.
+        {"huge blank sheets", 4, 4, 20, INT32_MAX, true, std::vector<int32_t>(20, 65536)},
+        {"huge short arrays", 4, 4, 3, INT32_MAX, false,
+         {65536, 65536, 65536, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16}},
+        // A count beyond the grid reads as stored; the padding sheets are whole grids.
+        {"count beyond the grid", 9, 9, 1, 200, true,
+         {200, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81}},
     };
     for (const CASE& c : cases) {
         ZD_BIN node;
@@ -738,59 +751,53 @@ TEST(ScriptRead, CellsWithoutStoredDataAreBudgeted)
         }
         ZD_SCRIPT s;
         s.Read(&node);
-        ASSERT_GE(s.Sheets.Count, c.Sheets) << c.What;
+        std::vector<int32_t> cells;
+        for (const ZD_SCRIPT_SHEET* sheet : s.Sheets) cells.push_back(sheet->CellCount());
+        EXPECT_EQ(cells, c.Cells) << c.What;
         for (int32_t i = 0; i < s.Sheets.Count; i++) {
-            int32_t expected = i < static_cast<int32_t>(c.Cells.size()) ? c.Cells[i] : 0;
-            EXPECT_EQ(s.Sheets[i]->Cells.Count, expected) << c.What << " sheet " << i;
+            const ZD_SCRIPT_SHEET* sheet = s.Sheets[i];
+            CELL first = !c.Nothing && i < c.Sheets ? CELL{7, 1, 0, 0, 0, {{3, 9}}} : CELL{};
+            ExpectCell(sheet->CellAt(0), first, std::string(c.What) + " first cell");
+            ExpectCell(sheet->CellAt(sheet->CellCount() - 1), CELL{}, std::string(c.What) + " last cell");
+            EXPECT_EQ(sheet->CellAt(sheet->CellCount()), nullptr) << c.What;
         }
-        if (!c.Nothing)
-            for (int32_t i = 0; i < c.Sheets; i++) ExpectCell(s.Sheets[i]->Cells[0], CELL{7, 1, 0, 0, 0, {{3, 9}}}, c.What);
     }
 
-    // A count beyond the grid still reads while the budget holds it; the sheets added after it
-    // take whole grids of what is left.
-    {
+    // The older child form: missing children before the last stored one draw on a budget of one
+    // grid per stored sheet (sixteen at least); once it is spent the sheet ends with its last cell
+    // that has one, and later children are lost. Missing ones after the last stored one are empty
+    // cells like any others.
+    struct OLDER {
+        int32_t Child;  // index of the one stored "LOGIC" child
+        int32_t Cells;
+        bool Kept;
+    };
+    for (OLDER o : {OLDER{3, 65536, true}, OLDER{64, 65536, true}, OLDER{65, 64, false}}) {
         ZD_BIN node;
-        node.WriteInt("SIZEX", 9);
-        node.WriteInt("SIZEY", 9);
+        node.WriteInt("SIZEX", 2);
+        node.WriteInt("SIZEY", 2);
         node.WriteInt("SHEETNUM", 1);
         ZD_BIN* sheet = node.CreateChildAt("SHEET", 0);
-        sheet->WriteInt("LOGICNUM", 200);
-        sheet->WriteInt("NOTHING", 1);
+        sheet->WriteInt("LOGICNUM", INT32_MAX);
+        sheet->CreateChildAt("LOGIC", o.Child)->WriteInt("GROUP", 3);
         ZD_SCRIPT s;
         s.Read(&node);
-        EXPECT_EQ(s.Sheets[0]->Cells.Count, 200);
-        for (int j = 1; j < 16; j++) EXPECT_EQ(s.Sheets[j]->Cells.Count, j <= 13 ? 81 : 0) << j;  // 16 * 81 in all, less 200
+        ASSERT_EQ(s.Sheets[0]->CellCount(), o.Cells) << o.Child;
+        if (o.Kept) EXPECT_EQ(s.Sheets[0]->CellAt(o.Child)->Group, 3) << o.Child;
+        for (int32_t j = 0; j < o.Cells; j++)
+            if (j != o.Child) ASSERT_EQ(s.Sheets[0]->CellAt(j)->Group, 0) << o.Child << " cell " << j;
     }
-
-    // The older child form: stored children always read, missing ones draw on the budget, and a
-    // sheet that runs out ends with its last cell that has one.
-    ZD_BIN node;
-    node.WriteInt("SIZEX", 2);
-    node.WriteInt("SIZEY", 2);
-    node.WriteInt("SHEETNUM", 1);
-    ZD_BIN* sheet = node.CreateChildAt("SHEET", 0);
-    sheet->WriteInt("LOGICNUM", INT32_MAX);
-    sheet->CreateChildAt("LOGIC", 3)->WriteInt("GROUP", 3);
-    ZD_SCRIPT s;
-    s.Read(&node);
-    ASSERT_EQ(s.Sheets[0]->Cells.Count, 16 * 4 + 1);  // sixteen 2 by 2 grids, and the stored child
-    EXPECT_EQ(s.Sheets[0]->Cells[3]->Group, 3);
 }
 
-// Sheets added to reach sixteen take whole grids of a small allowance: a script stored as a few
-// sizes cannot ask for sixteen grids of 256 by 256.
-TEST(ScriptRead, PaddingSheetsComeFromAnAllowance)
+// Sheets added to reach sixteen hold a whole grid of empty cells each, however large the grid.
+TEST(ScriptRead, PaddingSheetsHoldWholeGrids)
 {
     struct CASE {
         int32_t SizeX, SizeY, Stored;
-        std::vector<int32_t> Cells;  // of sheets 0 to 15
+        int32_t Cells;  // of every sheet
     };
     const CASE cases[] = {
-        {9, 9, 3, std::vector<int32_t>(16, 81)},
-        {32, 32, 0, std::vector<int32_t>(16, 1024)},
-        {256, 256, 0, std::vector<int32_t>(16, 0)},
-        {256, 3, 0, std::vector<int32_t>(16, 768)},
+        {9, 9, 3, 81}, {32, 32, 0, 1024}, {64, 64, 1, 4096}, {256, 256, 0, 65536}, {256, 3, 0, 768}, {0, 7, 2, 0},
     };
     for (const CASE& c : cases) {
         ZD_BIN node;
@@ -804,11 +811,44 @@ TEST(ScriptRead, PaddingSheetsComeFromAnAllowance)
         }
         ZD_SCRIPT s;
         s.Read(&node);
+        s.Resolve();
         ASSERT_EQ(s.Sheets.Count, 16);
-        std::vector<int32_t> cells;
-        for (const ZD_SCRIPT_SHEET* sheet : s.Sheets) cells.push_back(sheet->Cells.Count);
-        EXPECT_EQ(cells, c.Cells) << c.SizeX << " by " << c.SizeY;
+        std::string where = std::to_string(c.SizeX) + " by " + std::to_string(c.SizeY);
+        for (int32_t i = 0; i < 16; i++) {
+            EXPECT_EQ(s.Sheets[i]->CellCount(), c.Cells) << where << " sheet " << i;
+            if (c.Cells == 0) continue;
+            // The corners of the grid are there, empty, and know their sheet.
+            for (auto [column, row] : {std::pair{0, 0}, std::pair{c.SizeX - 1, c.SizeY - 1}}) {
+                const ZD_SCRIPT_LOGIC* cell = s.GetCell(i, column, row);
+                ExpectCell(cell, CELL{}, where + " sheet " + std::to_string(i));
+                if (cell) EXPECT_EQ(cell->Sheet, i) << where;
+            }
+        }
+        // Written back, each padding sheet is an empty sheet of the whole grid.
+        ZD_BIN out;
+        s.Write(&out);
+        ZD_BIN* last = out.GetChildAt("SHEET", 15);
+        EXPECT_EQ(last->GetInt("LOGICNUM", -1), c.Cells) << where;
+        EXPECT_EQ(last->GetInt("NOTHING", -1), 1) << where;
     }
+}
+
+// Cells made one by one after shared empty ones keep the row order: the shared ones become
+// cells of their own first.
+TEST(ScriptRead, CellsAddedAfterEmptyOnesFollowThem)
+{
+    ZD_BIN node;
+    node.WriteInt("LOGICNUM", 3);
+    node.WriteInt("NOTHING", 1);
+    ZD_SCRIPT_SHEET sheet;
+    sheet.Read(&node);
+    sheet.AddEmptyCells(2);
+    ASSERT_EQ(sheet.CellCount(), 5);
+    std::set<const ZD_SCRIPT_LOGIC*> distinct;
+    for (int32_t j = 0; j < 5; j++) distinct.insert(sheet.CellAt(j));
+    EXPECT_EQ(distinct.size(), 5u);
+    sheet.CellAt(1)->SetCommand(3, 8);
+    for (int32_t j = 0; j < 5; j++) EXPECT_EQ(sheet.CellAt(j)->Group, j == 1 ? 3 : 0) << j;
 }
 
 }  // namespace

@@ -352,22 +352,20 @@ TEST(ZdSpriteDamaged, HugeCountsAreBoundedByTheImage)
 
     ZD_SPRITE s;
     s.Read(tree.Get());
-    const int64_t limit = ImageLimit(tree.Get());
-    EXPECT_GT(s.PtnList.Count, 1);
-    EXPECT_LE(s.PtnList.Count, limit);
-    EXPECT_GT(s.AnimList.Count, 1);
-    EXPECT_LE(s.AnimList.Count, limit);
+    // Each count is bounded by an eighth of its node's bytes plus 256. The tree: a 16-byte header,
+    // two counts, PTN 0 (header, two counts, four floats: 64 bytes) and ANIM 0 (header, two
+    // integers: 32 bytes), 128 bytes in all.
+    EXPECT_EQ(s.PtnList.Count, 128 / 8 + 256);
+    EXPECT_EQ(s.AnimList.Count, 128 / 8 + 256);
     // Counts above the stored records still give default records, bounded all the same.
     const ZD_SPRITE_PTN& p0 = *s.PtnList[0];
-    EXPECT_GT(p0.AttList.Count, 1);
-    EXPECT_LE(p0.AttList.Count, ImageLimit(tree->GetChildAt("PTN", 0)));
+    EXPECT_EQ(p0.AttList.Count, 64 / 8 + 256);
     EXPECT_EQ(p0.AttList[0], (ZD_RECTF{0, 0, 8, 8}));
     EXPECT_EQ(p0.AttList[1], (ZD_RECTF{}));
     EXPECT_EQ(p0.AttPieces.Count, 1);
     EXPECT_EQ(p0.DefList.Count, 0);
     const ZD_SPRITE_ANIM& a0 = *s.AnimList[0];
-    EXPECT_GT(a0.Frames.Count, 1);
-    EXPECT_LE(a0.Frames.Count, ImageLimit(tree->GetChildAt("ANIM", 0)));
+    EXPECT_EQ(a0.Frames.Count, 32 / 8 + 256);
     EXPECT_EQ(a0.Frames[0].PtnNo, 4);
     EXPECT_EQ(a0.Frames[1].PtnNo, 0);
     EXPECT_EQ(s.PtnList[1]->AttList.Count, 0);

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "definition_fixtures.h"
 #include "zd_group.h"
 #include "zd_object.h"
+#include "zd_layout.h"
 #include "zd_script.h"
+#include "zd_scroll.h"
+#include "zd_sprite.h"
 
 namespace {
 
@@ -290,10 +294,14 @@ TEST(StageKeys, ReadReplacesEverythingAndDropsTheQueues)
 
 TEST(StageKeys, DamagedCountsAreBounded)
 {
+    // The stored tree: a 16-byte header, three 8-byte entries and one child of a header and an
+    // entry, 64 bytes; layers and placements share 64 / 8 + 256 = 264 records.
     struct CASE {
         int32_t PrioNum, PlaceNum;
+        int32_t Layers, Places;
     };
-    for (CASE c : {CASE{INT32_MAX, INT32_MAX}, CASE{-3, INT32_MIN}, CASE{1 << 30, 5}}) {
+    for (CASE c : {CASE{INT32_MAX, INT32_MAX, 264, 0}, CASE{-3, INT32_MIN, 0, 0}, CASE{1 << 30, 5, 264, 0},
+                   CASE{2, INT32_MAX, 2, 262}, CASE{200, 64, 200, 64}, CASE{200, 65, 200, 64}}) {
         ZD_BIN built;
         built.WriteInt("VERSION", 1);
         built.WriteInt("PRIONUM", c.PrioNum);
@@ -302,12 +310,8 @@ TEST(StageKeys, DamagedCountsAreBounded)
         PARSED_TREE tree(built);
         ZD_STAGE stage;
         stage.Read(tree.Get());
-        // layers and placements share what the image could hold
-        int64_t limit = ImageLimit(tree.Get());
-        EXPECT_EQ(stage.PrioList.Count, BoundedCount(c.PrioNum, limit)) << c.PrioNum;
-        EXPECT_EQ(stage.PlaceList.Count, BoundedCount(c.PlaceNum, limit - stage.PrioList.Count)) << c.PlaceNum;
-        EXPECT_LE(stage.PrioList.Count + stage.PlaceList.Count, limit);
-        EXPECT_LE(limit, 1024);
+        EXPECT_EQ(stage.PrioList.Count, c.Layers) << c.PrioNum;
+        EXPECT_EQ(stage.PlaceList.Count, c.Places) << c.PlaceNum;
         if (stage.PrioList.Count > 1) {
             EXPECT_EQ(stage.PrioList[0]->Kind, 4);
             EXPECT_EQ(stage.PrioList[1]->Kind, 0);  // beyond the stored children: read defaults
@@ -552,7 +556,9 @@ ZD_GUID Ref(ZD_MNG* m)
 struct STAGE_WORLD {
     COUNTING_OBJECT ObjA, ObjB, Item;
     COUNTING_GROUP Group;
-    COUNTING_MNG Map{MNG_SCROLL}, OtherMap{MNG_SCROLL}, Layout{MNG_LAYOUT}, Music{MNG_MUSIC};
+    COUNTING<ZD_SCROLL> Map, OtherMap;
+    COUNTING<ZD_LAYOUT> Layout;
+    COUNTING_MNG Music{MNG_MUSIC};
     ZD_STAGE Stage;
     std::vector<int> Order;
 
@@ -637,7 +643,10 @@ TEST(StageResources, LoadUnloadAndBuildBalanceOverAStage)
     EXPECT_EQ(w.Layout.Builds, 1);
     w.Stage.Unload();
     for (auto* c : {&w.ObjA, &w.ObjB, &w.Item}) EXPECT_EQ(c->Held(), 0);
-    for (auto* c : {&w.Map, &w.OtherMap, &w.Layout, &w.Music}) EXPECT_EQ(c->Held(), 0);
+    EXPECT_EQ(w.Map.Held(), 0);
+    EXPECT_EQ(w.OtherMap.Held(), 0);
+    EXPECT_EQ(w.Layout.Held(), 0);
+    EXPECT_EQ(w.Music.Held(), 0);
     EXPECT_EQ(w.Group.Loads + w.Item.Loads + w.OtherMap.Loads + w.Music.Loads, 0);
 
     // A second start loads and unloads through the list built again.
@@ -864,6 +873,54 @@ TEST(StageResources, OnlyObjectsNamedByTheScriptsAreListed)
     EXPECT_EQ(sound->Loads, 0);
     stage->Unload();
     EXPECT_EQ(enemy->Held() + bullet->Held(), 0);
+}
+
+// Damaged data: the layout, a placement, a layer's map or an object's script may name the stage
+// itself or a definition of another kind. The load passes on only to a layout, objects and maps.
+TEST(StageResources, ReferencesOfAnotherKindPassNothingOn)
+{
+    TEST_PROJECT tp;
+    ZD_STAGE* stage = tp.Add<ZD_STAGE>(30);
+    COUNTING<ZD_SPRITE>* sprite = tp.Add<COUNTING<ZD_SPRITE>>(31);
+    COUNTING_OBJECT* enemy = tp.Add<COUNTING_OBJECT>(32);
+    COUNTING<ZD_SCROLL>* map = tp.Add<COUNTING<ZD_SCROLL>>(33);
+    ZD_SCRIPT* script = AddScript(tp, 34);
+    Entry(script, 0, 0, 0);
+    Place(script, 0, 1, 5, 0)->Param[8] = 30;  // shoots the stage
+    Place(script, 0, 2, 5, 3)->Param[1] = 31;  // a child that is a sprite
+    enemy->SctGuids.Add(ZD_GUID{34, nullptr});
+
+    ZD_BIN built;
+    built.WriteInt("GUID", 30);
+    built.WriteInt("VERSION", 1);
+    built.WriteInt("LAYOUT", 30);
+    built.WriteInt("PRIONUM", 3);
+    built.CreateChildAt("PRIO", 0)->WriteInt("SCROLLGUID", 30);
+    built.CreateChildAt("PRIO", 1)->WriteInt("SCROLLGUID", 31);
+    built.CreateChildAt("PRIO", 2)->WriteInt("SCROLLGUID", 33);
+    const int32_t places[][2] = {{0, 30}, {0, 31}, {0, 32}, {1, 30}, {1, 32}};  // {MODE, GUID}
+    built.WriteInt("PLACENUM", 5);
+    for (int32_t i = 0; i < 5; i++) {
+        ZD_BIN* p = built.CreateChildAt("PLACE", i);
+        p->WriteInt("MODE", places[i][0]);
+        p->WriteInt(places[i][0] == 0 ? "OBJECTGUID" : "GROUPGUID", places[i][1]);
+    }
+    PARSED_TREE tree(built);
+    stage->Read(tree.Get());
+    stage->pProject = &tp.Project;
+    for (ZD_MNG* m : tp.Project.Resources) m->Resolve();
+    ASSERT_EQ(stage->Layout.pResource, stage);
+
+    stage->BuildResourceList();
+    stage->Load();
+    EXPECT_TRUE(stage->IsLoaded());
+    stage->Build();
+    stage->Unload();
+    EXPECT_EQ(tp.Log, (std::vector<std::string>{"Load:32", "Load:33", "IsLoaded:32", "IsLoaded:33", "Build:32",
+                                                "Build:33", "Unload:32", "Unload:33"}));
+    EXPECT_EQ(sprite->Loads + sprite->Polls + sprite->Builds + sprite->Unloads, 0);
+    EXPECT_EQ(enemy->Held(), 0);
+    EXPECT_EQ(map->Held(), 0);
 }
 
 TEST(StageKeys, ProjectMakesNewStagesWithNineObjectLayers)

@@ -683,6 +683,66 @@ TEST(ScriptUpdate, NoCellWritesTheAssertionAndEndsTheTurn)
     }
 }
 
+// A 64 by 64 script stored with one sheet is padded to sixteen whole grids: a thread sent to a
+// padding sheet walks its empty cells exactly as it walks a stored sheet of empty cells, and never
+// finds a missing cell.
+TEST(ScriptAdvance, PaddingSheetsAreWalkedLikeStoredEmptySheets)
+{
+    constexpr int32_t SIZE = 64;
+    auto make = [](int32_t storedSheets) {
+        ZD_BIN node;
+        node.WriteInt("SIZEX", SIZE);
+        node.WriteInt("SIZEY", SIZE);
+        node.WriteInt("SHEETNUM", storedSheets);
+        for (int32_t sheet = 0; sheet < storedSheets; sheet++) {
+            // Every cell stored as a record, so the reference's cells are each of its own.
+            std::vector<uint8_t> bytes(SIZE * SIZE * 96);
+            if (sheet == 0) {
+                const CELL entry = Entry(15);
+                size_t at = 5 * 96;  // column 5, row 0
+                Put32(bytes, at + 0, entry.Group);
+                for (auto [i, v] : entry.Params) Put32(bytes, at + 32 + 4 * i, v);
+            }
+            ZD_BIN* child = node.CreateChildAt("SHEET", sheet);
+            child->WriteInt("LOGICNUM", SIZE * SIZE);
+            child->WriteInt("NOTHING", 0);
+            child->WriteArray("LOGICARRAY", bytes.data(), static_cast<int32_t>(bytes.size()));
+        }
+        auto script = std::make_unique<ZD_SCRIPT>();
+        script->Read(&node);
+        script->Resolve();
+        return script;
+    };
+    struct STATE {
+        int32_t Active, Column, Row;
+        bool OnACell;
+        std::string Printed;
+    };
+    auto run = [](ZD_SCRIPT* script) {
+        TEST_SCRIPT s;
+        s.Setup(FakeGame, FakeOwner, script);
+        s.Threads[0].Active = 0;  // without entry 0 it would walk sheet 0 and use up every step
+        s.StartThread(15, false);
+        DEBUG_CAPTURE capture;
+        for (int frame = 0; frame < 3; frame++) s.Frame();
+        const ZR_SCRIPT::THREAD& t = s.Threads[15];
+        return STATE{t.Active, t.Column, t.Row, t.pLogic != nullptr, capture.Text};
+    };
+    auto padded = make(1);
+    auto stored = make(16);
+    ASSERT_TRUE(padded->HasEntry(15));
+    STATE reference = run(stored.get());
+    EXPECT_EQ(reference.Printed, "");
+    EXPECT_EQ(reference.Active, 1);
+    EXPECT_TRUE(reference.OnACell);
+    STATE walked = run(padded.get());
+    EXPECT_EQ(walked.Printed, "");
+    EXPECT_EQ(walked.Active, reference.Active);
+    EXPECT_EQ(walked.Column, reference.Column);
+    EXPECT_EQ(walked.Row, reference.Row);
+    EXPECT_EQ(walked.OnACell, reference.OnACell);
+}
+
 // ---- the command table ----
 
 TEST(ScriptTable, SlotsAndHandlers)

@@ -178,15 +178,16 @@ const uint8_t* ZD_BIN::FindEntry(std::string_view key) const
 
 int32_t ZD_BIN::GetInt(std::string_view key, int32_t def) const
 {
+    // On a variable entry the value word is its payload size, which is what this gives.
     const uint8_t* e = FindEntry(key);
-    if (!e || (ReadLe32(e) & 1u)) return def;
+    if (!e) return def;
     return static_cast<int32_t>(ReadLe32(e + 4));
 }
 
 float ZD_BIN::GetFloat(std::string_view key, float def) const
 {
     const uint8_t* e = FindEntry(key);
-    if (!e || (ReadLe32(e) & 1u)) return def;
+    if (!e) return def;
     float v;
     std::memcpy(&v, e + 4, 4);
     return v;
@@ -195,7 +196,7 @@ float ZD_BIN::GetFloat(std::string_view key, float def) const
 bool ZD_BIN::GetBool(std::string_view key, bool def) const
 {
     const uint8_t* e = FindEntry(key);
-    if (!e || (ReadLe32(e) & 1u)) return def;
+    if (!e) return def;
     return e[4] != 0;
 }
 

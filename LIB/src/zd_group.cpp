@@ -1,5 +1,7 @@
 #include "zd_group.h"
 
+#include "zd_object.h"
+
 namespace {
 
 const ZD_FIELD<ZD_GROUP_FORM> FormFields[] = {
@@ -73,24 +75,24 @@ void ZD_GROUP::Resolve()
 void ZD_GROUP::Load()
 {
     for (ZD_GROUP_FORM* form : FormList)
-        if (form->ObjectGuid.pResource) form->ObjectGuid.pResource->Load();
+        if (ZD_OBJECT* object = form->ObjectGuid.As<ZD_OBJECT>()) object->Load();
 }
 
 void ZD_GROUP::Unload()
 {
     for (ZD_GROUP_FORM* form : FormList)
-        if (form->ObjectGuid.pResource) form->ObjectGuid.pResource->Unload();
+        if (ZD_OBJECT* object = form->ObjectGuid.As<ZD_OBJECT>()) object->Unload();
 }
 
 bool ZD_GROUP::IsLoaded()
 {
     for (ZD_GROUP_FORM* form : FormList)
-        if (form->ObjectGuid.pResource && !form->ObjectGuid.pResource->IsLoaded()) return false;
+        if (ZD_OBJECT* object = form->ObjectGuid.As<ZD_OBJECT>(); object && !object->IsLoaded()) return false;
     return true;
 }
 
 void ZD_GROUP::Build()
 {
     for (ZD_GROUP_FORM* form : FormList)
-        if (form->ObjectGuid.pResource) form->ObjectGuid.pResource->Build();
+        if (ZD_OBJECT* object = form->ObjectGuid.As<ZD_OBJECT>()) object->Build();
 }

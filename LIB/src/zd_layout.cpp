@@ -28,7 +28,7 @@ template <class T>
 void ResolveInto(ZD_LAYOUT* owner, ZD_GUID& ref)
 {
     ref.Resolve(owner->pProject);
-    owner->Resources.Add(dynamic_cast<T*>(ref.pResource));
+    owner->Resources.Add(ref.As<T>());
 }
 
 const ZD_FIELD<ZD_LAYOUT_PARTS> BaseFields[] = {

@@ -35,6 +35,11 @@ constexpr int32_t WrapNeg(int32_t a)
 {
     return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
 }
+// A 64-bit intermediate back to 32 bits, keeping the low word as the processor would.
+constexpr int32_t Wrap64(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint64_t>(v));
+}
 
 // A sum that is then held between bounds (scores, lives, bombs, gauges, power levels, life): taken
 // in 64 bits, so an overflowing sum stops at the bound instead of wrapping past it. Below lo gives

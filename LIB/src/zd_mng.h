@@ -49,7 +49,9 @@ struct ZD_GUID {
 
     void Resolve(ZD_PROJECT* project);
     // The resolved definition as the kind the caller expects, or null when it is of another kind.
-    // Decided by its class, not its stored MNGID, which a damaged or old file may lack.
+    // Decided by its class, not its stored MNGID, which a damaged or old file may lack. Every load
+    // cascade follows its references through this, so a reference that names the wrong kind (the
+    // referrer itself among them) is skipped and damaged data can never loop back into a composite.
     template <class T>
     T* As() const
     {
@@ -100,16 +102,45 @@ struct ZD_RANGE {
 };
 
 // ---- field tables ----
-// One row per key: {key, member, read default}. Reading and writing walk the rows in order, so
-// a table lists its keys in the read order; where the write order differs, a kind keeps a second
-// table or writes by hand.
+// One row per key: {key, member, read default, write position}. Reading walks the rows in
+// order, so a table lists its keys in the read order; writing walks them in the order of their
+// write positions, so one table also serves a kind whose writer orders its keys otherwise.
+
+// A value inside a member of the record (a rectangle's width, say), where a member pointer
+// cannot reach; the writer only reads through it.
+template <class R>
+struct ZD_FIELD_PART {
+    int32_t& (*At)(R& record);
+};
+
 template <class R>
 struct ZD_FIELD {
-    using MEMBER = std::variant<int32_t R::*, float R::*, bool R::*, std::string R::*, ZD_GUID R::*, uint32_t R::*>;
+    using MEMBER = std::variant<int32_t R::*, float R::*, bool R::*, std::string R::*, ZD_GUID R::*, uint32_t R::*,
+                                ZD_FIELD_PART<R>>;
     const char* Key;
     MEMBER Member;
-    double Default = 0;  // holds any int32, float or bool default exactly
+    double Default = 0;   // holds any int32, float or bool default exactly
+    int32_t WriteAt = -1;  // the row's place in the write order; -1: its own row number
 };
+
+template <class R, size_t N>
+constexpr int32_t WritePosition(const ZD_FIELD<R> (&table)[N], size_t row)
+{
+    return table[row].WriteAt < 0 ? static_cast<int32_t>(row) : table[row].WriteAt;
+}
+
+// True when the write positions put every row in exactly one place (for a static_assert).
+template <class R, size_t N>
+constexpr bool IsWriteOrder(const ZD_FIELD<R> (&table)[N])
+{
+    bool taken[N] = {};
+    for (size_t i = 0; i < N; i++) {
+        int32_t at = WritePosition(table, i);
+        if (at < 0 || static_cast<size_t>(at) >= N || taken[at]) return false;
+        taken[at] = true;
+    }
+    return true;
+}
 
 template <class R, size_t N>
 void ReadFields(ZD_BIN* node, R& record, const ZD_FIELD<R> (&table)[N])
@@ -117,30 +148,37 @@ void ReadFields(ZD_BIN* node, R& record, const ZD_FIELD<R> (&table)[N])
     for (const ZD_FIELD<R>& f : table) {
         std::visit(
             [&](auto member) {
-                using T = std::remove_reference_t<decltype(record.*member)>;
-                if constexpr (std::is_same_v<T, int32_t>)
-                    record.*member = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
-                else if constexpr (std::is_same_v<T, uint32_t>)
-                    record.*member = static_cast<uint32_t>(node->GetInt(f.Key, static_cast<int32_t>(static_cast<int64_t>(f.Default))));
-                else if constexpr (std::is_same_v<T, float>)
-                    record.*member = node->GetFloat(f.Key, static_cast<float>(f.Default));
-                else if constexpr (std::is_same_v<T, bool>)
-                    record.*member = node->GetBool(f.Key, f.Default != 0);
-                else if constexpr (std::is_same_v<T, std::string>)
-                    record.*member = node->GetString(f.Key);
-                else
-                    record.*member = ZD_GUID{node->GetInt(f.Key, static_cast<int32_t>(f.Default)), nullptr};
+                if constexpr (std::is_same_v<decltype(member), ZD_FIELD_PART<R>>) {
+                    member.At(record) = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
+                } else {
+                    using T = std::remove_reference_t<decltype(record.*member)>;
+                    if constexpr (std::is_same_v<T, int32_t>)
+                        record.*member = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
+                    else if constexpr (std::is_same_v<T, uint32_t>)
+                        record.*member = static_cast<uint32_t>(
+                            node->GetInt(f.Key, static_cast<int32_t>(static_cast<int64_t>(f.Default))));
+                    else if constexpr (std::is_same_v<T, float>)
+                        record.*member = node->GetFloat(f.Key, static_cast<float>(f.Default));
+                    else if constexpr (std::is_same_v<T, bool>)
+                        record.*member = node->GetBool(f.Key, f.Default != 0);
+                    else if constexpr (std::is_same_v<T, std::string>)
+                        record.*member = node->GetString(f.Key);
+                    else
+                        record.*member = ZD_GUID{node->GetInt(f.Key, static_cast<int32_t>(f.Default)), nullptr};
+                }
             },
             f.Member);
     }
 }
 
-template <class R, size_t N>
-void WriteFields(ZD_BIN* node, const R& record, const ZD_FIELD<R> (&table)[N])
+template <class R>
+void WriteField(ZD_BIN* node, const R& record, const ZD_FIELD<R>& f)
 {
-    for (const ZD_FIELD<R>& f : table) {
-        std::visit(
-            [&](auto member) {
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), ZD_FIELD_PART<R>>) {
+                node->WriteInt(f.Key, member.At(const_cast<R&>(record)));
+            } else {
                 using T = std::remove_cv_t<std::remove_reference_t<decltype(record.*member)>>;
                 if constexpr (std::is_same_v<T, int32_t>)
                     node->WriteInt(f.Key, record.*member);
@@ -154,8 +192,24 @@ void WriteFields(ZD_BIN* node, const R& record, const ZD_FIELD<R> (&table)[N])
                     node->WriteString(f.Key, record.*member);
                 else
                     node->WriteInt(f.Key, (record.*member).Guid);
-            },
-            f.Member);
+            }
+        },
+        f.Member);
+}
+
+template <class R, size_t N>
+void WriteFields(ZD_BIN* node, const R& record, const ZD_FIELD<R> (&table)[N])
+{
+    for (size_t at = 0; at < N; at++) {
+        if (table[at].WriteAt < 0) {
+            WriteField(node, record, table[at]);
+            continue;
+        }
+        for (size_t i = 0; i < N; i++)
+            if (table[i].WriteAt == static_cast<int32_t>(at)) {
+                WriteField(node, record, table[i]);
+                break;
+            }
     }
 }
 

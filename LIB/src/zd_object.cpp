@@ -268,10 +268,10 @@ void ZD_OBJECT::Resolve()
 template <class F>
 void ZD_OBJECT::ForEachMedia(F&& f)
 {
-    if (ZD_MNG* font = dynamic_cast<ZD_FONT*>(Font.pResource))
+    if (ZD_MNG* font = Font.As<ZD_FONT>())
         if (!f(font)) return;
     for (const ZD_GUID& g : SprGuids)
-        if (ZD_MNG* sprite = dynamic_cast<ZD_SPRITE*>(g.pResource))
+        if (ZD_MNG* sprite = g.As<ZD_SPRITE>())
             if (!f(sprite)) return;
 }
 

@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "zd_math.h"
+#include "zd_object.h"
+#include "zd_sound.h"
+#include "zd_sprite.h"
 
 namespace {
 
@@ -348,21 +351,21 @@ void ZD_PLAYER::Resolve()
 template <class F>
 void ZD_PLAYER::ForEachLoaded(F&& visit)
 {
-    visit(Object.pResource);
-    visit(DeadItem.pResource);
-    visit(PowSprite.pResource);
+    visit(Object.As<ZD_OBJECT>());
+    visit(DeadItem.As<ZD_OBJECT>());
+    visit(PowSprite.As<ZD_SPRITE>());
     for (ZD_PLAYER_WEAPON* w : Weapons)
         for (ZD_PLAYER_BULLET* b : w->Bullets) {
-            visit(b->Object.pResource);
-            visit(b->Sound.pResource);
+            visit(b->Object.As<ZD_OBJECT>());
+            visit(b->Sound.As<ZD_SOUND>());
         }
     for (ZD_PLAYER_GAUGE& g : Gauges) {
-        visit(g.FullObject.pResource);
-        visit(g.EmptyObject.pResource);
+        visit(g.FullObject.As<ZD_OBJECT>());
+        visit(g.EmptyObject.As<ZD_OBJECT>());
     }
     for (ZD_PLAYER_OPTION& o : Options) {
-        visit(o.Object0.pResource);
-        visit(o.Object1.pResource);
+        visit(o.Object0.As<ZD_OBJECT>());
+        visit(o.Object1.As<ZD_OBJECT>());
     }
 }
 

@@ -50,6 +50,40 @@ ZD_MNG* NewResourceToRead(ZD_PROJECT& project, int32_t kind)
 
 }  // namespace
 
+const ZD_FIELD<ZD_PROJECT> ProjectRootFields[22] = {
+    {"PROJECTPATH", &ZD_PROJECT::ProjectPath},
+    {"PROJECTNAME", &ZD_PROJECT::ProjectName},
+    {"OUTPUTPATH", &ZD_PROJECT::OutputPath},
+    {"OUTPUTNAME", &ZD_PROJECT::OutputName},
+    {"TITLE", &ZD_PROJECT::Title},
+    {"EXENAME", &ZD_PROJECT::ExeName},
+    {"ICONNAME", &ZD_PROJECT::IconName},
+    {"SPLASHNAME", &ZD_PROJECT::SplashName},
+    {"ICONIDX", &ZD_PROJECT::IconIdx},
+    // Only the sizes are stored; x and y stay 0.
+    {"PLAYW", ZD_FIELD_PART<ZD_PROJECT>{[](ZD_PROJECT& p) -> int32_t& { return p.PlayRect.W; }}},
+    {"PLAYH", ZD_FIELD_PART<ZD_PROJECT>{[](ZD_PROJECT& p) -> int32_t& { return p.PlayRect.H; }}},
+    {"SCREENW", ZD_FIELD_PART<ZD_PROJECT>{[](ZD_PROJECT& p) -> int32_t& { return p.ScreenRect.W; }}},
+    {"SCREENH", ZD_FIELD_PART<ZD_PROJECT>{[](ZD_PROJECT& p) -> int32_t& { return p.ScreenRect.H; }}},
+    {"SYSTEMFONT", &ZD_PROJECT::SystemFont},
+    {"MAINLAYOUT", &ZD_PROJECT::MainLayout},
+    {"DEFSCRIPT", &ZD_PROJECT::DefScript},
+    {"DEBUGTAMA", &ZD_PROJECT::DebugTama},
+    {"DEFEXPLOSION", &ZD_PROJECT::DefExplosion},
+    {"DEFSEEXP", &ZD_PROJECT::DefSeExp},
+    {"DEFSTAGE", &ZD_PROJECT::DefStage},
+    {"SEPAUSE", &ZD_PROJECT::SePause},
+    {"OVERBGM", &ZD_PROJECT::OverBgm},
+};
+
+const ZD_FIELD<ZD_PROJECT> ProjectStageFields[5] = {
+    {"STAGETITLE", &ZD_PROJECT::StageTitle},
+    {"STAGERANKING", &ZD_PROJECT::StageRanking},
+    {"STAGEPLAYER", &ZD_PROJECT::StagePlayer},
+    {"STAGEOP", &ZD_PROJECT::StageOp},
+    {"STAGEED", &ZD_PROJECT::StageEd},
+};
+
 const ZD_FIELD<ZD_PROJECT::EXEC> ProjectExecFields[21] = {
     {"ENABLED", &ZD_PROJECT::EXEC::Enabled},
     {"DISPLAY", &ZD_PROJECT::EXEC::Display},
@@ -116,28 +150,7 @@ void ZD_PROJECT::Clear()
 void ZD_PROJECT::Read(ZD_BIN* root)
 {
     Clear();
-    ProjectPath = root->GetString("PROJECTPATH");
-    ProjectName = root->GetString("PROJECTNAME");
-    OutputPath = root->GetString("OUTPUTPATH");
-    OutputName = root->GetString("OUTPUTNAME");
-    Title = root->GetString("TITLE");
-    ExeName = root->GetString("EXENAME");
-    IconName = root->GetString("ICONNAME");
-    SplashName = root->GetString("SPLASHNAME");
-    IconIdx = root->GetInt("ICONIDX", 0);
-    PlayRect.W = root->GetInt("PLAYW", 0);
-    PlayRect.H = root->GetInt("PLAYH", 0);
-    ScreenRect.W = root->GetInt("SCREENW", 0);
-    ScreenRect.H = root->GetInt("SCREENH", 0);
-    SystemFont = ReadGuid(root, "SYSTEMFONT");
-    MainLayout = ReadGuid(root, "MAINLAYOUT");
-    DefScript = ReadGuid(root, "DEFSCRIPT");
-    DebugTama = ReadGuid(root, "DEBUGTAMA");
-    DefExplosion = ReadGuid(root, "DEFEXPLOSION");
-    DefSeExp = ReadGuid(root, "DEFSEEXP");
-    DefStage = ReadGuid(root, "DEFSTAGE");
-    SePause = ReadGuid(root, "SEPAUSE");
-    OverBgm = ReadGuid(root, "OVERBGM");
+    ReadFields(root, *this, ProjectRootFields);
     ReadStage(root->GetChild("STAGE"));
     ReadEtc(root->GetChild("ETC"));
     ReadExec(root->GetChild("EXEC"));
@@ -154,11 +167,7 @@ void ZD_PROJECT::Read(ZD_BIN* root)
 
 void ZD_PROJECT::ReadStage(ZD_BIN* node)
 {
-    StageTitle = ReadGuid(node, "STAGETITLE");
-    StageRanking = ReadGuid(node, "STAGERANKING");
-    StagePlayer = ReadGuid(node, "STAGEPLAYER");
-    StageOp = ReadGuid(node, "STAGEOP");
-    StageEd = ReadGuid(node, "STAGEED");
+    ReadFields(node, *this, ProjectStageFields);
     Stages.Count = 0;
     ReadGuidList(node, "STAGENUM", "STAGE%04d", Stages);
 }

@@ -116,7 +116,10 @@ private:
     void ReadList(ZD_BIN* root, int32_t kind, const ZD_CHILDINDEX& children, int64_t& budget);
 };
 
-// The EXEC keys in read order, shared with the tools that write a project.
+// The keys in read order, shared with the tools that write a project: the plain keys of the root
+// (before its children), of the child STAGE (before its list) and of the child EXEC.
+extern const ZD_FIELD<ZD_PROJECT> ProjectRootFields[22];
+extern const ZD_FIELD<ZD_PROJECT> ProjectStageFields[5];
 extern const ZD_FIELD<ZD_PROJECT::EXEC> ProjectExecFields[21];
 
 // The kind factory (zd_kinds.cpp): the class of the kind with its creation defaults (unless the

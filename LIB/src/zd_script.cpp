@@ -10,9 +10,6 @@
 namespace {
 
 constexpr int32_t CELL_MAX = ZD_SCRIPT_SHEET::GRID_MAX * ZD_SCRIPT_SHEET::GRID_MAX;
-// Empty cells for the sheets added to a script stored with fewer than sixteen: sixteen sheets of
-// 32 by 32.
-constexpr int64_t PADDING_MAX = 16 * 32 * 32;
 
 inline int32_t GridSize(int32_t stored)
 {
@@ -113,19 +110,35 @@ void ZD_SCRIPT_SHEET::Clear()
     Name.clear();
     for (ZD_SCRIPT_LOGIC* cell : Cells) delete cell;
     Cells.Count = 0;
+    BlankCells = 0;
+    Blank = ZD_SCRIPT_LOGIC{};
 }
 
 void ZD_SCRIPT_SHEET::AddEmptyCells(int32_t count)
 {
+    // Shared cells before these become cells of their own, so the row order holds.
+    int32_t blank = BlankCells;
+    BlankCells = 0;
+    for (int32_t i = 0; i < blank; i++) {
+        ZD_SCRIPT_LOGIC* cell = new ZD_SCRIPT_LOGIC;
+        cell->Sheet = Blank.Sheet;
+        Cells.Add(cell);
+    }
     for (int32_t i = 0; i < count; i++) Cells.Add(new ZD_SCRIPT_LOGIC);
+}
+
+void ZD_SCRIPT_SHEET::AddBlankCells(int32_t count)
+{
+    if (count > 0) BlankCells += count;
 }
 
 namespace {
 
-// Cells that no stored data stands behind (a sheet stored as "NOTHING", the records a short
-// "LOGICARRAY" or the "LOGIC" children a sheet lacks) come out of a budget, so that a few bytes of
-// a damaged sheet cannot ask for a whole grid of cells again and again; the cells whose data is
-// stored always come. Once the budget is spent, a sheet ends with its last cell that has one.
+// A sheet stored as "NOTHING" and the records a short "LOGICARRAY" lacks are shared empty cells.
+// The older form's missing "LOGIC" children before a stored one need cells of their own; those
+// come out of a budget, so that a few bytes of a damaged sheet cannot ask for a whole grid of
+// cells again and again, and once it is spent the sheet ends with its last cell that has one.
+// That form is never written, so no file the construction tool stores comes near the budget.
 void ReadSheet(ZD_SCRIPT_SHEET& sheet, ZD_BIN* node, int64_t& unbacked)
 {
     sheet.Clear();
@@ -133,13 +146,8 @@ void ReadSheet(ZD_SCRIPT_SHEET& sheet, ZD_BIN* node, int64_t& unbacked)
     // No grid holds more than 256 by 256 cells, whatever count a damaged sheet states.
     int32_t count = BoundedCount(node->GetInt("LOGICNUM", 0), CELL_MAX);
     int32_t nothing = node->GetInt("NOTHING", 0);
-    auto empty = [&](int32_t n) {
-        int32_t made = static_cast<int32_t>(std::min<int64_t>(n, std::max<int64_t>(unbacked, 0)));
-        unbacked -= made;
-        sheet.AddEmptyCells(made);
-    };
     if (nothing != 0) {
-        empty(count);
+        sheet.AddBlankCells(count);
         return;
     }
     int32_t size = 0;
@@ -151,11 +159,15 @@ void ReadSheet(ZD_SCRIPT_SHEET& sheet, ZD_BIN* node, int64_t& unbacked)
             cell->LoadPacked(packed + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
             sheet.Cells.Add(cell);
         }
-        empty(count - stored);
+        sheet.AddBlankCells(count - stored);
         return;
     }
     ZD_CHILDINDEX children(node);
-    for (int32_t j = 0; j < count; j++) {
+    // Missing children after the last stored one are shared empty cells.
+    int32_t last = -1;
+    for (int32_t j = 0; j < count; j++)
+        if (!children.GetAt("LOGIC", j)->IsEmptyNode()) last = j;
+    for (int32_t j = 0; j <= last; j++) {
         ZD_BIN* child = children.GetAt("LOGIC", j);
         if (child->IsEmptyNode()) {
             if (unbacked <= 0) return;
@@ -165,6 +177,7 @@ void ReadSheet(ZD_SCRIPT_SHEET& sheet, ZD_BIN* node, int64_t& unbacked)
         cell->Read(child);
         sheet.Cells.Add(cell);
     }
+    sheet.AddBlankCells(count - (last + 1));
 }
 
 }  // namespace
@@ -179,16 +192,17 @@ void ZD_SCRIPT_SHEET::Read(ZD_BIN* node)
 void ZD_SCRIPT_SHEET::Write(ZD_BIN* node) const
 {
     node->WriteString("NAME", Name);
-    node->WriteInt("LOGICNUM", Cells.Count);
+    node->WriteInt("LOGICNUM", CellCount());
+    // Shared empty cells have group 0.
     bool used = std::any_of(Cells.begin(), Cells.end(), [](const ZD_SCRIPT_LOGIC* c) { return c->Group != 0; });
     if (!used) {
         node->WriteInt("NOTHING", 1);
         return;
     }
     node->WriteInt("NOTHING", 0);
-    std::vector<uint8_t> packed(static_cast<size_t>(Cells.Count) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
-    for (int32_t j = 0; j < Cells.Count; j++)
-        Cells[j]->StorePacked(packed.data() + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+    std::vector<uint8_t> packed(static_cast<size_t>(CellCount()) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+    for (int32_t j = 0; j < CellCount(); j++)
+        CellAt(j)->StorePacked(packed.data() + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
     node->WriteArray("LOGICARRAY", packed.data(), static_cast<int32_t>(packed.size()));
 }
 
@@ -209,7 +223,7 @@ void ZD_SCRIPT_SHEET::CopyResized(const ZD_SCRIPT_SHEET* source, int32_t sourceC
         for (int32_t c = 0; c < copyColumns; c++) {
             int64_t from = int64_t(r) * sourceColumns + c;
             // A source sheet short of cells gives empty ones.
-            if (from < source->Cells.Count) Cells[r * columns + c]->Assign(*source->Cells[static_cast<int32_t>(from)]);
+            if (const ZD_SCRIPT_LOGIC* cell = source->CellAt(from)) Cells[r * columns + c]->Assign(*cell);
         }
 }
 
@@ -254,8 +268,8 @@ void ZD_SCRIPT::Read(ZD_BIN* node)
     Inheritance = ZD_GUID{node->GetInt("INHERITANCE", 0), nullptr};
     int32_t count = BoundedCount(node->GetInt("SHEETNUM", 0), ImageLimit(node));
     ZD_CHILDINDEX children(node);
-    // Cells without stored data: each stored sheet may make one grid of them, and sixteen are
-    // allowed for however few are stored; no script as the construction tool stores it needs more.
+    // Cells of their own for the older form's missing children: each stored sheet may make one
+    // grid of them, and sixteen are allowed for however few are stored.
     int32_t stored = 0;
     for (int32_t i = 0; i < count; i++) stored += !children.GetAt("SHEET", i)->IsEmptyNode();
     int64_t grid = int64_t(SizeX) * SizeY;
@@ -265,16 +279,11 @@ void ZD_SCRIPT::Read(ZD_BIN* node)
         ReadSheet(*sheet, children.GetAt("SHEET", i), unbacked);
         Sheets.Add(sheet);
     }
-    // The tool stores all of its sheets, so only other files are padded: their added sheets get
-    // whole grids while a small allowance lasts, and no cells after it (game start replaces
-    // sheets without an entry anyway), so a few stored sizes cannot ask for sixteen huge grids.
-    int64_t padding = std::min<int64_t>(unbacked, PADDING_MAX);
+    // Padding sheets hold a whole grid of shared empty cells each, so a few stored sizes cannot
+    // ask for sixteen huge grids of memory.
     while (Sheets.Count < ENTRY_MAX) {
         ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
-        if (grid <= padding) {
-            sheet->AddEmptyCells(static_cast<int32_t>(grid));
-            padding -= grid;
-        }
+        sheet->AddBlankCells(static_cast<int32_t>(grid));
         Sheets.Add(sheet);
     }
 }
@@ -299,6 +308,7 @@ void ZD_SCRIPT::Resolve()
             cell->Sheet = s;
             cell->ResolveResources(pProject);
         }
+        sheet->Blank.Sheet = s;
     }
     for (int32_t n = 0; n < ENTRY_MAX; n++) {
         ENTRY e;
@@ -311,15 +321,13 @@ ZD_SCRIPT_LOGIC* ZD_SCRIPT::GetCell(int32_t sheet, int32_t column, int32_t row) 
 {
     if (sheet < 0 || sheet >= Sheets.Count) return nullptr;
     if (column < 0 || row < 0 || column >= SizeX || row >= SizeY) return nullptr;
-    int64_t at = int64_t(row) * SizeX + column;
-    const ZD_SCRIPT_SHEET* s = Sheets[sheet];
-    return at < s->Cells.Count ? s->Cells[static_cast<int32_t>(at)] : nullptr;
+    return Sheets[sheet]->CellAt(int64_t(row) * SizeX + column);
 }
 
 ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindLabel(int32_t n, int32_t& column, int32_t& row) const
 {
     for (const ZD_SCRIPT_SHEET* s : Sheets) {
-        int32_t count = s->Cells.Count;
+        int32_t count = s->Cells.Count;  // shared empty cells are never entries
         for (int32_t r = 0; r < SizeY; r++) {
             int64_t rowStart = int64_t(r) * SizeX;
             if (rowStart >= count) break;
@@ -351,7 +359,7 @@ ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTarget(int32_t sheet, int32_t key, int32_t& 
     for (int32_t r = 1; r < SizeY; r++)
         for (int32_t c = 1; c < SizeX; c++) {
             int64_t at = int64_t(r) * SizeX + c;
-            if (at >= s->Cells.Count) return nullptr;
+            if (at >= s->Cells.Count) return nullptr;  // shared empty cells are never labels
             ZD_SCRIPT_LOGIC* cell = s->Cells[static_cast<int32_t>(at)];
             if (cell->IsJumpLabel() && cell->Param[0] == key) {
                 column = c;

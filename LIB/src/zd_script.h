@@ -61,7 +61,21 @@ public:
 
     std::string Name;
     int32_t Number = 0;
+    // The cells, row by row: first the ones made one by one (every cell a command is placed in),
+    // then BlankCells empty ones that no stored data stands behind. Those share one cell, so an
+    // empty grid costs nothing however large; the only write they ever get is the interpreter's
+    // OUTDIR 0 on an empty cell, which leaves them as they were. Reach cells through CellAt.
     ZD_ALIST<ZD_SCRIPT_LOGIC*> Cells{0};  // no storage until cells arrive
+    int32_t BlankCells = 0;
+    mutable ZD_SCRIPT_LOGIC Blank;
+
+    int32_t CellCount() const { return Cells.Count + BlankCells; }
+    // Cell i in row order, or null past the last one.
+    ZD_SCRIPT_LOGIC* CellAt(int64_t i) const
+    {
+        if (i < 0 || i >= CellCount()) return nullptr;
+        return i < Cells.Count ? Cells[static_cast<int32_t>(i)] : &Blank;
+    }
 
     ZD_SCRIPT_SHEET() = default;
     ~ZD_SCRIPT_SHEET();
@@ -71,7 +85,10 @@ public:
     void Read(ZD_BIN* node);
     void Write(ZD_BIN* node) const;
     void Clear();
+    // Empty cells made one by one, for commands to be placed in.
     void AddEmptyCells(int32_t count);
+    // Empty cells shared as above, after every other cell.
+    void AddBlankCells(int32_t count);
     // Lays the source out on a columns by rows grid: cut or padded with empty cells on the right
     // and at the bottom; at most 256 by 256 cells.
     void CopyResized(const ZD_SCRIPT_SHEET* source, int32_t sourceColumns, int32_t sourceRows, int32_t columns,

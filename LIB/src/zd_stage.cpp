@@ -1,13 +1,16 @@
 #include "zd_stage.h"
 
 #include "zd_group.h"
+#include "zd_layout.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"
+#include "zd_scroll.h"
 
 namespace {
 
-const ZD_FIELD<ZD_STAGE_PRIO> PrioReadFields[] = {
+// In read order; the writer puts the three bools last.
+constexpr ZD_FIELD<ZD_STAGE_PRIO> PrioFields[] = {
     {"ID", &ZD_STAGE_PRIO::Id, 0},
     {"KIND", &ZD_STAGE_PRIO::Kind, 0},
     {"SCROLLGUID", &ZD_STAGE_PRIO::ScrollGuid, 0},
@@ -17,34 +20,15 @@ const ZD_FIELD<ZD_STAGE_PRIO> PrioReadFields[] = {
     {"SCROLLSPDY", &ZD_STAGE_PRIO::ScrollSpdY, 0},
     {"DRAWCOLOR", &ZD_STAGE_PRIO::DrawColor, 0},
     {"DRAWFUNC", &ZD_STAGE_PRIO::DrawFunc, 0},
-    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0},
-    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0},
-    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0},
-    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0},
-    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0},
-    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0},
-    {"POWER", &ZD_STAGE_PRIO::Power, 0},
+    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0, 13},
+    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0, 14},
+    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0, 15},
+    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0, 9},
+    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0, 10},
+    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0, 11},
+    {"POWER", &ZD_STAGE_PRIO::Power, 0, 12},
 };
-
-// The writer puts the three bools last.
-const ZD_FIELD<ZD_STAGE_PRIO> PrioWriteFields[] = {
-    {"ID", &ZD_STAGE_PRIO::Id, 0},
-    {"KIND", &ZD_STAGE_PRIO::Kind, 0},
-    {"SCROLLGUID", &ZD_STAGE_PRIO::ScrollGuid, 0},
-    {"INITPOSX", &ZD_STAGE_PRIO::InitPosX, 0},
-    {"INITPOSY", &ZD_STAGE_PRIO::InitPosY, 0},
-    {"SCROLLSPDX", &ZD_STAGE_PRIO::ScrollSpdX, 0},
-    {"SCROLLSPDY", &ZD_STAGE_PRIO::ScrollSpdY, 0},
-    {"DRAWCOLOR", &ZD_STAGE_PRIO::DrawColor, 0},
-    {"DRAWFUNC", &ZD_STAGE_PRIO::DrawFunc, 0},
-    {"HITMY", &ZD_STAGE_PRIO::HitMy, 0},
-    {"HITENE", &ZD_STAGE_PRIO::HitEne, 0},
-    {"HITTAMA", &ZD_STAGE_PRIO::HitTama, 0},
-    {"POWER", &ZD_STAGE_PRIO::Power, 0},
-    {"WRAPAROUND", &ZD_STAGE_PRIO::WrapAround, 0},
-    {"IGNORETIMESTOP", &ZD_STAGE_PRIO::IgnoreTimeStop, 0},
-    {"FREEX", &ZD_STAGE_PRIO::FreeX, 0},
-};
+static_assert(IsWriteOrder(PrioFields));
 
 const ZD_FIELD<ZD_STAGE_PLACE> PlaceFields[] = {
     {"VER", &ZD_STAGE_PLACE::Ver, 0},
@@ -111,12 +95,12 @@ void ExchangeSort(ZD_ALIST<ZD_STAGE_PLACE*>& queue, BEFORE before)
 
 void ZD_STAGE_PRIO::Read(ZD_BIN* node)
 {
-    ReadFields(node, *this, PrioReadFields);
+    ReadFields(node, *this, PrioFields);
 }
 
 void ZD_STAGE_PRIO::Write(ZD_BIN* node) const
 {
-    WriteFields(node, *this, PrioWriteFields);
+    WriteFields(node, *this, PrioFields);
 }
 
 // ---- ZD_STAGE_PLACE ----
@@ -282,15 +266,14 @@ void ZD_STAGE::BuildResourceList()
         }
     }
     for (ZD_STAGE_PRIO* layer : PrioList)
-        if (layer->Kind == 0 && layer->ScrollGuid.pResource) ResList.Add(layer->ScrollGuid);
+        if (layer->Kind == 0 && layer->ScrollGuid.As<ZD_SCROLL>()) ResList.Add(layer->ScrollGuid);
 }
 
 void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
 {
-    if (!object.pResource) return;
-    ResList.Add(object);
     ZD_OBJECT* def = object.As<ZD_OBJECT>();
     if (!def) return;
+    ResList.Add(object);
     // One level only: the objects found here are listed without looking into their own scripts.
     for (const ZD_GUID& sg : def->SctGuids) {
         ZD_SCRIPT* script = sg.As<ZD_SCRIPT>();
@@ -311,31 +294,38 @@ void ZD_STAGE::AddObjectResources(const ZD_GUID& object)
     }
 }
 
+// What the stage's load passes an entry of its resource list on to: an object or a tile map.
+static ZD_MNG* Listed(const ZD_GUID& res)
+{
+    if (ZD_OBJECT* object = res.As<ZD_OBJECT>()) return object;
+    return res.As<ZD_SCROLL>();
+}
+
 void ZD_STAGE::Load()
 {
-    if (Layout.pResource) Layout.pResource->Load();
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>()) layout->Load();
     for (ZD_GUID& res : ResList)
-        if (res.pResource) res.pResource->Load();
+        if (ZD_MNG* m = Listed(res)) m->Load();
 }
 
 void ZD_STAGE::Unload()
 {
-    if (Layout.pResource) Layout.pResource->Unload();
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>()) layout->Unload();
     for (ZD_GUID& res : ResList)
-        if (res.pResource) res.pResource->Unload();
+        if (ZD_MNG* m = Listed(res)) m->Unload();
 }
 
 bool ZD_STAGE::IsLoaded()
 {
-    if (Layout.pResource && !Layout.pResource->IsLoaded()) return false;
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>(); layout && !layout->IsLoaded()) return false;
     for (ZD_GUID& res : ResList)
-        if (res.pResource && !res.pResource->IsLoaded()) return false;
+        if (ZD_MNG* m = Listed(res); m && !m->IsLoaded()) return false;
     return true;
 }
 
 void ZD_STAGE::Build()
 {
-    if (Layout.pResource) Layout.pResource->Build();
+    if (ZD_LAYOUT* layout = Layout.As<ZD_LAYOUT>()) layout->Build();
     for (ZD_GUID& res : ResList)
-        if (res.pResource) res.pResource->Build();
+        if (ZD_MNG* m = Listed(res)) m->Build();
 }

@@ -1,15 +1,363 @@
 // Scroll, score and variable commands.
 #include "zr_cmd_vars.h"
 
-#include "zd_debug.h"
+#include <cstdint>
 
-ZR_NOT_BUILT_COMMAND(CmdScrollSpeed)
-ZR_NOT_BUILT_COMMAND(CmdScrollColor)
-ZR_NOT_BUILT_COMMAND(CmdSetScore)
-ZR_NOT_BUILT_COMMAND(CmdAddScore)
-ZR_NOT_BUILT_COMMAND(CmdWaitChildren)
-ZR_NOT_BUILT_COMMAND(CmdGlobal)
-ZR_NOT_BUILT_COMMAND(CmdGetSet)
-ZR_NOT_BUILT_COMMAND(CmdCalc)
-ZR_NOT_BUILT_COMMAND(CmdIfVar)
-ZR_NOT_BUILT_COMMAND(CmdClamp)
+#include "zd_math.h"
+#include "zd_object.h"
+#include "zd_script.h"
+#include "zd_scroll.h"
+#include "zd_stage.h"
+#include "zr_game.h"
+#include "zr_hit.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_scroll.h"
+
+namespace {
+
+bool Entering(const ZR_SCRIPT::THREAD& thread)
+{
+    return thread.Phase == 0;
+}
+bool Running(const ZR_SCRIPT::THREAD& thread)
+{
+    return thread.Phase == 1;
+}
+
+// The owner's variable n; a number outside 0 to 15 reads 0.
+int32_t ReadVar(const ZR_OBJECT& owner, int32_t n)
+{
+    return n >= 0 && n < ZR_OBJECT::VARS ? owner.Vars[n] : 0;
+}
+// Writes the owner's variable n; a number outside 0 to 15 writes nothing.
+void WriteVar(ZR_OBJECT& owner, int32_t n, int32_t v)
+{
+    if (n >= 0 && n < ZR_OBJECT::VARS) owner.Vars[n] = v;
+}
+
+// The flag table the global command names, or none.
+int32_t* FlagTable(ZR_GAME& game, int32_t table)
+{
+    switch (table) {
+    case 0: return game.StageFlags;
+    case 1: return game.GlobalFlags;
+    default: return nullptr;
+    }
+}
+
+// The arithmetic of the calculate command, 32-bit and wrapping. False when the operation has no
+// defined result (division or remainder by 0, the most negative number divided by -1), so the
+// destination keeps its value.
+bool Calculate(int32_t op, int32_t a, int32_t b, int32_t& out)
+{
+    const bool undefined = b == 0 || (a == INT32_MIN && b == -1);
+    const uint32_t shift = static_cast<uint32_t>(b) & 31u;
+    switch (op) {
+    case 0: out = WrapAdd(a, b); return true;
+    case 1: out = WrapSub(a, b); return true;
+    case 2: out = WrapMul(a, b); return true;
+    case 3:
+        if (undefined) return false;
+        out = a / b;
+        return true;
+    case 4:
+        if (undefined) return false;
+        out = a % b;
+        return true;
+    case 5: out = static_cast<int32_t>(static_cast<uint32_t>(a) << shift); return true;
+    case 6: out = a >> shift; return true;
+    case 7: out = a & b; return true;
+    case 8: out = a | b; return true;
+    case 9: out = a ^ b; return true;
+    default: out = 0; return true;
+    }
+}
+
+// The four tests of if variable: =, !=, >, <; any other operator is false.
+bool Test(int32_t op, int32_t a, int32_t b)
+{
+    switch (op) {
+    case 0: return a == b;
+    case 1: return a != b;
+    case 2: return a > b;
+    case 3: return a < b;
+    default: return false;
+    }
+}
+
+// Whether the world position lies on a solid part of a hit tile of any of the game's hit layers.
+bool OnHitTile(const ZR_GAME& game, const ZR_OBJECT& o)
+{
+    for (const ZR_SCROLL* layer : game.HitScrolls) {
+        if (!layer) continue;
+        int32_t ex = 0, ey = 0;
+        const ZD_SCROLL_TIP* tip = layer->TileAt(o.World.X, o.World.Y, ex, ey);
+        if (tip && tip->IsPresent() && tip->GetHit() != 0 && TileShapeHit(tip->GetHit(), ex, ey)) return true;
+    }
+    return false;
+}
+
+enum {
+    PROP_WORK = 0,
+    PROP_X = 1,
+    PROP_Y = 2,
+    PROP_VX = 3,
+    PROP_VY = 4,
+    PROP_GAUGE = 5,
+    PROP_LIFE = 6,
+    PROP_LIFE_MAX = 7,
+    PROP_BOMBS = 8,
+    PROP_LIVES = 9,
+    PROP_SCORE = 10,
+    PROP_PLACE_A = 11,
+    PROP_PLACE_B = 12,
+    PROP_ON_WALL = 13,
+};
+
+enum { SCORE_OWNER = 0, SCORE_PARENT = 1, SCORE_CHILD = 2 };
+constexpr int32_t ALL_CHILDREN = ZR_OBJECT::CHILDREN;
+constexpr int32_t LIFE_PARAM = 1;
+constexpr int32_t CHILD_ENTRIES = 6;  // P4 to P9
+
+}  // namespace
+
+// ---- scroll layers ----
+
+int32_t ZR_SCRIPT::CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (Entering(thread) && pGame->pStage) {
+        for (ZD_STAGE_PRIO* layer : pGame->pStage->PrioList) {
+            if (!layer || layer->Id != P[0] || !layer->pScroll) continue;
+            ZR_SCROLL& s = *layer->pScroll;
+            s.SpeedTween = true;
+            s.SpeedFrames = P[4];
+            s.SpeedCount = 0;
+            s.SpeedFromX = s.SpeedX;
+            s.SpeedFromY = s.SpeedY;
+            s.SpeedToX = static_cast<float>(P[1]) * 0.01f;
+            s.SpeedToY = static_cast<float>(P[2]) * 0.01f;
+            if (P[3] != 0) {
+                s.SpeedToX += s.SpeedFromX;
+                s.SpeedToY += s.SpeedFromY;
+            }
+        }
+    }
+    // The tween belongs to the layer: even WAIT 1 does not wait for it.
+    return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+}
+
+int32_t ZR_SCRIPT::CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (Entering(thread) && pGame->pStage) {
+        for (ZD_STAGE_PRIO* layer : pGame->pStage->PrioList) {
+            if (!layer || layer->Id != P[0] || !layer->pScroll) continue;
+            ZR_SCROLL& s = *layer->pScroll;
+            s.ColorTween = true;
+            s.ColorFrames = P[2];
+            s.ColorCount = 0;
+            UnpackColor(s.Color, s.ColorFrom);
+            UnpackColor(static_cast<uint32_t>(P[1]), s.ColorTo);
+            // Kept: the blend mode goes into the stage definition, so it outlives this play.
+            layer->DrawFunc = P[3];
+        }
+    }
+    return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+}
+
+// ---- score ----
+
+int32_t ZR_SCRIPT::CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (Entering(thread)) {
+        switch (P[0]) {
+        case SCORE_OWNER:
+            if (ZR_OBJECT* o = pGame->FindObject(pOwner->Serial)) o->Score = P[2];
+            break;
+        case SCORE_PARENT:
+            if (ZR_OBJECT* o = ParentObject()) o->Score = P[2];
+            break;
+        case SCORE_CHILD:
+            if (P[1] == ALL_CHILDREN) {
+                for (int32_t n = 0; n < ZR_OBJECT::CHILDREN; n++)
+                    if (ZR_OBJECT* o = ChildAt(n)) o->Score = P[2];
+            } else if (ZR_OBJECT* o = ChildAt(P[1])) {
+                o->Score = P[2];
+            }
+            break;
+        default: break;
+        }
+    }
+    return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+}
+
+int32_t ZR_SCRIPT::CmdAddScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    if (Entering(thread))
+        if (ZR_PLAYER* player = pGame->GetPlayer(0)) player->AddScore(cell.Param[0]);
+    return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+}
+
+int32_t ZR_SCRIPT::CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (Entering(thread)) {
+        thread.Timeout = -1;
+        if (P[1] == 0) thread.Timeout = P[0];
+        return RESULT_NEXT;
+    }
+    if (!Running(thread)) return RESULT_NEXT;
+
+    int32_t listed = 0, gone = 0;
+    for (int32_t i = 4; i < 4 + CHILD_ENTRIES; i++) {
+        if (P[i] == 0) continue;
+        listed++;
+        // A slot number outside 1 to 16 names no child, which counts as gone.
+        const ZR_OBJECT* child = P[i] >= 1 && P[i] <= ZR_OBJECT::CHILDREN ? ChildAt(P[i] - 1) : nullptr;
+        if (!child || child->HasAttrib(ZR_OBJECT::ATTR_DYING)) gone++;
+    }
+    if (listed == 0) return RESULT_NEXT;
+    if (P[1] != 0 && thread.Timeout == -1) {
+        if (gone == 0) return RESULT_STAY;
+        thread.Timeout = P[0];
+    }
+    if (gone == listed) return RESULT_BRANCH;
+    return CountDown(thread.Timeout) <= 0 ? RESULT_NEXT : RESULT_STAY;
+}
+
+// ---- variables ----
+
+int32_t ZR_SCRIPT::CmdGlobal(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (Entering(thread)) {
+        int32_t* table = FlagTable(*pGame, P[0]);
+        if (table && P[1] >= 0 && P[1] < ZR_GAME::FLAGS) {
+            if (P[3] != 0)
+                table[P[1]] = ReadVar(*pOwner, P[2]);
+            else
+                WriteVar(*pOwner, P[2], table[P[1]]);
+        }
+    }
+    return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+}
+
+int32_t ZR_SCRIPT::CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (!Entering(thread)) return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+
+    ZR_OBJECT& o = *pOwner;
+    ZR_PLAYER* player = pGame->FindPlayerByShip(pOwner);
+    const bool set = P[3] != 0;
+    const int32_t v = ReadVar(o, P[2]);
+    // An integer property: set from the variable, or get into it.
+    auto exchange = [&](int32_t& field) {
+        if (set)
+            field = v;
+        else
+            WriteVar(o, P[2], field);
+    };
+    // A position: the integer as a float, or the float truncated.
+    auto exchangePosition = [&](float& field) {
+        if (set)
+            field = static_cast<float>(v);
+        else
+            WriteVar(o, P[2], TruncToInt(field));
+    };
+    // A velocity in hundredths of a pixel per frame.
+    auto exchangeVelocity = [&](float& field) {
+        if (set)
+            field = static_cast<float>(v) * 0.01f;
+        else
+            WriteVar(o, P[2], TruncToInt(field * 100.0f));
+    };
+
+    switch (P[0]) {
+    case PROP_WORK:
+        // The used flag stays as it is.
+        if (P[1] >= 0 && P[1] < ZR_OBJECT::WORKS) exchange(o.Work[P[1]].Value);
+        break;
+    case PROP_X: exchangePosition(o.Local.X); break;
+    case PROP_Y: exchangePosition(o.Local.Y); break;
+    case PROP_VX: exchangeVelocity(o.Local.VX); break;
+    case PROP_VY: exchangeVelocity(o.Local.VY); break;
+    case PROP_GAUGE:
+        if (player && P[1] >= 0 && P[1] < ZR_PLAYER::GAUGES) exchange(player->Gauges[P[1]]);
+        break;
+    case PROP_LIFE: exchange(o.Life); break;
+    case PROP_LIFE_MAX: {
+        // Kept: a ship's maximum is its player's; any other object's is its definition's, so a
+        // write reaches every object of that definition and stays for the rest of the run.
+        int32_t* max = player ? &player->MaxLife : o.pDef ? &o.pDef->Param[LIFE_PARAM] : nullptr;
+        if (!max) break;
+        if (set)
+            *max = o.Life;
+        else
+            o.Life = *max;
+        break;
+    }
+    case PROP_BOMBS:
+        if (player) exchange(player->Bombs);
+        break;
+    case PROP_LIVES:
+        if (player) exchange(player->Lives);
+        break;
+    case PROP_SCORE:
+        if (player) exchange(player->Score);
+        break;
+    case PROP_PLACE_A: exchange(o.PlaceA); break;
+    case PROP_PLACE_B: exchange(o.PlaceB); break;
+    case PROP_ON_WALL:
+        if (!set) WriteVar(o, P[2], OnHitTile(*pGame, o) ? 1 : 0);
+        break;
+    default: break;
+    }
+    return RESULT_NEXT;
+}
+
+int32_t ZR_SCRIPT::CmdCalc(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (Entering(thread)) {
+        const int32_t a = P[1] != 0 ? P[2] : ReadVar(*pOwner, P[3]);
+        const int32_t b = P[6] != 0 ? P[7] : ReadVar(*pOwner, P[4]);
+        int32_t result = 0;
+        if (Calculate(P[0], a, b, result)) WriteVar(*pOwner, P[5], result);
+    }
+    return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+}
+
+int32_t ZR_SCRIPT::CmdIfVar(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (!Running(thread)) return RESULT_NEXT;
+    const int32_t a = P[1] != 0 ? P[2] : ReadVar(*pOwner, P[3]);
+    const int32_t b = ReadVar(*pOwner, P[4]);
+    return Test(P[0], a, b) ? RESULT_BRANCH : RESULT_NEXT;
+}
+
+int32_t ZR_SCRIPT::CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+{
+    const int32_t* P = cell.Param;
+    if (Entering(thread) && P[0] >= 0 && P[0] < ZR_OBJECT::VARS) {
+        int32_t v = pOwner->Vars[P[0]];
+        if (v < P[1]) v = P[1];
+        if (v > P[2]) v = P[2];
+        if (P[3] != 0) {
+            if (P[2] == P[1]) {
+                // An empty range has no position within it; its one value maps to the start.
+                v = P[4];
+            } else {
+                const float at = (static_cast<float>(v) - static_cast<float>(P[1])) /
+                                 (static_cast<float>(P[2]) - static_cast<float>(P[1]));
+                v = TruncToInt(static_cast<float>(P[4]) + at * (static_cast<float>(P[5]) - static_cast<float>(P[4])));
+            }
+        }
+        pOwner->Vars[P[0]] = v;
+    }
+    return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
+}

@@ -211,7 +211,6 @@ private:
     int32_t SceneEnding();
     int32_t SceneTestPlay();
     bool StageRanOut() const;
-    void StartStageWithReplay();
     void EndPlay();
     void QueueTestPlace(bool group);
 

@@ -7,6 +7,7 @@
 #include "zd_mng.h"
 
 class ZR_OBJECT;
+struct ZR_SPRITE_DRAW;
 
 class ZR_OBJECT_JOINT {
 public:
@@ -50,4 +51,10 @@ public:
     ~ZR_JOINTCHAIN();
     ZR_JOINTCHAIN(const ZR_JOINTCHAIN&) = delete;
     ZR_JOINTCHAIN& operator=(const ZR_JOINTCHAIN&) = delete;
+
+    // One frame of the control: the owner's world angle and position, and the point a reaching
+    // chain bends toward.
+    void Update(int32_t angle, float x, float y, float targetX, float targetY);
+    // The joints as patterns of the owner's sprite, right after the owner was drawn with record.
+    void Draw(const ZR_SPRITE_DRAW& record, float viewX, float viewY);
 };

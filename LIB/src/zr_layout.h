@@ -2,18 +2,34 @@
 // and name entry, and the HUD drawing.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 class ZD_LAYOUT;
+class ZD_LAYOUT_PARTS;
+class ZD_PLAYER_POW;
 class ZR_GAME;
+class ZR_PLAYER;
+
+// Texts from data drawn as a format without arguments: a doubled percent sign becomes one, every
+// other character stays as it stands. Cut, as the drawing's format buffer cuts, at 1023 characters.
+std::string FormatDataText(std::string_view text);
+// A work part's text: the first integer conversion of the format (flags, width and precision
+// allowed) takes the value and a doubled percent sign becomes one; every other percent sequence is
+// kept as it stands. Cut at 1023 characters.
+std::string FormatWorkText(std::string_view format, int32_t value);
 
 class ZR_LAYOUT {
 public:
+    enum { DEFAULT_W = 640, DEFAULT_H = 480 };
+
     ZR_GAME* pGame = nullptr;
     ZD_LAYOUT* pLayout = nullptr;  // not owned; may be null
     int32_t PlayX = 0;
     int32_t PlayY = 0;
-    int32_t PlayW = 0;
-    int32_t PlayH = 0;
+    int32_t PlayW = DEFAULT_W;
+    int32_t PlayH = DEFAULT_H;
     bool NameEntry = false;
     int32_t SelectRow = -1;
     int32_t NameCursor = 0;
@@ -23,10 +39,34 @@ public:
     uint32_t Released = 0;
     uint32_t Repeat = 0;
 
+    // Test seams: when set, each stands in for the player routine it names, so the icon rows can
+    // be watched without the weapon and item rules.
+    struct HOOKS {
+        std::function<int32_t(ZR_PLAYER&, int32_t row, int32_t index)> WeaponState;  // ZR_PLAYER::WeaponState
+        std::function<bool(ZR_PLAYER&, const ZD_PLAYER_POW&)> ItemHasEffect;        // ZR_PLAYER::ItemHasEffect
+    } Hooks;
+
     void FindPlayArea();
     void SetInput(uint32_t held, uint32_t pressed, uint32_t released, uint32_t repeat);
     void Update();
+    void BeginNameEntry(int32_t index);
     void Draw();
-    // Starts the name entry of the high-score row.
-    void BeginNameEntry(int32_t row);
+
+private:
+    void DrawText(const ZD_LAYOUT_PARTS& part);
+    void DrawMain(const ZD_LAYOUT_PARTS& part);
+    void DrawSprite(const ZD_LAYOUT_PARTS& part);
+    void DrawScore(const ZD_LAYOUT_PARTS& part);
+    void DrawLeft(const ZD_LAYOUT_PARTS& part);
+    void DrawBomb(const ZD_LAYOUT_PARTS& part);
+    void DrawGauge(const ZD_LAYOUT_PARTS& part);
+    void DrawRanking(const ZD_LAYOUT_PARTS& part);
+    void DrawWeapon(const ZD_LAYOUT_PARTS& part);
+    void DrawPow(const ZD_LAYOUT_PARTS& part);
+    void DrawCombo(const ZD_LAYOUT_PARTS& part);
+    void DrawWork(const ZD_LAYOUT_PARTS& part);
+
+    ZR_PLAYER* Player0() const;
+    int32_t WeaponStateOf(ZR_PLAYER& player, int32_t row, int32_t index);
+    bool ItemHasEffectOf(ZR_PLAYER& player, const ZD_PLAYER_POW& item);
 };

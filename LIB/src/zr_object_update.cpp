@@ -1,36 +1,425 @@
-#include "zd_debug.h"
-#include "zr_object.h"
+#include <cmath>
+#include <string>
+#include <string_view>
 
-// Until the object update exists an object neither moves nor joins a layer: its update reports
-// that it stopped, as a script that ends the update does.
+#include "zd_font.h"
+#include "zd_math.h"
+#include "zd_object.h"
+#include "zd_sprite.h"
+#include "zd_stage.h"
+#include "zd_system.h"
+#include "zr_draw.h"
+#include "zr_effect.h"
+#include "zr_game.h"
+#include "zr_joint.h"
+#include "zr_layout.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_script.h"
+#include "zr_scroll.h"
+
+namespace {
+
+enum : int32_t { MARKER_NOSPRITE = 0, MARKER_BADINDEX = 1, MARKER_NOANIM = 2, NO_MARKER = -1 };
+
+constexpr float ZOOM_PRODUCT = 2.3283064e-10f;  // 2^-32: the 16.16 product back to 16.16 with the 65536 below
+constexpr float SHADOW_PERCENT = 0.01f;
+constexpr float ATTRACT_STEP = 6.0f;
+constexpr float GRAZE_HALF = 24.0f;
+constexpr int32_t SCREEN_MARGIN = 8;
+constexpr int32_t POINT_MARGIN = 32;
+constexpr int32_t OFFSCREEN_LIMIT = 60;
+constexpr float NO_SHIP_X = 192.0f, NO_SHIP_Y = 400.0f;
+
+void MultiplyColor(float out[4], const float a[4], const float b[4], const float c[4])
+{
+    for (int32_t i = 0; i < 4; i++) out[i] = a[i] * b[i] * c[i];
+}
+void AddColor(float out[4], const float a[4], const float b[4], const float c[4])
+{
+    for (int32_t i = 0; i < 4; i++) out[i] = a[i] + b[i] + c[i];
+}
+
+// The entry SpriteIndex of the definition's sprite list, or null outside the list or unresolved.
+ZD_SPRITE* CurrentSprite(const ZR_OBJECT& o)
+{
+    const ZD_OBJECT* def = o.pDef;
+    if (!def || o.SpriteIndex < 0 || o.SpriteIndex >= def->SprGuids.Count) return nullptr;
+    return def->SprGuids[o.SpriteIndex].As<ZD_SPRITE>();
+}
+
+// Draws one sprite with the depth test "greater": a shadow where one of the same depth already
+// lies is not drawn again, so overlapping shadows darken once.
+void DrawShadowSprite(ZR_SPRITE_DRAW& record)
+{
+    ZD_GFXDEVICE* device = System.pDevice;
+    if (device) device->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATER);
+    DrawSprite(record);
+    if (device) device->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
+}
+
+}  // namespace
 
 bool ZR_OBJECT::Update()
 {
-    ZD_NOT_BUILT("ZR_OBJECT::Update");
+    ZR_GAME* game = pGame;
+    DrawChildren.Clear();
+    Prev = World;
+
+    if (pScript && pDef && pScript->Update()) return false;
+    if (HasAttrib(ATTR_SUSPENDED)) return true;
+
+    // Scroll following keeps the object in its place on the map.
+    if (HasAttrib(ATTR_SCROLL) && game && game->pMainLayer && game->pMainLayer->pScroll &&
+        (!game->TimeStop || game->pMainLayer->IgnoreTimeStop)) {
+        Local.X += game->pMainLayer->pScroll->SpeedX;
+        Local.Y += game->pMainLayer->pScroll->SpeedY;
+    }
+
+    if (Local.VX != 0.0f || Local.VY != 0.0f) {
+        int32_t turn = TruncToInt(atan2f(-Local.VY, -Local.VX) * -RADIAN_TO_ANGLE);
+        Direction = WrapSub(16384, turn);
+        if (HasAttrib(ATTR_FACEMOVE)) Local.Angle = Direction;
+    }
+
+    // The firer's movement of this frame as it last computed it; a quarter-turned layout swaps axes.
+    if (HasAttrib(ATTR_FOLLOWFIRER) && pPlayer && pFirer) {
+        float dx = pFirer->World.X - pFirer->Prev.X;
+        float dy = pFirer->World.Y - pFirer->Prev.Y;
+        if (pPlayer->Rotated == 0) {
+            if (FollowAxes & 1) Local.X += dx;
+            if (FollowAxes & 2) Local.Y += dy;
+        } else if (pPlayer->Rotated == 1) {
+            if (FollowAxes & 1) Local.Y += dy;
+            if (FollowAxes & 2) Local.X += dx;
+        }
+    }
+
+    Local.X += Local.VX;
+    Local.Y += Local.VY;
+
+    AttractToPlayer();
+
+    World = Local;
+    for (int32_t i = 0; i < 4; i++) {
+        World.MulColor0[i] = Local.MulColor0[i] * Local.MulColor1[i];
+        World.AddColor0[i] = Local.AddColor0[i] + Local.AddColor1[i];
+    }
+    SetAttrib(ATTR_PARENTATTACK, true);
+    SetAttrib(ATTR_PARENTDEFENCE, true);
+
+    const ZD_STAGE* stage = game ? game->pStage : nullptr;
+    ShadowX = World.X + (stage ? static_cast<float>(stage->ShadowPosX) : 0.0f);
+    ShadowY = World.Y + (stage ? static_cast<float>(stage->ShadowPosY) : 0.0f);
+
+    if ((Link & LINK_PARENT) && game) ApplyParent(game->FindObject(ParentSerial));
+
+    if ((Link & LINK_JOINT) && game) {
+        ZR_OBJECT* parent = game->FindObject(ParentSerial);
+        ZR_JOINTCHAIN* chain = parent ? parent->pChain : nullptr;
+        // A joint index outside the chain finds no joint, as a parent without a chain.
+        if (chain && JointIndex >= 0 && JointIndex < chain->Joints.Count && chain->Joints[JointIndex]) {
+            const ZR_OBJECT_JOINT* joint = chain->Joints[JointIndex];
+            World.X = joint->X;
+            World.Y = joint->Y;
+            MultiplyColor(World.MulColor0, parent->World.MulColor0, Local.MulColor1, Local.MulColor0);
+            AddColor(World.AddColor0, parent->World.AddColor0, Local.AddColor0, Local.AddColor1);
+        }
+    }
+
+    if (HasAttrib(ATTR_SHIP) && game)
+        if (ZR_PLAYER* owner = game->FindPlayerByShip(this)) owner->ClampShip();
+
+    if (!pDef) return true;
+
+    if (HasAttrib(ATTR_JOINT) && pChain) {
+        float tx = NO_SHIP_X, ty = NO_SHIP_Y;
+        ZR_PLAYER* player0 = game ? game->GetPlayer(0) : nullptr;
+        if (player0 && player0->pShip) {
+            tx = player0->pShip->World.X;
+            ty = player0->pShip->World.Y;
+        }
+        pChain->Update(World.Angle, World.X, World.Y, tx, ty);
+    }
+
+    SetAttrib(ATTR_MESH, false);
+    for (ZR_OBJECT_EFF* effect : MeshEffects) {
+        if (!effect) continue;
+        effect->Update(this);
+        if (effect->Active) SetAttrib(ATTR_MESH, true);
+    }
+
+    // Pattern and animation.
+    ZD_SPRITE* sprite = CurrentSprite(*this);
+    Pattern = PatternSel;
+    if (sprite && PatternSel < 0) {
+        if (PatternSel != AnimSel) {
+            SetAttrib(ATTR_ANIMATING, true);
+            AnimSel = PatternSel;
+            int32_t k = WrapSub(WrapNeg(PatternSel), 1);
+            ZD_SPRITE_ANIM* anim = k < sprite->AnimList.Count ? sprite->AnimList[k] : nullptr;
+            // An animation without frames has nothing to show: it counts as none.
+            if (anim && anim->Frames.Count > 0) {
+                pAnim = anim;
+                AnimFrame = 0;
+                AnimCount = anim->Frames[0].Count;
+            } else {
+                pAnim = nullptr;
+            }
+        }
+        if (pAnim && AnimFrame >= 0 && AnimFrame < pAnim->Frames.Count) {
+            CountDown(AnimCount);
+            if (AnimCount < 1) {
+                AnimFrame++;
+                if (AnimFrame >= pAnim->Frames.Count) {
+                    // A loop mode other than repeat stays on the last frame, as "stay" does.
+                    if (pAnim->Loop == 0) {
+                        AnimFrame = 0;
+                    } else {
+                        AnimFrame = pAnim->Frames.Count - 1;
+                        SetAttrib(ATTR_ANIMATING, false);
+                    }
+                }
+                AnimCount = pAnim->Frames[AnimFrame].Count;
+            }
+            Pattern = pAnim->Frames[AnimFrame].PtnNo;
+        }
+    }
+
+    SetAttrib(ATTR_WALLTOUCH, false);
+    AttackArea.Rects.Count = 0;
+    DefenceArea.Rects.Count = 0;
+    // Kept: the boxes and the graze square stay as the last build left them, so a ship whose
+    // pattern goes out of range keeps its last graze square.
+
+    const ZD_SPRITE_PTN* ptn = sprite && Pattern > 0 && Pattern <= sprite->PtnList.Count ? sprite->PtnList[Pattern - 1] : nullptr;
+    const ZD_RECTI play = game ? game->PlayRect : ZD_RECTI{};
+    bool onScreen;
+    if (ptn) {
+        if (HasAttrib(ATTR_ATTACK) && HasAttrib(ATTR_PARENTATTACK) && ptn->pAttUse) {
+            AttackArea.BuildFromRects(*ptn->pAttUse, World.X, World.Y, World.Zoom, World.Angle);
+            if (game) game->AddAttacker(this);
+        }
+        bool invincibleShip = HasAttrib(ATTR_SHIP) && game && game->pProject && game->pProject->Launch.Invincible != 0;
+        if (HasAttrib(ATTR_DEFENCE) && HasAttrib(ATTR_PARENTDEFENCE) && !HasAttrib(ATTR_NODEFENCE) && InvincibleCount == 0 &&
+            !invincibleShip && ptn->pDefUse) {
+            DefenceArea.BuildFromRects(*ptn->pDefUse, World.X, World.Y, World.Zoom, World.Angle);
+            if (game) {
+                game->AddTarget(this);
+                if (pDef->WallHit != 0) game->AddWallCheck(this);
+            }
+        }
+        if (HasAttrib(ATTR_SHIP)) GrazeArea.BuildSquare(GRAZE_HALF, World.X, World.Y, World.Zoom, World.Angle);
+
+        float left = World.X - ptn->CX;
+        float right = left + ptn->RW;
+        float top = World.Y - ptn->CY;
+        float bottom = top + ptn->RH;
+        onScreen = !(right < static_cast<float>(WrapSub(play.X, SCREEN_MARGIN)) ||
+                     left > static_cast<float>(WrapAdd(play.W, SCREEN_MARGIN)) ||
+                     bottom < static_cast<float>(WrapSub(play.Y, SCREEN_MARGIN)) ||
+                     top > static_cast<float>(WrapAdd(play.H, SCREEN_MARGIN)));
+    } else {
+        onScreen = !(World.X < static_cast<float>(WrapSub(play.X, POINT_MARGIN)) ||
+                     World.X > static_cast<float>(WrapAdd(play.W, POINT_MARGIN)) ||
+                     World.Y < static_cast<float>(WrapSub(play.Y, POINT_MARGIN)) ||
+                     World.Y > static_cast<float>(WrapAdd(play.H, POINT_MARGIN)));
+    }
+    if (onScreen) {
+        SetAttrib(ATTR_ONSCREEN, true);
+        SetAttrib(ATTR_WASONSCREEN, true);
+    } else {
+        SetAttrib(ATTR_ONSCREEN, false);
+    }
+
+    if (InvincibleCount > 0) InvincibleCount--;
+
+    if (HasAttrib(ATTR_STAYOFFSCREEN) || HasAttrib(ATTR_ONSCREEN)) return true;
+
+    // One that has been seen goes as soon as it leaves; one that never came in gets 60 updates.
+    bool gone = HasAttrib(ATTR_WASONSCREEN);
+    if (!gone) {
+        OffscreenCount = WrapAdd(OffscreenCount, 1);
+        gone = OffscreenCount > OFFSCREEN_LIMIT;
+    }
+    if (!gone) return true;
+    if (game) {
+        game->OnGroupMemberGone(nullptr, this);
+        game->DeleteObject(this);
+    }
     return false;
 }
 
 void ZR_OBJECT::AttractToPlayer()
 {
-    ZD_NOT_BUILT("ZR_OBJECT::AttractToPlayer");
+    if (!pDef || !pGame) return;
+    ZR_PLAYER* player = pGame->GetPlayer(0);
+    if (!player || !player->pShip) return;
+    int32_t radius = player->SinceShot < pDef->AspilSpan || pDef->AspilRange1 == 0 ? pDef->AspilRange0 : pDef->AspilRange1;
+    if (radius == 0) return;
+    float dx = Local.X - player->pShip->World.X;
+    float dy = Local.Y - player->pShip->World.Y;
+    if (dx == 0.0f && dy == 0.0f) dx = 0.1f;
+    float d = sqrtf(dx * dx + dy * dy);
+    if (d <= static_cast<float>(radius)) {
+        Local.X -= ATTRACT_STEP * dx / d;
+        Local.Y -= ATTRACT_STEP * dy / d;
+    }
 }
 
-void ZR_OBJECT::ApplyParent(ZR_OBJECT*)
+void ZR_OBJECT::ApplyParent(ZR_OBJECT* parent)
 {
-    ZD_NOT_BUILT("ZR_OBJECT::ApplyParent");
+    if (!parent) return;
+    const STATE& p = parent->World;
+    World.Angle = HasAttrib(ATTR_OWNANGLE) ? Local.Angle : WrapAdd(Local.Angle, p.Angle);
+    World.Zoom = TruncToInt(static_cast<float>(Local.Zoom) * static_cast<float>(p.Zoom) * ZOOM_PRODUCT * 65536.0f);
+
+    float theta = static_cast<float>(static_cast<int16_t>(p.Angle & 0xFFFF)) * ANGLE_TO_RADIAN;
+    float c = cosf(theta) * static_cast<float>(p.Zoom) / 65536.0f;
+    float s = sinf(theta) * static_cast<float>(p.Zoom) / 65536.0f;
+    World.X = p.X + Local.X * c - Local.Y * s;
+    World.Y = p.Y + Local.X * s + Local.Y * c;
+
+    SetAttrib(ATTR_PARENTATTACK, parent->HasAttrib(ATTR_ATTACK));
+    SetAttrib(ATTR_PARENTDEFENCE, parent->HasAttrib(ATTR_DEFENCE));
+
+    MultiplyColor(World.MulColor0, p.MulColor0, Local.MulColor1, Local.MulColor0);
+    AddColor(World.AddColor0, p.AddColor0, Local.AddColor1, Local.AddColor0);
+
+    const ZD_STAGE* stage = pGame ? pGame->pStage : nullptr;
+    if (stage && stage->Shadowed && HasAttrib(ATTR_SHADOW)) {
+        float scale = static_cast<float>(stage->ShadowScale);
+        float cs = c * scale * SHADOW_PERCENT;
+        float ss = s * scale * SHADOW_PERCENT;
+        ShadowX = parent->ShadowX + Local.X * cs - Local.Y * ss;
+        ShadowY = parent->ShadowY + Local.X * ss + Local.Y * cs;
+    }
 }
 
 void ZR_OBJECT::Draw()
 {
-    ZD_NOT_BUILT("ZR_OBJECT::Draw");
+    if (!pDef || HasAttrib(ATTR_HIDDEN)) return;
+    ZR_GAME* game = pGame;
+
+    int32_t marker = NO_MARKER;
+    int32_t patternIndex = -1;
+    ZD_SPRITE* sprite = nullptr;
+    const int32_t n = pDef->SprGuids.Count;
+    if (n == 0) {
+        marker = MARKER_NOSPRITE;
+    } else if (SpriteIndex < 0 || SpriteIndex >= n) {
+        marker = MARKER_BADINDEX;
+    } else {
+        sprite = pDef->SprGuids[SpriteIndex].As<ZD_SPRITE>();
+        if (!sprite) {
+            marker = MARKER_NOSPRITE;
+        } else if (PatternSel == 0) {
+            patternIndex = -1;
+        } else if (PatternSel < 0) {
+            if (!pAnim || AnimFrame < 0 || AnimFrame >= pAnim->Frames.Count)
+                marker = MARKER_NOANIM;
+            else
+                patternIndex = WrapSub(pAnim->Frames[AnimFrame].PtnNo, 1);
+        } else {
+            patternIndex = PatternSel - 1;
+        }
+    }
+
+    const bool screenFixed = HasAttrib(ATTR_TOPMOST);
+    const int32_t viewX = screenFixed || !game ? 0 : TruncToInt(game->ViewX);
+    const int32_t viewY = screenFixed || !game ? 0 : TruncToInt(game->ViewY);
+
+    ZR_SPRITE_DRAW record;
+    record.pSprite = sprite;
+    record.X = WrapSub(TruncToInt(World.X), viewX);
+    record.Y = WrapSub(TruncToInt(World.Y), viewY);
+    record.Priority = Depth;
+    record.Angle = World.Angle;
+    record.Zoom = World.Zoom;
+    record.Blend = BlendMode;
+    record.Filter = FilterMode;
+    record.Address = AddressMode;
+    record.PatternIndex = patternIndex;
+    record.Diffuse = PackColor(World.MulColor0);
+    record.Specular = PackColor(World.AddColor0);
+
+    if (marker != NO_MARKER) {
+        DrawMarker(record, marker);
+    } else {
+        const ZD_STAGE* stage = game ? game->pStage : nullptr;
+        if (stage && stage->Shadowed && HasAttrib(ATTR_SHADOW)) {
+            ZR_SPRITE_DRAW shadow = record;
+            shadow.X = WrapSub(TruncToInt(static_cast<float>(stage->ShadowPosX) + ShadowX), viewX);
+            shadow.Y = WrapSub(TruncToInt(static_cast<float>(stage->ShadowPosY) + ShadowY), viewY);
+            shadow.Priority = ShadowDepth;
+            shadow.Diffuse = static_cast<uint32_t>(stage->ShadowAlpha) << 24;
+            shadow.Specular = 0;
+            shadow.Zoom = WrapMul(stage->ShadowScale, World.Zoom) / 100;
+            shadow.Blend = 1;
+            DrawShadowSprite(shadow);
+        }
+        if (HasAttrib(ATTR_MESH)) {
+            for (ZR_OBJECT_EFF* effect : MeshEffects)
+                if (effect) effect->BuildMesh(this, record);
+            DrawSpriteMesh(record, *this);
+        } else {
+            DrawSprite(record);
+        }
+    }
+
+    if (HasAttrib(ATTR_JOINT) && pChain && sprite) pChain->Draw(record, game ? game->ViewX : 0.0f, game ? game->ViewY : 0.0f);
+
+    if (!pDef->StrEnabled) return;
+    ZD_FONT* font = pDef->Font.As<ZD_FONT>();
+    if (!font && game) font = game->pFont;
+    if (!font) return;
+    ZR_TEXT_DRAW text;
+    text.pFont = font;
+    text.X = World.X - (screenFixed || !game ? 0.0f : game->ViewX);
+    text.Y = World.Y - (screenFixed || !game ? 0.0f : game->ViewY);
+    text.SpacingX = 0.0f;
+    text.SpacingY = 0.0f;
+    text.Priority = Depth;
+    text.Angle = World.Angle;
+    text.Zoom = World.Zoom;
+    text.Blend = BlendMode;
+    text.Filter = FilterMode;
+    text.Address = AddressMode;
+    text.Centre = pDef->StrCenter;
+    text.Diffuse = record.Diffuse;
+    text.Specular = record.Specular;
+    DrawTextString(text, FormatDataText(pDef->Text));
 }
 
 void ZR_OBJECT::DrawTree()
 {
-    ZD_NOT_BUILT("ZR_OBJECT::DrawTree");
+    if (HasAttrib(ATTR_SUSPENDED)) return;
+    // Kept: a child of Z 0 is drawn both under and over its parent.
+    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext) {
+        ZR_OBJECT* child = node->Value;
+        if (!child || child->Z > 0) continue;
+        child->Depth = Depth;
+        child->ShadowDepth = ShadowDepth;
+        child->DrawTree();
+    }
+    Draw();
+    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext) {
+        ZR_OBJECT* child = node->Value;
+        if (!child || child->Z < 0) continue;
+        child->Depth = Depth;
+        child->ShadowDepth = ShadowDepth;
+        child->DrawTree();
+    }
 }
 
 void ZR_OBJECT::DrawHitAreas()
 {
-    ZD_NOT_BUILT("ZR_OBJECT::DrawHitAreas");
+    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext)
+        if (node->Value && node->Value->Z <= 0) node->Value->DrawHitAreas();
+    const float ox = pGame ? -pGame->ViewX : 0.0f;
+    const float oy = pGame ? -pGame->ViewY : 0.0f;
+    AttackArea.DrawDebug(ox, oy, 0xFFFF0000u, 0xFF800060u);
+    DefenceArea.DrawDebug(ox, oy, 0xFF00FFFFu, 0xFF0030A0u);
+    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext)
+        if (node->Value && node->Value->Z >= 0) node->Value->DrawHitAreas();
 }

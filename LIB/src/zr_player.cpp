@@ -30,6 +30,11 @@ void ZR_PLAYER::Update()
     ZD_NOT_BUILT("ZR_PLAYER::Update");
 }
 
+void ZR_PLAYER::ClampShip()
+{
+    ZD_NOT_BUILT("ZR_PLAYER::ClampShip");
+}
+
 void ZR_PLAYER::ForgetObject(ZR_OBJECT*)
 {
     ZD_NOT_BUILT("ZR_PLAYER::ForgetObject");
@@ -64,4 +69,16 @@ void ZR_PLAYER::Graze(ZR_OBJECT*)
 void ZR_PLAYER::OnShipDestroyed()
 {
     ZD_NOT_BUILT("ZR_PLAYER::OnShipDestroyed");
+}
+
+int32_t ZR_PLAYER::WeaponState(int32_t, int32_t) const
+{
+    ZD_NOT_BUILT("ZR_PLAYER::WeaponState");
+    return -1;
+}
+
+bool ZR_PLAYER::ItemHasEffect(const ZD_PLAYER_POW&)
+{
+    ZD_NOT_BUILT("ZR_PLAYER::ItemHasEffect");
+    return false;
 }

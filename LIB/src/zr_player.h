@@ -8,6 +8,7 @@
 class ZD_PLAYER;
 class ZD_PLAYER_BULLET;
 class ZD_PLAYER_OPTION;
+class ZD_PLAYER_POW;
 class ZD_PLAYER_WEAPON;
 class ZR_GAME;
 class ZR_OBJECT;
@@ -116,6 +117,8 @@ public:
     void SaveLife();
     void SetInput(uint32_t word);
     void Update();
+    // Holds the ship inside the play rectangle; called from the ship object's own update.
+    void ClampShip();
     // Drops every live-shot entry of the object, from the ship's rows and every option's.
     void ForgetObject(ZR_OBJECT* object);
 
@@ -126,4 +129,10 @@ public:
     void OnKill(ZR_OBJECT* target);
     void Graze(ZR_OBJECT* object);
     void OnShipDestroyed();
+
+    // What the HUD reads of the weapons and items (zr_player.cpp).
+    // -1 no such weapon, 0 locked, 1 available, 2 selected.
+    int32_t WeaponState(int32_t row, int32_t index) const;
+    // Whether applying the item's slots would still change anything.
+    bool ItemHasEffect(const ZD_PLAYER_POW& item);
 };

@@ -1,14 +1,49 @@
 #include "zr_replay.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "zd_bin.h"
+#include "zd_bytes.h"
 #include "zd_debug.h"
+#include "zd_filesys.h"
+#include "zd_math.h"
+
+namespace {
+
+constexpr int32_t FLAG_BYTES = ZR_REPLAY::FLAGS * 4;
+// The whole buffer must stay writable as one array of int32 size.
+constexpr int32_t MAX_CAPACITY = INT32_MAX / 4;
+
+uint32_t* NewEntries(int32_t count)
+{
+    uint32_t* entries = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+    if (!entries) throw std::bad_alloc();
+    return entries;
+}
+
+uint32_t MarkerType(uint32_t entry)
+{
+    return (entry >> 1) & 0x7FFFu;
+}
+
+std::string FileName(int32_t slot)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "replay%02d.bin", static_cast<int>(slot));
+    return name;
+}
+
+}  // namespace
 
 ZR_REPLAY::ZR_REPLAY()
 {
-    pEntries = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(EntryCapacity), sizeof(uint32_t)));
-    if (!pEntries) throw std::bad_alloc();
+    pEntries = NewEntries(EntryCapacity);
 }
 
 ZR_REPLAY::~ZR_REPLAY()
@@ -16,50 +51,214 @@ ZR_REPLAY::~ZR_REPLAY()
     std::free(pEntries);
 }
 
+int32_t ZR_REPLAY::ReadableCount() const
+{
+    if (!pEntries || EntryCount <= 0) return 0;
+    return EntryCount < EntryCapacity ? EntryCount : EntryCapacity;
+}
+
+void ZR_REPLAY::Reserve()
+{
+    if (!pEntries) {
+        pEntries = NewEntries(EntryCapacity);
+        return;
+    }
+    while (Position >= EntryCapacity) {
+        if (EntryCapacity > MAX_CAPACITY - CAPACITY_STEP) throw std::bad_alloc();
+        int32_t grown = EntryCapacity + CAPACITY_STEP;
+        uint32_t* entries = static_cast<uint32_t*>(std::realloc(pEntries, sizeof(uint32_t) * static_cast<size_t>(grown)));
+        if (!entries) throw std::bad_alloc();
+        std::memset(entries + EntryCapacity, 0, sizeof(uint32_t) * CAPACITY_STEP);
+        pEntries = entries;
+        EntryCapacity = grown;
+    }
+}
+
+void ZR_REPLAY::PushRun(uint16_t word)
+{
+    Reserve();
+    pEntries[Position] = (uint32_t(word) << 16) | ((static_cast<uint32_t>(RunLength) & 0x7FFFu) << 1);
+    Position++;
+}
+
+void ZR_REPLAY::SetMode(int32_t mode)
+{
+    if (!pEntries || mode == Mode) return;
+    if (mode == MODE_PLAY) {
+        Position = 0;
+        RunLength = -1;
+        CurrentWord = 0;
+        Mode = MODE_PLAY;
+    } else if (mode == MODE_RECORD) {
+        CurrentWord = RunWord = 0;
+        RunLength = 0;
+        Position = 0;
+        Reserve();
+        // A replay loaded or recorded before leaves no entries behind the new recording's end.
+        std::memset(pEntries, 0, sizeof(uint32_t) * static_cast<size_t>(EntryCapacity));
+        pEntries[0] = ENTRY_START;
+        Position = 1;
+        Mode = MODE_RECORD;
+    } else {
+        Mode = mode;
+    }
+}
+
 uint16_t ZR_REPLAY::Filter(uint16_t live)
 {
-    ZD_NOT_BUILT("ZR_REPLAY::Filter");
-    return live;
+    if (!pEntries) return live;
+    if (Mode == MODE_RECORD) {
+        CurrentWord = live;
+        if (RunLength <= 0) {
+            RunWord = live;
+            RunLength = 1;
+        } else if (live != RunWord) {
+            PushRun(RunWord);
+            RunWord = live;
+            RunLength = 1;
+        } else {
+            // A run's count has 15 bits: a longer stretch of one word is split.
+            if (RunLength >= RUN_MAX) {
+                PushRun(RunWord);
+                RunLength = 0;
+            }
+            RunLength++;
+        }
+        return live;
+    }
+    if (Mode != MODE_PLAY) {
+        CurrentWord = live;
+        return live;
+    }
+    if (CountDown(RunLength) > 0) return CurrentWord;
+    int32_t count = ReadableCount();
+    while (Position >= 0 && Position < count) {
+        uint32_t e = pEntries[Position++];
+        if (!(e & 1u)) {
+            CurrentWord = static_cast<uint16_t>(e >> 16);
+            RunLength = static_cast<int32_t>(MarkerType(e));
+            return CurrentWord;
+        }
+        if (MarkerType(e) == MARKER_END) {
+            Mode = MODE_OFF;
+            return CurrentWord;
+        }
+    }
+    return CurrentWord;
 }
 
-void ZR_REPLAY::SetMode(int32_t)
+void ZR_REPLAY::MarkStage(int32_t stage)
 {
-    ZD_NOT_BUILT("ZR_REPLAY::SetMode");
+    if (Mode != MODE_RECORD) return;
+    if (RunLength > 0) PushRun(RunWord);
+    RunWord = 0;
+    RunLength = 0;
+    Reserve();
+    pEntries[Position++] = ENTRY_STAGE | (uint32_t(static_cast<uint16_t>(stage)) << 16);
 }
 
-void ZR_REPLAY::MarkStage(int32_t)
+bool ZR_REPLAY::SeekStage(int32_t stage)
 {
-    ZD_NOT_BUILT("ZR_REPLAY::MarkStage");
-}
-
-bool ZR_REPLAY::SeekStage(int32_t)
-{
-    ZD_NOT_BUILT("ZR_REPLAY::SeekStage");
+    int32_t count = ReadableCount();
+    // A marker holds 16 bits of stage: a stage beyond them has none.
+    bool markable = stage >= 0 && stage <= 0xFFFF;
+    uint32_t marker = ENTRY_STAGE | (static_cast<uint32_t>(stage) << 16);
+    for (int32_t i = 0; markable && i < count; i++) {
+        if (pEntries[i] == marker) {
+            Position = i + 1;
+            return true;
+        }
+    }
+    Position = count;
     return false;
 }
 
 void ZR_REPLAY::Finish()
 {
-    ZD_NOT_BUILT("ZR_REPLAY::Finish");
+    if (Mode != MODE_RECORD) return;
+    if (RunLength > 0) PushRun(RunWord);
+    RunWord = 0;
+    RunLength = 0;
+    Reserve();
+    pEntries[Position++] = ENTRY_END;
+    EntryCount = Position;
+    Mode = MODE_OFF;
 }
 
-void ZR_REPLAY::SaveFlags(const int32_t*)
+void ZR_REPLAY::SaveFlags(const int32_t* flags)
 {
-    ZD_NOT_BUILT("ZR_REPLAY::SaveFlags");
+    std::memcpy(FlagSnapshot, flags, sizeof FlagSnapshot);
 }
 
-void ZR_REPLAY::RestoreFlags(int32_t*) const
+void ZR_REPLAY::RestoreFlags(int32_t* flags) const
 {
-    ZD_NOT_BUILT("ZR_REPLAY::RestoreFlags");
+    std::memcpy(flags, FlagSnapshot, sizeof FlagSnapshot);
 }
 
-void ZR_REPLAY::Save(int32_t, int32_t, int32_t)
+void ZR_REPLAY::Save(int32_t slot, int32_t ship, int32_t highScore)
 {
-    ZD_NOT_BUILT("ZR_REPLAY::Save");
+    if (slot < 0) return;
+    ZD_BIN tree;
+    tree.WriteInt("PLAYER", ship);
+    tree.WriteInt("HIGHSCORE", highScore);
+    WriteTree(tree);
+    size_t size = 0;
+    uint8_t* image = tree.Finalize(&size);
+    std::string name = FileName(slot);
+    int32_t put = SaveFile(name, image, static_cast<int32_t>(size));
+    std::free(image);
+    if (put != static_cast<int32_t>(size)) DebugPrint("%s could not be written\n", name.c_str());
 }
 
-bool ZR_REPLAY::Load(int32_t, int32_t&, int32_t&)
+bool ZR_REPLAY::Load(int32_t slot, int32_t& ship, int32_t& highScore)
 {
-    ZD_NOT_BUILT("ZR_REPLAY::Load");
-    return false;
+    if (slot < 0) return false;
+    std::string name = FileName(slot);
+    int32_t size = GetPlainFileSize(name);
+    if (size <= 0) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    int32_t got = ReadFileAt(name, bytes.data(), size, 0);
+    if (got <= 0) return false;
+    std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(bytes.data(), static_cast<size_t>(got)));
+    if (!tree || !ReadTree(*tree)) return false;
+    ship = tree->GetInt("PLAYER", 0);
+    highScore = tree->GetInt("HIGHSCORE", 0);
+    return true;
+}
+
+bool ZR_REPLAY::ReadTree(const ZD_BIN& node)
+{
+    // Without a whole entry the file cannot play, and taking it would leave the recorder without a
+    // buffer for the rest of the run: the one in hand is kept.
+    int32_t size = 0;
+    const uint8_t* stored = static_cast<const uint8_t*>(node.GetArray("BUFFER", &size));
+    if (!stored || size < 4) return false;
+    int32_t capacity = size / 4;
+    uint32_t* entries = NewEntries(capacity);
+    for (int32_t i = 0; i < capacity; i++) entries[i] = ReadLe32(stored + 4 * static_cast<size_t>(i));
+    std::free(pEntries);
+    pEntries = entries;
+    EntryCapacity = capacity;
+    Mode = MODE_OFF;
+    Position = 0;
+    (void)node.GetInt("VERSION", 0);
+    EntryCount = node.GetInt("MAXPOINTER", 0);
+    uint8_t flags[FLAG_BYTES] = {};
+    node.ReadArray("GLOBALFLAG2", flags, FLAG_BYTES);
+    for (int32_t i = 0; i < FLAGS; i++) FlagSnapshot[i] = static_cast<int32_t>(ReadLe32(flags + 4 * i));
+    return true;
+}
+
+void ZR_REPLAY::WriteTree(ZD_BIN& node) const
+{
+    node.WriteInt("VERSION", 1);
+    node.WriteInt("MAXPOINTER", EntryCount);
+    if (pEntries) {
+        std::vector<uint8_t> bytes(sizeof(uint32_t) * static_cast<size_t>(EntryCapacity));
+        for (int32_t i = 0; i < EntryCapacity; i++) WriteLe32(bytes.data() + 4 * static_cast<size_t>(i), pEntries[i]);
+        node.WriteArray("BUFFER", bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    uint8_t flags[FLAG_BYTES];
+    for (int32_t i = 0; i < FLAGS; i++) WriteLe32(flags + 4 * i, static_cast<uint32_t>(FlagSnapshot[i]));
+    node.WriteArray("GLOBALFLAG2", flags, FLAG_BYTES);
 }

@@ -2,10 +2,15 @@
 #pragma once
 #include <cstdint>
 
+class ZD_BIN;
+
 class ZR_REPLAY {
 public:
     enum { CAPACITY_STEP = 18000, FLAGS = 256 };
     enum { MODE_OFF = 0, MODE_PLAY = 1, MODE_RECORD = 2 };
+    // Entries: a run is (word << 16) | (frames << 1); a marker has bit 0 set and its type in bits 1-15.
+    enum : uint32_t { ENTRY_START = 0x00000001u, ENTRY_END = 0x00000003u, ENTRY_STAGE = 0x00000005u };
+    enum { MARKER_START = 0, MARKER_END = 1, MARKER_STAGE = 2, RUN_MAX = 32753 };
 
     int32_t Mode = MODE_OFF;
     int32_t Position = 0;
@@ -36,4 +41,15 @@ public:
     // Writes the replay file of the slot; nothing for a negative slot.
     void Save(int32_t slot, int32_t ship, int32_t highScore);
     bool Load(int32_t slot, int32_t& ship, int32_t& highScore);
+
+    // False, with the recorder unchanged, when the node holds no whole entry of BUFFER.
+    bool ReadTree(const ZD_BIN& node);
+    void WriteTree(ZD_BIN& node) const;
+    // Room for the entry at Position.
+    void Reserve();
+    // Writes the run of RunLength frames of the word at Position.
+    void PushRun(uint16_t word);
+
+    // The entries playback and the stage search may read: EntryCount, within the buffer.
+    int32_t ReadableCount() const;
 };

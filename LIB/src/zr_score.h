@@ -2,18 +2,19 @@
 #pragma once
 #include <cstdint>
 
+class ZD_BIN;
 class ZR_GAME;
 
 class ZR_SCORETABLE {
 public:
-    enum { ROWS = 100, NAME_BYTES = 16 };
+    enum { ROWS = 100, NAME_BYTES = 16, SLOTS = 100 };
 
     struct ENTRY {
         int32_t Score = 0;
         int32_t Stage = 0;
         int32_t Type = 0;
         int32_t Option = 0;
-        int32_t ReplaySlot = 0;
+        int32_t ReplaySlot = -1;  // replay%02d.bin of this play, 0 to 99, or -1 for none
         char Name[NAME_BYTES] = {};
     };
 
@@ -23,8 +24,13 @@ public:
     ZR_SCORETABLE();
 
     void Reset();
+    // Enters the entry below every row of an equal or higher score and gives it the first replay
+    // slot no row uses (or -1); false, with nothing changed, when it beats no row.
+    bool Insert(ENTRY& entry, int32_t& rank);
     // Reads score.bin into the table and the game's GlobalFlags.
     void Load();
     // Writes the table and the game's GlobalFlags to score.bin.
     void Save();
+    void ReadTree(ZD_BIN& node);
+    void WriteTree(ZD_BIN& node) const;
 };

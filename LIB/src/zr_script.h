@@ -3,12 +3,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "zd_command.h"
 
+class ZD_OBJECT;
+class ZD_PATH;
+struct ZD_RANDOM;
 class ZD_SCRIPT;
 class ZD_SCRIPT_LOGIC;
+class ZD_SOUND;
+class ZR_DANMAK;
 class ZR_OBJECT;
+class ZR_OBJECT_EFF;
 class ZR_GAME;
 
 class ZR_SCRIPT {
@@ -45,6 +52,19 @@ public:
         int32_t Timeout = 0;
     };
 
+    // The selection menu that the menu command starts: the owner's child objects are its items.
+    struct MENU {
+        bool On = false;
+        bool CancelAllowed = false;
+        bool Horizontal = false;
+        int32_t Cursor = 0;  // the highlighted child slot; -1 after a cancel
+        int32_t State = 0;   // 0 waits for the items, 1 takes the keys, 2 waits for them to close, 3 ends
+        ZD_SOUND* pMoveSound = nullptr;
+        ZD_SOUND* pDecideSound = nullptr;
+        ZD_SOUND* pCancelSound = nullptr;
+        int32_t ResultMode = 0;  // 1: the choice also names the player's ship
+    };
+
     // A command handler: (thread, cell) -> result code 0 to 5. Called for enter (thread.Phase 0),
     // run (1) and leave (2); only the run call's result counts.
     typedef int32_t (ZR_SCRIPT::*HANDLER)(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -60,6 +80,7 @@ public:
     ZR_GAME* pGame = nullptr;
     // Tests only: a GROUPS * SLOTS table used in place of CommandTable.
     const HANDLER* pHandlers = nullptr;
+    MENU Menu;
 
     ZR_SCRIPT();
     ~ZR_SCRIPT();
@@ -109,6 +130,8 @@ public:
     int32_t CmdIfButton(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    // One frame of the menu effect, run among the effects while Menu.On (zr_cmd_flow.cpp).
+    void StepMenu();
 
     // Motion commands (zr_cmd_motion.cpp).
     int32_t CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
@@ -148,13 +171,183 @@ public:
     int32_t CmdIfVar(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
     int32_t CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
+    // A colour tween of one colour pair of the owner (blue, green, red, alpha).
+    struct COLORTWEEN {
+        bool On = false;
+        bool FirstOn = false;
+        bool SecondOn = false;
+        float FirstStart[4] = {};
+        float FirstEnd[4] = {};
+        float SecondStart[4] = {};
+        float SecondEnd[4] = {};
+        int32_t Frames = 0;
+        int32_t Count = 0;
+    };
+
+    // A tween of the eight parameters of one of the owner's mesh effects.
+    struct EFFECTTWEEN {
+        enum { PARAMS = 8 };
+        bool On = false;
+        int32_t Kind = 0;
+        int32_t Frames = 0;
+        int32_t Count = 0;
+        ZR_OBJECT_EFF* pTarget = nullptr;  // not owned; none when the owner has no effect of the kind
+        float Start[PARAMS] = {};
+        float End[PARAMS] = {};
+    };
+
+    enum { COLOR_TWEENS = 2, EFFECT_TWEENS = 3, SHOOT_PARAMS = 15 };
+
 private:
+    // Test code reads and fills the effect blocks through this friend.
+    friend struct ZR_SCRIPT_PROBE;
+
+    // ---- effect blocks, in stepping order ----
+
+    struct MOVE {
+        bool On = false;
+        bool PointMode = false;
+        int32_t Count = 0;
+        int32_t Frames = 0;
+        float StartX = 0.0f, StartY = 0.0f;
+        float EndX = 0.0f, EndY = 0.0f;
+    };
+
+    struct DIRECTION {
+        bool On = false;
+        int32_t Mode = 0;  // 0 turn once, 1 turn every frame
+        int32_t Count = 0;
+        int32_t Frames = 0;
+        int32_t Turn = 0;   // angle units per frame
+        int32_t Speed = 0;  // hundredths of a pixel per frame
+        int32_t Angle = 0;  // angle units
+    };
+
+    struct ORBIT {
+        bool On = false;
+        bool HasTarget = false;
+        bool TurnOwner = false;
+        int32_t TargetSerial = 0;
+        int32_t Count = 0;
+        int32_t Frames = 0;
+        int32_t StartAngle = 0, EndAngle = 0;  // angle units
+        int32_t RotationBase = 0;              // angle units
+        float StartRadius = 0.0f, EndRadius = 0.0f;
+    };
+
+    struct HOMING {
+        bool On = false;
+        int32_t TargetSerial = -1;  // -1 none
+        int32_t Countdown = 0;
+        float Speed = 0.0f;        // pixels per frame
+        float LargestTurn = 0.0f;  // radians per frame
+        int32_t TargetMode = 0;
+        int32_t ChildSlot = 0;
+    };
+
+    struct SCALE {
+        bool On = false;
+        int32_t Start = 0, End = 0;  // 16.16
+        int32_t Frames = 0;
+        int32_t Count = 0;
+    };
+
+    struct ROTATION {
+        bool On = false;
+        bool HasTarget = false;
+        int32_t TargetSerial = 0;
+        int32_t Start = 0, End = 0;  // angle units
+        int32_t Frames = 0;
+        int32_t Count = 0;
+    };
+
+    struct SPEED {
+        bool On = false;
+        float Start = 0.0f, End = 0.0f;  // pixels per frame
+        int32_t Frames = 0;
+        int32_t Count = 0;
+    };
+
+    struct PATH {
+        bool On = false;
+        ZD_PATH* pPath = nullptr;
+        float OriginX = 0.0f, OriginY = 0.0f;
+        int32_t SegmentFrame = 0;
+        int32_t Segment = 0;
+        float PrevScale = 0.0f;  // a factor, 1 = full size
+        int32_t PrevAngle = 0;   // angle units
+        bool Waiting = false;
+    };
+
+    // The shoot command's P0 to P14 and the resources it names.
+    struct SHOOTING {
+        bool On = false;
+        int32_t VolleysLeft = 0;
+        int32_t Countdown = 0;
+        int32_t Param[SHOOT_PARAMS] = {};
+        ZD_OBJECT* pBullet = nullptr;  // P9
+        ZD_SOUND* pSound = nullptr;    // P11
+    };
+
+    struct CONVERSION {
+        bool On = false;
+        int32_t Countdown = 0;
+        ZD_OBJECT* pObject = nullptr;
+    };
+
+    MOVE Move;
+    DIRECTION Direction;
+    ORBIT Orbit;
+    HOMING Homing;
+    SCALE Scale;
+    ROTATION Rotation;
+    SPEED Speed;
+    PATH Path;
+    SHOOTING Shooting;
+    CONVERSION Conversion;
+
+    COLORTWEEN ColorTweens[COLOR_TWEENS];
+    std::unique_ptr<EFFECTTWEEN> EffectTweens[EFFECT_TWEENS];  // made on first use
+    // The bullet pattern's emitter until the script lets it go; not a stepped effect.
+    ZR_DANMAK* pEmitter = nullptr;
+
+    // The steppers (zr_steppers.cpp), each called only while its block is on.
+    void StepMove();
+    void StepDirection();
+    void StepOrbit();
+    void StepHoming();
+    void StepScale();
+    void StepRotate();
+    void StepSpeed();
+    void StepPath();
+    void StepShoot();
+    void StepColor(int32_t pair);
+    void StepEffectTween(int32_t k);
+
     // Advances every running effect once, after all threads have had their turn (zr_steppers.cpp).
     void StepEffects();
+
+    // Look-ups and conversions the steppers and the motion commands share (zr_steppers.cpp).
+    ZR_OBJECT* PlayerShip() const;           // player 0's ship, or null
+    ZR_OBJECT* ChildAt(int32_t slot) const;  // the live object in the owner's child slot, or null
+    ZR_OBJECT* ParentObject() const;         // the owner's live parent, or null
+    ZD_RANDOM* Random() const;               // generator 0 of the project, or null
+    static int32_t DegreesToUnits(int32_t degrees);
+    // The angle from p toward q.
+    static int32_t AngleToward(float px, float py, float qx, float qy);
+    // The velocity of an angle at a speed in hundredths of a pixel per frame.
+    static void VelocityOf(int32_t angle, int32_t speed, float& vx, float& vy);
+    // The end angle moved by a full turn when it lies more than half a turn from the start.
+    static int32_t NearestTurn(int32_t end, int32_t start);
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
     // One turn of thread n on sheet n.
     int32_t RunThread(int32_t n);
 };
+
+// The cubic Bezier through a (t 0) and d (t 1) with the handles b and c.
+float BezierCubic(float a, float b, float c, float d, float t);
+// An ARGB word as four floats 0 to 1: blue, green, red, alpha (lowest byte first).
+void UnpackColor(uint32_t argb, float out[4]);
 
 // One row of the handler table: a command of the catalogue and the handler that runs it.
 struct ZR_COMMAND_ROW {

@@ -32,8 +32,11 @@ public:
     ZD_STAGE_PRIO* pLayer = nullptr;
 
     void Update();
+    void StepSpeed();
+    void StepColor();
     void Draw();
     // The tile word under a world position, or null; ex, ey get the eighths of that tile in which
-    // the position lies (negative left of or above the map's origin).
+    // the position lies (negative left of or above the map's origin). A map with a tile or map size
+    // below 1 holds no tiles.
     ZD_SCROLL_TIP* TileAt(float wx, float wy, int32_t& ex, int32_t& ey) const;
 };

@@ -1,8 +1,9 @@
 // Shared by the drawing-device tests: colours, vertices and sprite quads as the drawing makes
-// them, the states the drawing passes set (straight on the device, no cache in front), and
+// them, the states the drawing passes set (every call reaching the device, no cache in front), and
 // textures made from ARGB words.
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -39,18 +40,16 @@ inline void SetDefaultStates(ZD_GFXDEVICE* d)
     System.pDevice = previous;
 }
 
-// Blend modes as the platform object sets them: 1 alpha, 2 additive, 3 inverse colour, else off.
+// A blend mode (1 alpha, 2 additive, 3 inverse colour, anything else off) set on the device by the
+// platform object's own setter, its cache forgotten so that every call reaches the device.
 inline void SetBlend(ZD_GFXDEVICE* d, int mode)
 {
-    static const uint32_t src[4] = {0, GFX_BLEND_SRCALPHA, GFX_BLEND_ONE, GFX_BLEND_ZERO};
-    static const uint32_t dst[4] = {0, GFX_BLEND_INVSRCALPHA, GFX_BLEND_ONE, GFX_BLEND_INVSRCCOLOR};
-    if (mode < 1 || mode > 3) {
-        d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
-        return;
-    }
-    d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
-    d->SetRenderState(GFX_RS_SRCBLEND, src[mode]);
-    d->SetRenderState(GFX_RS_DESTBLEND, dst[mode]);
+    ZD_GFXDEVICE* previous = System.pDevice;
+    System.pDevice = d;
+    System.CacheBlend = INT32_MIN;
+    System.SetBlendMode(mode);
+    System.CacheBlend = INT32_MIN;
+    System.pDevice = previous;
 }
 
 inline void SetAddress(ZD_GFXDEVICE* d, uint32_t a)

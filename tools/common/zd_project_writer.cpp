@@ -52,35 +52,10 @@ int32_t DefinitionKind(const ZD_MNG* m)
 
 void WriteProject(const ZD_PROJECT& p, ZD_BIN* root)
 {
-    root->WriteString("PROJECTPATH", p.ProjectPath);
-    root->WriteString("PROJECTNAME", p.ProjectName);
-    root->WriteString("OUTPUTPATH", p.OutputPath);
-    root->WriteString("OUTPUTNAME", p.OutputName);
-    root->WriteString("TITLE", p.Title);
-    root->WriteString("EXENAME", p.ExeName);
-    root->WriteString("ICONNAME", p.IconName);
-    root->WriteString("SPLASHNAME", p.SplashName);
-    root->WriteInt("ICONIDX", p.IconIdx);
-    root->WriteInt("PLAYW", p.PlayRect.W);
-    root->WriteInt("PLAYH", p.PlayRect.H);
-    root->WriteInt("SCREENW", p.ScreenRect.W);
-    root->WriteInt("SCREENH", p.ScreenRect.H);
-    root->WriteInt("SYSTEMFONT", p.SystemFont.Guid);
-    root->WriteInt("MAINLAYOUT", p.MainLayout.Guid);
-    root->WriteInt("DEFSCRIPT", p.DefScript.Guid);
-    root->WriteInt("DEBUGTAMA", p.DebugTama.Guid);
-    root->WriteInt("DEFEXPLOSION", p.DefExplosion.Guid);
-    root->WriteInt("DEFSEEXP", p.DefSeExp.Guid);
-    root->WriteInt("DEFSTAGE", p.DefStage.Guid);
-    root->WriteInt("SEPAUSE", p.SePause.Guid);
-    root->WriteInt("OVERBGM", p.OverBgm.Guid);
+    WriteFields(root, p, ProjectRootFields);
 
     ZD_BIN* stage = root->CreateChild("STAGE");
-    stage->WriteInt("STAGETITLE", p.StageTitle.Guid);
-    stage->WriteInt("STAGERANKING", p.StageRanking.Guid);
-    stage->WriteInt("STAGEPLAYER", p.StagePlayer.Guid);
-    stage->WriteInt("STAGEOP", p.StageOp.Guid);
-    stage->WriteInt("STAGEED", p.StageEd.Guid);
+    WriteFields(stage, p, ProjectStageFields);
     WriteGuidList(stage, "STAGENUM", "STAGE%04d", p.Stages);
 
     ZD_BIN* etc = root->CreateChild("ETC");

@@ -1,0 +1,817 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording_device.h"
+#include "zd_font.h"
+#include "zd_object.h"
+#include "zd_project.h"
+#include "zd_sprite.h"
+#include "zd_stage.h"
+#include "zd_system.h"
+#include "zr_draw.h"
+#include "zr_effect.h"
+#include "zr_game.h"
+#include "zr_joint.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_scroll.h"
+
+namespace {
+
+constexpr uint32_t Bit(int n)
+{
+    return 1u << n;
+}
+
+// Games, definitions and sprites made in memory; objects are driven by their own update alone.
+class ObjectUpdateTest : public ::testing::Test {
+protected:
+    RECORDING_DEVICE Device;
+    std::unique_ptr<ZR_GAME> Game;
+    ZD_STAGE Stage;
+    ZD_PROJECT Project;
+    std::vector<std::unique_ptr<ZD_OBJECT>> Defs;
+    std::vector<std::unique_ptr<ZD_SPRITE>> Sprites;
+
+    void SetUp() override
+    {
+        System = ZD_SYSTEM{};
+        System.pDevice = &Device;
+        Game = std::make_unique<ZR_GAME>();
+        Game->NextSerial = 1;
+        Game->PlayRect = ZD_RECTI{0, 0, 384, 448};
+        Game->pProject = &Project;
+    }
+    void TearDown() override
+    {
+        Game.reset();
+        Project.Resources.Count = 0;
+        System.pDevice = nullptr;
+    }
+
+    ZD_SPRITE* NewSprite()
+    {
+        Sprites.push_back(std::make_unique<ZD_SPRITE>());
+        return Sprites.back().get();
+    }
+    static ZD_SPRITE_PTN* AddPattern(ZD_SPRITE* sprite, float w, float h, float cx, float cy)
+    {
+        auto* p = new ZD_SPRITE_PTN;
+        p->RW = w, p->RH = h, p->CX = cx, p->CY = cy;
+        p->TexU = 0.0f, p->TexV = 0.0f, p->TexW = 1.0f, p->TexH = 1.0f;
+        sprite->PtnList.Add(p);
+        return p;
+    }
+    static ZD_SPRITE_ANIM* AddAnim(ZD_SPRITE* sprite, int32_t loop, std::vector<ZD_SPRITE_ANIM::FRAME> frames)
+    {
+        auto* a = new ZD_SPRITE_ANIM;
+        a->Loop = loop;
+        for (auto& f : frames) a->Frames.Add(f);
+        sprite->AnimList.Add(a);
+        return a;
+    }
+    ZD_OBJECT* NewDef(ZD_SPRITE* sprite = nullptr)
+    {
+        Defs.push_back(std::make_unique<ZD_OBJECT>());
+        ZD_OBJECT* def = Defs.back().get();
+        if (sprite) def->SprGuids.Add(ZD_GUID{1, sprite});
+        return def;
+    }
+    // A live object of the definition at (x, y), Local and World alike, as its creator leaves it.
+    ZR_OBJECT* Place(ZD_OBJECT* def, float x, float y, uint32_t attrib = 0)
+    {
+        ZR_OBJECT* o = Game->NewObject();
+        o->pDef = def;
+        o->Attrib = attrib;
+        o->Local.X = x;
+        o->Local.Y = y;
+        o->World = o->Local;
+        return o;
+    }
+    ZR_PLAYER* AddPlayer(ZR_OBJECT* ship)
+    {
+        ZR_PLAYER* p = new ZR_PLAYER;
+        p->pGame = Game.get();
+        p->pShip = ship;
+        Game->Players.Add(p);
+        return p;
+    }
+    std::vector<RECORDING_DEVICE::CALL> DepthAndDraws() const
+    {
+        std::vector<RECORDING_DEVICE::CALL> out;
+        for (auto& c : Device.Calls)
+            if ((c.What == "RS" && c.A == GFX_RS_ZFUNC) || c.What == "Draw") out.push_back(c);
+        return out;
+    }
+};
+
+// ---- the frame ----
+
+TEST_F(ObjectUpdateTest, AnimationFramesTimingAndLoopModes)
+{
+    using F = ZD_SPRITE_ANIM::FRAME;
+    struct {
+        const char* Name;
+        int32_t Loop;
+        std::vector<F> Frames;
+        std::vector<int32_t> Patterns;  // shown by updates 1, 2, ...
+        bool AnimatingAtEnd;
+    } cases[] = {
+        // The starting update already counts down: a first frame of COUNT 1 is never shown.
+        {"count 1, repeat", 0, {{1, 1}, {2, 2}, {3, 1}}, {2, 2, 3, 1, 2, 2, 3, 1, 2}, true},
+        {"count 1, stay", 1, {{1, 1}, {2, 2}, {3, 1}}, {2, 2, 3, 3, 3, 3}, false},
+        {"other loop mode stays", 5, {{1, 1}, {2, 2}, {3, 1}}, {2, 2, 3, 3, 3, 3}, false},
+        {"negative loop mode stays", -1, {{1, 1}, {2, 2}, {3, 1}}, {2, 2, 3, 3, 3}, false},
+        // The first round shows frame 0 for COUNT - 1 updates, later rounds for COUNT.
+        {"count 3, repeat", 0, {{1, 3}, {2, 1}}, {1, 1, 2, 1, 1, 1, 2, 1}, true},
+        {"count 0 lasts one update", 0, {{4, 2}, {5, 0}}, {4, 5, 4, 4, 5}, true},
+        // A count of INT_MIN has run out; counting down from it must not wrap to the top.
+        {"lowest count", 1, {{1, INT32_MIN}, {2, 5}}, {2, 2, 2, 2, 2}, true},
+        {"single frame stays", 1, {{3, 2}}, {3, 3, 3}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZD_SPRITE* sprite = NewSprite();
+        for (int i = 0; i < 5; i++) AddPattern(sprite, 8, 8, 4, 4);
+        AddAnim(sprite, 0, {{1, 1}});
+        AddAnim(sprite, c.Loop, c.Frames);
+        ZR_OBJECT* o = Place(NewDef(sprite), 100, 100, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+        o->PatternSel = -2;  // animation 1
+        std::vector<int32_t> shown;
+        for (size_t i = 0; i < c.Patterns.size(); i++) {
+            ASSERT_TRUE(o->Update());
+            shown.push_back(o->Pattern);
+            if (i == 0) EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_ANIMATING));
+        }
+        EXPECT_EQ(shown, c.Patterns);
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_ANIMATING), c.AnimatingAtEnd);
+    }
+}
+
+TEST_F(ObjectUpdateTest, AnimationChoiceRestartsOnANewSelectorAndMissingOnesAreNone)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    for (int i = 0; i < 4; i++) AddPattern(sprite, 8, 8, 4, 4);
+    AddAnim(sprite, 0, {{2, 3}, {3, 3}});
+    AddAnim(sprite, 0, {});  // no frames
+    ZR_OBJECT* o = Place(NewDef(sprite), 100, 100, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+
+    o->PatternSel = -1;
+    o->Update();
+    o->Update();
+    o->Update();
+    EXPECT_EQ(o->Pattern, 3);
+    EXPECT_EQ(o->AnimFrame, 1);
+
+    struct {
+        int32_t Sel;
+        bool HasAnim;
+        int32_t Pattern;
+    } cases[] = {
+        {-2, false, -2},        // an animation without frames is none
+        {-3, false, -3},        // past the list
+        {INT32_MIN, false, INT32_MIN},
+        {-1, true, 2},          // back to the first: starts again at its frame 0
+        {4, true, 4},           // a plain pattern leaves the animation as it was
+    };
+    for (auto& c : cases) {
+        o->PatternSel = c.Sel;
+        ASSERT_TRUE(o->Update());
+        EXPECT_EQ(o->pAnim != nullptr, c.HasAnim) << c.Sel;
+        EXPECT_EQ(o->Pattern, c.Pattern) << c.Sel;
+        EXPECT_EQ(o->AnimSel, c.Sel < 0 ? c.Sel : -1) << c.Sel;
+    }
+}
+
+TEST_F(ObjectUpdateTest, OffScreenDeletionAfterSixtyUpdatesOrAtOnceOnceSeen)
+{
+    struct {
+        const char* Name;
+        uint32_t Attrib;
+        float X;
+        int Updates;        // updates run
+        int DeletedAt;      // update that returns false, 0 for none
+    } cases[] = {
+        {"never on screen", 0, -1000.0f, 61, 61},
+        {"kept off screen", Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN), -1000.0f, 200, 0},
+        {"on screen", 0, 100.0f, 200, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZR_OBJECT* o = Place(NewDef(), c.X, 100, c.Attrib);
+        int deletedAt = 0;
+        for (int i = 1; i <= c.Updates && !deletedAt; i++) {
+            if (!o->Update()) deletedAt = i;
+            EXPECT_EQ(o->DeleteQueued, deletedAt != 0) << i;
+        }
+        EXPECT_EQ(deletedAt, c.DeletedAt);
+        EXPECT_EQ(Game->DeleteQueue.Count, c.DeletedAt ? 1 : 0);
+        Game->DeleteQueue.Count = 0;
+    }
+
+    // Once seen, the first update off screen deletes it, before any count.
+    ZR_OBJECT* o = Place(NewDef(), 100, 100);
+    ASSERT_TRUE(o->Update());
+    EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_ONSCREEN));
+    EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_WASONSCREEN));
+    o->Local.VX = -500.0f;
+    EXPECT_FALSE(o->Update());
+    EXPECT_FALSE(o->HasAttrib(ZR_OBJECT::ATTR_ONSCREEN));
+    EXPECT_TRUE(o->DeleteQueued);
+    EXPECT_EQ(o->OffscreenCount, 0);
+
+    // Coming in late: the count stops, the object stays.
+    ZR_OBJECT* late = Place(NewDef(), -1000, 100);
+    for (int i = 0; i < 60; i++) ASSERT_TRUE(late->Update());
+    late->Local.X = 100;
+    for (int i = 0; i < 100; i++) ASSERT_TRUE(late->Update());
+    EXPECT_EQ(late->OffscreenCount, 60);
+}
+
+TEST_F(ObjectUpdateTest, ScreenEdgesWithAPatternAndAsAPoint)
+{
+    Game->PlayRect = ZD_RECTI{16, 24, 400, 464};  // w and h are the right and bottom edges
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 32, 16, 16, 8);  // left x - 16, right x + 16, top y - 8, bottom y + 8
+    struct {
+        int32_t Sel;
+        float X, Y;
+        bool OnScreen;
+    } cases[] = {
+        {1, -8.0f, 200.0f, true},     // right edge at x - 8
+        {1, -8.5f, 200.0f, false},
+        {1, 424.0f, 200.0f, true},    // left edge at w + 8
+        {1, 424.5f, 200.0f, false},
+        {1, 100.0f, 8.0f, true},      // bottom edge at y - 8
+        {1, 100.0f, 7.5f, false},
+        {1, 100.0f, 480.0f, true},    // top edge at h + 8
+        {1, 100.0f, 480.5f, false},
+        {0, -16.0f, 200.0f, true},    // a point, 32 pixels out
+        {0, -16.5f, 200.0f, false},
+        {0, 432.0f, 200.0f, true},
+        {0, 432.5f, 200.0f, false},
+        {0, 100.0f, -8.0f, true},
+        {0, 100.0f, -8.5f, false},
+        {0, 100.0f, 496.0f, true},
+        {0, 100.0f, 496.5f, false},
+        {2, -16.0f, 200.0f, true},    // a pattern past the list: the point test
+        {2, -16.5f, 200.0f, false},
+    };
+    for (auto& c : cases) {
+        ZR_OBJECT* o = Place(NewDef(sprite), c.X, c.Y, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+        o->PatternSel = c.Sel;
+        ASSERT_TRUE(o->Update());
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_ONSCREEN), c.OnScreen) << c.Sel << " " << c.X << " " << c.Y;
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_WASONSCREEN), c.OnScreen) << c.Sel << " " << c.X << " " << c.Y;
+    }
+}
+
+TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    ZD_SPRITE_PTN* p = AddPattern(sprite, 32, 32, 16, 16);
+    p->AttList.Add(ZD_RECTF{-4, -4, 8, 8});
+    p->DefList.Add(ZD_RECTF{-6, -2, 12, 4});
+    constexpr uint32_t ATT = Bit(ZR_OBJECT::ATTR_ATTACK), DEF = Bit(ZR_OBJECT::ATTR_DEFENCE);
+    constexpr uint32_t SHIP = Bit(ZR_OBJECT::ATTR_SHIP), NODEF = Bit(ZR_OBJECT::ATTR_NODEFENCE);
+    struct {
+        const char* Name;
+        uint32_t Attrib;
+        int32_t Sel, Invincible, LaunchInvincible, WallHit;
+        bool Attacker, Target, WallCheck, Graze;
+    } cases[] = {
+        {"attacks", ATT, 1, 0, 0, 0, true, false, false, false},
+        {"can be hit", DEF, 1, 0, 0, 1, false, true, true, false},
+        {"no wall hit", DEF, 1, 0, 0, 0, false, true, false, false},
+        {"both", ATT | DEF, 1, 0, 0, 0, true, true, false, false},
+        {"no defence bit", DEF | NODEF, 1, 0, 0, 1, false, false, false, false},
+        {"invincible frames", ATT | DEF, 1, 3, 0, 1, true, false, false, false},
+        {"ship of an invincible test play", DEF | SHIP, 1, 0, 1, 0, false, false, false, true},
+        {"invincible test play, no ship", DEF, 1, 0, 1, 0, false, true, false, false},
+        {"ship", ATT | DEF | SHIP, 1, 0, 0, 0, true, true, false, true},
+        {"no pattern", ATT | DEF | SHIP, 0, 0, 0, 1, false, false, false, false},
+        {"pattern past the list", ATT | DEF | SHIP, 2, 0, 0, 1, false, false, false, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Game->Attackers.Count = Game->Targets.Count = Game->WallChecks.Count = 0;
+        Project.Launch.Invincible = c.LaunchInvincible;
+        ZD_OBJECT* def = NewDef(sprite);
+        def->WallHit = c.WallHit;
+        ZR_OBJECT* o = Place(def, 100, 50, c.Attrib);
+        o->PatternSel = c.Sel;
+        o->InvincibleCount = c.Invincible;
+        ASSERT_TRUE(o->Update());
+        EXPECT_EQ(Game->Attackers.Count, c.Attacker ? 1 : 0);
+        EXPECT_EQ(Game->Targets.Count, c.Target ? 1 : 0);
+        EXPECT_EQ(Game->WallChecks.Count, c.WallCheck ? 1 : 0);
+        EXPECT_EQ(o->AttackArea.Rects.Count, c.Attacker ? 1 : 0);
+        EXPECT_EQ(o->DefenceArea.Rects.Count, c.Target ? 1 : 0);
+        if (c.Attacker) EXPECT_EQ(o->AttackArea.Rects[0], (ZD_RECTF{96, 46, 8, 8}));
+        if (c.Target) EXPECT_EQ(o->DefenceArea.Rects[0], (ZD_RECTF{94, 48, 12, 4}));
+        ASSERT_EQ(o->GrazeArea.Rects.Count, c.Graze ? 1 : 0);
+        if (c.Graze) EXPECT_EQ(o->GrazeArea.Rects[0], (ZD_RECTF{76, 26, 48, 48}));
+        EXPECT_EQ(o->InvincibleCount, c.Invincible > 0 ? c.Invincible - 1 : 0);
+    }
+}
+
+TEST_F(ObjectUpdateTest, ALinkedChildAttacksOnlyWhileItsParentDoes)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 32, 32, 16, 16)->AttList.Add(ZD_RECTF{-4, -4, 8, 8});
+    ZR_OBJECT* parent = Place(NewDef(sprite), 100, 100);
+    ZR_OBJECT* child = Place(NewDef(sprite), 0, 0, Bit(ZR_OBJECT::ATTR_ATTACK));
+    child->PatternSel = 1;
+    child->Link = ZR_OBJECT::LINK_PARENT;
+    child->ParentSerial = parent->Serial;
+    for (bool parentAttacks : {false, true}) {
+        Game->Attackers.Count = 0;
+        parent->SetAttrib(ZR_OBJECT::ATTR_ATTACK, parentAttacks);
+        ASSERT_TRUE(parent->Update());
+        ASSERT_TRUE(child->Update());
+        EXPECT_EQ(child->HasAttrib(ZR_OBJECT::ATTR_PARENTATTACK), parentAttacks);
+        EXPECT_EQ(Game->Attackers.Count, parentAttacks ? 1 : 0);
+        EXPECT_EQ(child->World.X, 100.0f);
+    }
+}
+
+TEST_F(ObjectUpdateTest, ParentTurnsScalesAndTintsItsChild)
+{
+    struct {
+        const char* Name;
+        int32_t ParentAngle, ParentZoom;
+        float LocalX, LocalY;
+        int32_t LocalAngle, LocalZoom;
+        bool OwnAngle;
+        float X, Y;
+        int32_t Angle, Zoom;
+    } cases[] = {
+        {"plain", 0, 65536, 10, -4, 7, 65536, false, 110, 46, 7, 65536},
+        {"scaled by three", 0, 196608, 10, -4, 0, 65536, false, 130, 38, 0, 196608},
+        {"quarter turn, twice the size", 16384, 131072, 10, 0, 100, 32768, false, 100, 70, 16484, 65536},
+        {"own angle", 16384, 131072, 10, 0, 100, 32768, true, 100, 70, 100, 65536},
+        // The parent's angle turns as a 16-bit value but is added whole.
+        {"angle past a turn", 65536 + 16384, 65536, 0, 10, 5, 65536, false, 90, 50, 65536 + 16389, 65536},
+        {"half turn", 32768, 65536, 10, 5, 0, 65536, false, 90, 45, 32768, 65536},
+        {"angle sum wraps", INT32_MAX, 65536, 0, 0, 1, 65536, false, 100, 50, INT32_MIN, 65536},
+        // A zoom past what 32 bits hold is the processor's INT_MIN.
+        {"zoom out of range", 0, 1 << 30, 0, 0, 0, 1 << 30, false, 100, 50, 0, INT32_MIN},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZR_OBJECT* parent = Place(NewDef(), 100, 50);
+        parent->World.Angle = c.ParentAngle;
+        parent->World.Zoom = c.ParentZoom;
+        ZR_OBJECT* child = Place(NewDef(), c.LocalX, c.LocalY, c.OwnAngle ? Bit(ZR_OBJECT::ATTR_OWNANGLE) : 0);
+        child->Local.Angle = c.LocalAngle;
+        child->Local.Zoom = c.LocalZoom;
+        child->ApplyParent(parent);
+        EXPECT_NEAR(child->World.X, c.X, 1e-3);
+        EXPECT_NEAR(child->World.Y, c.Y, 1e-3);
+        EXPECT_EQ(child->World.Angle, c.Angle);
+        EXPECT_EQ(child->World.Zoom, c.Zoom);
+    }
+}
+
+TEST_F(ObjectUpdateTest, ParentGivesAttackBitsColoursAndTheShadowAnchor)
+{
+    Game->pStage = &Stage;
+    Stage.Shadowed = true;
+    Stage.ShadowScale = 50;
+    ZR_OBJECT* parent = Place(NewDef(), 100, 50, Bit(ZR_OBJECT::ATTR_DEFENCE));
+    parent->ShadowX = 140, parent->ShadowY = 90;
+    for (int i = 0; i < 4; i++) parent->World.MulColor0[i] = 0.5f, parent->World.AddColor0[i] = 0.25f;
+    for (bool shadowed : {false, true}) {
+        ZR_OBJECT* child = Place(NewDef(), 10, 20, shadowed ? Bit(ZR_OBJECT::ATTR_SHADOW) : 0);
+        child->Attrib |= Bit(ZR_OBJECT::ATTR_PARENTATTACK);
+        child->ShadowX = 1, child->ShadowY = 2;
+        for (int i = 0; i < 4; i++) {
+            child->Local.MulColor0[i] = 0.5f, child->Local.MulColor1[i] = 0.25f;
+            child->Local.AddColor0[i] = 0.125f, child->Local.AddColor1[i] = 0.5f;
+        }
+        child->ApplyParent(parent);
+        EXPECT_FALSE(child->HasAttrib(ZR_OBJECT::ATTR_PARENTATTACK));
+        EXPECT_TRUE(child->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE));
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(child->World.MulColor0[i], 0.0625f);
+            EXPECT_EQ(child->World.AddColor0[i], 0.875f);
+        }
+        // Half the shadow scale: the child's offset (10, 20) halved from the parent's anchor.
+        EXPECT_EQ(child->ShadowX, shadowed ? 145.0f : 1.0f);
+        EXPECT_EQ(child->ShadowY, shadowed ? 100.0f : 2.0f);
+    }
+    ZR_OBJECT* orphan = Place(NewDef(), 10, 20);
+    orphan->World.X = 3;
+    orphan->ApplyParent(nullptr);
+    EXPECT_EQ(orphan->World.X, 3.0f);
+}
+
+TEST_F(ObjectUpdateTest, LinkedObjectsTakeTheirPlaceInTheUpdate)
+{
+    Game->pStage = &Stage;
+    Stage.ShadowPosX = 40, Stage.ShadowPosY = 30;
+    ZR_OBJECT* parent = Place(NewDef(), 100, 50);
+    ZR_OBJECT* child = Place(NewDef(), 10, -4);
+    child->Link = ZR_OBJECT::LINK_PARENT;
+    child->ParentSerial = parent->Serial;
+    ASSERT_TRUE(parent->Update());
+    ASSERT_TRUE(child->Update());
+    EXPECT_EQ(child->World.X, 110.0f);
+    EXPECT_EQ(child->World.Y, 46.0f);
+    EXPECT_EQ(child->Local.X, 10.0f);
+    // Without the shadow bit the anchor is the child's own place, offset once.
+    EXPECT_EQ(child->ShadowX, 50.0f);
+    EXPECT_EQ(child->ShadowY, 26.0f);
+    EXPECT_EQ(parent->ShadowX, 140.0f);
+
+    child->ParentSerial = 999;  // gone: its own place
+    ASSERT_TRUE(child->Update());
+    EXPECT_EQ(child->World.X, 10.0f);
+    EXPECT_EQ(child->World.Y, -4.0f);
+}
+
+TEST_F(ObjectUpdateTest, BulletsFollowTheirFirerAlongTheNamedAxes)
+{
+    struct {
+        int32_t Rotated, Axes;
+        bool Follows;
+        float X, Y;
+    } cases[] = {
+        {0, 1, true, 103, 100}, {0, 2, true, 100, 105}, {0, 3, true, 103, 105}, {0, 0, true, 100, 100},
+        // The quarter-turned layout swaps the axes: bit 0 follows the vertical movement.
+        {1, 1, true, 100, 105}, {1, 2, true, 103, 100}, {1, 3, true, 103, 105},
+        {2, 3, true, 100, 100}, {-1, 3, true, 100, 100},
+        {0, 3, false, 100, 100},
+    };
+    for (auto& c : cases) {
+        ZR_OBJECT* firer = Place(nullptr, 13, 25);
+        firer->Prev.X = 10, firer->Prev.Y = 20;
+        ZR_PLAYER* player = AddPlayer(firer);
+        player->Rotated = c.Rotated;
+        ZR_OBJECT* bullet = Place(nullptr, 100, 100, c.Follows ? Bit(ZR_OBJECT::ATTR_FOLLOWFIRER) : 0);
+        bullet->pPlayer = player;
+        bullet->pFirer = firer;
+        bullet->FollowAxes = c.Axes;
+        ASSERT_TRUE(bullet->Update());
+        EXPECT_EQ(bullet->Local.X, c.X) << c.Rotated << " " << c.Axes;
+        EXPECT_EQ(bullet->Local.Y, c.Y) << c.Rotated << " " << c.Axes;
+        bullet->pPlayer = nullptr;
+    }
+}
+
+TEST_F(ObjectUpdateTest, ItemsAreDrawnTowardTheShipWithinTheirRadius)
+{
+    struct {
+        const char* Name;
+        int32_t Range0, Range1, Span, SinceShot;
+        float X, Y;
+        float ToX, ToY;
+    } cases[] = {
+        {"on the radius", 50, 0, 0, 0, 130, 140, 130 - 3.6f, 140 - 4.8f},
+        {"just outside", 50, 0, 0, 0, 130.5f, 140, 130.5f, 140},
+        {"second radius after the span", 50, 100, 5, 10, 160, 180, 160 - 3.6f, 180 - 4.8f},
+        {"first radius while shooting", 50, 100, 5, 3, 160, 180, 160, 180},
+        {"second radius of 0 keeps the first", 50, 0, 5, 10, 130, 140, 130 - 3.6f, 140 - 4.8f},
+        {"on the ship: six to the left", 50, 0, 0, 0, 100, 100, 94, 100},
+        {"no radius", 0, 100, 5, 3, 101, 101, 101, 101},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZR_OBJECT* ship = Place(nullptr, 100, 100);
+        AddPlayer(ship)->SinceShot = c.SinceShot;
+        ZD_OBJECT* def = NewDef();
+        def->AspilRange0 = c.Range0, def->AspilRange1 = c.Range1, def->AspilSpan = c.Span;
+        ZR_OBJECT* item = Place(def, c.X, c.Y, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+        ASSERT_TRUE(item->Update());
+        EXPECT_FLOAT_EQ(item->Local.X, c.ToX);
+        EXPECT_FLOAT_EQ(item->Local.Y, c.ToY);
+        EXPECT_EQ(item->World.X, item->Local.X);
+        for (ZR_PLAYER* p : Game->Players) delete p;
+        Game->Players.Count = 0;
+    }
+    // Only player 0's ship pulls.
+    ZD_OBJECT* def = NewDef();
+    def->AspilRange0 = 1000;
+    ZR_OBJECT* item = Place(def, 130, 140, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+    AddPlayer(nullptr);
+    AddPlayer(Place(nullptr, 100, 100));
+    item->Update();
+    EXPECT_EQ(item->Local.X, 130.0f);
+}
+
+TEST_F(ObjectUpdateTest, DirectionFollowsTheVelocityAndTheScrollCarriesTheObject)
+{
+    struct {
+        float VX, VY;
+        int32_t Direction;
+    } moves[] = {
+        {0, 1, 0}, {-1, 0, 16384}, {0, -1, 32768}, {1, 0, -16384}, {3, 3, -8192}, {0, 0, 777},  // still: kept
+    };
+    for (auto& m : moves) {
+        ZR_OBJECT* o = Place(NewDef(), 100, 100, Bit(ZR_OBJECT::ATTR_FACEMOVE));
+        o->Direction = 777;
+        o->Local.Angle = 777;
+        o->Local.VX = m.VX, o->Local.VY = m.VY;
+        ASSERT_TRUE(o->Update());
+        EXPECT_EQ(o->Direction, m.Direction) << m.VX << " " << m.VY;
+        EXPECT_EQ(o->World.Angle, m.Direction) << m.VX << " " << m.VY;
+        EXPECT_EQ(o->World.X, 100 + m.VX);
+    }
+
+    Game->pStage = &Stage;
+    ZD_STAGE_PRIO main;
+    ZR_SCROLL scroll;
+    scroll.SpeedX = 1.5f, scroll.SpeedY = -2.0f;
+    main.pScroll = &scroll;
+    Game->pMainLayer = &main;
+    struct {
+        uint32_t Attrib;
+        bool TimeStop, Ignore;
+        float X, Y;
+    } cases[] = {
+        {Bit(ZR_OBJECT::ATTR_SCROLL), false, false, 101.5f, 98.0f},
+        {Bit(ZR_OBJECT::ATTR_SCROLL), true, false, 100.0f, 100.0f},
+        {Bit(ZR_OBJECT::ATTR_SCROLL), true, true, 101.5f, 98.0f},
+        {0, false, false, 100.0f, 100.0f},
+    };
+    for (auto& c : cases) {
+        Game->TimeStop = c.TimeStop;
+        main.IgnoreTimeStop = c.Ignore;
+        ZR_OBJECT* o = Place(NewDef(), 100, 100, c.Attrib);
+        ASSERT_TRUE(o->Update());
+        EXPECT_EQ(o->World.X, c.X) << c.TimeStop << c.Ignore;
+        EXPECT_EQ(o->World.Y, c.Y) << c.TimeStop << c.Ignore;
+    }
+    main.pScroll = nullptr;
+    Game->pMainLayer = nullptr;
+}
+
+TEST_F(ObjectUpdateTest, JointChildrenSitOnTheirJointTintedByTheParent)
+{
+    ZR_OBJECT* parent = Place(NewDef(), 100, 50);
+    parent->pChain = new ZR_JOINTCHAIN;
+    for (int i = 0; i < 2; i++) {
+        auto* joint = new ZR_OBJECT_JOINT;
+        joint->X = 10.0f * (i + 1), joint->Y = -5.0f * (i + 1);
+        parent->pChain->Joints.Add(joint);
+    }
+    for (int i = 0; i < 4; i++) parent->Local.MulColor0[i] = 0.5f, parent->Local.AddColor1[i] = 0.25f;
+    ASSERT_TRUE(parent->Update());
+    struct {
+        int32_t Index;
+        bool OnJoint;
+        float X, Y;
+    } cases[] = {{1, true, 20, -10}, {0, true, 10, -5}, {2, false, 7, 8}, {-1, false, 7, 8}};
+    for (auto& c : cases) {
+        ZR_OBJECT* child = Place(NewDef(), 7, 8);
+        child->Link = ZR_OBJECT::LINK_JOINT;
+        child->ParentSerial = parent->Serial;
+        child->JointIndex = c.Index;
+        child->Local.Angle = 99;
+        for (int i = 0; i < 4; i++) child->Local.MulColor1[i] = 0.5f, child->Local.AddColor0[i] = 0.125f;
+        ASSERT_TRUE(child->Update());
+        EXPECT_EQ(child->World.X, c.X) << c.Index;
+        EXPECT_EQ(child->World.Y, c.Y) << c.Index;
+        EXPECT_EQ(child->World.Angle, 99);
+        EXPECT_EQ(child->World.MulColor0[2], c.OnJoint ? 0.25f : 0.5f) << c.Index;
+        EXPECT_EQ(child->World.AddColor0[2], c.OnJoint ? 0.375f : 0.125f) << c.Index;
+        EXPECT_EQ(child->ShadowX, 7.0f);
+    }
+}
+
+TEST_F(ObjectUpdateTest, ActiveMeshEffectsDrawThroughTheirGrids)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 16, 16, 8, 8);
+    for (bool active : {true, false}) {
+        ZR_OBJECT* o = Place(NewDef(sprite), 100, 100, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+        o->PatternSel = 1;
+        auto* effect = new ZR_OBJECT_EFF;
+        effect->Active = active;
+        effect->DivX = effect->DivY = 1;
+        effect->GridW = effect->GridH = 2;
+        effect->pGrid = new ZR_VERTEX[4];
+        for (int v = 0; v < 4; v++) effect->pGrid[v] = ZR_VERTEX{1000.0f + v, 2000.0f, 0.5f, 0.5f, 0, 0, 0, 0};
+        o->MeshEffects.Add(effect);
+        ASSERT_TRUE(o->Update());
+        EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_MESH), active);
+        Device.Draws.clear();
+        o->Draw();
+        ASSERT_EQ(Device.Draws.size(), 1u);
+        // The grid row as a strip: top-left, bottom-left, top-right, bottom-right.
+        if (active)
+            EXPECT_EQ((std::vector<float>{Device.Draws[0][0].X, Device.Draws[0][1].X, Device.Draws[0][2].X, Device.Draws[0][3].X}),
+                      (std::vector<float>{1000, 1002, 1001, 1003}));
+        else
+            EXPECT_EQ(Device.Draws[0][0].X, 100.0f - 8.0f - 0.5f);
+    }
+}
+
+// ---- drawing ----
+
+TEST_F(ObjectUpdateTest, DrawTreeDrawsChildrenByZAroundTheParentAtItsDepth)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 8, 8, 4, 4);
+    ZD_OBJECT* def = NewDef(sprite);
+    auto make = [&](float tint, int32_t z) {
+        ZR_OBJECT* o = Place(def, 50, 50);
+        o->PatternSel = 1;
+        o->Z = z;
+        o->Depth = 9999.0f;
+        for (int i = 0; i < 4; i++) o->World.MulColor0[i] = 1.0f;
+        o->World.MulColor0[0] = tint;  // the blue byte names the object
+        return o;
+    };
+    ZR_OBJECT* parent = make(0.0f, 0);
+    parent->Depth = 500.0f;
+    auto tint = [](int k) { return (k + 0.5f) / 255.0f; };
+    ZR_OBJECT* kids[] = {make(1.0f, 2), make(tint(2), -1), make(tint(3), 1), make(tint(4), -3),
+                         make(tint(5), 1), make(tint(6), 0)};
+    for (ZR_OBJECT* k : kids) parent->DrawChildren.Insert(k, k->Z);
+    ZR_OBJECT* grandchild = make(tint(7), -1);
+    kids[1]->DrawChildren.Insert(grandchild, grandchild->Z);
+    ZR_OBJECT* hidden = make(tint(8), 1);
+    hidden->Attrib |= Bit(ZR_OBJECT::ATTR_SUSPENDED);
+    parent->DrawChildren.Insert(hidden, hidden->Z);
+    hidden->DrawChildren.Insert(make(tint(9), 1), 1);
+
+    parent->DrawTree();
+    std::vector<uint32_t> order;
+    for (auto& d : Device.Draws) {
+        ASSERT_EQ(d.size(), 4u);
+        order.push_back(d[0].Diffuse & 0xFF);
+        EXPECT_EQ(d[0].Z, 1.0f - 500.0f * (1.0f / 65535.0f));
+    }
+    // Z -3, -1 (its own child under it), the Z 0 child, the parent, Z 0 again, 1, 1 in insertion order, 2.
+    EXPECT_EQ(order, (std::vector<uint32_t>{4, 7, 2, 6, 0, 6, 3, 5, 255}));
+    EXPECT_EQ(grandchild->Depth, 500.0f);
+
+    Device.Draws.clear();
+    parent->Attrib |= Bit(ZR_OBJECT::ATTR_SUSPENDED);
+    parent->DrawTree();
+    EXPECT_TRUE(Device.Draws.empty());
+    for (ZR_OBJECT* o : Game->LiveObjects) o->DrawChildren.Clear();
+}
+
+TEST_F(ObjectUpdateTest, ShadowIsDrawnFirstWithTheDepthTestGreaterForItselfOnly)
+{
+    Game->pStage = &Stage;
+    Stage.Shadowed = true;
+    Stage.ShadowAlpha = 128;
+    Stage.ShadowScale = 50;
+    Stage.ShadowPosX = 40;
+    Stage.ShadowPosY = 30;
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 16, 16, 8, 8);
+    ZR_OBJECT* o = Place(NewDef(sprite), 100, 100, Bit(ZR_OBJECT::ATTR_SHADOW) | Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+    o->PatternSel = 1;
+    ASSERT_TRUE(o->Update());
+    EXPECT_EQ(o->ShadowX, 140.0f);
+    o->Depth = 100.0f;
+    o->ShadowDepth = 300.0f;
+    Game->ViewX = 10.75f;
+
+    Device.Calls.clear();
+    o->Draw();
+    using CALL = RECORDING_DEVICE::CALL;
+    EXPECT_EQ(DepthAndDraws(), (std::vector<CALL>{{"RS", GFX_RS_ZFUNC, GFX_CMP_GREATER},
+                                                  {"Draw", GFX_TRIANGLESTRIP, 2, 32},
+                                                  {"RS", GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL},
+                                                  {"Draw", GFX_TRIANGLESTRIP, 2, 32}}));
+    ASSERT_EQ(Device.Draws.size(), 2u);
+    // The anchor holds the offset once already: the shadow lies twice the offset away, at half size,
+    // black with the stage's alpha, less the truncated view offset.
+    const auto& shadow = Device.Draws[0];
+    EXPECT_EQ(shadow[0].X, 180.0f - 10.0f - 4.0f - 0.5f);
+    EXPECT_EQ(shadow[0].Y, 160.0f - 4.0f - 0.5f);
+    EXPECT_EQ(shadow[3].X, 180.0f - 10.0f + 4.0f - 0.5f);
+    EXPECT_EQ(shadow[0].Diffuse, 0x80000000u);
+    EXPECT_EQ(shadow[0].Specular, 0u);
+    EXPECT_EQ(shadow[0].Z, 1.0f - 300.0f * (1.0f / 65535.0f));
+    const auto& body = Device.Draws[1];
+    EXPECT_EQ(body[0].X, 100.0f - 10.0f - 8.0f - 0.5f);
+    EXPECT_EQ(body[0].Diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(body[0].Z, 1.0f - 100.0f * (1.0f / 65535.0f));
+
+    // Without shadow drawing in the stage, or without the object's bit, no depth state is touched.
+    for (int without = 0; without < 2; without++) {
+        Stage.Shadowed = without != 0;
+        o->SetAttrib(ZR_OBJECT::ATTR_SHADOW, without == 0);
+        Device.Calls.clear();
+        o->Draw();
+        EXPECT_EQ(DepthAndDraws(), (std::vector<CALL>{{"Draw", GFX_TRIANGLESTRIP, 2, 32}}));
+    }
+}
+
+TEST_F(ObjectUpdateTest, HitAreaDisplayWalksChildrenByZAndTakesTheView)
+{
+    Game->ViewX = 10.0f, Game->ViewY = 4.0f;
+    ZR_OBJECT* parent = Place(NewDef(), 0, 0, Bit(ZR_OBJECT::ATTR_SUSPENDED) | Bit(ZR_OBJECT::ATTR_HIDDEN));
+    parent->AttackArea.BuildSquare(2, 100, 100, 65536, 0);
+    parent->DefenceArea.BuildSquare(3, 100, 100, 65536, 0);
+    ZR_OBJECT* under = Place(NewDef(), 0, 0);
+    under->Z = -1;
+    under->AttackArea.BuildSquare(2, 50, 60, 65536, 0);
+    ZR_OBJECT* over = Place(NewDef(), 0, 0);
+    over->Z = 1;
+    over->DefenceArea.BuildSquare(1, 200, 70, 65536, 0);
+    parent->DrawChildren.Insert(over, over->Z);
+    parent->DrawChildren.Insert(under, under->Z);
+    parent->DrawHitAreas();
+    struct SEEN {
+        float X, Y;
+        uint32_t Rect, Box;
+        bool operator==(const SEEN&) const = default;
+    };
+    std::vector<SEEN> seen;
+    for (auto& d : Device.Draws) {
+        ASSERT_EQ(d.size(), 16u);  // one rectangle and the box, four lines each
+        seen.push_back({d[0].X, d[0].Y, d[0].Diffuse, d[8].Diffuse});
+    }
+    EXPECT_EQ(seen, (std::vector<SEEN>{{48 - 10 - 0.5f, 58 - 4 - 0.5f, 0xFFFF0000u, 0xFF800060u},
+                                       {98 - 10 - 0.5f, 98 - 4 - 0.5f, 0xFFFF0000u, 0xFF800060u},
+                                       {97 - 10 - 0.5f, 97 - 4 - 0.5f, 0xFF00FFFFu, 0xFF0030A0u},
+                                       {199 - 10 - 0.5f, 69 - 4 - 0.5f, 0xFF00FFFFu, 0xFF0030A0u}}));
+    parent->DrawChildren.Clear();
+}
+
+TEST_F(ObjectUpdateTest, MarkersNameWhatIsMissing)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 8, 8, 4, 4);
+    AddAnim(sprite, 0, {});
+    struct {
+        const char* Name;
+        bool Sprite, Resolved;
+        int32_t Index, Sel;
+        bool Hidden;
+        int Draws;
+        uint32_t Colour;
+    } cases[] = {
+        {"no sprite list", false, true, 0, 1, false, 1, 0xFFFF0000u},
+        {"unresolved sprite", true, false, 0, 1, false, 1, 0xFFFF0000u},
+        {"index past the list", true, true, 1, 1, false, 1, 0xFF00FF00u},
+        {"negative index", true, true, -1, 1, false, 1, 0xFF00FF00u},
+        {"animation without frames", true, true, 0, -1, false, 1, 0xFF0000FFu},
+        {"animation past the list", true, true, 0, -2, false, 1, 0xFF0000FFu},
+        {"pattern 0 draws nothing", true, true, 0, 0, false, 0, 0},
+        {"a pattern", true, true, 0, 1, false, 1, 0xFFFFFFFFu},
+        {"not drawn", false, true, 0, 1, true, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZD_OBJECT* def = NewDef();
+        if (c.Sprite) def->SprGuids.Add(ZD_GUID{1, c.Resolved ? sprite : nullptr});
+        ZR_OBJECT* o = Place(def, 100, 100, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN) | (c.Hidden ? Bit(ZR_OBJECT::ATTR_HIDDEN) : 0));
+        o->SpriteIndex = c.Index;
+        o->PatternSel = c.Sel;
+        ASSERT_TRUE(o->Update());
+        Device.Draws.clear();
+        o->Draw();
+        ASSERT_EQ(static_cast<int>(Device.Draws.size()), c.Draws);
+        if (c.Draws) EXPECT_EQ(Device.Draws[0][0].Diffuse, c.Colour);
+    }
+    ZR_OBJECT* bare = Place(nullptr, 100, 100);
+    Device.Draws.clear();
+    bare->Draw();
+    EXPECT_TRUE(Device.Draws.empty());
+}
+
+TEST_F(ObjectUpdateTest, ObjectTextDrawsEveryByteButADoubledPercentSign)
+{
+    ZD_SPRITE* glyphs = NewSprite();
+    for (int i = 0; i < 96; i++) AddPattern(glyphs, 8, 8, 0, 0)->TexU = i / 128.0f;  // U names the glyph
+    ZD_FONT font;
+    font.SpriteGuid.pResource = glyphs;
+    font.StartPtn = 1;  // byte b is pattern b - 32
+    Game->pFont = &font;
+    struct {
+        const char* Text;
+        const char* Drawn;
+    } cases[] = {
+        {"100%%", "100%"}, {"%d%s", "%d%s"}, {"%%%", "%%"}, {"%%%%", "%%"}, {"a%n%%x%", "a%n%x%"}, {"", ""},
+    };
+    for (auto& c : cases) {
+        ZD_OBJECT* def = NewDef();
+        def->StrEnabled = true;
+        def->Text = c.Text;
+        ZR_OBJECT* o = Place(def, 100, 100);
+        Device.Draws.clear();
+        o->Draw();
+        std::string drawn;
+        for (auto& d : Device.Draws)
+            for (size_t v = 0; v < d.size(); v += 6) drawn.push_back(static_cast<char>(32 + std::lround(d[v].U * 128.0f)));
+        // The marker of the missing sprite list comes first and has u = 0, a space.
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn.substr(1), c.Drawn) << c.Text;
+    }
+    Game->pFont = nullptr;
+}
+
+}  // namespace

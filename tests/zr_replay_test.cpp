@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zd_bin.h"
+#include "zr_replay.h"
+
+namespace {
+
+constexpr uint32_t START = 0x00000001u;
+constexpr uint32_t END = 0x00000003u;
+constexpr uint32_t Stage(uint32_t n)
+{
+    return 0x00000005u | (n << 16);
+}
+constexpr uint32_t RunOf(uint32_t word, uint32_t frames)
+{
+    return (word << 16) | (frames << 1);
+}
+
+// One step a scene or a frame takes with the recorder.
+struct OP {
+    char Kind;  // 'w' Filter Count frames of Word, 'm' MarkStage(Count), 'f' Finish
+    uint16_t Word;
+    int32_t Count;
+};
+
+void Record(ZR_REPLAY& r, const std::vector<OP>& ops)
+{
+    r.SetMode(ZR_REPLAY::MODE_RECORD);
+    for (const OP& op : ops) {
+        if (op.Kind == 'w')
+            for (int32_t k = 0; k < op.Count; k++) ASSERT_EQ(r.Filter(op.Word), op.Word);
+        if (op.Kind == 'm') r.MarkStage(op.Count);
+        if (op.Kind == 'f') r.Finish();
+    }
+}
+
+std::vector<uint32_t> Entries(const ZR_REPLAY& r)
+{
+    return std::vector<uint32_t>(r.pEntries, r.pEntries + r.EntryCount);
+}
+
+class ReplayTest : public ::testing::Test {
+protected:
+    std::string Dir;
+    std::string OldDir;
+
+    void SetUp() override
+    {
+        char cwd[PATH_MAX];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        OldDir = cwd;
+        char tmpl[] = "/tmp/zdreplay-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+        ASSERT_EQ(::chdir(Dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir(OldDir.c_str()), 0);
+        std::string cmd = "rm -rf '" + Dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    static std::vector<uint8_t> ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    static void WriteTree(const std::string& path, ZD_BIN& tree)
+    {
+        size_t size = 0;
+        uint8_t* image = tree.Finalize(&size);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image), static_cast<std::streamsize>(size));
+        std::free(image);
+    }
+    static bool Exists(const std::string& path)
+    {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0;
+    }
+};
+
+TEST_F(ReplayTest, RecordingWritesRunsAndMarkers)
+{
+    struct CASE {
+        const char* What;
+        std::vector<OP> Ops;
+        std::vector<uint32_t> Expected;
+    };
+    const CASE cases[] = {
+        {"the last frame before a stage start belongs to the stage before",
+         {{'m', 0, 0}, {'w', 0xA, 2}, {'w', 0xB, 3}, {'m', 0, 1}, {'w', 0xC, 1}, {'f', 0, 0}},
+         {START, Stage(0), RunOf(0xA, 2), RunOf(0xB, 3), Stage(1), RunOf(0xC, 1), END}},
+        {"a marker ends the run even when the word goes on",
+         {{'m', 0, 0}, {'w', 0x1234, 2}, {'m', 0, 3}, {'w', 0x1234, 4}, {'f', 0, 0}},
+         {START, Stage(0), RunOf(0x1234, 2), Stage(3), RunOf(0x1234, 4), END}},
+        {"one word for 100000 frames",
+         {{'m', 0, 0}, {'w', 0x0041, 100000}, {'f', 0, 0}},
+         {START, Stage(0), RunOf(0x41, 32753), RunOf(0x41, 32753), RunOf(0x41, 32753), RunOf(0x41, 1741), END}},
+        {"32753 frames fit one run", {{'m', 0, 0}, {'w', 0xFFFF, 32753}, {'f', 0, 0}}, {START, Stage(0), RunOf(0xFFFF, 32753), END}},
+        {"32754 frames do not", {{'m', 0, 0}, {'w', 0, 32754}, {'f', 0, 0}}, {START, Stage(0), RunOf(0, 32753), RunOf(0, 1), END}},
+        {"words changing every frame",
+         {{'m', 0, 0}, {'w', 1, 1}, {'w', 2, 1}, {'w', 1, 1}, {'w', 0, 1}, {'f', 0, 0}},
+         {START, Stage(0), RunOf(1, 1), RunOf(2, 1), RunOf(1, 1), RunOf(0, 1), END}},
+        {"no frames", {{'m', 0, 0}, {'m', 0, 1}, {'f', 0, 0}}, {START, Stage(0), Stage(1), END}},
+    };
+    for (const CASE& c : cases) {
+        ZR_REPLAY r;
+        Record(r, c.Ops);
+        EXPECT_EQ(r.Mode, ZR_REPLAY::MODE_OFF) << c.What;
+        EXPECT_EQ(r.EntryCount, static_cast<int32_t>(c.Expected.size())) << c.What;
+        EXPECT_EQ(Entries(r), c.Expected) << c.What;
+        // Nothing was written past the end marker.
+        for (int32_t i = r.EntryCount; i < r.EntryCapacity; i++) ASSERT_EQ(r.pEntries[i], 0u) << c.What;
+    }
+}
+
+// A recording of two stages plays back frame for frame, stage by stage as the scenes seek them,
+// and once the end marker is read the live word passes again.
+TEST_F(ReplayTest, PlaybackRepeatsTheRecordedFrames)
+{
+    std::vector<uint16_t> stage0, stage2;
+    for (int i = 0; i < 500; i++) stage0.push_back(static_cast<uint16_t>((i / 7) % 3 == 0 ? 0 : 0x10 + (i / 7) % 5));
+    for (int i = 0; i < 40000; i++) stage2.push_back(static_cast<uint16_t>(i < 39000 ? 0x8001 : 0x2));
+    ZR_REPLAY r;
+    r.SetMode(ZR_REPLAY::MODE_RECORD);
+    r.MarkStage(0);
+    for (uint16_t w : stage0) r.Filter(w);
+    r.MarkStage(2);  // the play jumped from stage 0 to stage 2
+    for (uint16_t w : stage2) r.Filter(w);
+    r.Finish();
+
+    r.SetMode(ZR_REPLAY::MODE_PLAY);
+    ASSERT_TRUE(r.SeekStage(0));
+    EXPECT_EQ(r.Position, 2);
+    for (size_t i = 0; i < stage0.size(); i++) ASSERT_EQ(r.Filter(0x7777), stage0[i]) << "stage 0 frame " << i;
+    r.SetMode(ZR_REPLAY::MODE_PLAY);  // later stages do not rewind
+    ASSERT_TRUE(r.SeekStage(2));
+    for (size_t i = 0; i < stage2.size(); i++) ASSERT_EQ(r.Filter(0x7777), stage2[i]) << "stage 2 frame " << i;
+    EXPECT_EQ(r.Mode, ZR_REPLAY::MODE_PLAY);
+    // The frame that reads the end marker still holds the last word; then the live word is used.
+    EXPECT_EQ(r.Filter(0x7777), 0x2);
+    EXPECT_EQ(r.Mode, ZR_REPLAY::MODE_OFF);
+    EXPECT_EQ(r.Filter(0x7777), 0x7777);
+    EXPECT_EQ(r.Filter(0x0101), 0x0101);
+}
+
+TEST_F(ReplayTest, SeekingAStageNeverRecordedHoldsTheLastWord)
+{
+    ZR_REPLAY r;
+    Record(r, {{'m', 0, 0}, {'w', 0x44, 3}, {'w', 0x55, 2}, {'m', 0, 2}, {'w', 0x66, 1}, {'f', 0, 0}});
+    r.SetMode(ZR_REPLAY::MODE_PLAY);
+    ASSERT_TRUE(r.SeekStage(0));
+    for (int i = 0; i < 5; i++) r.Filter(0);
+    EXPECT_FALSE(r.SeekStage(1));
+    EXPECT_EQ(r.Position, r.EntryCount);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(r.Filter(0x99), 0x55) << i;
+    EXPECT_EQ(r.Mode, ZR_REPLAY::MODE_PLAY);
+    // The markers are found by stage, wherever the search starts.
+    ASSERT_TRUE(r.SeekStage(2));
+    EXPECT_EQ(r.Position, 5);
+    EXPECT_FALSE(r.SeekStage(0x10002));  // a stage index beyond 16 bits is not stage 2
+    EXPECT_EQ(r.Position, r.EntryCount);
+    EXPECT_FALSE(r.SeekStage(-1));
+    EXPECT_EQ(r.Position, r.EntryCount);
+    EXPECT_TRUE(r.SeekStage(0));
+    EXPECT_EQ(r.Position, 2);
+}
+
+// A count or a buffer that does not match what the buffer holds never reads past it.
+TEST_F(ReplayTest, PlaybackReadsOnlyTheBuffer)
+{
+    struct CASE {
+        int32_t EntryCount;
+        std::vector<uint32_t> Buffer;
+        std::vector<uint16_t> Words;  // Filter(0x0F0F) frame by frame after SeekStage(0)
+        bool Found;
+    };
+    const CASE cases[] = {
+        {1000000, {START, Stage(0), RunOf(7, 2)}, {7, 7, 7, 7}, true},
+        {3, {START, Stage(0), RunOf(7, 1), RunOf(8, 1), END}, {7, 7, 7}, true},
+        {-5, {START, Stage(0), RunOf(7, 1)}, {0, 0}, false},
+        {INT32_MAX, {Stage(1), Stage(0)}, {0, 0}, true},
+        {2, {Stage(0), RunOf(9, 0), RunOf(4, 1)}, {9, 9}, true},  // a run of no frames still plays one
+    };
+    for (const CASE& c : cases) {
+        ZD_BIN tree;
+        tree.WriteInt("MAXPOINTER", c.EntryCount);
+        std::vector<uint8_t> bytes;
+        for (uint32_t e : c.Buffer)
+            for (int k = 0; k < 4; k++) bytes.push_back(static_cast<uint8_t>(e >> (8 * k)));
+        tree.WriteArray("BUFFER", bytes.data(), static_cast<int32_t>(bytes.size()));
+        ZR_REPLAY r;
+        ASSERT_TRUE(r.ReadTree(tree));
+        ASSERT_EQ(r.EntryCapacity, static_cast<int32_t>(c.Buffer.size()));
+        r.SetMode(ZR_REPLAY::MODE_PLAY);
+        EXPECT_EQ(r.SeekStage(0), c.Found) << c.EntryCount;
+        for (size_t i = 0; i < c.Words.size(); i++) EXPECT_EQ(r.Filter(0x0F0F), c.Words[i]) << c.EntryCount << " frame " << i;
+        EXPECT_LE(r.Position, r.EntryCapacity);
+    }
+}
+
+TEST_F(ReplayTest, ModesChangeOnlyOnAChange)
+{
+    ZR_REPLAY r;
+    EXPECT_EQ(r.Filter(0x123), 0x123);  // off: the live word
+    EXPECT_EQ(r.CurrentWord, 0x123);
+    Record(r, {{'m', 0, 0}, {'w', 5, 3}});
+    r.SetMode(ZR_REPLAY::MODE_RECORD);  // a later stage of the same play goes on recording
+    r.MarkStage(1);
+    r.Filter(6);
+    r.Finish();
+    EXPECT_EQ(Entries(r), (std::vector<uint32_t>{START, Stage(0), RunOf(5, 3), Stage(1), RunOf(6, 1), END}));
+    // Markers and the end outside a recording write nothing.
+    r.MarkStage(4);
+    r.Finish();
+    EXPECT_EQ(r.EntryCount, 6);
+    EXPECT_EQ(r.pEntries[6], 0u);
+}
+
+TEST_F(ReplayTest, RecordingGrowsTheBufferAndKeepsItsEntries)
+{
+    ZR_REPLAY r;
+    r.SetMode(ZR_REPLAY::MODE_RECORD);
+    r.MarkStage(0);
+    const int frames = 2 * 18000 + 10;  // one entry a frame
+    for (int i = 0; i < frames; i++) r.Filter(static_cast<uint16_t>(i & 1));
+    r.Finish();
+    EXPECT_EQ(r.EntryCapacity, 3 * 18000);
+    ASSERT_EQ(r.EntryCount, 2 + frames + 1);
+    for (int i = 0; i < frames; i++) ASSERT_EQ(r.pEntries[2 + i], RunOf(static_cast<uint32_t>(i & 1), 1)) << i;
+    EXPECT_EQ(r.pEntries[2 + frames], END);  // Finish wrote the last frame's open run before it
+    for (int32_t i = r.EntryCount; i < r.EntryCapacity; i++) ASSERT_EQ(r.pEntries[i], 0u) << i;
+    r.Save(3, 1, 0);
+    EXPECT_EQ(ReadAll("replay03.bin").size(), 73088u + 2u * 72000u);
+}
+
+// The file, laid out from its keys: PLAYER, HIGHSCORE, VERSION, MAXPOINTER, BUFFER, GLOBALFLAG2.
+TEST_F(ReplayTest, SaveWritesTheReplayFile)
+{
+    ZR_REPLAY r;
+    int32_t flags[256];
+    for (int i = 0; i < 256; i++) flags[i] = i * 1000003;
+    r.SaveFlags(flags);
+    Record(r, {{'m', 0, 0}, {'w', 0x0C, 9}, {'w', 0x03, 4}, {'f', 0, 0}});
+    r.Save(7, 2, 0);
+    std::vector<uint8_t> expected;
+    auto word = [&](uint32_t v) {
+        for (int k = 0; k < 4; k++) expected.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    word(0);
+    word(73088);
+    word(0);
+    word(73088 - 16);
+    word(HashName("PLAYER") << 1), word(2);
+    word(HashName("HIGHSCORE") << 1), word(0);
+    word(HashName("VERSION") << 1), word(1);
+    word(HashName("MAXPOINTER") << 1), word(5);
+    word((HashName("BUFFER") << 1) | 1), word(72000);
+    const uint32_t entries[] = {START, Stage(0), RunOf(0x0C, 9), RunOf(0x03, 4), END};
+    for (uint32_t e : entries) word(e);
+    for (int i = 5; i < 18000; i++) word(0);
+    word((HashName("GLOBALFLAG2") << 1) | 1), word(1024);
+    for (int i = 0; i < 256; i++) word(static_cast<uint32_t>(i * 1000003));
+    ASSERT_EQ(expected.size(), 73088u);
+    EXPECT_EQ(ReadAll("replay07.bin"), expected);
+
+    r.Save(12, 2, 0);
+    EXPECT_TRUE(Exists("replay12.bin"));
+    r.Save(-1, 2, 0);
+    EXPECT_FALSE(Exists("replay-1.bin"));
+    EXPECT_FALSE(Exists("replay-01.bin"));
+}
+
+// Whatever the buffer held before, the same recording gives the same file.
+TEST_F(ReplayTest, SameRecordingSameFile)
+{
+    const std::vector<OP> play = {{'m', 0, 0}, {'w', 0x1, 30}, {'w', 0x2, 2}, {'m', 0, 1}, {'w', 0x3, 8}, {'f', 0, 0}};
+    ZR_REPLAY fresh;
+    Record(fresh, play);
+    fresh.Save(0, 0, 0);
+
+    ZR_REPLAY used;
+    std::vector<OP> longer;
+    longer.push_back({'m', 0, 0});
+    for (int i = 0; i < 300; i++) longer.push_back({'w', static_cast<uint16_t>(i), 1});
+    longer.push_back({'f', 0, 0});
+    Record(used, longer);
+    used.Save(1, 0, 0);
+    int32_t ship = -1, high = -1;
+    ASSERT_TRUE(used.Load(1, ship, high));
+    used.SetMode(ZR_REPLAY::MODE_PLAY);
+    used.SeekStage(0);
+    for (int i = 0; i < 50; i++) used.Filter(0);
+    used.SetMode(ZR_REPLAY::MODE_OFF);
+    Record(used, play);
+    used.Save(2, 0, 0);
+    EXPECT_EQ(ReadAll("replay02.bin"), ReadAll("replay00.bin"));
+}
+
+TEST_F(ReplayTest, LoadBringsBackTheRecording)
+{
+    ZR_REPLAY r;
+    int32_t flags[256];
+    for (int i = 0; i < 256; i++) flags[i] = -i;
+    r.SaveFlags(flags);
+    Record(r, {{'m', 0, 0}, {'w', 0xAB, 70000}, {'w', 0xCD, 1}, {'m', 0, 1}, {'w', 0xEF, 2}, {'f', 0, 0}});
+    r.Save(42, 5, 123456);
+
+    ZR_REPLAY back;
+    Record(back, {{'m', 0, 0}, {'w', 1, 1}});  // loading in the middle of a recording replaces it
+    int32_t ship = -1, high = -1;
+    ASSERT_TRUE(back.Load(42, ship, high));
+    EXPECT_EQ(ship, 5);
+    EXPECT_EQ(high, 123456);
+    EXPECT_EQ(back.Mode, ZR_REPLAY::MODE_OFF);
+    EXPECT_EQ(back.EntryCapacity, 18000);
+    EXPECT_EQ(Entries(back), Entries(r));
+    int32_t restored[256] = {};
+    back.RestoreFlags(restored);
+    for (int i = 0; i < 256; i++) ASSERT_EQ(restored[i], -i);
+    back.SetMode(ZR_REPLAY::MODE_PLAY);
+    ASSERT_TRUE(back.SeekStage(0));
+    for (int i = 0; i < 70000; i++) ASSERT_EQ(back.Filter(0), 0xAB) << i;
+    EXPECT_EQ(back.Filter(0), 0xCD);
+    ASSERT_TRUE(back.SeekStage(1));
+    EXPECT_EQ(back.Filter(0), 0xEF);
+    EXPECT_EQ(back.Filter(0), 0xEF);
+    EXPECT_EQ(back.Filter(0x5), 0xEF);
+    EXPECT_EQ(back.Filter(0x5), 0x5);
+}
+
+// A file that cannot play fails to load and leaves the recorder as it was, ready for a new recording.
+TEST_F(ReplayTest, UnplayableFilesFailAndKeepTheBuffer)
+{
+    struct CASE {
+        const char* What;
+        int32_t BufferBytes;  // -1: no BUFFER; -2: BUFFER stored as an integer; -3: no file; -4: empty file
+        bool Loads;
+        int32_t Capacity;
+    };
+    const CASE cases[] = {
+        {"no BUFFER", -1, false, 0},     {"BUFFER an integer", -2, false, 0}, {"BUFFER of 3 bytes", 3, false, 0},
+        {"BUFFER of 0 bytes", 0, false, 0}, {"no file", -3, false, 0},        {"empty file", -4, false, 0},
+        {"BUFFER of 5 bytes", 5, true, 1},  {"BUFFER of 12 bytes", 12, true, 3},
+    };
+    for (const CASE& c : cases) {
+        ::unlink("replay09.bin");
+        if (c.BufferBytes == -4) {
+            std::ofstream("replay09.bin", std::ios::binary);
+        } else if (c.BufferBytes != -3) {
+            ZD_BIN tree;
+            tree.WriteInt("PLAYER", 4);
+            tree.WriteInt("MAXPOINTER", 3);
+            std::vector<uint8_t> bytes(c.BufferBytes > 0 ? static_cast<size_t>(c.BufferBytes) : 0, 0);
+            if (c.BufferBytes >= 4) bytes[0] = 1;  // the start marker
+            if (c.BufferBytes >= 0) tree.WriteArray("BUFFER", bytes.data(), c.BufferBytes);
+            if (c.BufferBytes == -2) tree.WriteInt("BUFFER", 72000);
+            int32_t flag = 77;
+            tree.WriteArray("GLOBALFLAG2", &flag, 4);
+            WriteTree("replay09.bin", tree);
+        }
+        ZR_REPLAY r;
+        Record(r, {{'m', 0, 0}, {'w', 3, 3}, {'f', 0, 0}});
+        int32_t ship = -1, high = -1;
+        ASSERT_EQ(r.Load(9, ship, high), c.Loads) << c.What;
+        if (c.Loads) {
+            EXPECT_EQ(r.EntryCapacity, c.Capacity) << c.What;
+            EXPECT_EQ(ship, 4);
+            EXPECT_EQ(r.FlagSnapshot[0], 77);
+        } else {
+            EXPECT_EQ(ship, -1) << c.What;
+            ASSERT_NE(r.pEntries, nullptr) << c.What;
+            EXPECT_EQ(r.EntryCapacity, 18000) << c.What;
+            EXPECT_EQ(Entries(r), (std::vector<uint32_t>{START, Stage(0), RunOf(3, 3), END})) << c.What;
+            EXPECT_EQ(r.FlagSnapshot[0], 0) << c.What;
+        }
+        // The next play records as usual, into a buffer that has room for it.
+        Record(r, {{'m', 0, 0}, {'w', 8, 2}, {'m', 0, 1}, {'w', 9, 1}, {'f', 0, 0}});
+        EXPECT_EQ(Entries(r), (std::vector<uint32_t>{START, Stage(0), RunOf(8, 2), Stage(1), RunOf(9, 1), END})) << c.What;
+        r.Save(10, 0, 0);
+        ZR_REPLAY again;
+        ASSERT_TRUE(again.Load(10, ship, high)) << c.What;
+        EXPECT_EQ(Entries(again), Entries(r)) << c.What;
+    }
+    ZR_REPLAY r;
+    int32_t ship = 0, high = 0;
+    EXPECT_FALSE(r.Load(-1, ship, high));
+}
+
+TEST_F(ReplayTest, DamagedFileFailsToLoad)
+{
+    ZR_REPLAY r;
+    Record(r, {{'m', 0, 0}, {'w', 3, 3}, {'f', 0, 0}});
+    r.Save(5, 1, 0);
+    std::vector<uint8_t> bytes = ReadAll("replay05.bin");
+    ASSERT_EQ(bytes.size(), 73088u);
+    bytes.resize(bytes.size() - 8);
+    {
+        std::ofstream out("replay05.bin", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ZR_REPLAY other;
+    Record(other, {{'m', 0, 0}, {'w', 4, 1}, {'f', 0, 0}});
+    int32_t ship = -1, high = -1;
+    EXPECT_FALSE(other.Load(5, ship, high));
+    EXPECT_EQ(Entries(other), (std::vector<uint32_t>{START, Stage(0), RunOf(4, 1), END}));
+}
+
+}  // namespace
