@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "definition_fixtures.h"
@@ -151,27 +152,36 @@ TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)
     std::vector<FRAME_LINE> lines = FrameLines(first), still = FrameLines(quiet);
     ASSERT_EQ(lines.size(), 30u) << first;
     ASSERT_EQ(still.size(), 30u) << quiet;
-    for (long f = 0; f < 30; f++) {
-        const FRAME_LINE& l = lines[static_cast<size_t>(f)];
-        SCOPED_TRACE("frame " + std::to_string(f));
-        EXPECT_EQ(l.Frame, f);
-        // A project without a start resource starts in the boot scene at step 0, on stage index 0,
-        // with no live object and no player.
-        EXPECT_EQ(l.Scene, 0);
-        EXPECT_EQ(l.Step, 0);
-        EXPECT_EQ(l.Stage, 0);
-        EXPECT_EQ(l.Objects, 0);
-        EXPECT_EQ(l.Score, 0);
-    }
-    // Every frame reads player 0's input into the game: each frame whose held or newly pressed
-    // word differs from the frame before leaves another state, and so does another input file.
-    for (size_t f = 1; f <= 4; f++) EXPECT_NE(lines[f].Digest, lines[f - 1].Digest) << "frame " << f;
+    // A project without stages or a stage list: each frame changes one scene step and ends there.
+    // Boot, then title, ship selection and opening each skip to their exit step and leave; the
+    // play finds no stage and no default stage, so it goes between its start and exit steps for
+    // ever, with no player and no object.
+    auto expected = [](long f) -> std::pair<int, int> {
+        static const std::pair<int, int> start[] = {{1, 0}, {1, 999}, {4, 0}, {4, 999}, {5, 0}, {5, 999}};
+        if (f < 6) return start[f];
+        return {6, f % 2 == 0 ? 0 : 999};
+    };
+    for (const std::vector<FRAME_LINE>* run : {&lines, &still})
+        for (long f = 0; f < 30; f++) {
+            const FRAME_LINE& l = (*run)[static_cast<size_t>(f)];
+            SCOPED_TRACE(std::string(run == &lines ? "scripted" : "quiet") + " frame " + std::to_string(f));
+            EXPECT_EQ(l.Frame, f);
+            EXPECT_EQ(std::make_pair(l.Scene, l.Step), expected(f));
+            EXPECT_EQ(l.Stage, 0);
+            EXPECT_EQ(l.Objects, 0);
+            EXPECT_EQ(l.Score, 0);
+        }
+    // Every frame reads player 0's input into the game: a frame whose held or newly pressed word
+    // differs from the quiet run's leaves another state, and the same word the same state.
     EXPECT_EQ(lines[0].Digest, still[0].Digest);
     for (size_t f = 1; f <= 4; f++) EXPECT_NE(lines[f].Digest, still[f].Digest) << "frame " << f;
-    // The scene step ends each of these frames before the simulation, so the frame counter and
-    // everything else hold: with right held on and nothing newly pressed, the state stays.
-    for (size_t f = 5; f < 30; f++) EXPECT_EQ(lines[f].Digest, lines[4].Digest) << "frame " << f;
-    for (size_t f = 1; f < 30; f++) EXPECT_EQ(still[f].Digest, still[0].Digest) << "frame " << f;
+    // Once the play goes round its two steps, with right held on and nothing newly pressed, the
+    // state comes back every second frame.
+    for (size_t f = 8; f < 30; f++) {
+        EXPECT_EQ(lines[f].Digest, lines[f - 2].Digest) << "frame " << f;
+        EXPECT_NE(lines[f].Digest, lines[f - 1].Digest) << "frame " << f;
+        EXPECT_EQ(still[f].Digest, still[f - 2].Digest) << "frame " << f;
+    }
 
     // The screenshot is a PNG of the project's screen size.
     std::ifstream png(Dir / "frame29.png", std::ios::binary);

@@ -21,20 +21,6 @@
 
 ZR_GAME* pGame = nullptr;
 
-namespace {
-
-// Removes the null slots, keeping the order of the rest.
-template <class T>
-void RemoveNulls(ZD_ALIST<T*>& list)
-{
-    int32_t kept = 0;
-    for (int32_t i = 0; i < list.Count; i++)
-        if (list[i]) list[kept++] = list[i];
-    list.Count = kept;
-}
-
-}  // namespace
-
 void LoadResourceNow(ZD_MNG* resource)
 {
     if (!resource) return;
@@ -76,7 +62,10 @@ void ZR_GAME::Update()
     const ZD_SYSTEM::PLAYERINPUT& input = System.Input[0];
     for (int32_t i = 0; i < Layouts.Count; i++) {
         ZR_LAYOUT* layout = Layouts[i];
-        layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
+        if (Hooks.SetLayoutInput)
+            Hooks.SetLayoutInput(*layout);
+        else
+            layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
         Hooks.UpdateLayout ? Hooks.UpdateLayout(*layout) : layout->Update();
     }
     Attackers.Count = 0;
@@ -122,7 +111,7 @@ void ZR_GAME::FreeDeleteQueue()
             }
         delete object;
     }
-    RemoveNulls(LiveObjects);
+    RemoveNullSlots(LiveObjects);
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;
 }
@@ -159,7 +148,7 @@ void ZR_GAME::UpdateDanmaku()
             Danmaku[i] = nullptr;
         }
     }
-    RemoveNulls(Danmaku);
+    RemoveNullSlots(Danmaku);
 }
 
 // The object pass; whether an object that stops time was updated.
@@ -324,7 +313,7 @@ void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)
         delete d;
         Danmaku[i] = nullptr;
     }
-    RemoveNulls(Danmaku);
+    RemoveNullSlots(Danmaku);
 }
 
 void ZR_GAME::SetFocusObject(ZR_OBJECT* object, bool set)
@@ -384,7 +373,7 @@ ZR_LAYOUT* ZR_GAME::CreateLayout(ZD_LAYOUT* layout)
     ZR_LAYOUT* running = new ZR_LAYOUT;
     running->pGame = this;
     running->pLayout = layout;
-    running->FindPlayArea();
+    Hooks.FindPlayArea ? Hooks.FindPlayArea(*running) : running->FindPlayArea();
     Layouts.Add(running);
     return running;
 }

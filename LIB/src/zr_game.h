@@ -114,6 +114,14 @@ public:
         std::function<void(ZR_OBJECT&)> DrawObject;                 // ZR_OBJECT::DrawTree
         std::function<void(ZR_OBJECT&)> DrawHitAreas;               // ZR_OBJECT::DrawHitAreas
         std::function<void(ZR_SCROLL&)> DrawScroll;                 // ZR_SCROLL::Draw
+        std::function<void(ZR_LAYOUT&)> FindPlayArea;               // ZR_LAYOUT::FindPlayArea
+        std::function<void(ZR_LAYOUT&)> SetLayoutInput;             // ZR_LAYOUT::SetInput
+        std::function<void(ZR_PLAYER&)> StartPlayerStage;           // ZR_PLAYER::StartStage
+        std::function<void(ZR_PLAYER&)> SavePlayerLife;             // ZR_PLAYER::SaveLife
+        std::function<int32_t(ZR_GAME&, int32_t)> EnterHighScore;   // EnterHighScore
+        std::function<void(ZR_GAME&)> SaveScores;                   // ZR_SCORETABLE::Save
+        std::function<bool(ZR_GAME&, int32_t, int32_t&)> LoadReplay;  // ZR_REPLAY::Load (slot, ship)
+        std::function<void(ZR_LAYOUT&, int32_t)> BeginNameEntry;    // ZR_LAYOUT::BeginNameEntry
     } Hooks;
 
     ZR_GAME();
@@ -191,7 +199,40 @@ private:
     void UpdateDanmaku();
     bool UpdateObjects();
     void CheckPauseButton();
+
+    // The scenes (zr_scene.cpp).
+    int32_t SceneBoot();
+    int32_t SceneTitle();
+    int32_t SceneReplaySelect();
+    int32_t SceneNameEntry();
+    int32_t ScenePlayerSelect();
+    int32_t SceneOpening();
+    int32_t SceneStages();
+    int32_t SceneEnding();
+    int32_t SceneTestPlay();
+    bool StageRanOut() const;
+    void EndPlay();
+    void QueueTestPlace(bool group);
+
+    // Stage helpers (zr_stage.cpp).
+    APPEAR* QueueRecord(ZD_STAGE_PLACE* place);
+    void SpawnSingle(APPEAR* record);
+    bool SpawnGroup(APPEAR* record);  // false once the record is gone
 };
+
+// The stage in which objects, groups and bullet patterns are tested: the project's DEFSTAGE, else
+// its first stage definition, else null.
+ZD_STAGE* FindTestStage(const ZD_PROJECT* project);
+
+// Removes the null slots of a runtime list, keeping the order of the rest.
+template <class T>
+void RemoveNullSlots(ZD_ALIST<T*>& list)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.Count; i++)
+        if (list[i]) list[kept++] = list[i];
+    list.Count = kept;
+}
 
 // The running game, made by game start and deleted at shutdown.
 extern ZR_GAME* pGame;
