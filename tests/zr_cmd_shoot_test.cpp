@@ -22,22 +22,6 @@ namespace {
 
 using P = ZR_SCRIPT_PROBE;
 
-// A cell that holds its thread for ever and does nothing: where a thread is parked.
-RIG_CELL Park()
-{
-    return RIG_CELL{CMD_STOP_MOTION, {}, 9};
-}
-
-// Entry 0 at the top of column 0, the cells below it in order, then a parked thread.
-std::vector<RIG_PLACED> Column(const std::vector<RIG_CELL>& cells)
-{
-    std::vector<RIG_PLACED> placed{{0, 0, RIG_CELL{CMD_ENTRY, {{0, 0}}}}};
-    int32_t row = 1;
-    for (const RIG_CELL& c : cells) placed.push_back({0, row++, c});
-    placed.push_back({0, row, Park()});
-    return placed;
-}
-
 // The same column on sheet n for thread n, added to a script the rig made.
 void AddThread(ZD_SCRIPT* script, int32_t n, const std::vector<RIG_CELL>& cells)
 {

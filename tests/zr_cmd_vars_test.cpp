@@ -18,22 +18,22 @@
 namespace {
 
 // Holds its thread for ever and does nothing.
-RIG_CELL Park()
+RIG_CELL ParkOnWait()
 {
     return RIG_CELL{CMD_WAIT, {}, 1};
 }
 
 // Entry 0 at the top of column 0, the cells below it in order, then a parked thread; column 1
 // holds a parked thread beside every cell, where a branch lands.
-std::vector<RIG_PLACED> Column(const std::vector<RIG_CELL>& cells)
+std::vector<RIG_PLACED> BranchColumn(const std::vector<RIG_CELL>& cells)
 {
     std::vector<RIG_PLACED> placed{{0, 0, RIG_CELL{CMD_ENTRY, {{0, 0}}}}};
     int32_t row = 1;
     for (const RIG_CELL& c : cells) {
-        placed.push_back({1, row, Park()});
+        placed.push_back({1, row, ParkOnWait()});
         placed.push_back({0, row++, c});
     }
-    placed.push_back({0, row, Park()});
+    placed.push_back({0, row, ParkOnWait()});
     return placed;
 }
 
@@ -45,7 +45,7 @@ ZR_SCRIPT::THREAD& Thread0(ZR_OBJECT* o)
 // An object that runs one command below its entry cell.
 ZR_OBJECT* RunsOne(SCRIPT_RIG& rig, const RIG_CELL& cell, bool ship = false)
 {
-    ZR_OBJECT* o = rig.Scripted(rig.Script(Column({cell})), 0, 0);
+    ZR_OBJECT* o = rig.Scripted(rig.Script(BranchColumn({cell})), 0, 0);
     if (ship) {
         ZR_PLAYER* p = new ZR_PLAYER;
         p->pGame = &rig.Game;
@@ -623,7 +623,7 @@ TEST(CmdWaitChildren, TimeOutStartsAnewOnEveryEntering)
         {1, 2, RIG_CELL{CMD_WAIT_CHILDREN, {{0, 3}, {4, 1}}}},
         {1, 3, RIG_CELL{CMD_CALC, {{0, 0}, {3, 0}, {5, 0}, {6, 1}, {7, 1}}}},
         {1, 4, RIG_CELL{CMD_GOTO, {{0, 1}}}},
-        {2, 2, Park()},
+        {2, 2, ParkOnWait()},
     };
     ZR_OBJECT* o = rig.Scripted(rig.Script(cells), 0, 0);
     ZR_OBJECT* child = rig.Object(0, 0);
