@@ -279,12 +279,26 @@ void ZR_GAME::UpdateDanmaku()
     RemoveNulls(Danmaku);
 }
 
+// A field of bullets is far larger than the caches and each object is reached through its
+// pointer: ask ahead for the objects (and their scripts) the pass will reach soon.
+void ZR_GAME::Prefetch(int32_t i) const
+{
+    constexpr int32_t OBJECT_AHEAD = 8, SCRIPT_AHEAD = 4;
+    if (i + OBJECT_AHEAD < LiveObjects.Count)
+        if (const char* p = reinterpret_cast<const char*>(LiveObjects[i + OBJECT_AHEAD]))
+            for (size_t line = 0; line < sizeof(ZR_OBJECT); line += 64) __builtin_prefetch(p + line);
+    if (i + SCRIPT_AHEAD < LiveObjects.Count)
+        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]; o && o->pScript)
+            for (size_t line = 0; line < 512; line += 64) __builtin_prefetch(reinterpret_cast<const char*>(o->pScript) + line);
+}
+
 // The object pass; whether an object that stops time was updated.
 bool ZR_GAME::UpdateObjects()
 {
     bool timeStop = false;
     // The count is read anew each time: objects made during the pass are updated in it.
     for (int32_t i = 0; i < LiveObjects.Count; i++) {
+        Prefetch(i);
         ZR_OBJECT* o = LiveObjects[i];
         if (!o) continue;
         if (!(Hooks.UpdateObject ? Hooks.UpdateObject(*o) : o->Update())) continue;

@@ -200,6 +200,7 @@ private:
     void PanView();
     void UpdateDanmaku();
     bool UpdateObjects();
+    void Prefetch(int32_t i) const;
     void CheckPauseButton();
 };
 
