@@ -24,6 +24,7 @@
 #include "recording_device.h"
 #include "test_archive.h"
 #include "zd_bin.h"
+#include "zd_command.h"
 #include "zd_danmak.h"
 #include "zd_filesys.h"
 #include "zd_font.h"
@@ -358,6 +359,52 @@ TEST_F(SampleGame, ScriptsHoldOnlyRealCommandsAndFindTheirLabels)
             }
         }
     }
+}
+
+TEST_F(SampleGame, ObjectsRunEveryFlowAndMotionCommand)
+{
+    // Cells a thread can reach from its entry: along each cell's OutDir (0 down, 1 right), one column
+    // right of a test (a command named "if ..."), and to the label of a goto; only in the scripts
+    // that object definitions run, and the system script they inherit from.
+    std::unique_ptr<ZD_PROJECT> p = ReadProject(Image);
+    std::set<ZD_SCRIPT*> running;
+    for (ZD_MNG* m : p->Resources)
+        if (auto* o = dynamic_cast<ZD_OBJECT*>(m))
+            for (const ZD_GUID& g : o->SctGuids)
+                if (ZD_SCRIPT* s = g.As<ZD_SCRIPT>()) running.insert(s);
+    running.insert(dynamic_cast<ZD_SCRIPT*>(p->Find(GUID_SYSTEMSCRIPT)));
+    auto info = [](const ZD_SCRIPT_LOGIC* c) -> const ZD_COMMAND_INFO* {
+        for (const ZD_COMMAND_INFO& i : CommandCatalogue)
+            if (i.Group == c->Group && i.Slot == c->Index) return &i;
+        return nullptr;
+    };
+    std::set<std::pair<int, int>> reached;
+    for (ZD_SCRIPT* s : running) {
+        ASSERT_NE(s, nullptr);
+        for (const ZD_SCRIPT_SHEET* sheet : s->Sheets) {
+            std::vector<std::pair<int32_t, int32_t>> todo;
+            for (int32_t row = 0; row < s->SizeY; row++)
+                for (int32_t column = 0; column < s->SizeX; column++)
+                    if (const ZD_SCRIPT_LOGIC* c = s->GetCell(sheet->Number, column, row); c && c->IsEntry()) todo.push_back({column, row});
+            std::set<std::pair<int32_t, int32_t>> seen;
+            while (!todo.empty()) {
+                auto [column, row] = todo.back();
+                todo.pop_back();
+                const ZD_SCRIPT_LOGIC* c = s->GetCell(sheet->Number, column, row);
+                if (!c || !seen.insert({column, row}).second) continue;
+                reached.insert({c->Group, c->Index});
+                if (c->OutDir == 0 || (c->Group == 0 && c->Index == 0)) todo.push_back({column, row + 1});
+                if (c->OutDir == 1) todo.push_back({column + 1, row});
+                const ZD_COMMAND_INFO* i = info(c);
+                if (i && std::string(i->Name).rfind("if ", 0) == 0) todo.push_back({column + 1, row});
+                int32_t labelColumn = 0, labelRow = 0;
+                if (c->Group == 2 && c->Index == 0 && s->FindJumpTarget(sheet->Number, c->Param[0], labelColumn, labelRow))
+                    todo.push_back({labelColumn, labelRow});
+            }
+        }
+    }
+    for (const ZD_COMMAND_INFO& i : CommandCatalogue)
+        if (i.Group <= 4) EXPECT_TRUE(reached.count({i.Group, i.Slot})) << "no running script reaches \"" << i.Name << "\"";
 }
 
 TEST_F(SampleGame, ObjectsSpritesAndMapsAgreeWithTheirImages)

@@ -59,6 +59,23 @@ TEST(ZdAlist, StartsWith256SlotsAndGrowsBy256KeepingElements)
     EXPECT_EQ(list.Capacity, 768);
 }
 
+TEST(ZdAlist, ReserveTakesExactlyTheRoomAskedAndNeverShrinks)
+{
+    ZD_ALIST<int32_t> list{0};
+    list.Reserve(3);
+    EXPECT_EQ(list.Capacity, 3);
+    for (int32_t i = 0; i < 3; i++) list.Add(i + 10);
+    EXPECT_EQ(list.Capacity, 3);
+    list.Reserve(1);  // less than it has: nothing changes
+    EXPECT_EQ(list.Capacity, 3);
+    list.Reserve(5);
+    EXPECT_EQ(list.Capacity, 5);
+    ASSERT_EQ(list.Count, 3);
+    for (int32_t i = 0; i < 3; i++) EXPECT_EQ(list[i], i + 10);
+    list.Add(1), list.Add(2), list.Add(3);  // the sixth grows by the usual step
+    EXPECT_EQ(list.Capacity, 5 + 256);
+}
+
 TEST(ZdAlist, AddOfItsOwnElementWhileGrowing)
 {
     // The element passed by reference lives in the storage that the growth reallocates.

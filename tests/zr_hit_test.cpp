@@ -168,14 +168,14 @@ TEST(HitArea, EmptyListLeavesTheFarBoxAndAreaStorageComesWhenNeeded)
     for (int32_t i = 0; i < 300; i++) list.Add(ZD_RECTF{static_cast<float>(i), 0.0f, 1.0f, 1.0f});
     area.BuildFromRects(list, 0.0f, 0.0f, 65536, 0);
     EXPECT_EQ(area.Rects.Count, 300);
-    EXPECT_EQ(area.Rects.Capacity, 512);
+    EXPECT_EQ(area.Rects.Capacity, 300);  // exactly the pattern's rectangles
     ExpectRect(area.Box, {0, 0, 300, 1}, 0.0f, "300");
 
     // A smaller rebuild empties the list and keeps its room.
     list.Count = 2;
     area.BuildFromRects(list, 0.0f, 0.0f, 65536, 0);
     EXPECT_EQ(area.Rects.Count, 2);
-    EXPECT_EQ(area.Rects.Capacity, 512);
+    EXPECT_EQ(area.Rects.Capacity, 300);
     ExpectRect(area.Box, {0, 0, 2, 1}, 0.0f, "2");
 }
 

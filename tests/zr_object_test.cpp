@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <typeinfo>
 #include <vector>
 
@@ -361,6 +363,152 @@ TEST_F(ObjectTest, DestroyingAnObjectCutsEveryPointerLinkToIt)
     EXPECT_EQ(bullet->pFirer, nullptr);
     EXPECT_EQ(Game->pFocus, nullptr);
     EXPECT_EQ(Game->FindPlayerByShip(ship), nullptr);
+}
+
+// Tells its number to a log when its object's destructor frees the mesh effects, which it does
+// after the object's children are gone: the log is the order in which destructions finish.
+class RECORDEFF : public ZR_OBJECT_EFF {
+public:
+    RECORDEFF(std::vector<int>* log, int id) : Log(log), Id(id) {}
+    ~RECORDEFF() override { Log->push_back(Id); }
+    std::vector<int>* Log;
+    int Id;
+};
+
+// The destruction rules written out plainly, every search a walk over the whole list.
+struct TEARDOWNMODEL {
+    std::vector<int32_t> Serial, Parent;
+    std::vector<int> Firer;  // id or -1
+    std::vector<int> Live;   // ids; -1 a freed slot
+    std::vector<int> Queue;
+    std::vector<int> Log;
+
+    void Destroy(int id)
+    {
+        for (int j : Live)
+            if (j >= 0 && Firer[j] == id) Firer[j] = -1;
+        if (Serial[id] != 0)
+            for (size_t i = 0; i < Live.size(); i++) {
+                int o = Live[i];
+                if (o < 0 || Parent[o] != Serial[id]) continue;
+                Live[i] = -1;
+                for (int& q : Queue)
+                    if (q == o) q = -1;
+                Destroy(o);
+            }
+        Log.push_back(id);
+    }
+    void FreeQueue()
+    {
+        for (size_t i = 0; i < Queue.size(); i++) {
+            int o = Queue[i];
+            if (o < 0) continue;
+            Queue[i] = -1;
+            for (int& l : Live)
+                if (l == o) {
+                    l = -1;
+                    break;
+                }
+            Destroy(o);
+        }
+        std::vector<int> kept;
+        for (int l : Live)
+            if (l >= 0) kept.push_back(l);
+        Live = kept;
+        Queue.clear();
+    }
+    void Clear()
+    {
+        for (int& l : Live) {
+            int o = l;
+            if (o < 0) continue;
+            l = -1;
+            Destroy(o);
+        }
+        Live.clear();
+    }
+};
+
+TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
+{
+    // Random families: parents before and after their children, cycles, objects naming
+    // themselves or a missing serial, shared serials, bullets naming a firer, queues in any order.
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; round++) {
+        Game = std::make_unique<ZR_GAME>();
+        Game->NextSerial = 1;
+        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        TEARDOWNMODEL model;
+        std::vector<int> log;
+        int n = 1 + static_cast<int>(random() % 40);
+        std::vector<ZR_OBJECT*> objects;
+        for (int id = 0; id < n; id++) {
+            ZR_OBJECT* o = Game->NewObject();
+            o->MeshEffects.Add(new RECORDEFF(&log, id));
+            if (random() % 8 == 0) o->Serial = 1 + static_cast<int32_t>(random() % n);
+            objects.push_back(o);
+        }
+        for (int id = 0; id < n; id++) {
+            ZR_OBJECT* o = objects[id];
+            switch (random() % 4) {
+            case 0: o->ParentSerial = 0; break;
+            case 1: o->ParentSerial = n + 5; break;
+            default: o->ParentSerial = objects[random() % n]->Serial; break;
+            }
+            int firer = random() % 3 == 0 ? static_cast<int>(random() % n) : -1;
+            o->pFirer = firer >= 0 ? objects[firer] : nullptr;
+            model.Serial.push_back(o->Serial);
+            model.Parent.push_back(o->ParentSerial);
+            model.Firer.push_back(firer);
+            model.Live.push_back(id);
+        }
+        int queued = static_cast<int>(random() % (n + 1));
+        for (int k = 0; k < queued; k++) {
+            int id = static_cast<int>(random() % n);
+            if (objects[id]->DeleteQueued) continue;
+            Game->DeleteObject(objects[id]);
+            model.Queue.push_back(id);
+        }
+
+        Game->Update();
+        model.FreeQueue();
+        ASSERT_EQ(log, model.Log) << "round " << round;
+        std::vector<int> live;
+        for (ZR_OBJECT* o : Game->LiveObjects) {
+            int id = static_cast<int>(std::find(objects.begin(), objects.end(), o) - objects.begin());
+            live.push_back(id);
+            int firer = o->pFirer ? static_cast<int>(std::find(objects.begin(), objects.end(), o->pFirer) - objects.begin()) : -1;
+            EXPECT_EQ(firer, model.Firer[id]) << "round " << round << " object " << id;
+        }
+        ASSERT_EQ(live, model.Live) << "round " << round;
+
+        // Then the game's own teardown frees the rest.
+        log.clear();
+        model.Log.clear();
+        Game.reset();
+        model.Clear();
+        ASSERT_EQ(log, model.Log) << "round " << round;
+    }
+}
+
+TEST_F(ObjectTest, DestructionHeedsParentsNamedBetweenTwoDestructions)
+{
+    // A child named after one destruction and before the next is still found by the next.
+    ZR_OBJECT* first = Game->NewObject();
+    ZR_OBJECT* parent = Game->NewObject();
+    ZR_OBJECT* late = Game->NewObject();
+    Game->DeleteChildren(first->Serial);
+    late->ParentSerial = parent->Serial;
+    Game->DeleteChildren(parent->Serial);
+    EXPECT_EQ(Game->LiveObjects[2], nullptr);
+    Game->Update();  // takes out the freed slot
+    EXPECT_EQ(Live(), (std::vector<int32_t>{first->Serial, parent->Serial}));
+
+    ZR_OBJECT* bullet = Game->NewObject();
+    Game->UnlinkObject(first);
+    bullet->pFirer = parent;
+    Game->UnlinkObject(parent);
+    EXPECT_EQ(bullet->pFirer, nullptr);
 }
 
 TEST_F(ObjectTest, SetAttribTakesTheBitModulo32AndBit14MovesTheFocus)

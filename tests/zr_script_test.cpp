@@ -216,6 +216,35 @@ TEST(ScriptSetup, ThreadZeroStartsAtEntryZeroAndEveryOtherFieldIsCleared)
     EXPECT_EQ(b.Frame(), "5e 5r");
 }
 
+TEST(ScriptSetup, ThreadsAboveZeroReadIdleUntilOneIsStarted)
+{
+    // A thread started before a frame runs in it, after thread 0, once it has taken its storage.
+    auto script = MakeScript(9, 9, {{0, 0, 0, Entry(0)}, {0, 0, 1, Probe(1, 2)}, {5, 0, 0, Entry(5)}, {5, 0, 1, Probe(2, 2)}});
+    TEST_SCRIPT s;
+    s.Setup(FakeGame, FakeOwner, script.get());
+    const ZR_SCRIPT& view = s;
+    EXPECT_FALSE(s.Threads.HasMore());
+    int active = 0;
+    for (const ZR_SCRIPT::THREAD& t : view.Threads) active += t.Active;
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(view.Threads[9].Column | view.Threads[9].Row | view.Threads[9].Phase, 0);
+    EXPECT_FALSE(s.Threads.HasMore());  // reading left them without storage
+
+    s.StartThread(5, false);
+    ASSERT_TRUE(s.Threads.HasMore());
+    EXPECT_EQ(s.Threads[5].Active, 1);
+    EXPECT_EQ(s.Threads[5].Row, 0);
+    EXPECT_EQ(&s.Threads[5], s.ThreadAt(5));
+    EXPECT_EQ(s.Frame(), "1e 1r 2e 2r");
+
+    // A new setup clears them all and keeps thread 0 alone running.
+    s.Setup(FakeGame, FakeOwner, script.get());
+    active = 0;
+    for (const ZR_SCRIPT::THREAD& t : view.Threads) active += t.Active;
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(s.Threads[5].Phase | s.Threads[5].Row, 0);
+}
+
 TEST(ScriptSetup, MissingPointersRunNothing)
 {
     auto script = MakeScript(9, 9, {{0, 0, 0, Probe(1, 2)}});

@@ -48,6 +48,16 @@ public:
         pItems[Count++] = copy;
     }
 
+    // Room for at least capacity elements, taken exactly: for many small lists whose size is known.
+    void Reserve(int32_t capacity)
+    {
+        if (capacity <= Capacity) return;
+        T* p = static_cast<T*>(std::realloc(pItems, sizeof(T) * static_cast<size_t>(capacity)));
+        if (!p) throw std::bad_alloc();
+        pItems = p;
+        Capacity = capacity;
+    }
+
     void InsertAt(int32_t index, const T& item)
     {
         if (index >= Count) {

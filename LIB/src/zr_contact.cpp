@@ -58,6 +58,18 @@ void SpawnDeathObject(ZR_GAME* game, const ZR_OBJECT* o)
     death->World = death->Local;
 }
 
+// Asks ahead for what an attacker's test reads: a field of bullets is far larger than the caches.
+void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
+{
+    constexpr int32_t AHEAD = 24;
+    if (i + AHEAD < list.Count)
+        if (const ZR_OBJECT* o = list[i + AHEAD]) {
+            __builtin_prefetch(&o->Attrib);
+            __builtin_prefetch(&o->HitMask);
+            __builtin_prefetch(&o->AttackArea);
+        }
+}
+
 bool CanStrike(const ZR_OBJECT* a, const ZR_OBJECT* t)
 {
     return (a->HitMask & t->KindBits) != 0 && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
@@ -84,6 +96,7 @@ void ZR_GAME::Collide()
         }
     }
     for (int32_t i = 0; i < attackers; i++) {
+        PrefetchAttacker(Attackers, i);
         ZR_OBJECT* a = Attackers[i];
         if (!a) continue;
         const std::vector<int32_t>* lists[32];
@@ -119,6 +132,7 @@ void ZR_GAME::Collide()
     // Graze pass, for the first two players only.
     const int32_t grazers = Attackers.Count;
     for (int32_t i = 0; i < grazers; i++) {
+        PrefetchAttacker(Attackers, i);
         ZR_OBJECT* a = Attackers[i];
         if (!a) continue;
         for (int32_t p = 0; p < 2; p++) {

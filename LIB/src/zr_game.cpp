@@ -21,6 +21,126 @@
 
 ZR_GAME* pGame = nullptr;
 
+namespace {
+
+// Keys (never 0) to chains of list slots kept in ascending order, by open addressing.
+struct KEYCHAINS {
+    std::vector<uint64_t> Keys;  // 0: free entry
+    std::vector<int32_t> Head;
+    std::vector<int32_t> Tail;
+    std::vector<int32_t> Extra;
+    uint64_t Mask = 0;
+    int32_t Shift = 64;
+    bool Empty = true;
+
+    void Reset(int32_t expected)
+    {
+        uint64_t capacity = 16;
+        int32_t bits = 4;
+        while (capacity < uint64_t(expected) * 2) capacity <<= 1, bits++;
+        Keys.assign(capacity, 0);
+        Head.assign(capacity, -1);
+        Tail.assign(capacity, -1);
+        Extra.assign(capacity, -1);
+        Mask = capacity - 1;
+        Shift = 64 - bits;
+        Empty = true;
+    }
+    uint64_t Home(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> Shift; }
+    int32_t Find(uint64_t key) const
+    {
+        if (Empty || key == 0) return -1;
+        for (uint64_t e = Home(key);; e = (e + 1) & Mask) {
+            if (Keys[e] == key) return static_cast<int32_t>(e);
+            if (Keys[e] == 0) return -1;
+        }
+    }
+    // Appends item to the key's chain, whose links are in next.
+    int32_t Append(uint64_t key, int32_t item, std::vector<int32_t>& next)
+    {
+        uint64_t e = Home(key);
+        while (Keys[e] != 0 && Keys[e] != key) e = (e + 1) & Mask;
+        next[item] = -1;
+        if (Keys[e] == 0) {
+            Keys[e] = key;
+            Head[e] = item;
+        } else {
+            next[Tail[e]] = item;
+        }
+        Tail[e] = item;
+        Empty = false;
+        return static_cast<int32_t>(e);
+    }
+    int32_t First(uint64_t key) const
+    {
+        int32_t e = Find(key);
+        return e < 0 ? -1 : Head[e];
+    }
+};
+
+uint64_t SerialKey(int32_t serial)
+{
+    return static_cast<uint32_t>(serial);
+}
+uint64_t PointerKey(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+}  // namespace
+
+struct ZR_GAME::OBJECTINDEX {
+    bool Valid = false;
+    ZR_OBJECT** pLive = nullptr;
+    int32_t LiveCount = 0;
+    ZR_OBJECT** pQueue = nullptr;
+    int32_t QueueCount = 0;
+    KEYCHAINS Children;  // parent serial: slots of LiveObjects
+    KEYCHAINS Fired;     // firer: slots of LiveObjects
+    KEYCHAINS Queued;    // object: slots of DeleteQueue; Extra: its first slot of LiveObjects
+    std::vector<int32_t> NextChild;
+    std::vector<int32_t> NextFired;
+    std::vector<int32_t> NextQueued;
+};
+
+ZR_GAME::OBJECTINDEX& ZR_GAME::ObjectIndex()
+{
+    if (!pIndex) pIndex = std::make_unique<OBJECTINDEX>();
+    OBJECTINDEX& x = *pIndex;
+    if (x.Valid && x.pLive == LiveObjects.pItems && x.LiveCount == LiveObjects.Count && x.pQueue == DeleteQueue.pItems &&
+        x.QueueCount == DeleteQueue.Count)
+        return x;
+    x.Valid = true;
+    x.pLive = LiveObjects.pItems;
+    x.LiveCount = LiveObjects.Count;
+    x.pQueue = DeleteQueue.pItems;
+    x.QueueCount = DeleteQueue.Count;
+
+    x.Queued.Reset(DeleteQueue.Count);
+    x.NextQueued.resize(DeleteQueue.Count);
+    for (int32_t k = 0; k < DeleteQueue.Count; k++)
+        if (DeleteQueue[k]) x.Queued.Append(PointerKey(DeleteQueue[k]), k, x.NextQueued);
+
+    x.Children.Reset(LiveObjects.Count);
+    x.Fired.Reset(LiveObjects.Count);
+    x.NextChild.resize(LiveObjects.Count);
+    x.NextFired.resize(LiveObjects.Count);
+    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+        const ZR_OBJECT* o = LiveObjects[i];
+        if (!o) continue;
+        if (o->ParentSerial != 0) x.Children.Append(SerialKey(o->ParentSerial), i, x.NextChild);
+        if (o->pFirer) x.Fired.Append(PointerKey(o->pFirer), i, x.NextFired);
+        int32_t e = x.Queued.Find(PointerKey(o));
+        if (e >= 0 && x.Queued.Extra[e] < 0) x.Queued.Extra[e] = i;
+    }
+    return x;
+}
+
+void ZR_GAME::DropObjectIndex()
+{
+    if (pIndex) pIndex->Valid = false;
+}
+
 void LoadResourceNow(ZD_MNG* resource)
 {
     if (!resource) return;
@@ -46,6 +166,7 @@ ZR_GAME::~ZR_GAME()
 void ZR_GAME::Update()
 {
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
+    DropObjectIndex();
     if (Paused) {
         Hooks.Pause ? Hooks.Pause(*this) : UpdatePause();
         return;
@@ -99,18 +220,18 @@ void ZR_GAME::ReadInput()
 
 void ZR_GAME::FreeDeleteQueue()
 {
+    OBJECTINDEX* x = DeleteQueue.Count > 0 ? &ObjectIndex() : nullptr;
     for (int32_t i = 0; i < DeleteQueue.Count; i++) {
         ZR_OBJECT* object = DeleteQueue[i];
         if (!object) continue;
         DeleteQueue[i] = nullptr;
         // Nulled rather than shifted out: the one compaction below keeps the same order.
-        for (int32_t k = 0; k < LiveObjects.Count; k++)
-            if (LiveObjects[k] == object) {
-                LiveObjects[k] = nullptr;
-                break;
-            }
+        int32_t e = x->Queued.Find(PointerKey(object));
+        int32_t slot = e >= 0 ? x->Queued.Extra[e] : -1;
+        if (slot >= 0 && LiveObjects[slot] == object) LiveObjects[slot] = nullptr;
         delete object;
     }
+    DropObjectIndex();
     RemoveNullSlots(LiveObjects);
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;
@@ -151,12 +272,26 @@ void ZR_GAME::UpdateDanmaku()
     RemoveNullSlots(Danmaku);
 }
 
+// A field of bullets is far larger than the caches and each object is reached through its
+// pointer: ask ahead for the objects (and their scripts) the pass will reach soon.
+void ZR_GAME::Prefetch(int32_t i) const
+{
+    constexpr int32_t OBJECT_AHEAD = 8, SCRIPT_AHEAD = 4;
+    if (i + OBJECT_AHEAD < LiveObjects.Count)
+        if (const char* p = reinterpret_cast<const char*>(LiveObjects[i + OBJECT_AHEAD]))
+            for (size_t line = 0; line < sizeof(ZR_OBJECT); line += 64) __builtin_prefetch(p + line);
+    if (i + SCRIPT_AHEAD < LiveObjects.Count)
+        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]; o && o->pScript)
+            for (size_t line = 0; line < 512; line += 64) __builtin_prefetch(reinterpret_cast<const char*>(o->pScript) + line);
+}
+
 // The object pass; whether an object that stops time was updated.
 bool ZR_GAME::UpdateObjects()
 {
     bool timeStop = false;
     // The count is read anew each time: objects made during the pass are updated in it.
     for (int32_t i = 0; i < LiveObjects.Count; i++) {
+        Prefetch(i);
         ZR_OBJECT* o = LiveObjects[i];
         if (!o) continue;
         if (!(Hooks.UpdateObject ? Hooks.UpdateObject(*o) : o->Update())) continue;
@@ -284,6 +419,7 @@ ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
 void ZR_GAME::DeleteObject(ZR_OBJECT* object)
 {
     if (!object || object->DeleteQueued) return;
+    DropObjectIndex();
     DeleteQueue.Add(object);
     object->DeleteQueued = true;
 }
@@ -293,14 +429,32 @@ void ZR_GAME::DeleteChildren(int32_t serial)
     // Objects without a parent carry serial 0; they are nobody's children.
     if (serial == 0) return;
     // Slots are nulled, never removed, so the walk stays valid while the destructors recurse.
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+    // The chain lists every slot whose object named this parent, in list order; a slot already
+    // freed by a deeper destructor is passed over.
+    OBJECTINDEX& x = ObjectIndex();
+    for (int32_t i = x.Children.First(SerialKey(serial)); i >= 0; i = x.NextChild[i]) {
         ZR_OBJECT* o = LiveObjects[i];
         if (!o || o->ParentSerial != serial) continue;
         LiveObjects[i] = nullptr;
-        for (int32_t k = 0; k < DeleteQueue.Count; k++)
+        for (int32_t k = x.Queued.First(PointerKey(o)); k >= 0; k = x.NextQueued[k])
             if (DeleteQueue[k] == o) DeleteQueue[k] = nullptr;
         delete o;
     }
+    if (Destroying == 0) DropObjectIndex();
+}
+
+void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
+{
+    for (ZR_PLAYER* p : Players) {
+        if (p->pShip == object) p->pShip = nullptr;
+        for (ZR_PLAYER_OPTION& option : p->Options)
+            if (option.pObject == object) option.pObject = nullptr;
+    }
+    // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
+    OBJECTINDEX& x = ObjectIndex();
+    for (int32_t i = x.Fired.First(PointerKey(object)); i >= 0; i = x.NextFired[i])
+        if (ZR_OBJECT* o = LiveObjects[i]; o && o->pFirer == object) o->pFirer = nullptr;
+    if (Destroying == 0) DropObjectIndex();
 }
 
 void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)

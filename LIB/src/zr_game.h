@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "zd_list.h"
@@ -189,6 +190,18 @@ public:
     int32_t EnterHighScore(int32_t stage);
 
 private:
+    friend class ZR_OBJECT;
+    // Who names whom among the live objects: children by parent serial, bullets by firer, the
+    // queued objects' slots. Taken in one pass when a destruction first needs it, so freeing k of
+    // n objects costs n + k, not k times n. It holds while only destructors run: a new object, a
+    // queued deletion, a new frame, a changed live list or queue, or a destruction started from
+    // outside an object's destructor drops it.
+    struct OBJECTINDEX;
+    std::unique_ptr<OBJECTINDEX> pIndex;
+    int32_t Destroying = 0;  // object destructors under way
+    OBJECTINDEX& ObjectIndex();
+    void DropObjectIndex();
+
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
     std::vector<int32_t> TargetsByKind[32];
 
@@ -198,6 +211,7 @@ private:
     void PanView();
     void UpdateDanmaku();
     bool UpdateObjects();
+    void Prefetch(int32_t i) const;
     void CheckPauseButton();
 
     // The scenes (zr_scene.cpp).

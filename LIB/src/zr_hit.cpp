@@ -60,6 +60,8 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
 {
     EXTENT e;
     Rects.Count = 0;
+    // Exactly the pattern's rectangles: a field of bullets holds two areas each.
+    Rects.Reserve(list.Count);
     if (zoom == 65536 && angle == 0) {
         for (const ZD_RECTF& r : list) {
             // Kept: out to the centre and back, which rounds as recorded plays expect.
@@ -90,6 +92,7 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
 void ZR_HITAREA::BuildSquare(float half, float x, float y, int32_t, int32_t)
 {
     Rects.Count = 0;
+    Rects.Reserve(1);
     ZD_RECTF square{x - half, y - half, 2.0f * half, 2.0f * half};
     Rects.Add(square);
     Box = square;

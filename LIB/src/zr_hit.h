@@ -9,7 +9,7 @@
 class ZR_HITAREA {
 public:
     ZD_RECTF Box;
-    // No storage until a build appends; then it grows by 256 rectangles and is reused frame to frame.
+    // No storage until a build; then room for the pattern's rectangles, reused frame to frame.
     ZD_ALIST<ZD_RECTF> Rects{0};
 
     // The rectangles of a sprite pattern placed at (x, y): their centres turned by the angle

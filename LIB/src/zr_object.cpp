@@ -52,6 +52,8 @@ ZR_OBJECT::ZR_OBJECT()
 
 ZR_OBJECT::~ZR_OBJECT()
 {
+    ZR_GAME* game = pGame;
+    if (game) game->Destroying++;
     if (pGame) pGame->SetFocusObject(this, false);
     if (pPlayer) pPlayer->ForgetObject(this);
     if (pGame) pGame->UnlinkObject(this);
@@ -64,6 +66,7 @@ ZR_OBJECT::~ZR_OBJECT()
     pScript = nullptr;
     delete pChain;
     pChain = nullptr;
+    if (game) game->Destroying--;
 }
 
 void ZR_OBJECT::SetAttrib(int32_t n, bool on)
@@ -148,6 +151,7 @@ ZR_OBJECT* ZR_GAME::NewObject()
     ZR_OBJECT* o = new ZR_OBJECT;
     o->pGame = this;
     o->pDef = nullptr;
+    DropObjectIndex();
     o->Serial = NextSerial;
     NextSerial = WrapAdd(NextSerial, 1);
     LiveObjects.Add(o);
@@ -240,16 +244,4 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     }
     if (def->Kind == KIND_NOHIT) o->PriorityId = 7;
     return o;
-}
-
-void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
-{
-    for (ZR_PLAYER* p : Players) {
-        if (p->pShip == object) p->pShip = nullptr;
-        for (ZR_PLAYER_OPTION& option : p->Options)
-            if (option.pObject == object) option.pObject = nullptr;
-    }
-    // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
-    for (ZR_OBJECT* o : LiveObjects)
-        if (o && o->pFirer == object) o->pFirer = nullptr;
 }

@@ -39,7 +39,7 @@ void ZR_SCRIPT::Setup(ZR_GAME* game, ZR_OBJECT* owner, ZD_SCRIPT* script)
     pGame = game;
     pOwner = owner;
     pScript = script;
-    for (THREAD& t : Threads) t = THREAD{};
+    Threads.Reset();
     StartThread(0, false);
 }
 
@@ -85,7 +85,8 @@ bool ZR_SCRIPT::Update()
     if (!pOwner || !pGame || !pScript) return false;
     for (int32_t i = 0; i < THREADS; i++) {
         // Read at the moment the thread is reached: a lower thread may just have started or
-        // stopped it.
+        // stopped it, and so given threads 1 to 15 their storage.
+        if (i > 0 && !Threads.HasMore()) break;
         if (!Threads[i].Active) continue;
         switch (RunThread(i)) {
         case TURN_END_UPDATE: return true;

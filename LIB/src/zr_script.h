@@ -52,6 +52,58 @@ public:
         int32_t Timeout = 0;
     };
 
+    // The sixteen threads. Most objects only ever run thread 0, so threads 1 to 15 take their
+    // storage when one of them is first reached for change; until then they read as idle.
+    class THREADLIST {
+    public:
+        THREAD& operator[](int32_t n) { return n == 0 ? First : More()[n - 1]; }
+        const THREAD& operator[](int32_t n) const { return n == 0 ? First : pMore ? pMore[n - 1] : Idle(); }
+        // Whether threads 1 to 15 have storage; without it none of them can be active.
+        bool HasMore() const { return pMore != nullptr; }
+        // Every thread as constructed, keeping the storage.
+        void Reset()
+        {
+            First = THREAD{};
+            if (pMore)
+                for (int32_t i = 0; i < THREADS - 1; i++) pMore[i] = THREAD{};
+        }
+
+        template <class LIST, class T>
+        class ITERATOR {
+        public:
+            ITERATOR(LIST* list, int32_t n) : pList(list), N(n) {}
+            T& operator*() const { return (*pList)[N]; }
+            ITERATOR& operator++()
+            {
+                N++;
+                return *this;
+            }
+            bool operator!=(const ITERATOR& other) const { return N != other.N; }
+
+        private:
+            LIST* pList;
+            int32_t N;
+        };
+        ITERATOR<THREADLIST, THREAD> begin() { return {this, 0}; }
+        ITERATOR<THREADLIST, THREAD> end() { return {this, THREADS}; }
+        ITERATOR<const THREADLIST, const THREAD> begin() const { return {this, 0}; }
+        ITERATOR<const THREADLIST, const THREAD> end() const { return {this, THREADS}; }
+
+    private:
+        THREAD First;
+        std::unique_ptr<THREAD[]> pMore;
+        THREAD* More()
+        {
+            if (!pMore) pMore = std::make_unique<THREAD[]>(THREADS - 1);
+            return pMore.get();
+        }
+        static const THREAD& Idle()
+        {
+            static const THREAD idle{};
+            return idle;
+        }
+    };
+
     // The selection menu that the menu command starts: the owner's child objects are its items.
     struct MENU {
         bool On = false;
@@ -74,7 +126,7 @@ public:
     typedef std::array<HANDLER, GROUPS * SLOTS> TABLE;
     static const TABLE CommandTable;
 
-    THREAD Threads[THREADS];
+    THREADLIST Threads;
     ZD_SCRIPT* pScript = nullptr;
     ZR_OBJECT* pOwner = nullptr;
     ZR_GAME* pGame = nullptr;

@@ -212,8 +212,8 @@ void GAME_BUILDER::Objects()
     o->EffGauge = 2;
 
     // items, drawn to the ship once it stops firing for a while
-    auto item = [&](const char* name, int anim) {
-        ZD_OBJECT* i = NewObject(name, KIND_ITEM, {AT_HITTABLE}, SprItems, anim, Sc["Item"]);
+    auto item = [&](const char* name, int anim, const char* script = "Item") {
+        ZD_OBJECT* i = NewObject(name, KIND_ITEM, {AT_HITTABLE}, SprItems, anim, Sc[script]);
         i->AspilRange0 = 40;
         i->AspilRange1 = 400;
         i->AspilSpan = 90;
@@ -223,7 +223,7 @@ void GAME_BUILDER::Objects()
     o->Items[0] = {true, 100};
     o->Items[7] = {true, 1};
     o->Items[12] = {true, 1};
-    o = item("Bomb item", -2);
+    o = item("Bomb item", -2, "Fading item");
     o->Items[3] = {true, 1};
     o = item("1UP item", -3);
     o->Items[1] = {true, 1};

@@ -343,6 +343,18 @@ public:
     CELL IfRandom(int percent);
     CELL IfLife(int percent, bool hold);
     CELL NextStage(int stage, bool now);
+    // Branches when placement parameter A (which 0) or B (1) compares to value: 0 equal, 1 not, 2 above, 3 below.
+    CELL IfPlaceParam(int op, int which, int value);
+    // Work slot `slot` of the target (0 the owner, 1 its parent, 2 child slot `child`, 3 its joint
+    // objects) gets value by the operation: 0 set, 1 add, 2 subtract, 3 multiply, 4 divide.
+    CELL Work(int target, int child, int slot, int value, int operation);
+    CELL StopWork(bool all, int slot, bool keepValue);
+    // The object whose item slots apply when the owner is picked up.
+    CELL SetItem(int object);
+    // Branches when button (1 to 8) is held or newly pressed; with hold the thread waits for it.
+    CELL IfButton(bool held, bool hold, int button);
+    // The owner dies as if shot down: thread 11 starts and its death object appears.
+    CELL Destroy();
 
     // group 4: motion
     CELL Velocity(int vx, int vy);
@@ -356,6 +368,13 @@ public:
     CELL Speed(int speed, int frames, bool relative);
     CELL Path(int path);
     CELL StopMotion();
+    // Branches when the target (0 player 0's ship, 1 the parent, 2 child slot `child`) lies, seen
+    // from the owner: 0 above, 1 below, 2 left, 3 right, 4 to 7 the diagonals, 8 nearer than distance.
+    CELL IfPosition(int target, int child, int distance, int test);
+    // Circles the target (as for IfPosition) to the end angle and radius, each absolute or added to
+    // where the owner stands, over the frames; turnOwner turns the owner with its way round.
+    CELL Orbit(int degrees, int radius, bool relativeAngle, bool relativeRadius, int frames, int target, int child,
+               bool turnOwner);
 
     // groups 5 to 7: shooting, children, appearance, sound
     CELL Shoot(const SHOT& s);

@@ -38,7 +38,7 @@ void GAME_BUILDER::Scripts()
     SystemScript = NewScript("System");
     SystemScript->Guid = GUID_SYSTEMSCRIPT;
     for (const char* name : {"Explosion", "Spark", "Graze spark", "Ship", "Option", "Shot", "Laser", "Missile", "Rocket",
-                             "Bomb", "Bullet", "Accelerating bullet", "Item", "Dart", "Zigzag dart", "Wasp", "Wasp mirrored",
+                             "Bomb", "Bullet", "Accelerating bullet", "Item", "Fading item", "Dart", "Zigzag dart", "Wasp", "Wasp mirrored",
                              "Bunker", "Hauler", "Manta", "Boss", "Boss gun", "Popup", "Stage title", "Warning", "Logo",
                              "Blink", "Still", "Rising text", "Select menu", "Select item A", "Select item B"})
         NewScript(name);
@@ -177,13 +177,19 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         k.Spawn(obj("Spark"), 0);
         k.Erase();
     }
-    {  // items pop up, then drift down; picked up they chime and go
-        ZD_SCRIPT* s = sc.at("Item");
+    for (const char* name : {"Item", "Fading item"}) {  // items pop up, then drift down; picked up they chime and go
+        ZD_SCRIPT* s = sc.at(name);
         SHEETW w = entry(s, 0, "MAIN");
         w.Layer(5);
         w.Velocity(0, -150);
         w.Wait(24);
         w.Velocity(0, 70);
+        if (std::string(name) == "Fading item") {
+            // left lying too long, it dims and gives what a power item gives
+            w.Wait(150);
+            w.Colour(true, 0xFF909090u, false, noAdd, 20, 0);
+            w.SetItem(obj("Power item"));
+        }
         w.Stop(0);
         SHEETW p = entry(s, 11, "PICKED");
         p.Sound(se("item"));
@@ -196,6 +202,15 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
     small.Sound = se("enemy_shot");
     {  // darts dive, fire at the ship twice and leave at the bottom; death comes from the system script
         SHEETW w = entry(sc.at("Dart"), 0, "MAIN");
+        w.IfPlaceParam(0, 0, 1);
+        {
+            SHEETW b = w.Branch();  // placed with parameter A 1: it dives, then sweeps round a quarter turn
+            b.Velocity(0, 220);
+            b.Wait(20);
+            b.Turn(1, 3, 220, 30).Wait(1);
+            b.Shoot(small).Wait(0);
+            b.Stop(0);
+        }
         w.Velocity(0, 220);
         w.Wait(28);
         w.Shoot(small).Wait(0);
@@ -203,7 +218,13 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         SHOT three = small;
         three.Count = 3;
         three.Spread = 30;
-        w.Shoot(three).Wait(0);
+        w.IfPosition(0, 0, 0, 1);
+        {
+            SHEETW b = w.Branch();  // the three-way only while the ship is still below
+            b.Shoot(three).Wait(0);
+            b.Goto(7);
+        }
+        w.Label(7);
         w.Stop(0);
     }
     {
@@ -233,6 +254,8 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         needles.Speed = 380;
         needles.Sound = se("enemy_shot");
         w.Shoot(needles).Wait(0);
+        // a sixth of a turn round the ship at the distance it keeps, then away
+        w.Orbit(name == std::string("Wasp") ? 60 : -60, 0, true, true, 40, 0, 0, false).Wait(1);
         w.Velocity(0, -320);
         w.Stop(0);
     }
@@ -260,9 +283,10 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         d.Spawn(obj("Big explosion"), se("explode_big"));
         d.Erase();
     }
-    {  // haulers crawl down spraying fans
+    {  // haulers crawl down spraying fans, and hurry off once they have fired eight
         SHEETW w = entry(sc.at("Hauler"), 0, "MAIN");
         w.Velocity(0, 90);
+        w.StopWork(false, 1, false);  // work slot 1 counts the fans
         w.Loop(0, 12);
         w.Wait(45);
         SHOT fan;
@@ -273,6 +297,14 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         fan.Speed = 200;
         fan.Sound = se("enemy_shot");
         w.Shoot(fan).Wait(0);
+        w.Work(0, 0, 1, 1, 1);
+        w.IfWork(2, 1, 7);  // more than seven
+        {
+            SHEETW b = w.Branch();
+            b.Velocity(0, 160);
+            b.Goto(3);
+        }
+        w.Label(3);
         w.LoopEnd(0);
         w.Stop(0);
         SHEETW d = entry(sc.at("Hauler"), 11, "DESTROYED");
@@ -347,6 +379,7 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
             b.StopShoot();
             b.Colour(false, white, true, 0xFF606060u, 1, 1);
             b.Colour(false, white, true, noAdd, 20, 1);
+            b.Work(3, 0, 2, 1, 0);  // tells the gun on the arm to blow up
             b.Start(3);
             b.Stop(2);
         }
@@ -393,13 +426,23 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         d.NextStage(0, true);  // the stage ends at once: on to the next one
         d.Erase();
     }
-    {  // the gun at the end of the boss's arm
-        SHEETW w = entry(sc.at("Boss gun"), 0, "MAIN");
+    {  // the gun at the end of the boss's arm, which blows up when the boss's second phase begins
+        ZD_SCRIPT* s = sc.at("Boss gun");
+        SHEETW w = entry(s, 0, "MAIN");
+        w.Start(2);
         w.Wait(120);
         w.Label(1);
         w.Danmaku(pattern("Gun burst"), obj("Blue bullet"), se("enemy_shot"), 1);
         w.Wait(40);
         w.Goto(1);
+        SHEETW k = entry(s, 2, "BOSS SIGNAL");
+        k.IfWork(0, 2, 1).P(0, 1);  // waits for the boss's word in work slot 2
+        {
+            SHEETW b = k.Branch();
+            b.Destroy();
+            b.Stop(2);
+        }
+        k.Stop(2);
     }
     {  // texts
         SHEETW p = entry(sc.at("Popup"), 0, "MAIN");
@@ -437,10 +480,21 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         l.Goto(1);
 
         SHEETW b = entry(sc.at("Blink"), 0, "MAIN");
+        b.Start(1);
         b.Label(1);
         b.Colour(true, 0x30FFFFFFu, false, noAdd, 25, 1);
         b.Colour(true, white, false, noAdd, 25, 1);
         b.Goto(1);
+        SHEETW z = entry(sc.at("Blink"), 1, "PRESSED");  // the press of button 1 lights the text up
+        z.IfButton(false, true, 1);
+        {
+            SHEETW f = z.Branch();
+            f.Stop(0);
+            f.Colour(true, white, true, 0xFFFFFFFFu, 1, 1);
+            f.Colour(true, white, true, noAdd, 12, 1);
+            f.Stop(1);
+        }
+        z.Stop(1);
 
         entry(sc.at("Still"), 0, "MAIN").Stop(0);
 

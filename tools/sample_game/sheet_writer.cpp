@@ -111,6 +111,36 @@ CELL SHEETW::NextStage(int stage, bool now)
     return Put(CMD_NEXT_STAGE).P(0, stage).P(2, now);
 }
 
+CELL SHEETW::IfPlaceParam(int op, int which, int value)
+{
+    return Put(CMD_IF_PLACE_PARAM).P(0, op).P(1, which).P(2, value);
+}
+
+CELL SHEETW::Work(int target, int child, int slot, int value, int operation)
+{
+    return Put(CMD_WORK).P(0, target).P(1, child).P(2, slot).P(3, value).P(4, operation);
+}
+
+CELL SHEETW::StopWork(bool all, int slot, bool keepValue)
+{
+    return Put(CMD_STOP_WORK).P(0, all).P(1, slot).P(2, keepValue);
+}
+
+CELL SHEETW::SetItem(int object)
+{
+    return Put(CMD_SET_ITEM).P(0, object);
+}
+
+CELL SHEETW::IfButton(bool held, bool hold, int button)
+{
+    return Put(CMD_IF_BUTTON).P(0, held).P(1, hold).P(2, button);
+}
+
+CELL SHEETW::Destroy()
+{
+    return Put(CMD_DESTROY).P(0, 0);
+}
+
 // ---- group 4: motion ----
 
 CELL SHEETW::Velocity(int vx, int vy)
@@ -166,6 +196,25 @@ CELL SHEETW::Path(int path)
 CELL SHEETW::StopMotion()
 {
     return Put(CMD_STOP_MOTION).P(0, 1).P(1, 1).P(2, 1).P(3, 1).P(4, 1).P(5, 1).P(6, 1).P(7, 1).P(8, 1);
+}
+
+CELL SHEETW::IfPosition(int target, int child, int distance, int test)
+{
+    return Put(CMD_IF_POSITION).P(0, target).P(1, child).P(2, distance).P(3, test);
+}
+
+CELL SHEETW::Orbit(int degrees, int radius, bool relativeAngle, bool relativeRadius, int frames, int target, int child,
+                   bool turnOwner)
+{
+    return Put(CMD_ORBIT)
+        .P(0, degrees)
+        .P(1, radius)
+        .P(2, relativeAngle)
+        .P(3, relativeRadius)
+        .P(4, frames)
+        .P(5, target)
+        .P(6, child)
+        .P(7, turnOwner);
 }
 
 // ---- groups 5 to 7: shooting, children, appearance, sound ----

@@ -81,7 +81,7 @@ struct STAGEW {
         return p;
     }
     // By time, one object.
-    void At(int time, int x, int object, int item = 0) { Place(0, 0, time, x, 0, object, 0, item); }
+    ZD_STAGE_PLACE* At(int time, int x, int object, int item = 0) { return Place(0, 0, time, x, 0, object, 0, item); }
     // By time, a formation.
     void GroupAt(int time, int x, int group, int item = 0) { Place(0, 1, time, x, 0, 0, group, item); }
     // By scroll position on the map.
@@ -152,7 +152,7 @@ void GAME_BUILDER::Stages()
     for (int k = 0; k < 3; k++) s1.At(460 + k * 20, k == 0 ? 80 : k == 1 ? 304 : 192, O("Zigzag dart"));
     s1.GroupAt(640, 64, Groups["Wasp train"]->Guid, O("Power item"));
     s1.At(900, 120, O("Hauler"), O("Power item"));
-    for (int k = 0; k < 5; k++) s1.At(980 + k * 20, 60 + k * 70, O("Dart"));
+    for (int k = 0; k < 5; k++) s1.At(980 + k * 20, 60 + k * 70, O("Dart"))->ParamA = k % 2 ? 0 : 1;  // 1: a sweeping dart
     s1.GroupAt(1150, 320, Groups["Wasp train mirrored"]->Guid, O("Medal"));
     s1.At(1350, 264, O("Hauler"), O("Bomb item"));
     for (int k = 0; k < 6; k++) s1.At(1500 + k * 35, k % 2 ? 300 : 84, O("Zigzag dart"));
@@ -176,7 +176,7 @@ void GAME_BUILDER::Stages()
     s2.TileLayer(1, MapBase, 80 * TILE - PLAY_H, 120, 0xFFFFFFFFu, 0);
     s2.S->MainPrio = s2.S->PrioList.Count - 1;
     s2.At(0, 192, O("Stage 2 title"));
-    for (int k = 0; k < 4; k++) s2.At(180 + k * 20, 72 + k * 80, O("Dart"));
+    for (int k = 0; k < 4; k++) s2.At(180 + k * 20, 72 + k * 80, O("Dart"))->ParamA = k % 2;
     s2.GroupAt(320, 192, Groups["Dart V"]->Guid);
     s2.GroupAt(500, 64, Groups["Wasp train"]->Guid);
     s2.GroupAt(560, 320, Groups["Wasp train mirrored"]->Guid, O("Power item"));

@@ -1,0 +1,314 @@
+// One frame of the running game's object pass and contacts (no drawing) with 100 scripted enemies,
+// 200 player shots, one ship and a field of enemy bullets circling under a direction effect; the
+// heap each live bullet holds; and the teardown of a stage full of bullets.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "zd_command.h"
+#include "zd_object.h"
+#include "zd_project.h"
+#include "zd_script.h"
+#include "zd_sprite.h"
+#include "zd_stage.h"
+#include "zd_system.h"
+#include "zr_game.h"
+#include "zr_object.h"
+#include "zr_player.h"
+#include "zr_script.h"
+
+// ---- heap counting: this binary's malloc family keeps the bytes in use ----
+
+namespace {
+std::atomic<int64_t> HeapInUse{0};
+std::atomic<uint64_t> Allocations{0};
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+// operator new and delete of the C++ library go through malloc and free, so both are counted here.
+void* malloc(size_t n)
+{
+    void* p = __libc_malloc(n);
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+void* calloc(size_t n, size_t size)
+{
+    void* p = __libc_calloc(n, size);
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+void* realloc(void* old, size_t n)
+{
+    int64_t before = old ? static_cast<int64_t>(malloc_usable_size(old)) : 0;
+    void* p = __libc_realloc(old, n);
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (p || n == 0) HeapInUse.fetch_sub(before, std::memory_order_relaxed);
+    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+void* memalign(size_t alignment, size_t n)
+{
+    void* p = __libc_memalign(alignment, n);
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+void* aligned_alloc(size_t alignment, size_t n)
+{
+    return memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n)
+{
+    *out = memalign(alignment, n);
+    return *out ? 0 : 12;  // ENOMEM
+}
+void free(void* p)
+{
+    if (p) HeapInUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    __libc_free(p);
+}
+}
+
+namespace {
+
+constexpr int32_t ENEMIES = 100;
+constexpr int32_t SHOTS = 200;
+constexpr float FIELD_W = 384.0f, FIELD_H = 448.0f;
+
+enum : int32_t { KIND_ENEMY = 0, KIND_BULLET = 2, KIND_SHIP = 4, KIND_SHOT = 5 };
+
+constexpr uint32_t Bit(int32_t n)
+{
+    return 1u << n;
+}
+
+// A spread of positions over a box that repeats no pattern a contact test would favour.
+float Spread(uint32_t i, uint32_t salt, float low, float high)
+{
+    uint32_t h = (i + salt) * 2654435761u;
+    h ^= h >> 15;
+    return low + (high - low) * static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+// A stage's worth of definitions, scripts and one sprite, and a running game over them.
+class FIELD {
+public:
+    ZD_PROJECT Project;
+    ZD_STAGE Stage;
+    ZD_STAGE_PRIO Layer;
+    ZD_SPRITE Sprite;
+    ZD_SCRIPT Circling;  // turns 3 degrees a frame at 1 pixel a frame, for good
+    ZD_SCRIPT Drifting;  // the enemies' slower turn
+    ZD_OBJECT EnemyDef, BulletDef, ShipDef, ShotDef;
+    std::unique_ptr<ZR_GAME> Game;
+
+    FIELD()
+    {
+        System = ZD_SYSTEM{};
+        auto* ptn = new ZD_SPRITE_PTN;
+        ptn->RW = 16.0f, ptn->RH = 16.0f, ptn->CX = 8.0f, ptn->CY = 8.0f;
+        ptn->AttList.Add(ZD_RECTF{-3.0f, -3.0f, 6.0f, 6.0f});
+        ptn->DefList.Add(ZD_RECTF{-6.0f, -6.0f, 12.0f, 12.0f});
+        Sprite.PtnList.Add(ptn);
+        MakeScript(Circling, 3, 100);
+        MakeScript(Drifting, 1, 50);
+        Define(EnemyDef, KIND_ENEMY, -1, &Drifting);
+        Define(BulletDef, KIND_BULLET, 1, &Circling);
+        Define(ShipDef, KIND_SHIP, -1, nullptr);
+        Define(ShotDef, KIND_SHOT, 1, nullptr);
+        Layer.Kind = 3;
+        Layer.ObjectDepth = 0.5f;
+        Stage.PrioList.Add(&Layer);
+        NewGame();
+    }
+    ~FIELD()
+    {
+        Game.reset();
+        Stage.PrioList.Count = 0;
+    }
+
+    void NewGame()
+    {
+        Game = std::make_unique<ZR_GAME>();
+        ZR_GAME& g = *Game;
+        g.pProject = &Project;
+        g.pStage = &Stage;
+        g.PlayRect = ZD_RECTI{0, 0, static_cast<int32_t>(FIELD_W), static_cast<int32_t>(FIELD_H)};
+        g.NextSerial = 1;
+        // Only the object pass and the contacts run: the scene machine, the players' own update
+        // and the appear events stand aside.
+        g.Hooks.Scene = [](ZR_GAME&) { return 1; };
+        g.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
+        g.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
+        g.Hooks.QueueAppears = [](ZR_GAME&) {};
+        g.Hooks.SpawnAppears = [](ZR_GAME&) {};
+    }
+
+    // Enemies high up, shots low down away from them, the ship at the bottom out of the bullets'
+    // reach: every contact is tested and none changes the field, so each frame costs the same.
+    void Populate(int32_t bullets)
+    {
+        ZR_GAME& g = *Game;
+        ZR_OBJECT* ship = Place(&ShipDef, FIELD_W * 0.5f, 436.0f, 0.0f, 0.0f);
+        auto* player = new ZR_PLAYER;
+        player->pGame = &g;
+        player->pShip = ship;
+        g.Players.Add(player);
+        for (int32_t i = 0; i < ENEMIES; i++)
+            Place(&EnemyDef, Spread(i, 1, 16.0f, FIELD_W - 16.0f), Spread(i, 2, 60.0f, 80.0f), 0.5f, 0.0f);
+        for (int32_t i = 0; i < SHOTS; i++) {
+            ZR_OBJECT* shot = Place(&ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 330.0f, 370.0f), 0.0f, 0.0f);
+            shot->pPlayer = player;
+            shot->pFirer = ship;
+            shot->ParentSerial = ship->Serial;
+        }
+        for (int32_t i = 0; i < bullets; i++) {
+            ZR_OBJECT* b = Place(&BulletDef, Spread(i, 5, 40.0f, FIELD_W - 40.0f), Spread(i, 6, 80.0f, 300.0f), 1.0f, 0.0f);
+            b->ParentSerial = g.LiveObjects[1 + i % ENEMIES]->Serial;
+        }
+    }
+
+    ZR_OBJECT* Place(ZD_OBJECT* def, float x, float y, float vx, float vy)
+    {
+        ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+        o->Local.X = x;
+        o->Local.Y = y;
+        o->SetVelocity(vx, vy);
+        o->World = o->Local;
+        return o;
+    }
+
+private:
+    void Define(ZD_OBJECT& def, int32_t kind, int32_t life, ZD_SCRIPT* script)
+    {
+        def.Kind = kind;
+        def.Attrib = Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE);
+        def.Param[0] = 1;  // the sprite's first pattern
+        def.Param[1] = life;
+        def.Param[2] = 1;
+        def.SprGuids.Add(ZD_GUID{1, &Sprite});
+        if (script) def.SctGuids.Add(ZD_GUID{2, script});
+    }
+    static void MakeScript(ZD_SCRIPT& script, int32_t turnDegrees, int32_t speed)
+    {
+        for (int32_t i = 0; i < 16; i++) script.AddSheet();
+        ZD_SCRIPT_LOGIC* entry = script.GetCell(0, 0, 0);
+        entry->SetCommand(CMD_ENTRY);
+        entry->Param[0] = 0;
+        ZD_SCRIPT_LOGIC* turn = script.GetCell(0, 0, 1);
+        turn->SetCommand(CMD_DIRECTION);
+        turn->Param[0] = 1;  // keeps turning
+        turn->Param[1] = 0;
+        turn->Param[2] = turnDegrees;
+        turn->Param[3] = speed;
+        turn->Param[4] = INT32_MAX;
+        turn->Wait = 1;  // the thread waits while the effect runs
+        script.Resolve();
+    }
+};
+
+void BM_ObjectFrame(benchmark::State& state)
+{
+    const int32_t bullets = static_cast<int32_t>(state.range(0));
+    FIELD field;
+    int64_t heapBefore = HeapInUse.load();
+    field.Populate(bullets);
+    int64_t heapPopulated = HeapInUse.load();
+    ZR_GAME& g = *field.Game;
+    // The first frames take each list's and each hit area's storage; from then on the frame is steady.
+    for (int32_t i = 0; i < 3; i++) g.Update();
+    int64_t heapRunning = HeapInUse.load();
+    int32_t live = g.LiveObjects.Count;
+
+    uint64_t allocationsBefore = Allocations.load();
+    for (auto _ : state) {
+        g.Update();
+        benchmark::ClobberMemory();
+    }
+    uint64_t allocationsDuring = Allocations.load() - allocationsBefore;
+
+    // A field that lost objects or stopped testing contacts would measure something else.
+    if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
+    int32_t objects = 1 + ENEMIES + SHOTS + bullets;
+    state.counters["objects"] = objects;
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Per live object of the frame: creation plus what the first frames took, over all objects.
+    state.counters["heap_per_object"] = static_cast<double>(heapRunning - heapBefore) / objects;
+    int64_t bulletHeap = heapPopulated - heapBefore;
+    state.counters["heap_at_creation_per_object"] = static_cast<double>(bulletHeap) / objects;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ObjectFrame)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The heap one more bullet holds in a running field: the difference between two fields that differ
+// only in their bullets, after their first frames.
+void BM_BulletHeap(benchmark::State& state)
+{
+    int64_t perBullet = 0;
+    for (auto _ : state) {
+        int64_t held[2];
+        const int32_t counts[2] = {1000, 11000};
+        for (int32_t k = 0; k < 2; k++) {
+            int64_t before = HeapInUse.load();
+            auto field = std::make_unique<FIELD>();
+            field->Populate(counts[k]);
+            for (int32_t i = 0; i < 3; i++) field->Game->Update();
+            held[k] = HeapInUse.load() - before;
+        }
+        perBullet = (held[1] - held[0]) / (counts[1] - counts[0]);
+    }
+    state.counters["heap_per_bullet"] = static_cast<double>(perBullet);
+}
+BENCHMARK(BM_BulletHeap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Freeing a stage full of bullets, each the child of one of the enemies: the game's teardown,
+// and the frame after every enemy was queued for deletion (taking its bullets with it).
+void BM_Teardown(benchmark::State& state)
+{
+    const int32_t bullets = static_cast<int32_t>(state.range(0));
+    const bool queued = state.range(1) != 0;
+    for (auto _ : state) {
+        auto field = std::make_unique<FIELD>();
+        field->Populate(bullets);
+        ZR_GAME& g = *field->Game;
+        if (queued)
+            for (int32_t i = 1; i <= ENEMIES; i++) g.DeleteObject(g.LiveObjects[i]);
+        auto start = std::chrono::steady_clock::now();
+        if (queued)
+            g.Update();
+        else
+            field->Game.reset();
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (queued && g.LiveObjects.Count != 1 + SHOTS) state.SkipWithError("the enemies' bullets outlived them");
+    }
+    state.counters["objects"] = 1 + ENEMIES + SHOTS + bullets;
+}
+BENCHMARK(BM_Teardown)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({65536, 0})
+    ->Args({10000, 1})
+    ->Args({65536, 1})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
