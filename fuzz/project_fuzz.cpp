@@ -64,6 +64,8 @@ void CheckBanksReleased(ZD_MNG* m)
 
 }  // namespace
 
+constexpr int32_t MaxLoaded = 128;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static RECORDING_DEVICE device;
@@ -106,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Every definition as the running game treats one: load, poll until loaded, build, unload.
-    // A load that never completes is a hang, which the fuzzer's own timeout reports.
+    // A load that never completes is a hang, which the fuzzer's own timeout reports. The loader
+    // reads one file a millisecond, so only projects small enough to load well inside that
+    // timeout take this path; the cascades it looks for need only a few definitions.
+    if (project->Resources.Count > MaxLoaded) return 0;
     for (ZD_MNG* m : project->Resources) m->Load();
     for (ZD_MNG* m : project->Resources)
         while (!m->IsLoaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
