@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "definition_fixtures.h"
 #include "recording_device.h"
 #include "zd_font.h"
 #include "zd_layout.h"
 #include "zd_sound.h"
 #include "zd_soundbuffer.h"
 #include "zd_sprite.h"
+#include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_draw.h"
 #include "zr_game.h"
@@ -575,6 +577,94 @@ TEST_F(RankingTest, WithoutAFontOrItsSpaceNothingIsDrawn)
         for (const auto& call : Device.Calls) draws += call.What == "Draw";
         EXPECT_EQ(draws, c.Draws) << c.Name;
     }
+}
+
+// ---- the scenes on the ranking stage ----
+
+// The ranking stage shows the layout above; the game runs whole frames on the platform's words.
+class RankingSceneTest : public RankingTest {
+protected:
+    TEST_PROJECT Tp;
+    std::vector<int32_t> LoadedSlots;
+
+    void SetUp() override
+    {
+        RankingTest::SetUp();
+        ZD_STAGE* ranking = Tp.Add<ZD_STAGE>(100);
+        ranking->TotalTime = 100000;
+        ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
+        layer->Kind = 1;
+        ranking->PrioList.Add(layer);
+        ranking->Layout = ZD_GUID{7, &Layout};
+        Tp.Project.StageRanking = ZD_GUID{ranking->Guid, ranking};
+        Game->pProject = &Tp.Project;
+        Game->Hooks.LoadReplay = [this](ZR_GAME&, int32_t slot, int32_t& ship) {
+            LoadedSlots.push_back(slot);
+            ship = 0;
+            return true;
+        };
+        Part->DispNum = 10;
+    }
+    void Play(uint32_t repeat, uint32_t pressed)
+    {
+        System.Input[0].Pressed = pressed;
+        System.Input[0].Repeat = repeat;
+        Game->Update();
+    }
+};
+
+TEST_F(RankingSceneTest, NameEntrySceneTakesTheNameFromTheLiveInputAndEndsWithTheClosingFrames)
+{
+    Game->Scene = 3, Game->Step = 0;
+    Game->ScoreInserted = true;
+    Game->InsertedRank = 37;
+    SetName(37, "A           ");
+    Play(0, 0);  // the ranking starts and the entry begins under the cursor
+    ASSERT_TRUE(Game->pStageLayout);
+    EXPECT_TRUE(Game->pStageLayout->NameEntry);
+    EXPECT_EQ(Part->TopRank, 30);
+    EXPECT_EQ(Part->CursorRow, 7);
+    Play(R, 0);
+    for (int i = 0; i < 11; i++) Play(0, OK);
+    EXPECT_EQ(Name(37), "BBBBBBBBBBBB");
+    Play(0, OK);  // the twelfth confirmation: 90 closing frames
+    for (int frame = 1; frame < 90; frame++) {
+        Play(L, OK);
+        ASSERT_EQ(Game->Scene, 3) << frame;
+        ASSERT_EQ(Game->Step, 1) << frame;
+    }
+    Play(0, 0);  // the ninetieth: the entry ends after the scene has looked
+    EXPECT_FALSE(Game->pStageLayout->NameEntry);
+    EXPECT_EQ(Game->Step, 1);
+    Play(0, 0);
+    EXPECT_EQ(Game->Step, 999);
+    Play(0, 0);
+    EXPECT_EQ(Game->Scene, 1);
+    EXPECT_EQ(Name(37), "BBBBBBBBBBBB");
+    // The page stays in the definition for the next visit.
+    EXPECT_EQ(Part->TopRank, 30);
+    EXPECT_EQ(Part->CursorRow, 7);
+}
+
+TEST_F(RankingSceneTest, ReplaySelectPlaysTheReplayOfTheRowUnderTheCursor)
+{
+    Game->ScoreTable.Entries[0].ReplaySlot = -1;
+    Game->ScoreTable.Entries[1].ReplaySlot = 7;
+    Game->Scene = 2, Game->Step = 0;
+    Play(0, 0);
+    ASSERT_TRUE(Game->pStageLayout);
+    Play(0, OK);  // nothing is selected before the view's first frame
+    EXPECT_EQ(Game->Step, 1);
+    EXPECT_EQ(Game->pStageLayout->SelectRow, 0);
+    Play(0, OK);  // row 0 has no replay
+    EXPECT_EQ(Game->Step, 1);
+    EXPECT_TRUE(LoadedSlots.empty());
+    Play(D, 0);
+    EXPECT_EQ(Game->pStageLayout->SelectRow, 1);
+    Play(0, OK);
+    EXPECT_EQ(LoadedSlots, std::vector<int32_t>{7});
+    EXPECT_TRUE(Game->Playing);
+    EXPECT_EQ(Game->Step, 998);
 }
 
 }  // namespace
