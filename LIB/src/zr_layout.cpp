@@ -431,6 +431,7 @@ void ZR_LAYOUT::EditName(const ZD_LAYOUT_RANKING& part)
     if (!pGame || SelectRow < 0 || SelectRow >= RANKING_ROWS) return;
     const ZD_FONT* font = PartFont(part.Font, pGame);
     if (!font) return;
+    // A cursor set from outside the edited characters starts again at the first.
     if (NameCursor < 0 || NameCursor >= NAME_CHARS) NameCursor = 0;
     const int32_t highest = WrapAdd(font->EndPtn, 31);
     char* name = pGame->ScoreTable.Entries[SelectRow].Name;

@@ -59,6 +59,7 @@ public:
     void EditName(const ZD_LAYOUT_RANKING& part);
     void Draw();
     // One row of the ranking as drawn: rank, score, name, stage (or ALL), ship letter, replay slot.
+    // The name is a table entry's field; at most its first 12 bytes are read.
     static std::string RankingRowText(int32_t row, int32_t score, const char* name, int32_t stage,
                                       int32_t ship, int32_t replaySlot);
 
