@@ -239,14 +239,15 @@ TEST(ZdLayout, ConstructorAndReadDefaultsOfEveryKind)
     EXPECT_EQ(work.Format, "");
 }
 
-TEST(ZdLayout, RankingRowsPerPageStayWithinOneToHundred)
+TEST(ZdLayout, RankingRowsPerPageReadAsStored)
 {
     struct ROW {
         bool Store;
         int32_t Stored, Want;
     };
-    const ROW rows[] = {{false, 0, 1}, {true, 0, 1},     {true, -5, 1},        {true, 1, 1},
-                        {true, 10, 10}, {true, 100, 100}, {true, 101, 100}, {true, INT32_MIN, 1}};
+    // A part without the key has no rows (a missing integer reads as 0), not the constructor's 10.
+    const ROW rows[] = {{false, 0, 0},   {true, 0, 0},     {true, -5, -5},   {true, 1, 1},
+                        {true, 10, 10}, {true, 100, 100}, {true, 150, 150}, {true, INT32_MIN, INT32_MIN}};
     for (const ROW& r : rows) {
         ZD_BIN node;
         if (r.Store) node.WriteInt("DISPNUM", r.Stored);

@@ -284,9 +284,9 @@ void ZD_LAYOUT_RANKING::Copy(const ZD_LAYOUT_PARTS* other)
 void ZD_LAYOUT_RANKING::Read(ZD_BIN* node)
 {
     ZD_LAYOUT_PARTS::Read(node);
+    // Kept as stored: the running view guards the paging and the drawing itself, so a part
+    // without rows shows none.
     ReadFields(node, *this, RankingFields);
-    // Paging divides by the rows per page and a page never passes the 100 table entries.
-    DispNum = std::clamp<int32_t>(DispNum, DISPNUM_MIN, DISPNUM_MAX);
 }
 
 void ZD_LAYOUT_RANKING::Write(ZD_BIN* node) const

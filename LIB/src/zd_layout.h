@@ -138,9 +138,7 @@ public:
 
 class ZD_LAYOUT_RANKING : public ZD_LAYOUT_PARTS {
 public:
-    enum { DISPNUM_MIN = 1, DISPNUM_MAX = 100 };
-
-    int32_t DispNum = 10;  // rows per page, kept in 1 to 100
+    int32_t DispNum = 10;  // rows per page as stored; below 1 the view shows and pages nothing
     ZD_GUID Font;
     ZD_GUID CursorSe;
     ZD_GUID OkSe;

@@ -6,12 +6,16 @@
 #include "zd_math.h"
 #include "zd_object.h"
 #include "zd_player.h"
+#include "zd_sound.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
 #include "zr_draw.h"
 #include "zr_game.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_score.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -242,6 +246,31 @@ ZD_FONT* PartFont(const ZD_GUID& font, const ZR_GAME* game)
     return game ? game->pFont : nullptr;
 }
 
+constexpr uint32_t PAGE_CURSOR_COLOR = 0x40FFFF00u;
+constexpr uint32_t CHAR_CURSOR_COLOR = 0x40FF0000u;
+constexpr uint32_t FLASH_COLOR = 0x00FFFFFFu;
+
+// An untextured, alpha-blended box over the rows.
+void DrawBox(float x, float y, float w, float h, uint32_t diffuse, uint32_t specular)
+{
+    ZR_VERTEX q[4];
+    SetPlainCorner(q[TL], x, y, diffuse, 0.0f, 0.0f);
+    SetPlainCorner(q[BL], x, y + h, diffuse, 0.0f, 0.0f);
+    SetPlainCorner(q[TR], x + w, y, diffuse, 0.0f, 0.0f);
+    SetPlainCorner(q[BR], x + w, y + h, diffuse, 0.0f, 0.0f);
+    for (ZR_VERTEX& v : q) v.Specular = specular;
+    System.SetBlendMode(1);
+    System.SetTexture(nullptr);
+    System.SetFVF(ZR_FVF);
+    System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, ZR_STRIDE);
+}
+
+// The name characters step as signed bytes, wrapping within the byte.
+char StepChar(char c, int32_t by)
+{
+    return static_cast<char>(static_cast<signed char>(c) + by);
+}
+
 }  // namespace
 
 std::string FormatDataText(std::string_view text)
@@ -310,12 +339,132 @@ void ZR_LAYOUT::SetInput(uint32_t held, uint32_t pressed, uint32_t released, uin
 
 void ZR_LAYOUT::Update()
 {
-    ZD_NOT_BUILT("ZR_LAYOUT::Update");
+    if (!pLayout) return;
+    if (EndTimer > 0) {
+        EndTimer--;
+        if (EndTimer == 0) {
+            NameEntry = false;
+            return;
+        }
+    }
+    SelectRow = -1;
+    for (ZD_LAYOUT_PARTS* p : pLayout->Parts) {
+        if (!p || p->Index != ZD_LAYOUT_PARTS::RANKING) continue;
+        auto* part = dynamic_cast<ZD_LAYOUT_RANKING*>(p);
+        if (!part) continue;
+        if (NameEntry) {
+            int64_t row = int64_t(part->TopRank) + part->CursorRow;
+            SelectRow = row >= 0 && row < RANKING_ROWS ? static_cast<int32_t>(row) : -1;
+            EditName(*part);
+        } else {
+            PageRanking(*part);
+        }
+    }
 }
 
-void ZR_LAYOUT::BeginNameEntry(int32_t)
+void ZR_LAYOUT::PageRanking(ZD_LAYOUT_RANKING& part)
 {
-    ZD_NOT_BUILT("ZR_LAYOUT::BeginNameEntry");
+    const int64_t rows = part.DispNum;
+    // A part without rows has no page to turn and no row to point at.
+    if (rows < 1) return;
+    ZD_SOUND* cursor = part.CursorSe.As<ZD_SOUND>();
+    auto move = [&] {
+        if (pGame) pGame->PlaySound(cursor);
+    };
+    // The last page starts where it still ends on the table's last row; a page of the whole table
+    // or more has only the first.
+    const int64_t lastTop = rows < RANKING_ROWS ? RANKING_ROWS - rows : 0;
+    int64_t top = part.TopRank;
+    int64_t cursorRow = part.CursorRow;
+    if (Repeat & KEY_LEFT) {
+        top -= rows;
+        if (top < 0) top = lastTop;
+        move();
+    }
+    if (Repeat & KEY_RIGHT) {
+        top += rows;
+        if (top > lastTop) top = 0;
+        move();
+    }
+    if (Repeat & KEY_UP) {
+        cursorRow -= 1;
+        if (cursorRow < 0) cursorRow = rows - 1;
+        move();
+    }
+    if (Repeat & KEY_DOWN) {
+        cursorRow += 1;
+        if (cursorRow > rows - 1) cursorRow = 0;
+        move();
+    }
+    part.TopRank = static_cast<int32_t>(top);
+    part.CursorRow = static_cast<int32_t>(cursorRow);
+    int64_t row = top + cursorRow;
+    SelectRow = row >= 0 && row < RANKING_ROWS ? static_cast<int32_t>(row) : -1;
+}
+
+void ZR_LAYOUT::BeginNameEntry(int32_t index)
+{
+    NameEntry = true;
+    NameCursor = 0;
+    EndTimer = 0;
+    if (pLayout) {
+        for (ZD_LAYOUT_PARTS* p : pLayout->Parts) {
+            if (!p || p->Index != ZD_LAYOUT_PARTS::RANKING) continue;
+            auto* part = dynamic_cast<ZD_LAYOUT_RANKING*>(p);
+            if (!part) continue;
+            // Without rows the page is the entry alone, so the name can still be entered and the
+            // entry closes.
+            if (part->DispNum < 1) {
+                part->CursorRow = 0;
+                part->TopRank = index;
+                continue;
+            }
+            part->CursorRow = index % part->DispNum;
+            part->TopRank = index - part->CursorRow;
+        }
+    }
+    SelectRow = index;
+}
+
+void ZR_LAYOUT::EditName(const ZD_LAYOUT_RANKING& part)
+{
+    if (!pGame || SelectRow < 0 || SelectRow >= RANKING_ROWS) return;
+    const ZD_FONT* font = PartFont(part.Font, pGame);
+    if (!font) return;
+    // A cursor set from outside the edited characters starts again at the first.
+    if (NameCursor < 0 || NameCursor >= NAME_CHARS) NameCursor = 0;
+    const int32_t highest = WrapAdd(font->EndPtn, 31);
+    char* name = pGame->ScoreTable.Entries[SelectRow].Name;
+    auto isHighest = [&](char c) { return static_cast<signed char>(c) == highest; };
+
+    if (EndTimer == 0) {
+        char& c = name[NameCursor];
+        if (Repeat & KEY_LEFT) {
+            c = c == ' ' ? static_cast<char>(highest) : StepChar(c, -1);
+            if (c == '%') c = StepChar(c, -1);
+            pGame->PlaySound(part.CursorSe.As<ZD_SOUND>());
+        }
+        if (Repeat & KEY_RIGHT) {
+            c = isHighest(c) ? ' ' : StepChar(c, 1);
+            if (c == '%') c = StepChar(c, 1);
+            pGame->PlaySound(part.CursorSe.As<ZD_SOUND>());
+        }
+        if (Pressed & BUTTON_OK) {
+            NameCursor++;
+            if (NameCursor >= NAME_CHARS) {
+                NameCursor = NAME_CHARS - 1;
+                EndTimer = END_FRAMES;
+            } else if (name[NameCursor] == ' ') {
+                name[NameCursor] = name[NameCursor - 1];
+            }
+            pGame->PlaySound(part.OkSe.As<ZD_SOUND>());
+        }
+    }
+    if (Pressed & BUTTON_CANCEL) {
+        if (EndTimer != 0) EndTimer = 0;
+        else if (NameCursor > 0) NameCursor--;
+        pGame->PlaySound(part.CancelSe.As<ZD_SOUND>());
+    }
 }
 
 void ZR_LAYOUT::Draw()
@@ -515,9 +664,65 @@ void ZR_LAYOUT::DrawGauge(const ZD_LAYOUT_PARTS& part)
     System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, ZR_STRIDE);
 }
 
-void ZR_LAYOUT::DrawRanking(const ZD_LAYOUT_PARTS&)
+std::string ZR_LAYOUT::RankingRowText(int32_t row, int32_t score, const char* name, int32_t stage, int32_t ship,
+                                      int32_t replaySlot)
 {
-    ZD_NOT_BUILT("ZR_LAYOUT::DrawRanking");
+    // The shown name is at most the field's first characters and stops at its end.
+    char shown[NAME_CHARS + 1] = {};
+    for (int32_t i = 0; i < NAME_CHARS && name[i]; i++) shown[i] = name[i];
+    const char letter = static_cast<char>(WrapAdd('A', ship));
+    char text[128];
+    if (stage == -1)
+        std::snprintf(text, sizeof text, "%3d %10d  %-12s  ALL  %c ", WrapAdd(row, 1), score, shown, letter);
+    else
+        std::snprintf(text, sizeof text, "%3d %10d  %-12s  %2d   %c ", WrapAdd(row, 1), score, shown,
+                      WrapAdd(stage, 1), letter);
+    std::string out = text;
+    if (replaySlot == -1) {
+        out += "--";
+    } else {
+        std::snprintf(text, sizeof text, "%02d", replaySlot);
+        out += text;
+    }
+    return out;
+}
+
+void ZR_LAYOUT::DrawRanking(const ZD_LAYOUT_PARTS& p)
+{
+    const auto* part = dynamic_cast<const ZD_LAYOUT_RANKING*>(&p);
+    if (!part) return;
+    ZD_FONT* font = PartFont(part->Font, pGame);
+    if (!font || !font->GetSprite()) return;
+    const ZD_SPRITE_PTN* space = font->GetGlyph(' ');
+    if (!space) return;
+    const float pitch = space->RH + 2.0f;
+    ZR_TEXT_DRAW record = TextRecord(p, font);
+
+    // Only the rows of the page that lie in the table are drawn.
+    const int64_t top = part->TopRank;
+    const int64_t first = top < 0 ? -top : 0;
+    const int64_t pastTable = RANKING_ROWS - top;
+    const int64_t end = part->DispNum < pastTable ? part->DispNum : pastTable;
+    for (int64_t i = first; i < end && pGame; i++) {
+        const int32_t row = static_cast<int32_t>(top + i);
+        const ZR_SCORETABLE::ENTRY& e = pGame->ScoreTable.Entries[row];
+        record.Y = static_cast<float>(p.RectY) + static_cast<float>(i) * pitch;
+        // The row goes to the drawing literally: a percent sign in a name is a percent sign.
+        DrawTextString(record, RankingRowText(row, e.Score, e.Name, e.Stage, e.Type, e.ReplaySlot));
+    }
+
+    const float barX = static_cast<float>(p.RectX) - 0.5f;
+    const float barY = static_cast<float>(p.RectY) + static_cast<float>(part->CursorRow) * pitch - 1.5f;
+    DrawBox(barX, barY, static_cast<float>(p.RectW), pitch, PAGE_CURSOR_COLOR, (EndTimer & 1) ? FLASH_COLOR : 0);
+
+    if (NameEntry && EndTimer == 0) {
+        float lead = 0.0f;
+        char front[32];
+        std::snprintf(front, sizeof front, "%3d %10d  ", 0, 0);
+        MeasureText(record, front, &lead, nullptr);
+        const float x = static_cast<float>(p.RectX) + lead + static_cast<float>(NameCursor) * space->RW - space->CX - 1.5f;
+        DrawBox(x, barY, space->RW + 2.0f, pitch, CHAR_CURSOR_COLOR, 0);
+    }
 }
 
 void ZR_LAYOUT::DrawWeapon(const ZD_LAYOUT_PARTS& part)

@@ -8,6 +8,7 @@
 
 class ZD_LAYOUT;
 class ZD_LAYOUT_PARTS;
+class ZD_LAYOUT_RANKING;
 class ZD_PLAYER_POW;
 class ZR_GAME;
 class ZR_PLAYER;
@@ -23,6 +24,11 @@ std::string FormatWorkText(std::string_view format, int32_t value);
 class ZR_LAYOUT {
 public:
     enum { DEFAULT_W = 640, DEFAULT_H = 480 };
+    // The ranking view: table rows, the edited part of a name, the closing frames of a name entry.
+    enum { RANKING_ROWS = 100, NAME_CHARS = 12, END_FRAMES = 90 };
+    // Directions come from the repeat word, buttons from the pressed word.
+    enum : uint32_t { KEY_UP = 0x1000, KEY_DOWN = 0x2000, KEY_LEFT = 0x4000, KEY_RIGHT = 0x8000,
+                      BUTTON_OK = 0x1, BUTTON_CANCEL = 0x2 };
 
     ZR_GAME* pGame = nullptr;
     ZD_LAYOUT* pLayout = nullptr;  // not owned; may be null
@@ -50,7 +56,12 @@ public:
     void SetInput(uint32_t held, uint32_t pressed, uint32_t released, uint32_t repeat);
     void Update();
     void BeginNameEntry(int32_t index);
+    void EditName(const ZD_LAYOUT_RANKING& part);
     void Draw();
+    // One row of the ranking as drawn: rank, score, name, stage (or ALL), ship letter, replay slot.
+    // The name is a table entry's field; at most its first 12 bytes are read.
+    static std::string RankingRowText(int32_t row, int32_t score, const char* name, int32_t stage,
+                                      int32_t ship, int32_t replaySlot);
 
 private:
     void DrawText(const ZD_LAYOUT_PARTS& part);
@@ -67,6 +78,7 @@ private:
     void DrawWork(const ZD_LAYOUT_PARTS& part);
 
     ZR_PLAYER* Player0() const;
+    void PageRanking(ZD_LAYOUT_RANKING& part);
     int32_t WeaponStateOf(ZR_PLAYER& player, int32_t row, int32_t index);
     bool ItemHasEffectOf(ZR_PLAYER& player, const ZD_PLAYER_POW& item);
 };

@@ -1,0 +1,670 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "definition_fixtures.h"
+#include "recording_device.h"
+#include "zd_font.h"
+#include "zd_layout.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
+#include "zd_sprite.h"
+#include "zd_stage.h"
+#include "zd_system.h"
+#include "zr_draw.h"
+#include "zr_game.h"
+#include "zr_layout.h"
+#include "zr_score.h"
+
+namespace {
+
+constexpr uint32_t L = 0x4000, R = 0x8000, U = 0x1000, D = 0x2000;
+constexpr uint32_t OK = 0x1, CANCEL = 0x2;
+constexpr int32_t UNPLAYED = -999999;
+
+// A ranking screen: one ranking part over a running layout, a font of 8 by 16 glyphs from the space
+// on (glyph k at u = k / 128, so a draw names its characters), and three sounds whose plays show.
+class RankingTest : public ::testing::Test {
+protected:
+    RECORDING_DEVICE Device;
+    ZD_SPRITE Glyphs;
+    ZD_FONT Font;
+    ZD_SOUND CursorSe, OkSe, CancelSe;
+    ZD_LAYOUT Layout;
+    ZD_LAYOUT_RANKING* Part = nullptr;
+    std::unique_ptr<ZR_GAME> Game;
+    ZR_LAYOUT Hud;
+
+    void SetUp() override
+    {
+        System = ZD_SYSTEM{};
+        System.pDevice = &Device;
+        for (int i = 0; i < 100; i++) {
+            auto* p = new ZD_SPRITE_PTN;
+            p->RW = 8, p->RH = 16, p->CX = 2;
+            p->TexU = i / 128.0f, p->TexW = 1 / 128.0f, p->TexH = 1.0f;
+            Glyphs.PtnList.Add(p);
+        }
+        auto* t = new RECORDING_DEVICE::TEXTURE(&Device);
+        t->Width = 128, t->Height = 16, t->Id = Device.NextId++;
+        Glyphs.BankList[0]->pHandle = t;
+        Glyphs.BankList[0]->SizeX = 128, Glyphs.BankList[0]->SizeY = 16;
+        Glyphs.BankList[0]->InvSizeX = 1 / 128.0f, Glyphs.BankList[0]->InvSizeY = 1 / 16.0f;
+        Font.SpriteGuid.pResource = &Glyphs;
+        Font.StartPtn = 1;
+        Font.EndPtn = 63;  // the highest character offered is 63 + 31, '^'
+
+        ZD_SOUND* sounds[] = {&CursorSe, &OkSe, &CancelSe};
+        for (int i = 0; i < 3; i++) {
+            sounds[i]->Volume = 10 * (i + 1);
+            sounds[i]->pHandle = new ZD_SOUNDBUFFER;
+            sounds[i]->pHandle->Volume = UNPLAYED;
+        }
+
+        Part = new ZD_LAYOUT_RANKING;
+        Part->RectX = 40, Part->RectY = 30, Part->RectW = 300;
+        Part->CursorSe.pResource = &CursorSe;
+        Part->OkSe.pResource = &OkSe;
+        Part->CancelSe.pResource = &CancelSe;
+        Layout.Parts.Add(Part);
+
+        Game = std::make_unique<ZR_GAME>();
+        Game->pFont = &Font;
+        Hud.pGame = Game.get();
+        Hud.pLayout = &Layout;
+    }
+    void TearDown() override
+    {
+        Game.reset();
+        for (ZD_SOUND* s : {&CursorSe, &OkSe, &CancelSe}) {
+            delete s->pHandle;
+            s->pHandle = nullptr;
+        }
+        Glyphs.Clear();
+        System.pDevice = nullptr;
+    }
+    // One frame with the given input words.
+    void Frame(uint32_t repeat, uint32_t pressed)
+    {
+        Hud.SetInput(0, pressed, 0, repeat);
+        Hud.Update();
+    }
+    // The sounds played since the last look: C cursor, O confirmation, X cancellation.
+    std::string Played()
+    {
+        std::string s;
+        const char letters[] = {'C', 'O', 'X'};
+        ZD_SOUND* sounds[] = {&CursorSe, &OkSe, &CancelSe};
+        for (int i = 0; i < 3; i++) {
+            if (sounds[i]->pHandle->Volume != UNPLAYED) s += letters[i];
+            sounds[i]->pHandle->Volume = UNPLAYED;
+        }
+        return s;
+    }
+    std::string Name(int32_t row, size_t n = 12) const { return std::string(Game->ScoreTable.Entries[row].Name, n); }
+    void SetName(int32_t row, const char* name)
+    {
+        char* field = Game->ScoreTable.Entries[row].Name;
+        std::memset(field, 0, ZR_SCORETABLE::NAME_BYTES);
+        std::memcpy(field, name, std::strlen(name) < 16 ? std::strlen(name) : 16);
+    }
+
+    void Redraw()
+    {
+        Device.Calls.clear();
+        Device.Draws.clear();
+        Hud.Draw();
+    }
+    struct TEXTDRAW {
+        std::string Text;
+        float Y;
+    };
+    std::vector<TEXTDRAW> Texts() const
+    {
+        std::vector<TEXTDRAW> out;
+        size_t d = 0;
+        for (const auto& call : Device.Calls) {
+            if (call.What != "Draw") continue;
+            const auto& v = Device.Draws[d++];
+            if (call.A != GFX_TRIANGLELIST) continue;
+            std::string s;
+            for (size_t k = 0; k + 6 <= v.size(); k += 6) s += static_cast<char>(std::lround(v[k].U * 128.0f) + 32);
+            out.push_back({s, v.empty() ? 0.0f : v[0].Y});
+        }
+        return out;
+    }
+    struct STRIP {
+        std::vector<ZD_GFXVERTEX> V;
+        uint32_t Texture;  // the texture bound when it was drawn
+    };
+    std::vector<STRIP> Strips() const
+    {
+        std::vector<STRIP> out;
+        size_t d = 0;
+        uint32_t texture = 0;
+        for (const auto& call : Device.Calls) {
+            if (call.What == "Texture" && call.A == 0) texture = call.B;
+            if (call.What != "Draw") continue;
+            const auto& v = Device.Draws[d++];
+            if (call.A == GFX_TRIANGLESTRIP && call.B == 2) out.push_back({v, texture});
+        }
+        return out;
+    }
+};
+
+// ---- paging and the cursor ----
+
+TEST_F(RankingTest, DirectionsPageAndMoveTheCursorWithinTheTable)
+{
+    struct STEP {
+        uint32_t Repeat;
+        int32_t Top, Cursor, Select;
+        const char* Sound;
+    };
+    struct {
+        const char* Name;
+        int32_t Rows, Top, Cursor;
+        std::vector<STEP> Steps;
+    } cases[] = {
+        {"ten rows: left on the first page shows the last, right on it the first", 10, 0, 0,
+         {{L, 90, 0, 90, "C"}, {R, 0, 0, 0, "C"}, {R, 10, 0, 10, "C"}, {0, 10, 0, 10, ""}}},
+        {"thirty rows: right steps 0, 30, 60, 0; left from 0 goes to 70", 30, 0, 0,
+         {{R, 30, 0, 30, "C"}, {R, 60, 0, 60, "C"}, {R, 0, 0, 0, "C"}, {L, 70, 0, 70, "C"}, {L, 40, 0, 40, "C"}}},
+        {"ten rows: the cursor wraps inside the page", 10, 20, 0,
+         {{U, 20, 9, 29, "C"}, {D, 20, 0, 20, "C"}, {D, 20, 1, 21, "C"}, {U | D, 20, 1, 21, "C"}}},
+        {"left and up in one frame: the page first, then the cursor", 10, 0, 0, {{L | U, 90, 9, 99, "C"}}},
+        {"seven rows: the last page holds the last seven rows", 7, 0, 0,
+         {{L, 93, 0, 93, "C"}, {U, 93, 6, 99, "C"}, {R, 0, 6, 6, "C"}, {L, 93, 6, 99, "C"}, {L, 86, 6, 92, "C"}}},
+        {"seven rows: right past the last full page starts again", 7, 91, 0, {{R, 0, 0, 0, "C"}}},
+        {"one row: every page is one row", 1, 0, 0,
+         {{U, 0, 0, 0, "C"}, {L, 99, 0, 99, "C"}, {R, 0, 0, 0, "C"}, {R, 1, 0, 1, "C"}}},
+        {"a hundred rows: one page", 100, 0, 0,
+         {{L, 0, 0, 0, "C"}, {R, 0, 0, 0, "C"}, {U, 0, 99, 99, "C"}, {D, 0, 0, 0, "C"}}},
+        {"150 rows: one page; rows past the table are never selected", 150, 0, 0,
+         {{L, 0, 0, 0, "C"}, {R, 0, 0, 0, "C"}, {U, 0, 149, -1, "C"}, {D, 0, 0, 0, "C"}, {U | U, 0, 149, -1, "C"}}},
+        {"no rows: nothing pages, nothing is selected", 0, 0, 0,
+         {{L, 0, 0, -1, ""}, {R | U | D, 0, 0, -1, ""}, {0, 0, 0, -1, ""}}},
+        {"negative rows: as none", -5, 0, 0, {{L | R | U | D, 0, 0, -1, ""}}},
+    };
+    for (auto& c : cases) {
+        Part->DispNum = c.Rows;
+        Part->TopRank = c.Top;
+        Part->CursorRow = c.Cursor;
+        Played();
+        for (size_t i = 0; i < c.Steps.size(); i++) {
+            const STEP& s = c.Steps[i];
+            // The buttons do nothing while browsing.
+            Frame(s.Repeat, OK | CANCEL);
+            EXPECT_EQ(Part->TopRank, s.Top) << c.Name << ", step " << i;
+            EXPECT_EQ(Part->CursorRow, s.Cursor) << c.Name << ", step " << i;
+            EXPECT_EQ(Hud.SelectRow, s.Select) << c.Name << ", step " << i;
+            EXPECT_EQ(Played(), s.Sound) << c.Name << ", step " << i;
+        }
+        EXPECT_FALSE(Hud.NameEntry) << c.Name;
+    }
+}
+
+TEST_F(RankingTest, WithoutADefinitionNothingHappensAndSoundsThatNameNothingAreSilent)
+{
+    Part->DispNum = 10;
+    Hud.pLayout = nullptr;
+    Hud.SelectRow = 5;
+    Hud.EndTimer = 3;
+    Hud.NameEntry = true;
+    Frame(L, OK);
+    EXPECT_EQ(Hud.SelectRow, 5);
+    EXPECT_EQ(Hud.EndTimer, 3);
+    EXPECT_EQ(Part->TopRank, 0);
+
+    // A ranking part without sounds pages all the same.
+    Hud.pLayout = &Layout;
+    Hud.NameEntry = false;
+    Hud.EndTimer = 0;
+    Part->CursorSe = ZD_GUID{};
+    Frame(L, 0);
+    EXPECT_EQ(Part->TopRank, 90);
+    EXPECT_EQ(Played(), "");
+}
+
+// ---- starting the name entry ----
+
+TEST_F(RankingTest, BeginNameEntryPutsTheNewEntryUnderTheCursor)
+{
+    struct {
+        int32_t Rows, Index, Top, Cursor;
+    } cases[] = {
+        {10, 37, 30, 7}, {10, 0, 0, 0},   {10, 99, 90, 9},  {7, 37, 35, 2},    {7, 99, 98, 1}, {1, 37, 37, 0},
+        {100, 37, 0, 37}, {100, 99, 0, 99}, {150, 37, 0, 37}, {150, 99, 0, 99},
+        // Without rows the page is the entry alone, so the name can still be entered.
+        {0, 37, 37, 0},   {-3, 99, 99, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rows << " rows, entry " << c.Index);
+        Part->DispNum = c.Rows;
+        Part->TopRank = 50, Part->CursorRow = 3;
+        Hud.NameEntry = false, Hud.NameCursor = 5, Hud.EndTimer = 7, Hud.SelectRow = -1;
+        Hud.BeginNameEntry(c.Index);
+        EXPECT_TRUE(Hud.NameEntry);
+        EXPECT_EQ(Hud.NameCursor, 0);
+        EXPECT_EQ(Hud.EndTimer, 0);
+        EXPECT_EQ(Hud.SelectRow, c.Index);
+        EXPECT_EQ(Part->TopRank, c.Top);
+        EXPECT_EQ(Part->CursorRow, c.Cursor);
+
+        // The first frame edits that entry: the confirmation copies its first letter on.
+        SetName(c.Index, "A           ");
+        Frame(0, OK);
+        EXPECT_EQ(Hud.SelectRow, c.Index);
+        EXPECT_EQ(Name(c.Index), "AA          ");
+        EXPECT_EQ(Hud.NameCursor, 1);
+    }
+}
+
+// ---- editing the name ----
+
+TEST_F(RankingTest, NameEditSequences)
+{
+    struct STEP {
+        uint32_t Repeat, Pressed;
+        const char* Name;
+        int32_t Cursor, Timer;
+        const char* Sound;
+    };
+    struct {
+        const char* Name;
+        const char* Start;
+        int32_t Cursor;
+        std::vector<STEP> Steps;
+    } cases[] = {
+        {"a new name: the confirmation moves on and copies the letter", "A           ", 0,
+         {{0, OK, "AA          ", 1, 0, "O"},
+          {R, 0, "AB          ", 1, 0, "C"},
+          {0, OK, "ABB         ", 2, 0, "O"},
+          {L, 0, "ABA         ", 2, 0, "C"}}},
+        {"left on a space gives the highest character, right on it the space", "A           ", 1,
+         {{L, 0, "A^          ", 1, 0, "C"}, {R, 0, "A           ", 1, 0, "C"}, {R, 0, "A!          ", 1, 0, "C"},
+          {L, 0, "A           ", 1, 0, "C"}}},
+        {"the percent sign is passed over both ways", "$&          ", 0,
+         {{R, 0, "&&          ", 0, 0, "C"}, {L, 0, "$&          ", 0, 0, "C"}}},
+        {"a letter already typed stays when the cursor reaches it", "AZQ         ", 0,
+         {{0, OK, "AZQ         ", 1, 0, "O"}, {0, OK, "AZQ         ", 2, 0, "O"}}},
+        {"left, right and the confirmation in one frame, in that order", "M           ", 0,
+         {{L | R, OK, "MM          ", 1, 0, "CO"}}},
+        {"cancel steps back, not below the first character", "ABC         ", 2,
+         {{0, CANCEL, "ABC         ", 1, 0, "X"}, {0, CANCEL, "ABC         ", 0, 0, "X"}, {0, CANCEL, "ABC         ", 0, 0, "X"}}},
+        {"the confirmation on the last character starts the closing frames", "ABCDEFGHIJKL", 11,
+         {{0, OK, "ABCDEFGHIJKL", 11, 90, "O"},
+          // Only cancel acts while closing; it goes back to editing the last character.
+          {L | R | U | D, OK, "ABCDEFGHIJKL", 11, 89, ""},
+          {0, CANCEL, "ABCDEFGHIJKL", 11, 0, "X"},
+          {R, 0, "ABCDEFGHIJKM", 11, 0, "C"},
+          {0, OK, "ABCDEFGHIJKM", 11, 90, "O"}}},
+        {"confirm and cancel in one frame leave the closing at once", "ABCDEFGHIJKL", 11,
+         {{0, OK | CANCEL, "ABCDEFGHIJKL", 11, 0, "OX"}}},
+        {"up and down do nothing to a name", "A           ", 0, {{U | D, 0, "A           ", 0, 0, ""}}},
+    };
+    for (auto& c : cases) {
+        Part->DispNum = 10;
+        Hud.BeginNameEntry(42);
+        SetName(42, c.Start);
+        Hud.NameCursor = c.Cursor;
+        Played();
+        for (size_t i = 0; i < c.Steps.size(); i++) {
+            const STEP& s = c.Steps[i];
+            Frame(s.Repeat, s.Pressed);
+            EXPECT_EQ(Name(42), s.Name) << c.Name << ", step " << i;
+            EXPECT_EQ(Hud.NameCursor, s.Cursor) << c.Name << ", step " << i;
+            EXPECT_EQ(Hud.EndTimer, s.Timer) << c.Name << ", step " << i;
+            EXPECT_EQ(Played(), s.Sound) << c.Name << ", step " << i;
+            EXPECT_TRUE(Hud.NameEntry) << c.Name << ", step " << i;
+            // The page stays on the entry while it is edited.
+            EXPECT_EQ(Part->TopRank, 40) << c.Name;
+            EXPECT_EQ(Part->CursorRow, 2) << c.Name;
+            EXPECT_EQ(Hud.SelectRow, 42) << c.Name;
+        }
+        // Nothing past the edited twelve characters is touched.
+        EXPECT_EQ(Game->ScoreTable.Entries[42].Name[12], '\0') << c.Name;
+    }
+}
+
+TEST_F(RankingTest, EveryOfferedCharacterComesRoundOnceWithoutThePercentSign)
+{
+    struct {
+        int32_t EndPtn;
+        std::string Cycle;
+    } cases[] = {
+        {63, [] {
+             std::string s;
+             for (int ch = ' '; ch <= '^'; ch++)
+                 if (ch != '%') s += static_cast<char>(ch);
+             return s;
+         }()},
+        {5, " !\"#$"},  // the highest character is 36, '$'
+        {1, " "},       // the highest character is the space itself
+    };
+    for (auto& c : cases) {
+        Font.EndPtn = c.EndPtn;
+        Part->DispNum = 10;
+        Hud.BeginNameEntry(3);
+        SetName(3, "            ");
+        std::string up, down;
+        for (size_t i = 0; i < c.Cycle.size(); i++) {
+            up += Name(3, 1);
+            Frame(R, 0);
+        }
+        EXPECT_EQ(up, c.Cycle) << c.EndPtn;
+        EXPECT_EQ(Name(3, 1), " ") << c.EndPtn << ": right comes round to the space";
+        for (size_t i = 0; i < c.Cycle.size(); i++) {
+            Frame(L, 0);
+            down = Name(3, 1) + down;
+        }
+        EXPECT_EQ(down, c.Cycle) << c.EndPtn;
+    }
+}
+
+TEST_F(RankingTest, ThePartsOwnFontRulesTheHighestCharacterAndWithoutAnyFontNothingIsEdited)
+{
+    ZD_FONT own;
+    own.SpriteGuid.pResource = &Glyphs;
+    own.StartPtn = 1;
+    own.EndPtn = 10;  // highest 41, ')'
+    Part->Font.pResource = &own;
+    Part->DispNum = 10;
+    Hud.BeginNameEntry(0);
+    SetName(0, "            ");
+    Frame(L, 0);
+    EXPECT_EQ(Name(0, 1), ")");
+
+    Part->Font = ZD_GUID{};
+    Game->pFont = nullptr;
+    Played();
+    Frame(L, OK | CANCEL);
+    EXPECT_EQ(Name(0, 1), ")");
+    EXPECT_EQ(Hud.NameCursor, 0);
+    EXPECT_EQ(Played(), "");
+    EXPECT_EQ(Hud.SelectRow, 0);
+}
+
+TEST_F(RankingTest, TheClosingFramesEndTheEntryInTheNinetiethFrameAfterTheConfirmation)
+{
+    Part->DispNum = 10;
+    Hud.BeginNameEntry(15);
+    SetName(15, "ABCDEFGHIJKL");
+    Hud.NameCursor = 11;
+    Frame(0, OK);
+    ASSERT_EQ(Hud.EndTimer, 90);
+    for (int frame = 1; frame < 90; frame++) {
+        Frame(R, OK);
+        ASSERT_TRUE(Hud.NameEntry) << "frame " << frame;
+        ASSERT_EQ(Hud.EndTimer, 90 - frame) << "frame " << frame;
+        ASSERT_EQ(Hud.SelectRow, 15) << "frame " << frame;
+    }
+    // The last frame only ends the entry: no paging, the selection as it was.
+    Played();
+    Frame(L | D, 0);
+    EXPECT_FALSE(Hud.NameEntry);
+    EXPECT_EQ(Hud.EndTimer, 0);
+    EXPECT_EQ(Hud.SelectRow, 15);
+    EXPECT_EQ(Part->TopRank, 10);
+    EXPECT_EQ(Part->CursorRow, 5);
+    EXPECT_EQ(Played(), "");
+    EXPECT_EQ(Name(15), "ABCDEFGHIJKL");
+    // Then the view browses again from the entry's page.
+    Frame(D, 0);
+    EXPECT_EQ(Part->CursorRow, 6);
+    EXPECT_EQ(Hud.SelectRow, 16);
+    EXPECT_EQ(Played(), "C");
+}
+
+// ---- drawing ----
+
+TEST_F(RankingTest, RowsReadAsTheTableHoldsThem)
+{
+    struct {
+        int32_t Row, Score;
+        const char* Name;
+        int32_t Stage, Ship, Slot;
+        std::string Text;
+    } cases[] = {
+        {0, 10000, "NO ENTRY ..    ", 0, 0, -1, "  1      10000  NO ENTRY ..    1   A --"},
+        {9, 123456789, "ACE%d%%", -1, 2, 5, " 10  123456789  ACE%d%%       ALL  C 05"},
+        {99, -5, "SIXTEENCHARSXYZW", 11, 1, 99, "100         -5  SIXTEENCHARS  12   B 99"},
+        {41, 7, "", 0, 25, 0, " 42          7                 1   Z 00"},
+    };
+    for (auto& c : cases) {
+        char name[16] = {};
+        std::memcpy(name, c.Name, std::strlen(c.Name) < 16 ? std::strlen(c.Name) : 16);
+        EXPECT_EQ(ZR_LAYOUT::RankingRowText(c.Row, c.Score, name, c.Stage, c.Ship, c.Slot), c.Text) << c.Text;
+    }
+}
+
+TEST_F(RankingTest, DrawShowsThePageThatLiesInTheTable)
+{
+    for (int32_t i = 0; i < 100; i++) {
+        auto& e = Game->ScoreTable.Entries[i];
+        e.Score = 1000 - i;
+        e.Stage = i % 3 - 1;
+        e.Type = i % 2;
+        e.ReplaySlot = i % 4 == 0 ? -1 : i;
+        SetName(i, "N");
+    }
+    // Row r as its text reads, built from the table's own values.
+    auto row = [](int32_t r) {
+        char rank[16], score[16], tail[24], slot[16];
+        std::snprintf(rank, sizeof rank, "%3d", r + 1);
+        std::snprintf(score, sizeof score, "%10d", 1000 - r);
+        int32_t stage = r % 3 - 1;
+        if (stage == -1) std::snprintf(tail, sizeof tail, "ALL  %c ", 'A' + r % 2);
+        else std::snprintf(tail, sizeof tail, "%2d   %c ", stage + 1, 'A' + r % 2);
+        std::snprintf(slot, sizeof slot, r % 4 == 0 ? "--" : "%02d", r);
+        return std::string(rank) + " " + score + "  N" + std::string(11, ' ') + "  " + tail + slot;
+    };
+    struct {
+        int32_t Rows, Top;
+        int32_t First, Count;
+    } cases[] = {
+        {10, 0, 0, 10}, {10, 90, 90, 10}, {7, 93, 93, 7}, {10, 95, 95, 5}, {1, 42, 42, 1},
+        {100, 0, 0, 100}, {150, 0, 0, 100}, {0, 0, 0, 0}, {-1, 0, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rows << " rows from " << c.Top);
+        Part->DispNum = c.Rows;
+        Part->TopRank = c.Top;
+        Part->CursorRow = 0;
+        Redraw();
+        auto texts = Texts();
+        ASSERT_EQ(texts.size(), static_cast<size_t>(c.Count));
+        for (int32_t i = 0; i < c.Count; i++) {
+            EXPECT_EQ(texts[i].Text, row(c.First + i));
+            // Row pitch: the space's 16 pixels and 2; the pen lowered by half the line.
+            EXPECT_EQ(texts[i].Y, 30.0f + 18.0f * i + 8.0f - 0.5f);
+        }
+        // The page cursor is there whatever the rows.
+        EXPECT_EQ(Strips().size(), 1u);
+    }
+}
+
+TEST_F(RankingTest, CursorsMarkTheRowAndTheCharacterAndTheBarFlashesWhileClosing)
+{
+    Part->DispNum = 10;
+    Part->Color = 0xFFFFFFFF;  // the rows draw unblended, so the cursors' blending is their own
+    auto corners = [](const std::vector<ZD_GFXVERTEX>& v) {
+        return std::vector<float>{v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, v[3].X, v[3].Y};
+    };
+    auto box = [](float x, float y, float w, float h) { return std::vector<float>{x, y, x, y + h, x + w, y, x + w, y + h}; };
+    struct {
+        const char* Name;
+        bool Entry;
+        int32_t NameCursor, Timer;
+        uint32_t BarSpecular;
+        bool CharCursor;
+    } cases[] = {
+        {"browsing", false, 0, 0, 0, false},
+        {"editing the first character", true, 0, 0, 0, true},
+        {"editing the fifth character", true, 4, 0, 0, true},
+        {"closing, odd frame", true, 11, 89, 0x00FFFFFF, false},
+        {"closing, even frame", true, 11, 88, 0, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Hud.BeginNameEntry(23);  // page 20, cursor row 3
+        Hud.NameEntry = c.Entry;
+        Hud.NameCursor = c.NameCursor;
+        Hud.EndTimer = c.Timer;
+        Redraw();
+        auto strips = Strips();
+        ASSERT_EQ(strips.size(), c.CharCursor ? 2u : 1u);
+        const float barY = 30.0f + 3 * 18.0f - 1.5f;
+        const auto& bar = strips[0];
+        EXPECT_EQ(corners(bar.V), box(39.5f, barY, 300.0f, 18.0f));
+        for (const auto& v : bar.V) {
+            EXPECT_EQ(v.Diffuse, 0x40FFFF00u);
+            EXPECT_EQ(v.Specular, c.BarSpecular);
+            EXPECT_EQ(v.Z, 0.0f);
+            EXPECT_EQ(v.Rhw, 1.0f);
+        }
+        EXPECT_EQ(bar.Texture, 0u);
+        if (c.CharCursor) {
+            // 16 characters of 8 pixels stand before every name; the space's pivot is 2.
+            const auto& cc = strips[1];
+            EXPECT_EQ(corners(cc.V), box(40.0f + 128.0f + 8.0f * c.NameCursor - 2.0f - 1.5f, barY, 10.0f, 18.0f));
+            for (const auto& v : cc.V) {
+                EXPECT_EQ(v.Diffuse, 0x40FF0000u);
+                EXPECT_EQ(v.Specular, 0u);
+            }
+            EXPECT_EQ(cc.Texture, 0u);
+        }
+        EXPECT_EQ(System.CacheBlend, 1) << "the cursors blend by alpha";
+        // The rows come first, cursors over them.
+        size_t lastList = 0, firstStrip = Device.Calls.size();
+        for (size_t i = 0; i < Device.Calls.size(); i++) {
+            if (Device.Calls[i].What != "Draw") continue;
+            if (Device.Calls[i].A == GFX_TRIANGLELIST) lastList = i;
+            else if (firstStrip == Device.Calls.size()) firstStrip = i;
+        }
+        EXPECT_LT(lastList, firstStrip);
+    }
+}
+
+TEST_F(RankingTest, WithoutAFontOrItsSpaceNothingIsDrawn)
+{
+    Part->DispNum = 10;
+    ZD_FONT spriteless;
+    ZD_FONT spaceless;
+    spaceless.SpriteGuid.pResource = &Glyphs;
+    spaceless.StartPtn = 500;  // the space's pattern is not in the sprite
+    struct {
+        const char* Name;
+        ZD_FONT* PartFont;
+        ZD_FONT* SystemFont;
+        size_t Draws;
+    } cases[] = {
+        {"neither font", nullptr, nullptr, 0},
+        {"a font without a sprite", &spriteless, nullptr, 0},
+        {"a font without the space's pattern", &spaceless, &Font, 0},
+        {"the system font serves", nullptr, &Font, 11},
+        {"the part's own font first", &Font, nullptr, 11},
+    };
+    for (auto& c : cases) {
+        Part->Font.pResource = c.PartFont;
+        Game->pFont = c.SystemFont;
+        Redraw();
+        size_t draws = 0;
+        for (const auto& call : Device.Calls) draws += call.What == "Draw";
+        EXPECT_EQ(draws, c.Draws) << c.Name;
+    }
+}
+
+// ---- the scenes on the ranking stage ----
+
+// The ranking stage shows the layout above; the game runs whole frames on the platform's words.
+class RankingSceneTest : public RankingTest {
+protected:
+    TEST_PROJECT Tp;
+    std::vector<int32_t> LoadedSlots;
+
+    void SetUp() override
+    {
+        RankingTest::SetUp();
+        ZD_STAGE* ranking = Tp.Add<ZD_STAGE>(100);
+        ranking->TotalTime = 100000;
+        ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
+        layer->Kind = 1;
+        ranking->PrioList.Add(layer);
+        ranking->Layout = ZD_GUID{7, &Layout};
+        Tp.Project.StageRanking = ZD_GUID{ranking->Guid, ranking};
+        Game->pProject = &Tp.Project;
+        Game->Hooks.LoadReplay = [this](ZR_GAME&, int32_t slot, int32_t& ship) {
+            LoadedSlots.push_back(slot);
+            ship = 0;
+            return true;
+        };
+        Part->DispNum = 10;
+    }
+    void Play(uint32_t repeat, uint32_t pressed)
+    {
+        System.Input[0].Pressed = pressed;
+        System.Input[0].Repeat = repeat;
+        Game->Update();
+    }
+};
+
+TEST_F(RankingSceneTest, NameEntrySceneTakesTheNameFromTheLiveInputAndEndsWithTheClosingFrames)
+{
+    Game->Scene = 3, Game->Step = 0;
+    Game->ScoreInserted = true;
+    Game->InsertedRank = 37;
+    SetName(37, "A           ");
+    Play(0, 0);  // the ranking starts and the entry begins under the cursor
+    ASSERT_TRUE(Game->pStageLayout);
+    EXPECT_TRUE(Game->pStageLayout->NameEntry);
+    EXPECT_EQ(Part->TopRank, 30);
+    EXPECT_EQ(Part->CursorRow, 7);
+    Play(R, 0);
+    for (int i = 0; i < 11; i++) Play(0, OK);
+    EXPECT_EQ(Name(37), "BBBBBBBBBBBB");
+    Play(0, OK);  // the twelfth confirmation: 90 closing frames
+    for (int frame = 1; frame < 90; frame++) {
+        Play(L, OK);
+        ASSERT_EQ(Game->Scene, 3) << frame;
+        ASSERT_EQ(Game->Step, 1) << frame;
+    }
+    Play(0, 0);  // the ninetieth: the entry ends after the scene has looked
+    EXPECT_FALSE(Game->pStageLayout->NameEntry);
+    EXPECT_EQ(Game->Step, 1);
+    Play(0, 0);
+    EXPECT_EQ(Game->Step, 999);
+    Play(0, 0);
+    EXPECT_EQ(Game->Scene, 1);
+    EXPECT_EQ(Name(37), "BBBBBBBBBBBB");
+    // The page stays in the definition for the next visit.
+    EXPECT_EQ(Part->TopRank, 30);
+    EXPECT_EQ(Part->CursorRow, 7);
+}
+
+TEST_F(RankingSceneTest, ReplaySelectPlaysTheReplayOfTheRowUnderTheCursor)
+{
+    Game->ScoreTable.Entries[0].ReplaySlot = -1;
+    Game->ScoreTable.Entries[1].ReplaySlot = 7;
+    Game->Scene = 2, Game->Step = 0;
+    Play(0, 0);
+    ASSERT_TRUE(Game->pStageLayout);
+    Play(0, OK);  // nothing is selected before the view's first frame
+    EXPECT_EQ(Game->Step, 1);
+    EXPECT_EQ(Game->pStageLayout->SelectRow, 0);
+    Play(0, OK);  // row 0 has no replay
+    EXPECT_EQ(Game->Step, 1);
+    EXPECT_TRUE(LoadedSlots.empty());
+    Play(D, 0);
+    EXPECT_EQ(Game->pStageLayout->SelectRow, 1);
+    Play(0, OK);
+    EXPECT_EQ(LoadedSlots, std::vector<int32_t>{7});
+    EXPECT_TRUE(Game->Playing);
+    EXPECT_EQ(Game->Step, 998);
+}
+
+}  // namespace
