@@ -524,22 +524,23 @@ TEST_F(ItemTest, ItemChecksSayWhetherAnythingWouldChange)
         {"no speed to lose", Item({{8, -1}}), false},
         {"no option left to add", Item({{12, 1}}), false},
         {"an option to take", Item({{12, -1}}), true},
-        {"the weapon already selected", Item({{9, 0}}), false},
-        {"another weapon", Item({{9, 1}}), true},
+        {"the weapon already selected", Item({{9, 1}}), false},
+        {"another weapon", Item({{9, 0}}), true},
         {"power for the selected weapons", Item({{7, 1}}), true},
         {"power down", Item({{7, -1}}), true},
         {"power for a named row at its top", Item({{7, 1}, {10, 0}}), false},
-        {"power for the named weapon", Item({{7, 1}, {9, 0}}), true},
+        {"power for the named weapon", Item({{7, 1}, {9, 1}}), true},
         {"no items to stock", Item({{14, 1}}), false},
     };
-    // Main row: weapon 0 selected with room to rise, weapon 1 at its top; the sub row at its top.
+    // Main row: weapon 1 selected with room to rise, weapon 0 at its top; the sub row at its top.
     Def.PowerUpType = 1;
     Def.MaxSpeed = 2;
-    AddWeapon(0, false, 3);
     AddWeapon(0, false, 0);
+    AddWeapon(0, false, 3);
     AddWeapon(1, false, 0);
     ZD_OBJECT optionDef;
     Start();
+    Player->SelectWeapon(0, 1, false);
     Def.MaxOption = 2;
     for (int32_t i = 0; i < 2; i++) {
         Player->Options[i].pDef = &Def.Options[i];
