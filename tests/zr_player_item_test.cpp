@@ -720,3 +720,44 @@ TEST_F(ItemTest, LosingTheShipResetsTheRunningValues)
     EXPECT_EQ(Player->Lives, 2);
     EXPECT_EQ(Player->Combo, 3);
 }
+
+TEST_F(ItemTest, TheContactPassScoresKillsAndLosesTheShip)
+{
+    ZD_PLAYER_GAUGE& g = EnableGauge(Def, 0, 1000);
+    g.Increment[3] = 1;   // hit
+    g.Increment[4] = 10;  // kill
+    g.Increment[5] = 100;  // loss
+    ZD_OBJECT enemyDef;
+    ZR_OBJECT* ship = Start();
+    Player->Lives = 1;
+    Player->Combo = 3;
+
+    struct CASE {
+        int32_t Life;
+        int32_t Score, Gauge;
+    };
+    // A surviving target feeds the hit only; a killed one scores its own score with the combo.
+    const CASE cases[] = {{20, 0, 1}, {10, 300, 1 + 1 + 10}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "target life " << c.Life);
+        ZR_OBJECT* bullet = Game->CreateObject(&BulletDef, nullptr);
+        bullet->pPlayer = Player;
+        bullet->Attack = 10;
+        ZR_OBJECT* enemy = Game->CreateObject(&enemyDef, nullptr);
+        enemy->Life = c.Life;
+        enemy->Score = 100;
+        Game->ResolveHit(bullet, enemy);
+        EXPECT_EQ(Player->Score, c.Score);
+        EXPECT_EQ(Player->Gauges[0], c.Gauge);
+        EXPECT_EQ(Player->HitPause, 10);
+    }
+
+    ZR_OBJECT* shot = Game->CreateObject(&enemyDef, nullptr);
+    shot->Attack = 1000;
+    Game->ResolveHit(shot, ship);
+    EXPECT_EQ(Player->Lives, 0);
+    EXPECT_EQ(Player->Combo, 0);
+    EXPECT_EQ(ship->Life, 50);
+    EXPECT_EQ(Player->Gauges[0], 12 + 100);
+    EXPECT_FALSE(Game->GameOver);
+}
