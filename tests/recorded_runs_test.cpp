@@ -1,0 +1,258 @@
+// Recorded runs of the sample game played inside the test process: each must play the same twice
+// and match the digests stored with it. Drawing never changes the game: the digests do not care
+// whether frames were drawn, and in debug builds a random draw inside a draw pass stops the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zd_random.h"
+#include "zd_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Beside the test data folder, which need not exist: taken apart by name, not through "..".
+const fs::path RunsDir = fs::path(ZD_TEST_DATA).lexically_normal().parent_path() / "runs";
+const fs::path SampleGame = fs::path(ZD_BIN_DIR).lexically_normal().parent_path() / "game" / "game.dat";
+
+struct RECORDED_RUN {
+    std::string Name;
+    fs::path Input, Digests;
+};
+
+void PrintTo(const RECORDED_RUN& run, std::ostream* os)
+{
+    *os << run.Name;
+}
+
+std::vector<RECORDED_RUN> FindRuns()
+{
+    std::vector<RECORDED_RUN> runs;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(RunsDir, ec)) {
+        if (e.path().extension() != ".input") continue;
+        RECORDED_RUN run;
+        run.Name = e.path().stem().string();
+        run.Input = e.path();
+        run.Digests = fs::path(e.path()).replace_extension(".digests");
+        runs.push_back(run);
+    }
+    std::sort(runs.begin(), runs.end(), [](const RECORDED_RUN& a, const RECORDED_RUN& b) { return a.Name < b.Name; });
+    return runs;
+}
+
+std::string TestName(const RECORDED_RUN& run)
+{
+    std::string name;
+    for (char c : run.Name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name.empty() ? "unnamed" : name;
+}
+
+// The "# frames N" line an input file gives its run, or -1.
+long InputFrames(const fs::path& input)
+{
+    std::ifstream in(input);
+    std::string line;
+    while (std::getline(in, line)) {
+        long n = -1;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "# frames %ld %c", &n, &tail) == 1) return n;
+    }
+    return -1;
+}
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool SameFrame(const ZD_RUN_FRAME& a, const ZD_RUN_FRAME& b)
+{
+    return a.Frame == b.Frame && a.Scene == b.Scene && a.Step == b.Step && a.Stage == b.Stage && a.Objects == b.Objects &&
+           a.Score == b.Score && a.Digest == b.Digest;
+}
+
+// Every frame of two plays agrees; else the first that does not, as both runners' lines.
+::testing::AssertionResult SamePlay(const std::vector<ZD_RUN_FRAME>& a, const std::vector<ZD_RUN_FRAME>& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "one play ran " << a.size() << " frames, the other " << b.size();
+    for (size_t i = 0; i < a.size(); i++)
+        if (!SameFrame(a[i], b[i]))
+            return ::testing::AssertionFailure() << "the plays part at frame " << i << ":\n  " << FrameLine(a[i]) << "\n  "
+                                                 << FrameLine(b[i]);
+    return ::testing::AssertionSuccess();
+}
+
+// A fresh folder holding only the sample game, so no score table or configuration of another
+// play reaches this one.
+class SampleGameRun {
+public:
+    fs::path Dir;
+
+    explicit SampleGameRun(const std::string& name)
+    {
+        Dir = fs::temp_directory_path() / ("zd_runs_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        std::error_code ec;
+        fs::copy_file(SampleGame, Dir / "game.dat", ec);
+        Copied = !ec;
+    }
+    ~SampleGameRun()
+    {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    bool Copied = false;
+
+    // Plays in a folder of its own each time, so the two plays of a run start alike.
+    ::testing::AssertionResult Play(const std::vector<uint32_t>& words, long frames, std::vector<ZD_RUN_FRAME>& out,
+                                    bool drawAll = false, const std::set<long>& shots = {}, const std::string& prefix = "")
+    {
+        fs::path game = Dir / ("play" + std::to_string(Plays++));
+        std::error_code ec;
+        fs::create_directories(game, ec);
+        fs::copy_file(Dir / "game.dat", game / "game.dat", ec);
+        if (ec) return ::testing::AssertionFailure() << "cannot copy the sample game: " << ec.message();
+        ZD_RUN_OPTIONS options;
+        options.GameDir = game.string();
+        options.Frames = frames;
+        options.Words = words;
+        options.DrawAll = drawAll;
+        options.Shots = shots;
+        options.ShotPrefix = (Dir / prefix).string();
+        out.clear();
+        options.OnFrame = [&](const ZD_RUN_FRAME& f) { out.push_back(f); };
+        std::string error;
+        int status = RunGame(options, &error);
+        if (status != 0) return ::testing::AssertionFailure() << "the run failed: " << error;
+        if (static_cast<long>(out.size()) != frames)
+            return ::testing::AssertionFailure() << "the run reported " << out.size() << " of " << frames << " frames";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    int Plays = 0;
+};
+
+class RecordedRuns : public ::testing::TestWithParam<RECORDED_RUN> {};
+
+}  // namespace
+
+TEST_P(RecordedRuns, PlaysTheSameTwiceAndAsRecorded)
+{
+    const RECORDED_RUN& run = GetParam();
+    ASSERT_TRUE(fs::exists(SampleGame)) << SampleGame << " is missing: the build makes it";
+    std::vector<uint32_t> words;
+    ASSERT_TRUE(ReadInputWords(run.Input.string(), words)) << run.Input;
+    ZD_RECORDED_DIGESTS stored;
+    std::string error;
+    ASSERT_TRUE(ReadRecordedDigests(run.Digests.string(), stored, &error)) << error << "\nrecord it with scripts/record-runs.sh " << run.Name;
+    // The digests must belong to this input and cover the whole run, one every 60th frame.
+    ASSERT_EQ(stored.Frames, InputFrames(run.Input)) << run.Digests << " was recorded for another length of " << run.Input;
+    ASSERT_GT(stored.Frames, 0);
+    const long every = ZD_RECORDED_DIGESTS::RECORD_EVERY;
+    ASSERT_EQ(static_cast<long>(stored.Digests.size()), stored.Frames / every) << run.Digests;
+    for (size_t i = 0; i < stored.Digests.size(); i++)
+        ASSERT_EQ(stored.Digests[i].first, static_cast<long>(i + 1) * every - 1) << run.Digests << " entry " << i;
+
+    SampleGameRun game(TestName(run));
+    ASSERT_TRUE(game.Copied);
+    std::vector<ZD_RUN_FRAME> first, second;
+    ASSERT_TRUE(game.Play(words, stored.Frames, first));
+    ASSERT_TRUE(game.Play(words, stored.Frames, second));
+    EXPECT_TRUE(SamePlay(first, second)) << "the same input played twice in one process";
+
+    for (const auto& [frame, digest] : stored.Digests) {
+        const ZD_RUN_FRAME& f = first[static_cast<size_t>(frame)];
+        ASSERT_EQ(f.Digest, digest) << run.Name << " no longer plays as recorded from frame " << frame << " on (or earlier):\n  "
+                                    << FrameLine(f) << "\nIf the game or the sample game changed on purpose, record it anew "
+                                    << "with scripts/record-runs.sh and say why in the commit.";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleGame, RecordedRuns, ::testing::ValuesIn(FindRuns()),
+                         [](const ::testing::TestParamInfo<RECORDED_RUN>& info) { return TestName(info.param); });
+
+TEST(DrawingNeverChangesTheGame, DigestsAndPicturesAgreeWhateverIsDrawn)
+{
+    ASSERT_TRUE(fs::exists(SampleGame)) << SampleGame << " is missing: the build makes it";
+    // Button 0 for 3 frames every 60: through the title, ship select and opening into stage 0.
+    std::vector<uint32_t> words;
+    const long frames = 600;
+    for (long f = 0; f < frames; f++) words.push_back(f % 60 < 3 ? 1u : 0u);
+    const std::set<long> shots = {130, 599};
+
+    SampleGameRun game("drawing");
+    ASSERT_TRUE(game.Copied);
+    std::vector<ZD_RUN_FRAME> all, some, none;
+    ASSERT_TRUE(game.Play(words, frames, all, true, shots, "all"));
+    ASSERT_TRUE(game.Play(words, frames, some, false, shots, "some"));
+    ASSERT_TRUE(game.Play(words, frames, none));
+    EXPECT_TRUE(SamePlay(all, none)) << "every frame drawn against none";
+    EXPECT_TRUE(SamePlay(some, none)) << "the shot frames drawn against none";
+    // The play reached a stage, so the picture compared below is the game's, not a blank screen.
+    EXPECT_NE(all.back().Scene, all.front().Scene);
+    // A frame drawn on its own shows what it shows after every frame before it was drawn.
+    for (long shot : shots) {
+        std::string a = FileBytes(game.Dir / ("all" + std::to_string(shot) + ".png"));
+        std::string b = FileBytes(game.Dir / ("some" + std::to_string(shot) + ".png"));
+        ASSERT_FALSE(a.empty()) << "no picture of frame " << shot;
+        EXPECT_TRUE(a == b) << "frame " << shot << " looks different drawn alone";
+    }
+}
+
+TEST(DrawLock, HeldWhileAGuardLivesAndNests)
+{
+    ASSERT_FALSE(ZD_RANDOM::DrawLocked);
+    {
+        ZD_RANDOM_DRAWLOCK outer;
+        EXPECT_TRUE(ZD_RANDOM::DrawLocked);
+        {
+            ZD_RANDOM_DRAWLOCK inner;
+            EXPECT_TRUE(ZD_RANDOM::DrawLocked);
+        }
+        EXPECT_TRUE(ZD_RANDOM::DrawLocked) << "the inner guard released the outer one's lock";
+    }
+    EXPECT_FALSE(ZD_RANDOM::DrawLocked);
+    ZD_RANDOM r;
+    r.Seed(5489);
+    EXPECT_EQ(r.Next(), 3499211612u);  // unlocked again: draws as ever
+}
+
+TEST(DrawLock, ARandomDrawWhileDrawingStopsInDebugBuilds)
+{
+    if (!ZD_RANDOM::CHECKS_DRAW_LOCK) GTEST_SKIP() << "an optimised build does not check the draw lock";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct CASE {
+        const char* What;
+        int32_t (*Draw)(ZD_RANDOM&);
+        bool Stops;
+    } cases[] = {
+        {"Next", [](ZD_RANDOM& r) { return static_cast<int32_t>(r.Next()); }, true},
+        {"Range(1, 6)", [](ZD_RANDOM& r) { return r.Range(1, 6); }, true},
+        {"Range(-5, -5)", [](ZD_RANDOM& r) { return r.Range(-5, -5); }, false},  // equal bounds draw nothing
+    };
+    for (const CASE& c : cases) {
+        auto drawWhileDrawing = [&] {
+            ZD_RANDOM_DRAWLOCK drawing;
+            ZD_RANDOM r;
+            (void)c.Draw(r);
+        };
+        if (c.Stops)
+            EXPECT_DEATH(drawWhileDrawing(), "random draw while drawing") << c.What;
+        else
+            drawWhileDrawing();
+    }
+    EXPECT_FALSE(ZD_RANDOM::DrawLocked);
+}
