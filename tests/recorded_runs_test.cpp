@@ -75,6 +75,13 @@ std::string FileBytes(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string Hex(uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
 bool SameFrame(const ZD_RUN_FRAME& a, const ZD_RUN_FRAME& b)
 {
     return a.Frame == b.Frame && a.Scene == b.Scene && a.Step == b.Step && a.Stage == b.Stage && a.Objects == b.Objects &&
@@ -175,9 +182,10 @@ TEST_P(RecordedRuns, PlaysTheSameTwiceAndAsRecorded)
 
     for (const auto& [frame, digest] : stored.Digests) {
         const ZD_RUN_FRAME& f = first[static_cast<size_t>(frame)];
-        ASSERT_EQ(f.Digest, digest) << run.Name << " no longer plays as recorded from frame " << frame << " on (or earlier):\n  "
-                                    << FrameLine(f) << "\nIf the game or the sample game changed on purpose, record it anew "
-                                    << "with scripts/record-runs.sh and say why in the commit.";
+        ASSERT_EQ(Hex(f.Digest), Hex(digest)) << run.Name << " no longer plays as recorded: it parts at frame " << frame
+                                              << " or in the " << every - 1 << " frames before it:\n  " << FrameLine(f)
+                                              << "\nIf the game or the sample game changed on purpose, record it anew "
+                                              << "with scripts/record-runs.sh and say why in the commit.";
     }
 }
 
@@ -255,4 +263,92 @@ TEST(DrawLock, ARandomDrawWhileDrawingStopsInDebugBuilds)
             drawWhileDrawing();
     }
     EXPECT_FALSE(ZD_RANDOM::DrawLocked);
+}
+
+class RunFiles : public ::testing::Test {
+protected:
+    fs::path Dir;
+    void SetUp() override
+    {
+        Dir = fs::temp_directory_path() / ("zd_runfiles_" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    fs::path Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(Dir / name, std::ios::binary) << bytes;
+        return Dir / name;
+    }
+};
+
+TEST_F(RunFiles, InputWordsOneALineCommentsAndLongLinesCarryNoFrame)
+{
+    struct CASE {
+        const char* What;
+        std::string Text;
+        std::vector<uint32_t> Words;
+    } cases[] = {
+        {"one word a line", "1\n0\n8001\n", {0x1, 0x0, 0x8001}},
+        {"comments and blank lines", "# frames 3\n\n f\n#1\n2\n", {0xF, 0x2}},
+        {"the low 16 bits", "12345\nFFFFFFFF\n", {0x2345, 0xFFFF}},
+        {"no newline at the end", "3\n4", {0x3, 0x4}},
+        {"no hexadecimal digit first", "zz\n7\n", {0x7}},
+        // The rest of a long line read in pieces must not turn into frames of its own.
+        {"a long comment", std::string("#").append(300, 'a').append("\n5\n"), {0x5}},
+        {"a long word line", std::string("1").append(200, ' ').append("2\n6\n"), {0x1, 0x6}},
+    };
+    for (const CASE& c : cases) {
+        std::vector<uint32_t> words;
+        ASSERT_TRUE(ReadInputWords(Write("input.txt", c.Text).string(), words)) << c.What;
+        EXPECT_EQ(words, c.Words) << c.What;
+    }
+    std::vector<uint32_t> words;
+    EXPECT_FALSE(ReadInputWords((Dir / "missing.txt").string(), words));
+}
+
+TEST_F(RunFiles, RecordedDigestsReadBackAndTheInputIsCopiedAsItStands)
+{
+    const std::string input = "# two frames\n# frames 120\n1\n0\n";
+    fs::path source = Write("source.txt", input);
+    ZD_RECORDED_DIGESTS written;
+    written.Frames = 120;
+    written.Digests = {{59, 0x0123456789ABCDEFull}, {119, 0xFFFFFFFFFFFFFFFFull}};
+    std::string error;
+    ASSERT_TRUE(WriteRecordedRun((Dir / "runs").string(), "walk", source.string(), written, &error)) << error;
+    EXPECT_EQ(FileBytes(Dir / "runs" / "walk.input"), input);
+    ZD_RECORDED_DIGESTS read;
+    ASSERT_TRUE(ReadRecordedDigests((Dir / "runs" / "walk.digests").string(), read, &error)) << error;
+    EXPECT_EQ(read.Frames, 120);
+    EXPECT_EQ(read.Digests, written.Digests);
+    // Recording again from the stored input leaves it as it is.
+    ASSERT_TRUE(WriteRecordedRun((Dir / "runs").string(), "walk", (Dir / "runs" / "walk.input").string(), written, &error)) << error;
+    EXPECT_EQ(FileBytes(Dir / "runs" / "walk.input"), input);
+    EXPECT_FALSE(fs::exists(Dir / "runs" / "walk.input.new"));
+    EXPECT_FALSE(fs::exists(Dir / "runs" / "walk.digests.new"));
+}
+
+TEST_F(RunFiles, DigestFilesWithoutAFrameCountOrWithStrayLinesAreRefused)
+{
+    struct CASE {
+        const char* What;
+        std::string Text;
+        bool Reads;
+    } cases[] = {
+        {"comments, count and frames", "# note\nframes 60\n59 00000000000000ff\n", true},
+        {"no frame count", "59 00000000000000ff\n", false},
+        {"a stray line", "frames 60\nhello\n", false},
+        {"a frame with more after its digest", "frames 60\n59 00000000000000ff x\n", false},
+        {"a negative count", "frames -1\n", false},
+    };
+    for (const CASE& c : cases) {
+        ZD_RECORDED_DIGESTS read;
+        std::string error;
+        EXPECT_EQ(ReadRecordedDigests(Write("run.digests", c.Text).string(), read, &error), c.Reads) << c.What;
+        EXPECT_EQ(error.empty(), c.Reads) << c.What << ": " << error;
+    }
+    ZD_RECORDED_DIGESTS read;
+    std::string error;
+    EXPECT_FALSE(ReadRecordedDigests((Dir / "missing.digests").string(), read, &error));
+    EXPECT_NE(error.find("missing.digests"), std::string::npos);
 }
