@@ -3,6 +3,9 @@
 // whether frames were drawn, and in debug builds a random draw inside a draw pass stops the run.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -218,6 +221,51 @@ TEST(DrawingNeverChangesTheGame, DigestsAndPicturesAgreeWhateverIsDrawn)
         ASSERT_FALSE(a.empty()) << "no picture of frame " << shot;
         EXPECT_TRUE(a == b) << "frame " << shot << " looks different drawn alone";
     }
+}
+
+// What the re-recording command writes is what the test plays: the runner's lines, drawn every
+// frame, are the in-process play's, and its recorded digests are that play's every 60th frame.
+TEST(DrawingNeverChangesTheGame, TheRunnerRecordsWhatTheTestPlays)
+{
+    ASSERT_TRUE(fs::exists(SampleGame)) << SampleGame << " is missing: the build makes it";
+    const long frames = 300;
+    std::vector<uint32_t> words;
+    std::string input = "# frames 300\n";
+    for (long f = 0; f < frames; f++) {
+        words.push_back(f % 60 < 3 ? 1u : 0u);
+        input += f % 60 < 3 ? "1\n" : "0\n";
+    }
+    SampleGameRun game("runner");
+    ASSERT_TRUE(game.Copied);
+    std::ofstream(game.Dir / "pulses.input") << input;
+    std::vector<ZD_RUN_FRAME> played;
+    ASSERT_TRUE(game.Play(words, frames, played));
+
+    const std::string command = "cd '" + game.Dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" +
+                                ZD_BIN_DIR + "/headless' . " + std::to_string(frames) +
+                                " --input pulses.input --draw-all --record recorded pulses 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> lines;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    int rc = pclose(p);
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "headless ended with " << rc;
+    ASSERT_EQ(lines.size(), played.size());
+    for (size_t i = 0; i < lines.size(); i++) ASSERT_EQ(lines[i], FrameLine(played[i])) << "frame " << i;
+
+    ZD_RECORDED_DIGESTS recorded;
+    std::string error;
+    ASSERT_TRUE(ReadRecordedDigests((game.Dir / "recorded" / "pulses.digests").string(), recorded, &error)) << error;
+    EXPECT_EQ(recorded.Frames, frames);
+    std::vector<std::pair<long, uint64_t>> expected;
+    for (long f = 59; f < frames; f += 60) expected.emplace_back(f, played[static_cast<size_t>(f)].Digest);
+    EXPECT_EQ(recorded.Digests, expected);
+    EXPECT_EQ(FileBytes(game.Dir / "recorded" / "pulses.input"), input);
 }
 
 TEST(DrawLock, HeldWhileAGuardLivesAndNests)
