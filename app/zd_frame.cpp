@@ -5,13 +5,13 @@
 #include "zd_system.h"
 #include "zr_game.h"
 
-void RunFrame()
+void RunFrame(bool draw)
 {
     ZD_SYSTEM& s = System;
     s.PollInput();
     if (pGame) pGame->Update();
     ZD_GFXDEVICE* d = s.pDevice;
-    if (!d) return;
+    if (!d || !draw) return;
     const bool target = s.pPlayTarget != nullptr;
     if (target) d->SetRenderTarget(s.pPlayTarget);
     d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 0.0f);

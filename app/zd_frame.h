@@ -4,7 +4,9 @@
 
 class ZD_WINDOW;
 
-void RunFrame();
+// Input, game update and, when asked, both draw passes and the present. Drawing never changes
+// the game, so a frame that nobody sees may skip it.
+void RunFrame(bool draw = true);
 
 enum ZD_PASS { PASS_QUIT, PASS_MESSAGE, PASS_IDLE, PASS_FRAME };
 // One pass: a message handled, or the device looked after and (when it can) a frame run.

@@ -1,72 +1,26 @@
 // Runs a game directory for a number of frames on the reference device with no sound device:
 // player 0's held words come from a file, screenshots are written at chosen frames, and one line
 // of state is printed per frame. It drives the same start-up and frame as the player.
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "zd_digest.h"
-#include "zd_filesys.h"
-#include "zd_frame.h"
-#include "zd_project.h"
-#include "zd_screenshot.h"
-#include "zd_system.h"
-#include "zd_winmain.h"
-#include "zr_game.h"
-#include "zr_player.h"
-#include "zr_shell.h"
+#include "zd_run.h"
 
 namespace {
-
-// Player 0's keyboard as the input file says: bit i holds the key of button i, the direction
-// bits the arrow keys.
-class SCRIPTED_KEYS : public ZD_INPUTSOURCE {
-public:
-    uint32_t Word = 0;
-
-    bool HasFocus() override { return true; }
-    bool IsKeyDown(int32_t vk) override
-    {
-        for (int i = 0; i < ZD_SYSTEM::KEY_BUTTONS; i++)
-            if ((Word >> i & 1u) && System.KeyConfig[i] == vk) return true;
-        return (vk == 0x26 && (Word & ZD_SYSTEM::INPUT_UP)) || (vk == 0x28 && (Word & ZD_SYSTEM::INPUT_DOWN)) ||
-               (vk == 0x25 && (Word & ZD_SYSTEM::INPUT_LEFT)) || (vk == 0x27 && (Word & ZD_SYSTEM::INPUT_RIGHT));
-    }
-    int32_t AttachedPads() override { return 0; }
-    bool OpenPad(int32_t, ZD_PADINFO&) override { return false; }
-    void ClosePads() override {}
-    bool ReadPad(int32_t, ZD_PADSTATE&) override { return false; }
-};
 
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save]\n"
+                 "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save] [--draw-all]\n"
+                 "                [--record DIR NAME]\n"
                  "  FILE: one hexadecimal input word per line, one line a frame, the last repeated\n"
-                 "  screenshots go to PREFIX<frame>.png (default: shot)\n");
+                 "  screenshots go to PREFIX<frame>.png (default: shot)\n"
+                 "  only the shot frames are drawn unless --draw-all\n"
+                 "  --record writes DIR/NAME.digests (the digest of every 60th frame) and copies FILE to DIR/NAME.input\n");
     return 2;
-}
-
-bool ReadInputWords(const char* path, std::vector<uint32_t>& words)
-{
-    FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-        char* end = nullptr;
-        unsigned long v = std::strtoul(line, &end, 16);
-        if (end == line) continue;  // blank or comment lines carry no frame
-        words.push_back(static_cast<uint32_t>(v & 0xFFFFu));
-    }
-    std::fclose(f);
-    return true;
 }
 
 }  // namespace
@@ -74,19 +28,19 @@ bool ReadInputWords(const char* path, std::vector<uint32_t>& words)
 int main(int argc, char** argv)
 {
     if (argc < 3) return Usage();
-    const char* dir = argv[1];
+    ZD_RUN_OPTIONS options;
+    options.GameDir = argv[1];
     char* end = nullptr;
     errno = 0;
     long frames = std::strtol(argv[2], &end, 10);
     if (end == argv[2] || *end || frames < 0 || errno == ERANGE) return Usage();
-    std::vector<uint32_t> words;
-    std::set<long> shots;
-    std::string prefix = "shot";
-    bool save = false;
+    options.Frames = frames;
+    std::string inputPath, recordDir, recordName;
     for (int i = 3; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--input" && i + 1 < argc) {
-            if (!ReadInputWords(argv[++i], words)) {
+            inputPath = argv[++i];
+            if (!ReadInputWords(inputPath, options.Words)) {
                 std::fprintf(stderr, "headless: cannot read %s: %s\n", argv[i], std::strerror(errno));
                 return 1;
             }
@@ -109,69 +63,49 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "headless: --shot %ld is never reached: a run of 0 frames has no frame\n", shot);
                 return 2;
             }
-            shots.insert(shot);
+            options.Shots.insert(shot);
         } else if (a == "--out" && i + 1 < argc) {
-            prefix = argv[++i];
+            options.ShotPrefix = argv[++i];
         } else if (a == "--save") {
-            save = true;
+            options.SaveScores = true;
+        } else if (a == "--draw-all") {
+            options.DrawAll = true;
+        } else if (a == "--record" && i + 2 < argc) {
+            recordDir = argv[++i];
+            recordName = argv[++i];
+            if (recordName.empty() || recordName.find('/') != std::string::npos) {
+                std::fprintf(stderr, "headless: --record needs a plain run name, not %s\n", recordName.c_str());
+                return 2;
+            }
         } else {
             return Usage();
         }
     }
-    char cwd[PATH_MAX];
-    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    if (!prefix.empty() && prefix[0] != '/') prefix = here + "/" + prefix;
-    if (chdir(dir) != 0) {
-        std::fprintf(stderr, "headless: cannot enter %s: %s\n", dir, std::strerror(errno));
-        return 1;
+    if (!recordName.empty() && inputPath.empty()) {
+        std::fprintf(stderr, "headless: --record needs the run's --input FILE\n");
+        return 2;
     }
-    std::string folder = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string("./");
-
-    FileSystem.StartLoader();
-    void* image = nullptr;
-    int status = 0;
-    if (!LoadGameArchive(folder, &image)) {
-        std::fprintf(stderr, "headless: %s/game.dat holds no readable project\n", dir);
-        status = 1;
-    } else {
-        SCRIPTED_KEYS keys;
-        System.Init(nullptr);
-        System.LoadConfig();
-        System.ScreenMode = 0;
-        System.WindowW = System.FullW = pGameProject->ScreenRect.W;
-        System.WindowH = System.FullH = pGameProject->ScreenRect.H;
-        System.FillPresentParams();
-        System.pDevice = System.WindowW > 0 && System.WindowH > 0 ? CreateReferenceDevice(System.PresentParams) : nullptr;
-        System.pInput = &keys;
-        if (!System.pDevice) {
-            std::fprintf(stderr, "headless: the project's screen size %dx%d has no device\n", System.WindowW, System.WindowH);
-            status = 1;
-        } else {
-            StartGame();
-            for (long f = 0; f < frames; f++) {
-                keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
-                RunFrame();
-                const ZR_PLAYER* p0 = pGame->GetPlayer(0);
-                std::printf("F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%016llx\n", f, pGame->Scene, pGame->Step,
-                            pGame->StageIndex, pGame->LiveObjects.Count, p0 ? p0->Score : 0,
-                            static_cast<unsigned long long>(GameDigest(*pGame)));
-                if (shots.count(f)) {
-                    std::string file = prefix + std::to_string(f) + ".png";
-                    if (!WriteScreenshot(*System.pDevice, file)) {
-                        std::fprintf(stderr, "headless: cannot write %s\n", file.c_str());
-                        status = 1;
-                    }
-                }
-            }
-            Shutdown(false, save);
+    ZD_RECORDED_DIGESTS recorded;
+    recorded.Frames = frames;
+    options.OnFrame = [&](const ZD_RUN_FRAME& f) {
+        std::printf("%s\n", FrameLine(f).c_str());
+        if (f.Frame % ZD_RECORDED_DIGESTS::RECORD_EVERY == ZD_RECORDED_DIGESTS::RECORD_EVERY - 1)
+            recorded.Digests.emplace_back(f.Frame, f.Digest);
+    };
+    std::string error;
+    int status = RunGame(options, &error);
+    for (size_t at = 0; at < error.size();) {
+        size_t next = error.find('\n', at);
+        if (next == std::string::npos) next = error.size();
+        std::fprintf(stderr, "headless: %s\n", error.substr(at, next - at).c_str());
+        at = next + 1;
+    }
+    if (status == 0 && !recordName.empty()) {
+        std::string why;
+        if (!WriteRecordedRun(recordDir, recordName, inputPath, recorded, &why)) {
+            std::fprintf(stderr, "headless: %s\n", why.c_str());
+            return 1;
         }
-        System.pInput = nullptr;
     }
-    std::free(image);
-    System.Release();
-    delete pGameProject;
-    pGameProject = nullptr;
-    FileSystem.CloseVolume("game.dat");
-    FileSystem.StopLoader();
     return status;
 }

@@ -7,6 +7,7 @@
 #include "zd_math.h"
 #include "zd_music.h"
 #include "zd_object.h"
+#include "zd_random.h"
 #include "zd_player.h"
 #include "zd_sound.h"
 #include "zd_soundbuffer.h"
@@ -331,6 +332,7 @@ void ZR_GAME::CheckPauseButton()
 
 void ZR_GAME::DrawPlayfield()
 {
+    ZD_RANDOM_DRAWLOCK drawing;
     if (!pStage) return;
     const ZD_ALIST<ZD_STAGE_PRIO*>& layers = pStage->PrioList;
     for (int32_t i = layers.Count - 1; i >= 0; i--) {
@@ -357,6 +359,7 @@ void ZR_GAME::DrawPlayfield()
 
 void ZR_GAME::DrawScreen()
 {
+    ZD_RANDOM_DRAWLOCK drawing;
     for (int32_t i = 0; i < Layouts.Count; i++) Layouts[i]->Draw();
     for (int32_t i = 0; i < TopObjects.Count; i++) {
         ZR_OBJECT* o = TopObjects[i];

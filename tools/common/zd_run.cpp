@@ -1,0 +1,248 @@
+#include "zd_run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "zd_digest.h"
+#include "zd_filesys.h"
+#include "zd_frame.h"
+#include "zd_project.h"
+#include "zd_screenshot.h"
+#include "zd_system.h"
+#include "zd_winmain.h"
+#include "zr_game.h"
+#include "zr_player.h"
+#include "zr_shell.h"
+
+namespace {
+
+// Player 0's keyboard as the input words say: bit i holds the key of button i, the direction
+// bits the arrow keys.
+class SCRIPTED_KEYS : public ZD_INPUTSOURCE {
+public:
+    uint32_t Word = 0;
+
+    bool HasFocus() override { return true; }
+    bool IsKeyDown(int32_t vk) override
+    {
+        for (int i = 0; i < ZD_SYSTEM::KEY_BUTTONS; i++)
+            if ((Word >> i & 1u) && System.KeyConfig[i] == vk) return true;
+        return (vk == 0x26 && (Word & ZD_SYSTEM::INPUT_UP)) || (vk == 0x28 && (Word & ZD_SYSTEM::INPUT_DOWN)) ||
+               (vk == 0x25 && (Word & ZD_SYSTEM::INPUT_LEFT)) || (vk == 0x27 && (Word & ZD_SYSTEM::INPUT_RIGHT));
+    }
+    int32_t AttachedPads() override { return 0; }
+    bool OpenPad(int32_t, ZD_PADINFO&) override { return false; }
+    void ClosePads() override {}
+    bool ReadPad(int32_t, ZD_PADSTATE&) override { return false; }
+};
+
+void Say(std::string* error, const std::string& text)
+{
+    if (!error) return;
+    if (!error->empty()) *error += "\n";
+    *error += text;
+}
+
+std::string CurrentDirectory()
+{
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+}
+
+// Writes beside the target and renames over it, so a failed write leaves the old file whole.
+bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, std::string* error)
+{
+    std::filesystem::path temp = target;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            Say(error, "cannot write " + temp.string());
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        Say(error, "cannot replace " + target.string() + ": " + ec.message());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FrameLine(const ZD_RUN_FRAME& f)
+{
+    char line[192];
+    std::snprintf(line, sizeof line, "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%016llx", f.Frame, f.Scene,
+                  f.Step, f.Stage, f.Objects, f.Score, static_cast<unsigned long long>(f.Digest));
+    return line;
+}
+
+bool ReadInputWords(const std::string& path, std::vector<uint32_t>& words)
+{
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    char line[128];
+    bool lineStart = true;
+    while (std::fgets(line, sizeof line, f)) {
+        // The rest of a line longer than the buffer is no new frame.
+        bool start = lineStart;
+        lineStart = std::strchr(line, '\n') != nullptr;
+        if (!start) continue;
+        char* end = nullptr;
+        unsigned long v = std::strtoul(line, &end, 16);
+        if (end == line) continue;
+        words.push_back(static_cast<uint32_t>(v & 0xFFFFu));
+    }
+    std::fclose(f);
+    return true;
+}
+
+int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
+{
+    const std::string start = CurrentDirectory();
+    std::string prefix = options.ShotPrefix;
+    if (!prefix.empty() && prefix[0] != '/') prefix = start + "/" + prefix;
+    if (chdir(options.GameDir.c_str()) != 0) {
+        Say(error, "cannot enter " + options.GameDir + ": " + std::strerror(errno));
+        return 1;
+    }
+    const std::string folder = CurrentDirectory() + "/";
+
+    FileSystem.StartLoader();
+    void* image = nullptr;
+    int status = 0;
+    if (!LoadGameArchive(folder, &image)) {
+        Say(error, options.GameDir + "/game.dat holds no readable project");
+        status = 1;
+    } else {
+        SCRIPTED_KEYS keys;
+        System.Init(nullptr);
+        System.LoadConfig();
+        System.ScreenMode = 0;
+        System.WindowW = System.FullW = pGameProject->ScreenRect.W;
+        System.WindowH = System.FullH = pGameProject->ScreenRect.H;
+        System.FillPresentParams();
+        System.pDevice = System.WindowW > 0 && System.WindowH > 0 ? CreateReferenceDevice(System.PresentParams) : nullptr;
+        System.pInput = &keys;
+        if (!System.pDevice) {
+            Say(error, "the project's screen size " + std::to_string(System.WindowW) + "x" + std::to_string(System.WindowH) +
+                           " has no device");
+            status = 1;
+        } else {
+            StartGame();
+            const std::vector<uint32_t>& words = options.Words;
+            for (long f = 0; f < options.Frames; f++) {
+                keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
+                const bool shot = options.Shots.count(f) != 0;
+                RunFrame(options.DrawAll || shot);
+                if (options.OnFrame) {
+                    ZD_RUN_FRAME frame;
+                    const ZR_PLAYER* p0 = pGame->GetPlayer(0);
+                    frame.Frame = f;
+                    frame.Scene = pGame->Scene;
+                    frame.Step = pGame->Step;
+                    frame.Stage = pGame->StageIndex;
+                    frame.Objects = pGame->LiveObjects.Count;
+                    frame.Score = p0 ? p0->Score : 0;
+                    frame.Digest = GameDigest(*pGame);
+                    options.OnFrame(frame);
+                }
+                if (shot) {
+                    std::string file = prefix + std::to_string(f) + ".png";
+                    if (!WriteScreenshot(*System.pDevice, file)) {
+                        Say(error, "cannot write " + file);
+                        status = 1;
+                    }
+                }
+            }
+            Shutdown(false, options.SaveScores);
+        }
+        System.pInput = nullptr;
+    }
+    std::free(image);
+    System.Release();
+    delete pGameProject;
+    pGameProject = nullptr;
+    FileSystem.CloseVolume("game.dat");
+    FileSystem.StopLoader();
+    if (chdir(start.c_str()) != 0) {
+        Say(error, "cannot return to " + start + ": " + std::strerror(errno));
+        status = 1;
+    }
+    return status;
+}
+
+bool WriteRecordedRun(const std::string& dir, const std::string& name, const std::string& inputPath,
+                      const ZD_RECORDED_DIGESTS& digests, std::string* error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path input = fs::path(dir) / (name + ".input");
+    if (!inputPath.empty() && !(fs::exists(input, ec) && fs::equivalent(input, inputPath, ec))) {
+        std::ifstream in(inputPath, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            Say(error, "cannot read " + inputPath);
+            return false;
+        }
+        if (!ReplaceFile(input, bytes, error)) return false;
+    }
+    std::string text =
+        "# The digest of every " + std::to_string(ZD_RECORDED_DIGESTS::RECORD_EVERY) + "th frame of " + name +
+        ".input; these change only on purpose, in a commit that says why.\n";
+    text += "frames " + std::to_string(digests.Frames) + "\n";
+    char line[64];
+    for (const auto& [frame, digest] : digests.Digests) {
+        std::snprintf(line, sizeof line, "%ld %016llx\n", frame, static_cast<unsigned long long>(digest));
+        text += line;
+    }
+    return ReplaceFile(fs::path(dir) / (name + ".digests"), text, error);
+}
+
+bool ReadRecordedDigests(const std::string& path, ZD_RECORDED_DIGESTS& digests, std::string* error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        Say(error, "cannot read " + path);
+        return false;
+    }
+    digests = ZD_RECORDED_DIGESTS();
+    bool haveFrames = false;
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++) {
+        if (line.empty() || line[0] == '#') continue;
+        long a = 0;
+        unsigned long long b = 0;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "frames %ld %c", &a, &tail) == 1 && a >= 0) {
+            digests.Frames = a;
+            haveFrames = true;
+        } else if (std::sscanf(line.c_str(), "%ld %16llx %c", &a, &b, &tail) == 2 && a >= 0) {
+            digests.Digests.emplace_back(a, static_cast<uint64_t>(b));
+        } else {
+            Say(error, path + ":" + std::to_string(number) + ": neither a frame count nor a frame and its digest");
+            return false;
+        }
+    }
+    if (!haveFrames) {
+        Say(error, path + " gives no frame count");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+// The headless run of a game directory: the player's start-up and frame on the reference device
+// with no window and no sound device, player 0's keyboard driven by a list of input words. The
+// headless runner and the tests share it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The state a run reports after each frame.
+struct ZD_RUN_FRAME {
+    long Frame = 0;
+    int32_t Scene = 0;
+    int32_t Step = 0;
+    int32_t Stage = 0;
+    int32_t Objects = 0;
+    int32_t Score = 0;
+    uint64_t Digest = 0;
+};
+
+struct ZD_RUN_OPTIONS {
+    std::string GameDir;
+    long Frames = 0;
+    // Player 0's held word for each frame, the last repeated; none holds nothing.
+    std::vector<uint32_t> Words;
+    // Frames whose picture is written to ShotPrefix<frame>.png (a relative prefix is taken from
+    // the directory the run starts in).
+    std::set<long> Shots;
+    std::string ShotPrefix = "shot";
+    // Without it only the shot frames are drawn: drawing never changes the game, so a run that
+    // is only verified costs simulation time alone.
+    bool DrawAll = false;
+    bool SaveScores = false;
+    std::function<void(const ZD_RUN_FRAME&)> OnFrame;
+};
+
+// 0 for a run that went through, 1 for a game that could not start or a screenshot that could
+// not be written; the reason goes to *error (several reasons, one a line).
+int RunGame(const ZD_RUN_OPTIONS& options, std::string* error);
+
+// The runner's line for a frame: "F=... scene=... step=... stage=... objects=... score=... digest=...".
+std::string FrameLine(const ZD_RUN_FRAME& frame);
+
+// An input file: one hexadecimal word per line (the low 16 bits), one line a frame; lines that
+// start with no hexadecimal digit (blank, or '#' comments) carry no frame. False when the file
+// cannot be opened.
+bool ReadInputWords(const std::string& path, std::vector<uint32_t>& words);
+
+// A recorded run: the digest of every RECORD_EVERY-th frame of a run of Frames frames.
+struct ZD_RECORDED_DIGESTS {
+    static constexpr long RECORD_EVERY = 60;
+    long Frames = 0;
+    std::vector<std::pair<long, uint64_t>> Digests;  // frame, digest
+};
+// Writes NAME.digests into dir and copies the input file there as NAME.input (unless it is that
+// file already). Each file is written beside its target and renamed over it.
+bool WriteRecordedRun(const std::string& dir, const std::string& name, const std::string& inputPath,
+                      const ZD_RECORDED_DIGESTS& digests, std::string* error);
+// Reads a .digests file; false for a missing file or a line that is neither a comment, the
+// frame count nor a frame and its digest.
+bool ReadRecordedDigests(const std::string& path, ZD_RECORDED_DIGESTS& digests, std::string* error);
