@@ -265,28 +265,6 @@ void ZR_PLAYER::SaveLife()
     if (pShip) KeptLife = pShip->Life;
 }
 
-// ---- built with the options ----
-
-void ZR_PLAYER_OPTION::CreateObject(ZR_PLAYER&)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::CreateObject");
-}
-
-void ZR_PLAYER_OPTION::PlaceInFormation(ZR_PLAYER&)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::PlaceInFormation");
-}
-
-void ZR_PLAYER_OPTION::Update(ZR_PLAYER&, bool)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::Update");
-}
-
-void ZR_PLAYER_OPTION::AimShot(ZR_PLAYER&, ZR_OBJECT*)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::AimShot");
-}
-
 // ---- built with the items, gauges and score ----
 
 void ZR_PLAYER::ApplyItem(const ITEMSLOT*, int32_t, bool)
