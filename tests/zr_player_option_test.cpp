@@ -152,7 +152,12 @@ TEST_F(OptionTest, SwitchingFormationFinishesLinearlyWithoutControl)
     Frame(B7);
     ASSERT_EQ(Opt().FormIndex, 1);
     ship->SetAttrib(ZR_OBJECT::ATTR_CONTROL, false);
-    const float expected[][2] = {{16, -32}, {8, -48}, {0, -64}, {0, -64}};
+    // From a quarter of the way in thirds: 7/12, 11/12, then the overshoot stops at the entry.
+    o.TraceDelay = 3;
+    const float expected[][2] = {{32 - 32 * 7 / 12.0f, -64 * 7 / 12.0f},
+                                 {32 - 32 * 11 / 12.0f, -64 * 11 / 12.0f},
+                                 {0, -64},
+                                 {0, -64}};
     uint32_t inputs[] = {0u, B7, 0u, B7};
     for (int32_t f = 0; f < 4; f++) {
         SCOPED_TRACE(testing::Message() << "frame " << f);
@@ -335,6 +340,10 @@ TEST_F(OptionTest, StageStartPlacesEveryTypeInItsFormation)
             EXPECT_NEAR(Opt().RollAngle, c.Roll, 1);
             EXPECT_FLOAT_EQ(Opt().Radius, c.Radius);
         }
+        // Placing again, as after a stage start, turns the object back to 0 whatever its type.
+        Obj()->Local.Angle = 777;
+        Opt().PlaceInFormation(*Player);
+        EXPECT_EQ(Obj()->Local.Angle, 0);
     }
 }
 
