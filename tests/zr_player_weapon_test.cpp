@@ -534,6 +534,8 @@ TEST_F(WeaponTest, OptionsFireTheirRowsWithTheirOwnLimits)
     for (int32_t i = 0; i < 3; i++) Player->Options[i].Enabled = true;
     Player->Options[0].pObject = objects[0];
     Player->Options[1].pObject = objects[1];
+    Destroy(Player->Options[2].pObject);
+    ASSERT_EQ(Player->Options[2].pObject, nullptr);
 
     std::vector<int32_t> counts;
     for (int f = 0; f < 3; f++) {

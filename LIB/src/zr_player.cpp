@@ -264,25 +264,3 @@ void ZR_PLAYER::SaveLife()
 {
     if (pShip) KeptLife = pShip->Life;
 }
-
-// ---- built with the options ----
-
-void ZR_PLAYER_OPTION::CreateObject(ZR_PLAYER&)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::CreateObject");
-}
-
-void ZR_PLAYER_OPTION::PlaceInFormation(ZR_PLAYER&)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::PlaceInFormation");
-}
-
-void ZR_PLAYER_OPTION::Update(ZR_PLAYER&, bool)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::Update");
-}
-
-void ZR_PLAYER_OPTION::AimShot(ZR_PLAYER&, ZR_OBJECT*)
-{
-    ZD_NOT_BUILT("ZR_PLAYER_OPTION::AimShot");
-}
