@@ -132,7 +132,9 @@ TEST_F(TextureTest, EmbeddedMemoryCopiesOnlyWhatIsStored)
         ASSERT_EQ(t.pData != nullptr, c.hasData);
         if (!t.pData) continue;
         size_t copied = std::min<size_t>(memory.size(), static_cast<size_t>(t.DataSize));
-        if (copied) EXPECT_EQ(0, std::memcmp(t.pData, memory.data(), copied));
+        if (copied) {
+            EXPECT_EQ(0, std::memcmp(t.pData, memory.data(), copied));
+        }
         for (int32_t i = static_cast<int32_t>(copied); i < t.DataSize; i++) ASSERT_EQ(t.pData[i], 0) << i;
     }
 }

@@ -129,7 +129,9 @@ TEST_F(GameTest, UpdateStopsAtPauseFreezeSceneZeroAndMissingStage)
         // Only a frame with a stage empties the layers, runs the object pass and counts.
         EXPECT_EQ(layer->Objects.Count, 1);
         EXPECT_EQ(Game->Frame, stop == NONE ? 6 : 5);
-        if (stop == NONE) EXPECT_EQ(LayerSerials(layer), std::vector<int32_t>{kept->Serial});
+        if (stop == NONE) {
+            EXPECT_EQ(LayerSerials(layer), std::vector<int32_t>{kept->Serial});
+        }
         Game.reset();
         Stage.Clear();
     }
