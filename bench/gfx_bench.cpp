@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "gfx/zd_gfx.h"
+#if defined(ZD_HAVE_PIXMAN)
+#include <pixman.h>
+#endif
 #include "zd_argb_png.h"
 
 namespace {
@@ -303,6 +306,161 @@ void BM_ReferenceFill(benchmark::State& state)
     state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * SCREEN_W * SCREEN_H / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReferenceFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#if defined(ZD_HAVE_PIXMAN)
+// The same frame composited with pixman, OVER with no depth: the yardstick for the reference device.
+struct PIXFRAME {
+    std::vector<uint32_t> FieldPx, ScreenPx;
+    pixman_image_t *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr, *Screen = nullptr;
+    std::vector<std::vector<uint32_t>> Store;
+
+    static uint32_t Premultiply(uint32_t c)
+    {
+        uint32_t a = c >> 24;
+        auto m = [a](uint32_t v) { return (v * a + 127) / 255; };
+        return a << 24 | m((c >> 16) & 0xFF) << 16 | m((c >> 8) & 0xFF) << 8 | m(c & 0xFF);
+    }
+    pixman_image_t* Make(int w, int h, const std::vector<uint32_t>& argb, uint32_t key)
+    {
+        Store.emplace_back(argb.size());
+        for (size_t i = 0; i < argb.size(); i++) Store.back()[i] = key && argb[i] == key ? 0 : Premultiply(argb[i]);
+        return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, Store.back().data(), w * 4);
+    }
+    PIXFRAME()
+    {
+        // The textures of FRAME, made the same way.
+        RNG r;
+        std::vector<uint32_t> tiles(256 * 256);
+        for (size_t i = 0; i < tiles.size(); i++) {
+            uint32_t x = i % 256, y = uint32_t(i / 256);
+            bool hole = ((x / 32 + y / 32) % 3 == 0) && ((x % 32) < 8 || (y % 32) < 8);
+            tiles[i] = hole ? 0xFFFF00FF : 0xFF000000 | (x << 16) | (y << 8) | (r.Next() & 0x3F);
+        }
+        Store.reserve(8);
+        Tiles = Make(256, 256, tiles, 0xFFFF00FF);
+        std::vector<uint32_t> bullet(16 * 16);
+        for (int i = 0; i < 256; i++) {
+            float dx = i % 16 - 7.5f, dy = i / 16 - 7.5f;
+            bullet[i] = dx * dx + dy * dy < 56 ? 0xC0FF8040 : 0;
+        }
+        Bullet = Make(16, 16, bullet, 0);
+        std::vector<uint32_t> sprite(64 * 64);
+        for (int i = 0; i < 64 * 64; i++) sprite[i] = (i % 64 + i / 64) % 9 == 0 ? 0 : 0xFF204080 | uint32_t(i % 251);
+        Sprite = Make(64, 64, sprite, 0);
+        std::vector<uint32_t> font(128 * 128);
+        for (int i = 0; i < 128 * 128; i++) font[i] = ((i * 7) % 5 == 0) ? 0xFFFFFFFF : 0;
+        Font = Make(128, 128, font, 0);
+        FieldPx.assign(SCREEN_W * SCREEN_H, 0);
+        ScreenPx.assign(SCREEN_W * SCREEN_H, 0);
+        Field = pixman_image_create_bits(PIXMAN_a8r8g8b8, SCREEN_W, SCREEN_H, FieldPx.data(), SCREEN_W * 4);
+        Screen = pixman_image_create_bits(PIXMAN_x8r8g8b8, SCREEN_W, SCREEN_H, ScreenPx.data(), SCREEN_W * 4);
+    }
+    ~PIXFRAME()
+    {
+        for (pixman_image_t* i : {Tiles, Bullet, Sprite, Font, Field, Screen}) pixman_image_unref(i);
+    }
+    void Fill(pixman_image_t* dst, uint32_t argb)
+    {
+        pixman_color_t c{uint16_t((argb >> 16 & 0xFF) * 257), uint16_t((argb >> 8 & 0xFF) * 257), uint16_t((argb & 0xFF) * 257),
+                         uint16_t((argb >> 24) * 257)};
+        pixman_box32_t box{0, 0, int(SCREEN_W), int(SCREEN_H)};
+        pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &c, 1, &box);
+    }
+    void Layer(float scrollX, float scrollY)
+    {
+        int cols = SCREEN_W / TILE + 2, rows = SCREEN_H / TILE + 2;
+        int ix = int(scrollX), iy = int(scrollY);
+        for (int r = iy / TILE; r < iy / TILE + rows; r++)
+            for (int col = ix / TILE; col < ix / TILE + cols; col++) {
+                int tile = (r * 7 + col * 3) & 63;
+                pixman_image_composite32(PIXMAN_OP_OVER, Tiles, nullptr, Field, (tile % 8) * TILE, (tile / 8) * TILE, 0, 0,
+                                         col * TILE - ix, r * TILE - iy, TILE, TILE);
+            }
+    }
+    void Draw(int frame)
+    {
+        RNG r;
+        Fill(Field, 0xFF000000);
+        Layer(float(frame % 64), float(frame * 2 % 64));
+        Layer(float(frame * 2 % 64), float(frame * 3 % 64));
+        Layer(float(frame * 3 % 64), float(frame % 64));
+        for (int i = 0; i < SPRITES; i++) {
+            float zoom = 0.5f + r.Float(1.5f);
+            float x = r.Float(640), y = r.Float(480), angle = r.Float(6.283f) + frame * 0.01f;
+            // Destination to source: rotate back about the centre, undo the zoom, into the sprite's top-left 32 by 32.
+            double c = std::cos(angle) / zoom, s = std::sin(angle) / zoom;
+            int half = int(std::ceil(16 * zoom * 1.4143)) + 1;
+            int x0 = int(x) - half, y0 = int(y) - half;
+            pixman_transform_t t;
+            auto fx = [](double v) { return pixman_double_to_fixed(v); };
+            // source = R^-1 (dest + origin - centre) + 16
+            double ox = x0 - x, oy = y0 - y;
+            pixman_transform_init_identity(&t);
+            t.matrix[0][0] = fx(c), t.matrix[0][1] = fx(s), t.matrix[0][2] = fx(c * ox + s * oy + 16);
+            t.matrix[1][0] = fx(-s), t.matrix[1][1] = fx(c), t.matrix[1][2] = fx(-s * ox + c * oy + 16);
+            pixman_image_set_transform(Sprite, &t);
+            pixman_image_set_filter(Sprite, (i & 1) ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_composite32(PIXMAN_OP_OVER, Sprite, nullptr, Field, 0, 0, 0, 0, x0, y0, 2 * half, 2 * half);
+        }
+        for (int i = 0; i < BULLETS; i++) {
+            int x = int(std::floor(r.Float(656) - 8 + (frame % 16))), y = int(std::floor(r.Float(496) - 8));
+            pixman_image_composite32(PIXMAN_OP_OVER, Bullet, nullptr, Field, 0, 0, 0, 0, x, y, 16, 16);
+        }
+        Fill(Screen, 0xFF000000);
+        pixman_image_composite32(PIXMAN_OP_OVER, Field, nullptr, Screen, 0, 0, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+        for (int i = 0; i < 40; i++) {
+            int g = (i * 11 + frame) % 128;
+            pixman_image_composite32(PIXMAN_OP_OVER, Font, nullptr, Screen, (g % 16) * 8, (g / 16) * 16, 0, 0, 20 + i * 10, 20, 8, 16);
+        }
+    }
+};
+
+void BM_PixmanFrame(benchmark::State& state)
+{
+    PIXFRAME f;
+    int frame = 0;
+    for (auto _ : state) {
+        f.Draw(frame++);
+        benchmark::DoNotOptimize(f.ScreenPx.data());
+    }
+}
+BENCHMARK(BM_PixmanFrame)->Unit(benchmark::kMillisecond);
+
+// The layers alone, as the reference device's BM_ReferenceLayers draws them.
+void BM_PixmanLayers(benchmark::State& state)
+{
+    PIXFRAME f;
+    int frame = 0;
+    for (auto _ : state) {
+        f.Fill(f.Field, 0xFF000000);
+        f.Layer(float(frame % 64), float(frame * 2 % 64));
+        f.Layer(float(frame * 2 % 64), float(frame * 3 % 64));
+        f.Layer(float(frame * 3 % 64), float(frame % 64));
+        frame++;
+        benchmark::DoNotOptimize(f.FieldPx.data());
+    }
+}
+BENCHMARK(BM_PixmanLayers)->Unit(benchmark::kMillisecond);
+#endif
+
+// The three tile layers alone (one opaque, two blended) into the play field.
+void BM_ReferenceLayers(benchmark::State& state)
+{
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateReferenceDevice(Screen()));
+    FRAME f(d.get());
+    int frame = 0;
+    for (auto _ : state) {
+        CACHED c(d.get());
+        d->SetRenderTarget(f.Field);
+        d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000, 0.0f);
+        c.Defaults();
+        f.Layer(c, 0, float(frame % 64), float(frame * 2 % 64), 60000);
+        f.Layer(c, 1, float(frame * 2 % 64), float(frame * 3 % 64), 40000);
+        f.Layer(c, 1, float(frame * 3 % 64), float(frame % 64), 20000);
+        frame++;
+    }
+}
+BENCHMARK(BM_ReferenceLayers)->Unit(benchmark::kMillisecond);
 
 // Frames on the OpenGL device in a child process; seconds per frame, or a negative value without OpenGL.
 double GLFrameSeconds(const char* threads, double& pixelsPerFrame)

@@ -332,7 +332,7 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
     const __m128i minus1 = _mm_set1_epi32(-1);
     const __m128i bias16 = _mm_set1_epi32(32768);
     const __m128i flip16 = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+    const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c255x4 = _mm_set1_epi32(255);
     // The constant diffuse as words (B G R A twice) and the specular as bytes with no alpha.
     const __m128i dif16 = _mm_set_epi16(short(p.DA), short(p.DR), short(p.DG), short(p.DB), short(p.DA), short(p.DR), short(p.DG),
                                         short(p.DB));
@@ -362,12 +362,15 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
             __m128i lo = mul255(_mm_unpacklo_epi8(t, zero), dif16), hi = mul255(_mm_unpackhi_epi8(t, zero), dif16);
             t = _mm_adds_epu8(_mm_packus_epi16(lo, hi), spec);
         }
+        // alpha - alo in [0, aspan]; four texels the alpha test discards touch neither colour nor depth
+        const __m128i alpha = _mm_srli_epi32(t, 24);
+        const __m128i da = _mm_sub_epi32(alpha, vlo);
+        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi));
+        if (_mm_movemask_epi8(aok) == 0) continue;
         __m128i old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i)), zero);
-        // zq - old - zlo in [0, zspan], and alpha - alo in [0, aspan]
+        // zq - old - zlo in [0, zspan]
         __m128i dz = _mm_sub_epi32(vz, old);
-        __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi));
-        __m128i da = _mm_sub_epi32(_mm_srli_epi32(t, 24), vlo);
-        ok = _mm_and_si128(ok, _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi)));
+        __m128i ok = _mm_and_si128(aok, _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi)));
         // depth: zq where ok, else the old value, packed back to 16 bits
         __m128i nz = _mm_or_si128(_mm_and_si128(ok, vzq), _mm_andnot_si128(ok, old));
         nz = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(nz, bias16), zero), flip16);
@@ -382,6 +385,10 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
             __m128i lo = mul255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpacklo_epi8(t, zero)));
             __m128i hi = mul255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpackhi_epi8(t, zero)));
             out = _mm_packus_epi16(lo, hi);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, c255x4)) == 0xFFFF) {
+            out = t;  // s * 255 + d * 0 rounds back to s in every channel
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
+            out = d;  // and s * 0 + d * 255 to d
         } else {
             __m128i out2[2];
             for (int h = 0; h < 2; h++) {
