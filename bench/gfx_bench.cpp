@@ -112,6 +112,12 @@ struct FRAME {
     ZD_GFXTEXTURE *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr;
     std::vector<ZD_GFXVERTEX> Batch;
     double Pixels = 0;  // pixels covered by one frame's draws
+    int Submitted = 0;  // draws handed to the device in one frame
+    int32_t Prim(ZD_GFXPRIMITIVE type, uint32_t n, const void* v)
+    {
+        Submitted++;
+        return D->DrawPrimitiveUP(type, n, v, 32);
+    }
 
     explicit FRAME(ZD_GFXDEVICE* d) : D(d)
     {
@@ -153,7 +159,7 @@ struct FRAME {
     }
     void Flush()
     {
-        if (!Batch.empty()) D->DrawPrimitiveUP(GFX_TRIANGLELIST, uint32_t(Batch.size() / 3), Batch.data(), 32);
+        if (!Batch.empty()) Prim(GFX_TRIANGLELIST, uint32_t(Batch.size() / 3), Batch.data());
         Batch.clear();
     }
     void Quad6(const ZD_GFXVERTEX* q)
@@ -188,6 +194,7 @@ struct FRAME {
         CACHED c(D);
         RNG r;
         Pixels = 0;
+        Submitted = 0;
         // Play-field pass into its target.
         D->SetRenderTarget(Field);
         D->BeginScene();
@@ -203,14 +210,14 @@ struct FRAME {
             c.Modes(i & 1, 1, 0, Sprite);
             SpriteQuad(q, r.Float(640), r.Float(480), 32, 32, r.Float(6.283f) + frame * 0.01f, zoom, 1000 + float(i), 0, 0, 0.5f,
                        0.5f, 0xFFFFFFFF);
-            D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+            Prim(GFX_TRIANGLESTRIP, 2, q);
             Pixels += 32.0 * 32.0 * zoom * zoom;
         }
         for (int i = 0; i < BULLETS; i++) {
             c.Modes(0, 1, 0, Bullet);
             float x = std::floor(r.Float(656) - 8 + (frame % 16)), y = std::floor(r.Float(496) - 8);
             SpriteQuad(q, x + 8, y + 8, 16, 16, 0, 1, 500, 0, 0, 1, 1, 0xFFFFFFFF);
-            D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+            Prim(GFX_TRIANGLESTRIP, 2, q);
         }
         Pixels += BULLETS * 256.0;
         D->EndScene();
@@ -222,7 +229,7 @@ struct FRAME {
         c.Texture = ~0ull;
         c.Modes(0, 1, 0, Field);
         SpriteQuad(q, SCREEN_W / 2.0f, SCREEN_H / 2.0f, float(SCREEN_W), float(SCREEN_H), 0, 1, 65535, 0, 0, 1, 1, 0xFFFFFFFF);
-        D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+        Prim(GFX_TRIANGLESTRIP, 2, q);
         Pixels += double(SCREEN_W) * SCREEN_H;
         c.Modes(0, 1, 0, Font);
         for (int i = 0; i < 40; i++) {
@@ -463,16 +470,19 @@ void BM_ReferenceLayers(benchmark::State& state)
 BENCHMARK(BM_ReferenceLayers)->Unit(benchmark::kMillisecond);
 
 // Frames on the OpenGL device in a child process; seconds per frame, or a negative value without OpenGL.
-double GLFrameSeconds(const char* threads, double& pixelsPerFrame)
+struct GLRESULT {
+    double Seconds = -1, Pixels = 0, Submitted = 0, DriverCalls = 0;  // per frame
+};
+GLRESULT GLFrame(const char* threads)
 {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return {};
     pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) return {};
     if (pid == 0) {
         close(fds[0]);
         setenv("LP_NUM_THREADS", threads, 1);
-        double result[2] = {-1, 0};
+        GLRESULT result;
         const char* drivers[2] = {"offscreen", std::getenv("DISPLAY") ? "x11" : nullptr};
         for (const char* driver : drivers) {
             if (!driver || SDL_VideoInit(driver) != 0) continue;
@@ -485,12 +495,15 @@ double GLFrameSeconds(const char* threads, double& pixelsPerFrame)
                 for (int i = 0; i < 10; i++) f.Draw(i);
                 d->ReadBackBuffer(px, pw, ph);
                 const int frames = 60;
+                const uint64_t calls0 = d->DriverDrawCalls();
                 auto t0 = std::chrono::steady_clock::now();
                 for (int i = 0; i < frames; i++) f.Draw(i);
                 d->ReadBackBuffer(px, pw, ph);  // waits for the last frame
                 auto t1 = std::chrono::steady_clock::now();
-                result[0] = std::chrono::duration<double>(t1 - t0).count() / frames;
-                result[1] = f.Pixels;
+                result.Seconds = std::chrono::duration<double>(t1 - t0).count() / frames;
+                result.Pixels = f.Pixels;
+                result.Submitted = f.Submitted;
+                result.DriverCalls = double(d->DriverDrawCalls() - calls0) / frames;
                 d.reset();
                 SDL_DestroyWindow(w);
                 break;
@@ -499,19 +512,18 @@ double GLFrameSeconds(const char* threads, double& pixelsPerFrame)
             if (w) SDL_DestroyWindow(w);
             SDL_VideoQuit();
         }
-        ssize_t ignored = write(fds[1], result, sizeof result);
+        ssize_t ignored = write(fds[1], &result, sizeof result);
         (void)ignored;
         _exit(0);
     }
     close(fds[1]);
-    double result[2] = {-1, 0};
-    ssize_t got = read(fds[0], result, sizeof result);
+    GLRESULT result;
+    ssize_t got = read(fds[0], &result, sizeof result);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (got != sizeof result) return -1;
-    pixelsPerFrame = result[1];
-    return result[0];
+    if (got != sizeof result) return {};
+    return result;
 }
 
 void BM_GLFrame(benchmark::State& state)
@@ -522,17 +534,21 @@ void BM_GLFrame(benchmark::State& state)
         snprintf(all, sizeof all, "%ld", sysconf(_SC_NPROCESSORS_ONLN));
         threads = all;
     }
-    double pixels = 0, seconds = 0;
+    double seconds = 0;
+    GLRESULT r;
     for (auto _ : state) {
-        double s = GLFrameSeconds(threads, pixels);
-        if (s < 0) {
+        r = GLFrame(threads);
+        if (r.Seconds < 0) {
             state.SkipWithError("no OpenGL 3.3 context");
             return;
         }
-        state.SetIterationTime(s);
-        seconds += s;
+        state.SetIterationTime(r.Seconds);
+        seconds += r.Seconds;
     }
-    if (seconds > 0) state.counters["Mpx/s"] = pixels * double(state.iterations()) / seconds / 1e6;
+    if (seconds > 0) state.counters["Mpx/s"] = r.Pixels * double(state.iterations()) / seconds / 1e6;
+    // Draws the frame hands the device, and draw calls the device hands the driver.
+    state.counters["draws"] = r.Submitted;
+    state.counters["gl_calls"] = r.DriverCalls;
 }
 BENCHMARK(BM_GLFrame)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
