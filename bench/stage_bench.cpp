@@ -26,6 +26,7 @@
 #include "zr_danmak.h"
 #include "zr_game.h"
 #include "zr_object.h"
+#include "zr_scroll.h"
 #include "zr_shell.h"
 
 namespace {
@@ -106,13 +107,6 @@ struct XORSHIFT {
     }
 };
 
-int CountBullets(ZD_OBJECT* bulletDef)
-{
-    int n = 0;
-    for (int32_t i = 0; i < pGame->LiveObjects.Count; i++) n += pGame->LiveObjects[i]->pDef == bulletDef;
-    return n;
-}
-
 // In the child: the game on the device, to the stage, then the frames measured.
 void RunStage(bool hardware, int bullets, RESULT& r)
 {
@@ -176,6 +170,25 @@ void RunStage(bool hardware, int bullets, RESULT& r)
         o->Local.Y = float(play.Y + margin + int(rng.Next() % uint32_t(std::max(1, play.H / 2 - margin))));
         o->World = o->Local;
     };
+    // The sample stage has two map layers; a third, over the others, draws the first layer's map
+    // offset by half a screen, blended as that layer is.
+    ZR_SCROLL* extra = nullptr;
+    ZR_SCROLL* first = nullptr;
+    for (int32_t i = 0; i < pGame->Scrolls.Count && !first; i++) first = pGame->Scrolls[i];
+    if (first) {
+        extra = pGame->CreateScroll(first->pMap);
+        extra->pLayer = first->pLayer;
+        extra->Color = first->Color;
+        extra->InitX = extra->X = first->X + float(play.W / 2);
+        extra->InitY = extra->Y = first->Y + float(play.H / 3);
+        extra->SpeedX = first->SpeedX;
+        extra->SpeedY = first->SpeedY * 2;
+        extra->Depth = first->Depth + 1e-4f;
+        pGame->Hooks.DrawScroll = [first, extra](ZR_SCROLL& s) {
+            s.Draw();
+            if (&s == first) extra->Draw();
+        };
+    }
     std::vector<ZR_OBJECT*> enemies;
     for (int i = 0; i < ENEMIES; i++) {
         ZR_OBJECT* o = pGame->CreateObject(enemyDef, nullptr);
@@ -184,13 +197,23 @@ void RunStage(bool hardware, int bullets, RESULT& r)
         enemies.push_back(o);
         pGame->CreateDanmaku(pattern, bulletDef, o);
     }
-    // Live bullets topped up to the count asked, spread over the upper two thirds of the field.
+    // Live bullets (every object but the enemies and the ships) held at the count asked: the
+    // emitters' own topped up with more spread over the upper two thirds of the field, or cut.
+    auto isBullet = [&](ZR_OBJECT* o) {
+        return o->pDef != enemyDef && !(o->Attrib & (1u << ZR_OBJECT::ATTR_SHIP)) && !o->DeleteQueued;
+    };
+    auto countBullets = [&] {
+        int n = 0;
+        for (int32_t k = 0; k < pGame->LiveObjects.Count; k++) n += isBullet(pGame->LiveObjects[k]);
+        return n;
+    };
     auto topUp = [&] {
-        for (ZR_OBJECT* p : enemies) (void)p;
-        for (int32_t i = 0; i < pGame->Players.Count; i++)
-            for (int32_t k = 0; k < pGame->LiveObjects.Count; k++)
-                if (pGame->LiveObjects[k]->Attrib & (1u << ZR_OBJECT::ATTR_SHIP)) pGame->LiveObjects[k]->InvincibleCount = 1 << 20;
-        for (int n = CountBullets(bulletDef); n < bullets; n++) {
+        for (int32_t k = 0; k < pGame->LiveObjects.Count; k++)
+            if (pGame->LiveObjects[k]->Attrib & (1u << ZR_OBJECT::ATTR_SHIP)) pGame->LiveObjects[k]->InvincibleCount = 1 << 20;
+        int n = countBullets();
+        for (int32_t k = pGame->LiveObjects.Count - 1; k >= 0 && n > bullets; k--)
+            if (isBullet(pGame->LiveObjects[k])) pGame->DeleteObject(pGame->LiveObjects[k]), n--;
+        for (; n < bullets; n++) {
             ZR_OBJECT* b = pGame->CreateObject(bulletDef, nullptr);
             if (!b) break;
             b->Local.X = float(play.X + int(rng.Next() % uint32_t(std::max(1, play.W))));
@@ -206,7 +229,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     uint32_t w, h;
     for (int f = 0; f < frames; f++) {
         topUp();
-        live += CountBullets(bulletDef);
+        live += countBullets();
         objects += pGame->LiveObjects.Count;
         if (hardware) counting->ReadBackBuffer(px, w, h);  // the driver idle before the clock starts
         auto t0 = std::chrono::steady_clock::now();
@@ -217,7 +240,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     r.Seconds = seconds / frames;
     r.Bullets = live / frames;
     r.Objects = objects / frames;
-    r.Layers = pGame->Scrolls.Count;
+    r.Layers = pGame->Scrolls.Count;  // the third drawn through the hook
     r.Submitted = double(counting->Draws - draws0) / frames;
     r.DriverCalls = double(counting->DriverDrawCalls() - calls0) / frames;
     // The process ends here: its game, device and window go with it.
@@ -271,7 +294,7 @@ void Report(benchmark::State& state, bool hardware)
 
 void BM_StageFrameReference(benchmark::State& state) { Report(state, false); }
 void BM_StageFrameGL(benchmark::State& state) { Report(state, true); }
-BENCHMARK(BM_StageFrameReference)->Arg(0)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageFrameGL)->Arg(0)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrameReference)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrameGL)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
