@@ -341,41 +341,9 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
         __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), c128);
         return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
     };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i t;
-        if constexpr (S == S_ROW) {
-            t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        } else if constexpr (S == S_NONE) {
-            t = minus1;
-        } else {
-            alignas(16) uint32_t f[4];
-            for (int k = 0; k < 4; k++) {
-                if constexpr (S == S_POINTH)
-                    f[k] = row[(s.U + s.DU * (i + k)) >> FRAC];
-                else
-                    f[k] = Sample<S>(tex, tw, th, au, av, s.U + s.DU * (i + k), s.V + s.DV * (i + k));
-            }
-            t = _mm_load_si128(reinterpret_cast<const __m128i*>(f));
-        }
-        if constexpr (C == C_CONST) {
-            __m128i lo = mul255(_mm_unpacklo_epi8(t, zero), dif16), hi = mul255(_mm_unpackhi_epi8(t, zero), dif16);
-            t = _mm_adds_epu8(_mm_packus_epi16(lo, hi), spec);
-        }
-        // alpha - alo in [0, aspan]; four texels the alpha test discards touch neither colour nor depth
-        const __m128i alpha = _mm_srli_epi32(t, 24);
-        const __m128i da = _mm_sub_epi32(alpha, vlo);
-        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi));
-        if (_mm_movemask_epi8(aok) == 0) continue;
-        __m128i old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i)), zero);
-        // zq - old - zlo in [0, zspan]
-        __m128i dz = _mm_sub_epi32(vz, old);
-        __m128i ok = _mm_and_si128(aok, _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi)));
-        // depth: zq where ok, else the old value, packed back to 16 bits
-        __m128i nz = _mm_or_si128(_mm_and_si128(ok, vzq), _mm_andnot_si128(ok, old));
-        nz = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(nz, bias16), zero), flip16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), nz);
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    // Colour of four pixels where ok (texels t with their alphas): blended over the destination.
+    auto colour = [&](__m128i t, __m128i alpha, __m128i ok, uint32_t* at) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         __m128i out;
         if constexpr (B == B_NONE) {
             out = t;
@@ -401,7 +369,70 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
             out = _mm_packus_epi16(out2[0], out2[1]);
         }
         out = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+    };
+    auto texels = [&](int i) {
+        __m128i t;
+        if constexpr (S == S_ROW) {
+            t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        } else if constexpr (S == S_NONE) {
+            t = minus1;
+        } else {
+            alignas(16) uint32_t f[4];
+            for (int k = 0; k < 4; k++) {
+                if constexpr (S == S_POINTH)
+                    f[k] = row[(s.U + s.DU * (i + k)) >> FRAC];
+                else
+                    f[k] = Sample<S>(tex, tw, th, au, av, s.U + s.DU * (i + k), s.V + s.DV * (i + k));
+            }
+            t = _mm_load_si128(reinterpret_cast<const __m128i*>(f));
+        }
+        if constexpr (C == C_CONST) {
+            __m128i lo = mul255(_mm_unpacklo_epi8(t, zero), dif16), hi = mul255(_mm_unpackhi_epi8(t, zero), dif16);
+            t = _mm_adds_epu8(_mm_packus_epi16(lo, hi), spec);
+        }
+        return t;
+    };
+    // Eight pixels at a time, tests and depth in words: new - stored below, at or above zero is
+    // what the function's range allows, alpha - alo in [0, aspan] as before.
+    const __m128i zq16 = _mm_set1_epi16(static_cast<short>(p.ZQ)), zqs16 = _mm_xor_si128(zq16, flip16);
+    const __m128i passLt = _mm_set1_epi16(p.ZLt ? -1 : 0), passEq = _mm_set1_epi16(p.ZEq ? -1 : 0),
+                  passGt = _mm_set1_epi16(p.ZGt ? -1 : 0);
+    const __m128i alo16 = _mm_set1_epi16(static_cast<short>(p.ALo)), ahi16 = _mm_set1_epi16(static_cast<short>(p.ASpan + 1));
+    const __m128i minus1w = _mm_set1_epi16(-1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i t0 = texels(i), t1 = texels(i + 4);
+        const __m128i a0 = _mm_srli_epi32(t0, 24), a1 = _mm_srli_epi32(t1, 24);
+        const __m128i da = _mm_sub_epi16(_mm_packs_epi32(a0, a1), alo16);
+        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi16(da, minus1w), _mm_cmplt_epi16(da, ahi16));
+        if (_mm_movemask_epi8(aok) == 0) continue;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
+        const __m128i olds = _mm_xor_si128(old, flip16);
+        const __m128i zok = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(zqs16, olds), passGt),
+                                                      _mm_and_si128(_mm_cmpgt_epi16(olds, zqs16), passLt)),
+                                         _mm_and_si128(_mm_cmpeq_epi16(zq16, old), passEq));
+        const __m128i ok = _mm_and_si128(aok, zok);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, zq16), _mm_andnot_si128(ok, old)));
+        colour(t0, a0, _mm_unpacklo_epi16(ok, ok), dst + i);
+        colour(t1, a1, _mm_unpackhi_epi16(ok, ok), dst + i + 4);
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = texels(i);
+        // alpha - alo in [0, aspan]; four texels the alpha test discards touch neither colour nor depth
+        const __m128i alpha = _mm_srli_epi32(t, 24);
+        const __m128i da = _mm_sub_epi32(alpha, vlo);
+        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi));
+        if (_mm_movemask_epi8(aok) == 0) continue;
+        __m128i old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i)), zero);
+        // zq - old - zlo in [0, zspan]
+        __m128i dz = _mm_sub_epi32(vz, old);
+        __m128i ok = _mm_and_si128(aok, _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi)));
+        // depth: zq where ok, else the old value, packed back to 16 bits
+        __m128i nz = _mm_or_si128(_mm_and_si128(ok, vzq), _mm_andnot_si128(ok, old));
+        nz = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(nz, bias16), zero), flip16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), nz);
+        colour(t, alpha, ok, dst + i);
     }
     return i;
 }
