@@ -841,10 +841,23 @@ private:
             sp.U = FixStart(a.U * tw + gu * (double(c0) - double(xa) / 256.0));
             sp.DU = FixStep(gu);
         }
+        auto rowV = [&](int64_t py) { return FixStart(a.V * th + gv * (double(py) - double(ya) / 256.0)); };
+        // The sampler of a row depends on it only through v, which is monotonic down the rows: when the
+        // first and the last row take the same one, so do all between.
+        SPANFN fn = nullptr;
+        if (textured && r1 > r0) {
+            SPAN last = sp;
+            sp.V = rowV(r0);
+            last.V = rowV(r1);
+            const int kind = Sampler(true, linear, sp);
+            if (kind == Sampler(true, linear, last)) fn = Span(kind, ck);
+        } else {
+            fn = Span(Sampler(textured, linear, sp), ck);
+        }
         for (int64_t py = r0; py <= r1; py++) {
             sp.Offset = size_t(py) * P.W + size_t(c0);
-            if (textured) sp.V = FixStart(a.V * th + gv * (double(py) - double(ya) / 256.0));
-            Span(Sampler(textured, linear, sp), ck)(P, sp);
+            if (textured) sp.V = rowV(py);
+            (fn ? fn : Span(Sampler(textured, linear, sp), ck))(P, sp);
         }
     }
     static bool InGuard(const RV& v) { return std::fabs(v.X) <= GUARD && std::fabs(v.Y) <= GUARD; }
