@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "gfx/zd_gfx.h"
+#if defined(ZD_HAVE_PIXMAN)
+#include <pixman.h>
+#endif
 #include "zd_argb_png.h"
 
 namespace {
@@ -109,6 +112,12 @@ struct FRAME {
     ZD_GFXTEXTURE *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr;
     std::vector<ZD_GFXVERTEX> Batch;
     double Pixels = 0;  // pixels covered by one frame's draws
+    int Submitted = 0;  // draws handed to the device in one frame
+    int32_t Prim(ZD_GFXPRIMITIVE type, uint32_t n, const void* v)
+    {
+        Submitted++;
+        return D->DrawPrimitiveUP(type, n, v, 32);
+    }
 
     explicit FRAME(ZD_GFXDEVICE* d) : D(d)
     {
@@ -150,7 +159,7 @@ struct FRAME {
     }
     void Flush()
     {
-        if (!Batch.empty()) D->DrawPrimitiveUP(GFX_TRIANGLELIST, uint32_t(Batch.size() / 3), Batch.data(), 32);
+        if (!Batch.empty()) Prim(GFX_TRIANGLELIST, uint32_t(Batch.size() / 3), Batch.data());
         Batch.clear();
     }
     void Quad6(const ZD_GFXVERTEX* q)
@@ -185,6 +194,7 @@ struct FRAME {
         CACHED c(D);
         RNG r;
         Pixels = 0;
+        Submitted = 0;
         // Play-field pass into its target.
         D->SetRenderTarget(Field);
         D->BeginScene();
@@ -200,14 +210,14 @@ struct FRAME {
             c.Modes(i & 1, 1, 0, Sprite);
             SpriteQuad(q, r.Float(640), r.Float(480), 32, 32, r.Float(6.283f) + frame * 0.01f, zoom, 1000 + float(i), 0, 0, 0.5f,
                        0.5f, 0xFFFFFFFF);
-            D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+            Prim(GFX_TRIANGLESTRIP, 2, q);
             Pixels += 32.0 * 32.0 * zoom * zoom;
         }
         for (int i = 0; i < BULLETS; i++) {
             c.Modes(0, 1, 0, Bullet);
             float x = std::floor(r.Float(656) - 8 + (frame % 16)), y = std::floor(r.Float(496) - 8);
             SpriteQuad(q, x + 8, y + 8, 16, 16, 0, 1, 500, 0, 0, 1, 1, 0xFFFFFFFF);
-            D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+            Prim(GFX_TRIANGLESTRIP, 2, q);
         }
         Pixels += BULLETS * 256.0;
         D->EndScene();
@@ -219,7 +229,7 @@ struct FRAME {
         c.Texture = ~0ull;
         c.Modes(0, 1, 0, Field);
         SpriteQuad(q, SCREEN_W / 2.0f, SCREEN_H / 2.0f, float(SCREEN_W), float(SCREEN_H), 0, 1, 65535, 0, 0, 1, 1, 0xFFFFFFFF);
-        D->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, 32);
+        Prim(GFX_TRIANGLESTRIP, 2, q);
         Pixels += double(SCREEN_W) * SCREEN_H;
         c.Modes(0, 1, 0, Font);
         for (int i = 0; i < 40; i++) {
@@ -304,17 +314,175 @@ void BM_ReferenceFill(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+#if defined(ZD_HAVE_PIXMAN)
+// The same frame composited with pixman, OVER with no depth: the yardstick for the reference device.
+struct PIXFRAME {
+    std::vector<uint32_t> FieldPx, ScreenPx;
+    pixman_image_t *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr, *Screen = nullptr;
+    std::vector<std::vector<uint32_t>> Store;
+
+    static uint32_t Premultiply(uint32_t c)
+    {
+        uint32_t a = c >> 24;
+        auto m = [a](uint32_t v) { return (v * a + 127) / 255; };
+        return a << 24 | m((c >> 16) & 0xFF) << 16 | m((c >> 8) & 0xFF) << 8 | m(c & 0xFF);
+    }
+    pixman_image_t* Make(int w, int h, const std::vector<uint32_t>& argb, uint32_t key)
+    {
+        Store.emplace_back(argb.size());
+        for (size_t i = 0; i < argb.size(); i++) Store.back()[i] = key && argb[i] == key ? 0 : Premultiply(argb[i]);
+        return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, Store.back().data(), w * 4);
+    }
+    PIXFRAME()
+    {
+        // The textures of FRAME, made the same way.
+        RNG r;
+        std::vector<uint32_t> tiles(256 * 256);
+        for (size_t i = 0; i < tiles.size(); i++) {
+            uint32_t x = i % 256, y = uint32_t(i / 256);
+            bool hole = ((x / 32 + y / 32) % 3 == 0) && ((x % 32) < 8 || (y % 32) < 8);
+            tiles[i] = hole ? 0xFFFF00FF : 0xFF000000 | (x << 16) | (y << 8) | (r.Next() & 0x3F);
+        }
+        Store.reserve(8);
+        Tiles = Make(256, 256, tiles, 0xFFFF00FF);
+        std::vector<uint32_t> bullet(16 * 16);
+        for (int i = 0; i < 256; i++) {
+            float dx = i % 16 - 7.5f, dy = i / 16 - 7.5f;
+            bullet[i] = dx * dx + dy * dy < 56 ? 0xC0FF8040 : 0;
+        }
+        Bullet = Make(16, 16, bullet, 0);
+        std::vector<uint32_t> sprite(64 * 64);
+        for (int i = 0; i < 64 * 64; i++) sprite[i] = (i % 64 + i / 64) % 9 == 0 ? 0 : 0xFF204080 | uint32_t(i % 251);
+        Sprite = Make(64, 64, sprite, 0);
+        std::vector<uint32_t> font(128 * 128);
+        for (int i = 0; i < 128 * 128; i++) font[i] = ((i * 7) % 5 == 0) ? 0xFFFFFFFF : 0;
+        Font = Make(128, 128, font, 0);
+        FieldPx.assign(SCREEN_W * SCREEN_H, 0);
+        ScreenPx.assign(SCREEN_W * SCREEN_H, 0);
+        Field = pixman_image_create_bits(PIXMAN_a8r8g8b8, SCREEN_W, SCREEN_H, FieldPx.data(), SCREEN_W * 4);
+        Screen = pixman_image_create_bits(PIXMAN_x8r8g8b8, SCREEN_W, SCREEN_H, ScreenPx.data(), SCREEN_W * 4);
+    }
+    ~PIXFRAME()
+    {
+        for (pixman_image_t* i : {Tiles, Bullet, Sprite, Font, Field, Screen}) pixman_image_unref(i);
+    }
+    void Fill(pixman_image_t* dst, uint32_t argb)
+    {
+        pixman_color_t c{uint16_t((argb >> 16 & 0xFF) * 257), uint16_t((argb >> 8 & 0xFF) * 257), uint16_t((argb & 0xFF) * 257),
+                         uint16_t((argb >> 24) * 257)};
+        pixman_box32_t box{0, 0, int(SCREEN_W), int(SCREEN_H)};
+        pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &c, 1, &box);
+    }
+    void Layer(float scrollX, float scrollY)
+    {
+        int cols = SCREEN_W / TILE + 2, rows = SCREEN_H / TILE + 2;
+        int ix = int(scrollX), iy = int(scrollY);
+        for (int r = iy / TILE; r < iy / TILE + rows; r++)
+            for (int col = ix / TILE; col < ix / TILE + cols; col++) {
+                int tile = (r * 7 + col * 3) & 63;
+                pixman_image_composite32(PIXMAN_OP_OVER, Tiles, nullptr, Field, (tile % 8) * TILE, (tile / 8) * TILE, 0, 0,
+                                         col * TILE - ix, r * TILE - iy, TILE, TILE);
+            }
+    }
+    void Draw(int frame)
+    {
+        RNG r;
+        Fill(Field, 0xFF000000);
+        Layer(float(frame % 64), float(frame * 2 % 64));
+        Layer(float(frame * 2 % 64), float(frame * 3 % 64));
+        Layer(float(frame * 3 % 64), float(frame % 64));
+        for (int i = 0; i < SPRITES; i++) {
+            float zoom = 0.5f + r.Float(1.5f);
+            float x = r.Float(640), y = r.Float(480), angle = r.Float(6.283f) + frame * 0.01f;
+            // Destination to source: rotate back about the centre, undo the zoom, into the sprite's top-left 32 by 32.
+            double c = std::cos(angle) / zoom, s = std::sin(angle) / zoom;
+            int half = int(std::ceil(16 * zoom * 1.4143)) + 1;
+            int x0 = int(x) - half, y0 = int(y) - half;
+            pixman_transform_t t;
+            auto fx = [](double v) { return pixman_double_to_fixed(v); };
+            // source = R^-1 (dest + origin - centre) + 16
+            double ox = x0 - x, oy = y0 - y;
+            pixman_transform_init_identity(&t);
+            t.matrix[0][0] = fx(c), t.matrix[0][1] = fx(s), t.matrix[0][2] = fx(c * ox + s * oy + 16);
+            t.matrix[1][0] = fx(-s), t.matrix[1][1] = fx(c), t.matrix[1][2] = fx(-s * ox + c * oy + 16);
+            pixman_image_set_transform(Sprite, &t);
+            pixman_image_set_filter(Sprite, (i & 1) ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_composite32(PIXMAN_OP_OVER, Sprite, nullptr, Field, 0, 0, 0, 0, x0, y0, 2 * half, 2 * half);
+        }
+        for (int i = 0; i < BULLETS; i++) {
+            int x = int(std::floor(r.Float(656) - 8 + (frame % 16))), y = int(std::floor(r.Float(496) - 8));
+            pixman_image_composite32(PIXMAN_OP_OVER, Bullet, nullptr, Field, 0, 0, 0, 0, x, y, 16, 16);
+        }
+        Fill(Screen, 0xFF000000);
+        pixman_image_composite32(PIXMAN_OP_OVER, Field, nullptr, Screen, 0, 0, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+        for (int i = 0; i < 40; i++) {
+            int g = (i * 11 + frame) % 128;
+            pixman_image_composite32(PIXMAN_OP_OVER, Font, nullptr, Screen, (g % 16) * 8, (g / 16) * 16, 0, 0, 20 + i * 10, 20, 8, 16);
+        }
+    }
+};
+
+void BM_PixmanFrame(benchmark::State& state)
+{
+    PIXFRAME f;
+    int frame = 0;
+    for (auto _ : state) {
+        f.Draw(frame++);
+        benchmark::DoNotOptimize(f.ScreenPx.data());
+    }
+}
+BENCHMARK(BM_PixmanFrame)->Unit(benchmark::kMillisecond);
+
+// The layers alone, as the reference device's BM_ReferenceLayers draws them.
+void BM_PixmanLayers(benchmark::State& state)
+{
+    PIXFRAME f;
+    int frame = 0;
+    for (auto _ : state) {
+        f.Fill(f.Field, 0xFF000000);
+        f.Layer(float(frame % 64), float(frame * 2 % 64));
+        f.Layer(float(frame * 2 % 64), float(frame * 3 % 64));
+        f.Layer(float(frame * 3 % 64), float(frame % 64));
+        frame++;
+        benchmark::DoNotOptimize(f.FieldPx.data());
+    }
+}
+BENCHMARK(BM_PixmanLayers)->Unit(benchmark::kMillisecond);
+#endif
+
+// The three tile layers alone (one opaque, two blended) into the play field.
+void BM_ReferenceLayers(benchmark::State& state)
+{
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateReferenceDevice(Screen()));
+    FRAME f(d.get());
+    int frame = 0;
+    for (auto _ : state) {
+        CACHED c(d.get());
+        d->SetRenderTarget(f.Field);
+        d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000, 0.0f);
+        c.Defaults();
+        f.Layer(c, 0, float(frame % 64), float(frame * 2 % 64), 60000);
+        f.Layer(c, 1, float(frame * 2 % 64), float(frame * 3 % 64), 40000);
+        f.Layer(c, 1, float(frame * 3 % 64), float(frame % 64), 20000);
+        frame++;
+    }
+}
+BENCHMARK(BM_ReferenceLayers)->Unit(benchmark::kMillisecond);
+
 // Frames on the OpenGL device in a child process; seconds per frame, or a negative value without OpenGL.
-double GLFrameSeconds(const char* threads, double& pixelsPerFrame)
+struct GLRESULT {
+    double Seconds = -1, Pixels = 0, Submitted = 0, DriverCalls = 0;  // per frame
+};
+GLRESULT GLFrame(const char* threads)
 {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return {};
     pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) return {};
     if (pid == 0) {
         close(fds[0]);
         setenv("LP_NUM_THREADS", threads, 1);
-        double result[2] = {-1, 0};
+        GLRESULT result;
         const char* drivers[2] = {"offscreen", std::getenv("DISPLAY") ? "x11" : nullptr};
         for (const char* driver : drivers) {
             if (!driver || SDL_VideoInit(driver) != 0) continue;
@@ -327,12 +495,15 @@ double GLFrameSeconds(const char* threads, double& pixelsPerFrame)
                 for (int i = 0; i < 10; i++) f.Draw(i);
                 d->ReadBackBuffer(px, pw, ph);
                 const int frames = 60;
+                const uint64_t calls0 = d->DriverDrawCalls();
                 auto t0 = std::chrono::steady_clock::now();
                 for (int i = 0; i < frames; i++) f.Draw(i);
                 d->ReadBackBuffer(px, pw, ph);  // waits for the last frame
                 auto t1 = std::chrono::steady_clock::now();
-                result[0] = std::chrono::duration<double>(t1 - t0).count() / frames;
-                result[1] = f.Pixels;
+                result.Seconds = std::chrono::duration<double>(t1 - t0).count() / frames;
+                result.Pixels = f.Pixels;
+                result.Submitted = f.Submitted;
+                result.DriverCalls = double(d->DriverDrawCalls() - calls0) / frames;
                 d.reset();
                 SDL_DestroyWindow(w);
                 break;
@@ -341,19 +512,18 @@ double GLFrameSeconds(const char* threads, double& pixelsPerFrame)
             if (w) SDL_DestroyWindow(w);
             SDL_VideoQuit();
         }
-        ssize_t ignored = write(fds[1], result, sizeof result);
+        ssize_t ignored = write(fds[1], &result, sizeof result);
         (void)ignored;
         _exit(0);
     }
     close(fds[1]);
-    double result[2] = {-1, 0};
-    ssize_t got = read(fds[0], result, sizeof result);
+    GLRESULT result;
+    ssize_t got = read(fds[0], &result, sizeof result);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (got != sizeof result) return -1;
-    pixelsPerFrame = result[1];
-    return result[0];
+    if (got != sizeof result) return {};
+    return result;
 }
 
 void BM_GLFrame(benchmark::State& state)
@@ -364,17 +534,21 @@ void BM_GLFrame(benchmark::State& state)
         snprintf(all, sizeof all, "%ld", sysconf(_SC_NPROCESSORS_ONLN));
         threads = all;
     }
-    double pixels = 0, seconds = 0;
+    double seconds = 0;
+    GLRESULT r;
     for (auto _ : state) {
-        double s = GLFrameSeconds(threads, pixels);
-        if (s < 0) {
+        r = GLFrame(threads);
+        if (r.Seconds < 0) {
             state.SkipWithError("no OpenGL 3.3 context");
             return;
         }
-        state.SetIterationTime(s);
-        seconds += s;
+        state.SetIterationTime(r.Seconds);
+        seconds += r.Seconds;
     }
-    if (seconds > 0) state.counters["Mpx/s"] = pixels * double(state.iterations()) / seconds / 1e6;
+    if (seconds > 0) state.counters["Mpx/s"] = r.Pixels * double(state.iterations()) / seconds / 1e6;
+    // Draws the frame hands the device, and draw calls the device hands the driver.
+    state.counters["draws"] = r.Submitted;
+    state.counters["gl_calls"] = r.DriverCalls;
 }
 BENCHMARK(BM_GLFrame)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -409,3 +409,141 @@ TEST_F(GLCOMPARE, ResetAndFullScreenToggleKeepDrawing)
 }
 
 }  // namespace
+
+namespace {
+
+// Consecutive draws of one kind under the same states go to the driver together. The same scene
+// is drawn with the draws gathered and with every draw kept apart (a state the drawing does not use
+// toggled between them): the pixels must be the very same words, and close to the reference's.
+// The scene overlaps strips, lists and lines under blending, changes texture and target, deletes a
+// texture whose draws are still gathered, reads the target midway, and under culling follows a
+// strip of three triangles by another strip, whose winding starts afresh.
+struct GATHERED {
+    std::vector<uint32_t> Back, Target, Midway;
+    uint64_t Calls = 0;
+};
+
+GATHERED GatherScene(ZD_GFXDEVICE* d, bool apart)
+{
+    GATHERED g;
+    SCENE s(d);
+    s.Defaults();
+    s.Clear(BLACK);
+    auto keepApart = [&] {
+        if (!apart) return;
+        d->SetRenderState(GFX_RS_DITHERENABLE, 1);
+        d->SetRenderState(GFX_RS_DITHERENABLE, 0);
+    };
+    std::vector<uint32_t> a(8 * 8), b(8 * 8);
+    for (int i = 0; i < 64; i++) {
+        a[size_t(i)] = (i % 7 == 0) ? 0u : 0x80000000u + uint32_t(i) * 0x01030507u;
+        b[size_t(i)] = 0xFF000000u | uint32_t(255 - i * 3) << 16 | uint32_t(i * 4);
+    }
+    ZD_GFXTEXTURE* ta = s.Texture(8, 8, a);
+    ZD_GFXTEXTURE* target = s.Target(SIZE_W, SIZE_H);
+    ZD_GFXTEXTURE* doomed = ArgbTexture(d, 8, 8, b);  // deleted while its draws are gathered
+    auto quad = [](int i, float size) {
+        float ang = i * 0.61f, cx = float((i * 17) % 60) + 2, cy = float((i * 11) % 44) + 2;
+        float c = std::cos(ang) * size, sn = std::sin(ang) * size;
+        auto at = [&](float dx, float dy, float u, float v) {
+            return Vtx(cx + c * dx - sn * dy - 0.5f, cy + sn * dx + c * dy - 0.5f, Depth(float(i * 53 % 200)),
+                       0xC0FFFFFFu - uint32_t(i) * 0x00030100u, 0, u, v);
+        };
+        return std::array<ZD_GFXVERTEX, 4>{at(-1, -1, 0, 0), at(-1, 1, 0, 1), at(1, -1, 1, 0), at(1, 1, 1, 1)};
+    };
+    d->SetRenderTarget(target);
+    s.Clear(0x40102030);
+    s.Blend(1);
+    d->SetTexture(0, ta);
+    for (int i = 0; i < 12; i++) {
+        s.Draw(quad(i, 9));
+        keepApart();
+    }
+    ZD_GFXVERTEX list[12];
+    for (int k = 0; k < 2; k++) {
+        auto q = quad(20 + k, 12);
+        const int order[6] = {0, 1, 2, 1, 2, 3};
+        for (int j = 0; j < 6; j++) list[k * 6 + j] = q[size_t(order[j])];
+    }
+    d->DrawPrimitiveUP(GFX_TRIANGLELIST, 2, list, 32);
+    keepApart();
+    d->DrawPrimitiveUP(GFX_TRIANGLELIST, 2, list + 6, 32);
+    keepApart();
+    d->SetTexture(0, doomed);
+    s.Blend(2);
+    for (int i = 30; i < 36; i++) {
+        s.Draw(quad(i, 7));
+        keepApart();
+    }
+    delete doomed;
+    d->SetTexture(0, nullptr);
+    ZD_GFXVERTEX lines[8];
+    for (int j = 0; j < 8; j++) lines[j] = Vtx(float(j * 7 % 61) + 0.3f, float(j * 13 % 45) + 0.6f, Depth(1), 0xFFFFFF00u, 0, 0, 0);
+    for (int j = 0; j < 4; j++) {
+        d->DrawPrimitiveUP(GFX_LINELIST, 1, lines + 2 * j, 32);
+        keepApart();
+    }
+    uint32_t w = 0, h = 0;
+    d->ReadRenderTarget(target, g.Midway, w, h);
+    s.Draw(quad(40, 14));
+    keepApart();
+    s.Draw(quad(41, 14));
+    d->SetRenderTarget(nullptr);
+    // The target onto the screen, then strips under culling: a fan-like strip of three triangles whose
+    // middle one turns the other way, then two quads, each a strip of its own.
+    s.Blend(0);
+    d->SetTexture(0, target);
+    s.Draw(Quad(0, 0, float(SIZE_W), float(SIZE_H), 300));
+    keepApart();
+    d->SetTexture(0, ta);
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+    ZD_GFXVERTEX strip[5] = {Vtx(2, 30, Depth(2), WHITE, 0, 0, 0), Vtx(2, 46, Depth(2), WHITE, 0, 0, 1),
+                             Vtx(14, 30, Depth(2), WHITE, 0, 0.5f, 0), Vtx(14, 46, Depth(2), WHITE, 0, 0.5f, 1),
+                             Vtx(26, 30, Depth(2), WHITE, 0, 1, 0)};
+    d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 3, strip, 32);
+    keepApart();
+    s.Draw(Quad(30, 30, 12, 12, 2));
+    keepApart();
+    auto mirrored = Quad(46, 30, 12, 12, 2);
+    std::swap(mirrored[1], mirrored[2]);
+    s.Draw(mirrored);
+    d->ReadBackBuffer(g.Back, w, h);
+    d->ReadRenderTarget(target, g.Target, w, h);
+    g.Calls = d->DriverDrawCalls();
+    return g;
+}
+
+}  // namespace
+
+TEST_F(GLCOMPARE, GatheredDrawsGiveThePixelsOfSeparateDraws)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    GATHERED r[3];
+    for (int k = 0; k < 3; k++) {
+        std::unique_ptr<ZD_GFXDEVICE> d(k == 0 ? CreateReferenceDevice(p) : CreateGfxDevice(Window, p, true));
+        ASSERT_TRUE(d);
+        r[k] = GatherScene(d.get(), k == 2);
+    }
+    for (auto member : {&GATHERED::Back, &GATHERED::Target, &GATHERED::Midway}) {
+        ASSERT_EQ((r[1].*member).size(), size_t(SIZE_W) * SIZE_H);
+        EXPECT_EQ(r[1].*member, r[2].*member);
+        size_t off = 0;
+        for (size_t i = 0; i < (r[0].*member).size(); i++) {
+            int worst = 0;
+            for (int sh = 0; sh < 32; sh += 8)
+                worst = std::max(worst, std::abs(int(((r[0].*member)[i] >> sh) & 0xFF) - int(((r[1].*member)[i] >> sh) & 0xFF)));
+            off += worst > 3;
+        }
+        // Up to twelve blends stacked on one pixel add up their roundings, and rotated edges meet
+        // texel boundaries: a few more pixels drift than in a scene of single blends.
+        EXPECT_LE(off, size_t(SIZE_W) * SIZE_H / 20);
+    }
+    // Gathered, the driver sees one draw per run: the 12 strips, the two lists, the six strips of the
+    // deleted texture, the four lines, the two strips after the read, the target, then the culled
+    // strips together. Kept apart, one per draw: 12 + 2 + 6 + 4 + 2 + 1 + 3.
+    EXPECT_EQ(r[1].Calls, 7u);
+    EXPECT_EQ(r[2].Calls, 30u);
+}

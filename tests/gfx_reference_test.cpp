@@ -793,6 +793,89 @@ TEST_F(REFERENCE, VectorAndPixelPathsAgree)
     EXPECT_GT(Lit().size(), 300u);
 }
 
+// Runs of fully transparent and fully opaque texels, four-aligned and not, among texels of every
+// alpha, drawn 1:1 over a random destination (with its alpha) and a blocker in front, under each
+// blend mode, with the alpha test on and off and with white or coloured diffuse and specular. Every
+// pixel is checked against the rules worked out here: texel x diffuse rounded, plus the specular
+// saturated; the alpha test keeps alpha 1 and above; the depth test keeps the blocker; alpha
+// blending s * sa + d * (255 - sa) rounded, additive s + d saturated. The pixel loop (sloped depth)
+// must give the same words.
+TEST_F(REFERENCE, OpaqueAndTransparentTexelRunsFollowTheFullArithmetic)
+{
+    constexpr int TW = 64, TH = 8, BLOCK = 48;  // columns from BLOCK on are behind the blocker
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<uint32_t> tex(TW * TH), back(TW * TH);
+    for (int i = 0; i < TW * TH; i++) {
+        int run = (i + (i / TW) * 2) / 4 % 4;  // rows shifted by two texels: runs also off the four-pixel grid
+        uint32_t rgb = next() & 0xFFFFFF, a = next() & 0xFF;
+        tex[i] = (run == 0 ? 0u : run == 1 ? 0xFFu : run == 2 ? a : (next() & 1) * 0xFFu) << 24 | rgb;
+        back[i] = (1 + next() % 255) << 24 | (next() & 0xFFFFFF);
+    }
+    auto mul = [](uint32_t x, uint32_t y) { return (x * y * 2 + 255) / 510; };
+    auto ch = [](uint32_t c, int sh) { return (c >> sh) & 0xFF; };
+    struct CASE {
+        int Blend;
+        bool AlphaTest;
+        uint32_t Diffuse, Specular;
+    } cases[] = {
+        {1, true, WHITE, 0},          {1, false, WHITE, 0},       {0, true, WHITE, 0},
+        {0, false, WHITE, 0},         {2, true, WHITE, 0},        {1, true, 0x80FFFFFF, 0},
+        {1, true, 0xFFFF8040, 0},     {1, true, WHITE, 0x00302010}, {2, false, 0xC0808080, 0x00100000},
+    };
+    for (const CASE& c : cases) {
+        std::vector<uint32_t> result[2];
+        for (int pass = 0; pass < 2; pass++) {
+            SCOPED_TRACE(testing::Message() << "blend " << c.Blend << " alpha test " << c.AlphaTest << std::hex << " diffuse "
+                                            << c.Diffuse << " specular " << c.Specular << (pass ? " sloped" : ""));
+            Make(TW, TH);
+            ZD_GFXTEXTURE* target = D->CreateRenderTarget(TW, TH);
+            ZD_GFXTEXTURE* t = Texture(TW, TH, tex);
+            ZD_GFXTEXTURE* b = Texture(TW, TH, back);
+            ASSERT_TRUE(target && t && b);
+            D->SetRenderTarget(target);
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0, 0);
+            D->SetTexture(0, b);
+            Draw(Quad(0, 0, TW, TH, 500), pass == 1);
+            D->SetTexture(0, nullptr);
+            Draw(Quad(BLOCK, 0, TW - BLOCK, TH, 5, 0xFF00FF00), pass == 1);
+            Blend(c.Blend);
+            D->SetRenderState(GFX_RS_ALPHATESTENABLE, c.AlphaTest);
+            D->SetTexture(0, t);
+            Draw(Quad(0, 0, TW, TH, 10, c.Diffuse, c.Specular), pass == 1);
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(D->ReadRenderTarget(target, result[pass], w, h));
+            for (int i = 0; i < TW * TH; i++) {
+                uint32_t s = mul(tex[i] >> 24, c.Diffuse >> 24) << 24;
+                for (int sh = 0; sh < 24; sh += 8) s |= std::min(255u, mul(ch(tex[i], sh), ch(c.Diffuse, sh)) + ch(c.Specular, sh)) << sh;
+                uint32_t d = back[i], expect = d;
+                if (i % TW >= BLOCK)
+                    expect = 0xFF00FF00;
+                else if (!c.AlphaTest || s >> 24 >= 1) {
+                    expect = 0;
+                    for (int sh = 0; sh < 32; sh += 8) {
+                        uint32_t a = s >> 24;
+                        uint32_t v = c.Blend == 1   ? (ch(s, sh) * a + ch(d, sh) * (255 - a) + 127) / 255
+                                     : c.Blend == 2 ? std::min(255u, ch(s, sh) + ch(d, sh))
+                                                    : ch(s, sh);
+                        expect |= v << sh;
+                    }
+                }
+                ASSERT_EQ(result[pass][size_t(i)], expect) << std::hex << "texel " << tex[i] << " over " << d << std::dec << " at " << i;
+            }
+            D->SetRenderTarget(nullptr);
+            D->SetTexture(0, nullptr);
+            delete t;
+            delete b;
+            delete target;
+        }
+        EXPECT_EQ(result[0], result[1]);
+    }
+}
+
 // Target pixels with their alpha, for the rules where the destination alpha matters.
 class REFERENCE_TARGET : public REFERENCE {
 protected:

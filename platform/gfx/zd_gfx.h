@@ -170,6 +170,8 @@ public:
     virtual bool IsVSync() const { return false; }
     // True for the OpenGL device, false for the software reference device (and for test devices).
     virtual bool IsHardware() const { return false; }
+    // Draw calls handed to the driver since the device was made (0 where there is no driver).
+    virtual uint64_t DriverDrawCalls() const { return 0; }
 };
 
 struct SDL_Window;

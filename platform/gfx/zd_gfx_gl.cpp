@@ -2,6 +2,11 @@
 // result of the reference device; the back buffer is our own framebuffer object (colour and a
 // 16-bit depth buffer), copied to the window at Present, scaled to fit when the sizes differ.
 // Rows are kept top first everywhere (textures, targets, back buffer); only Present flips.
+// Consecutive draws of one primitive kind under the same states, texture and target are gathered
+// and handed to the driver as one upload and one draw (strips kept apart by primitive restart);
+// OpenGL draws primitives in submission order, so the pixels are those of separate draws. Any
+// change of state, texture or target, a clear, a read, Present and a texture's deletion draw
+// what is gathered first.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
@@ -199,6 +204,7 @@ public:
         if (BackDepth) glDeleteRenderbuffers(1, &BackDepth);
         if (BackTex) glDeleteTextures(1, &BackTex);
         if (Vbo) glDeleteBuffers(1, &Vbo);
+        if (Ibo) glDeleteBuffers(1, &Ibo);
         if (Vao) glDeleteVertexArrays(1, &Vao);
         if (Sampler) glDeleteSamplers(1, &Sampler);
         if (Prog) glDeleteProgram(Prog);
@@ -207,6 +213,46 @@ public:
     }
 
     bool IsHardware() const override { return true; }
+    uint64_t DriverDrawCalls() const override { return DrawCalls; }
+
+    void SetRenderState(ZD_GFXRENDERSTATE state, uint32_t value) override
+    {
+        if (state < GFX_RS_COUNT && RS[state] == value) return;
+        Flush();
+        ZD_GFXDEVICEBASE::SetRenderState(state, value);
+    }
+    void SetTextureStageState(uint32_t stage, ZD_GFXSTAGESTATE state, uint32_t value) override
+    {
+        if (stage == 0 && state < GFX_TSS_COUNT && TSS[state] == value) return;
+        Flush();
+        ZD_GFXDEVICEBASE::SetTextureStageState(stage, state, value);
+    }
+    void SetSamplerState(uint32_t sampler, ZD_GFXSAMPLERSTATE state, uint32_t value) override
+    {
+        if (sampler == 0 && state < GFX_SAMP_COUNT && SAMP[state] == value) return;
+        Flush();
+        ZD_GFXDEVICEBASE::SetSamplerState(sampler, state, value);
+    }
+    void SetFVF(uint32_t fvf) override
+    {
+        if (fvf != FVF) Flush();
+        ZD_GFXDEVICEBASE::SetFVF(fvf);
+    }
+    void SetTexture(uint32_t stage, ZD_GFXTEXTURE* texture) override
+    {
+        if (stage == 0 && texture != pTexture) Flush();
+        ZD_GFXDEVICEBASE::SetTexture(stage, texture);
+    }
+    void SetRenderTarget(ZD_GFXTEXTURE* target) override
+    {
+        if (target != pTarget) Flush();
+        ZD_GFXDEVICEBASE::SetRenderTarget(target);
+    }
+    void ForgetTexture(ZD_GFXTEXTUREBASE* texture) override
+    {
+        if (texture == pTexture || texture == pTarget) Flush();
+        ZD_GFXDEVICEBASE::ForgetTexture(texture);
+    }
 
     bool Init(SDL_Window* window, const ZD_GFXPRESENT& present)
     {
@@ -234,6 +280,11 @@ public:
         glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, reinterpret_cast<void*>(16));
         glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, reinterpret_cast<void*>(20));
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+        glGenBuffers(1, &Ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Ibo);  // kept by the vertex array
+        glEnable(GL_PRIMITIVE_RESTART);
+        glPrimitiveRestartIndex(RESTART);
+        Pending.reserve(VBO_SIZE / sizeof(ZD_GFXVERTEX));
         glGenSamplers(1, &Sampler);
         glBindSampler(0, Sampler);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -251,6 +302,7 @@ public:
         uint32_t w = 0, h = 0;
         if (!GfxDecodeImage(bytes, size, colorKey, argb, w, h)) return nullptr;
         if (w > static_cast<uint32_t>(MaxTexture) || h > static_cast<uint32_t>(MaxTexture)) return nullptr;
+        Flush();
         while (glGetError() != GL_NO_ERROR) {
         }
         auto* t = new GLTEXTURE;
@@ -275,6 +327,7 @@ public:
     {
         if (width == 0 || height == 0 || width > static_cast<uint32_t>(MaxTexture) || height > static_cast<uint32_t>(MaxTexture))
             return nullptr;
+        Flush();
         auto* t = new GLTEXTURE;
         bool ok = MakeTarget(width, height, t->Tex, t->Depth, t->Fbo);
         StateDirty = true;
@@ -292,6 +345,7 @@ public:
 
     bool Reset(const ZD_GFXPRESENT& present) override
     {
+        Flush();
         if (!GfxValidPresent(present) || present.BackBufferWidth > static_cast<uint32_t>(MaxTexture) ||
             present.BackBufferHeight > static_cast<uint32_t>(MaxTexture) || !GfxApplyScreenMode(pWindow, present)) {
             State = GFX_DEVICENOTRESET;
@@ -310,6 +364,7 @@ public:
 
     void Clear(uint32_t flags, uint32_t argb, float z) override
     {
+        Flush();
         BindTarget();
         GLbitfield bits = 0;
         if (flags & GFX_CLEAR_TARGET) {
@@ -333,29 +388,29 @@ public:
         if (!vertices || stride < sizeof(ZD_GFXVERTEX) || FVF != GFX_FVF_TLVERTEX) return -1;
         uint32_t nv = VertexCount(type, primitiveCount);
         if (!nv) return -1;
-        const void* data = vertices;
-        if (stride != sizeof(ZD_GFXVERTEX)) {
-            Packed.resize(nv);
-            for (uint32_t i = 0; i < nv; i++)
-                std::memcpy(&Packed[i], static_cast<const uint8_t*>(vertices) + size_t(i) * stride, sizeof(ZD_GFXVERTEX));
-            data = Packed.data();
-        }
         size_t bytes = size_t(nv) * sizeof(ZD_GFXVERTEX);
         if (bytes > VBO_SIZE) return -1;
-        if (VboOffset + bytes > VBO_SIZE) {
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(VBO_SIZE), nullptr, GL_STREAM_DRAW);  // orphan, start over
-            VboOffset = 0;
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(VboOffset), static_cast<GLsizeiptr>(bytes), data);
-        if (StateDirty) Apply();
         GLenum mode = type == GFX_LINELIST ? GL_LINES : type == GFX_TRIANGLELIST ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
-        glDrawArrays(mode, static_cast<GLint>(VboOffset / sizeof(ZD_GFXVERTEX)), static_cast<GLsizei>(nv));
-        VboOffset += bytes;
+        if (!Pending.empty() && (mode != PendingMode || (Pending.size() + nv) * sizeof(ZD_GFXVERTEX) > VBO_SIZE)) Flush();
+        PendingMode = mode;
+        const size_t first = Pending.size();
+        if (mode == GL_TRIANGLE_STRIP) {
+            if (first) Indices.push_back(RESTART);
+            for (uint32_t i = 0; i < nv; i++) Indices.push_back(static_cast<uint32_t>(first + i));
+        }
+        Pending.resize(first + nv);
+        if (stride == sizeof(ZD_GFXVERTEX)) {
+            std::memcpy(&Pending[first], vertices, bytes);
+        } else {
+            for (uint32_t i = 0; i < nv; i++)
+                std::memcpy(&Pending[first + i], static_cast<const uint8_t*>(vertices) + size_t(i) * stride, sizeof(ZD_GFXVERTEX));
+        }
         return 0;
     }
 
     bool Present() override
     {
+        Flush();
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(pWindow, &dw, &dh);
         int x, y, w, h;
@@ -403,8 +458,39 @@ private:
     GLint MaxTexture = 0;
     GLuint Prog = 0, Vao = 0, Vbo = 0, Sampler = 0;
     GLuint BackFbo = 0, BackTex = 0, BackDepth = 0;
+    static constexpr uint32_t RESTART = 0xFFFFFFFFu;
+    GLuint Ibo = 0;
     size_t VboOffset = 0;
-    std::vector<ZD_GFXVERTEX> Packed;
+    uint64_t DrawCalls = 0;
+    // Draws gathered under the current states: their vertices, and for strips the indices with a
+    // restart between strips.
+    std::vector<ZD_GFXVERTEX> Pending;
+    std::vector<uint32_t> Indices;
+    GLenum PendingMode = GL_TRIANGLES;
+
+    void Flush()
+    {
+        if (Pending.empty()) return;
+        size_t bytes = Pending.size() * sizeof(ZD_GFXVERTEX);
+        if (StateDirty) Apply();
+        if (VboOffset + bytes > VBO_SIZE) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(VBO_SIZE), nullptr, GL_STREAM_DRAW);  // orphan, start over
+            VboOffset = 0;
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(VboOffset), static_cast<GLsizeiptr>(bytes), Pending.data());
+        const GLint base = static_cast<GLint>(VboOffset / sizeof(ZD_GFXVERTEX));
+        if (PendingMode == GL_TRIANGLE_STRIP) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Indices.size() * sizeof(uint32_t)), Indices.data(),
+                         GL_STREAM_DRAW);
+            glDrawElementsBaseVertex(GL_TRIANGLE_STRIP, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, nullptr, base);
+        } else {
+            glDrawArrays(PendingMode, base, static_cast<GLsizei>(Pending.size()));
+        }
+        DrawCalls++;
+        VboOffset += bytes;
+        Pending.clear();
+        Indices.clear();
+    }
     GLint uScale = -1, uShift = -1, uHasTex = -1, uColorOp = -1, uColorArg1 = -1, uColorArg2 = -1, uAlphaOp = -1, uAlphaArg1 = -1,
           uAlphaArg2 = -1, uSpecular = -1, uAlphaFunc = -1, uAlphaRef = -1;
 
@@ -543,6 +629,7 @@ private:
 
     bool ReadFbo(GLuint fbo, uint32_t w, uint32_t h, std::vector<uint32_t>& argb)
     {
+        Flush();
         argb.assign(size_t(w) * h, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, argb.data());

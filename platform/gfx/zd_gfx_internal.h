@@ -45,8 +45,8 @@ public:
     void EndScene() override {}
     bool IsVSync() const override { return VSync; }
 
-    // Called by a texture's destructor.
-    void ForgetTexture(ZD_GFXTEXTUREBASE* texture);
+    // Called by a texture's destructor, before its device objects go.
+    virtual void ForgetTexture(ZD_GFXTEXTUREBASE* texture);
 
 protected:
     uint32_t RS[GFX_RS_COUNT] = {};

@@ -332,7 +332,7 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
     const __m128i minus1 = _mm_set1_epi32(-1);
     const __m128i bias16 = _mm_set1_epi32(32768);
     const __m128i flip16 = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+    const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c255x4 = _mm_set1_epi32(255);
     // The constant diffuse as words (B G R A twice) and the specular as bytes with no alpha.
     const __m128i dif16 = _mm_set_epi16(short(p.DA), short(p.DR), short(p.DG), short(p.DB), short(p.DA), short(p.DR), short(p.DG),
                                         short(p.DB));
@@ -341,8 +341,37 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
         __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), c128);
         return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
     };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    // Colour of four pixels where ok (texels t with their alphas): blended over the destination.
+    auto colour = [&](__m128i t, __m128i alpha, __m128i ok, uint32_t* at) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i out;
+        if constexpr (B == B_NONE) {
+            out = t;
+        } else if constexpr (B == B_ADD) {
+            out = _mm_adds_epu8(t, d);
+        } else if constexpr (B == B_INVCOLOR) {
+            __m128i lo = mul255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpacklo_epi8(t, zero)));
+            __m128i hi = mul255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpackhi_epi8(t, zero)));
+            out = _mm_packus_epi16(lo, hi);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, c255x4)) == 0xFFFF) {
+            out = t;  // s * 255 + d * 0 rounds back to s in every channel
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
+            out = d;  // and s * 0 + d * 255 to d
+        } else {
+            __m128i out2[2];
+            for (int h = 0; h < 2; h++) {
+                __m128i s16 = h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
+                __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+                __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);  // each pixel's alpha in its four words
+                __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))), c128);
+                out2[h] = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+            }
+            out = _mm_packus_epi16(out2[0], out2[1]);
+        }
+        out = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+    };
+    auto texels = [&](int i) {
         __m128i t;
         if constexpr (S == S_ROW) {
             t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
@@ -362,39 +391,48 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
             __m128i lo = mul255(_mm_unpacklo_epi8(t, zero), dif16), hi = mul255(_mm_unpackhi_epi8(t, zero), dif16);
             t = _mm_adds_epu8(_mm_packus_epi16(lo, hi), spec);
         }
+        return t;
+    };
+    // Eight pixels at a time, tests and depth in words: new - stored below, at or above zero is
+    // what the function's range allows, alpha - alo in [0, aspan] as before.
+    const __m128i zq16 = _mm_set1_epi16(static_cast<short>(p.ZQ)), zqs16 = _mm_xor_si128(zq16, flip16);
+    const __m128i passLt = _mm_set1_epi16(p.ZLt ? -1 : 0), passEq = _mm_set1_epi16(p.ZEq ? -1 : 0),
+                  passGt = _mm_set1_epi16(p.ZGt ? -1 : 0);
+    const __m128i alo16 = _mm_set1_epi16(static_cast<short>(p.ALo)), ahi16 = _mm_set1_epi16(static_cast<short>(p.ASpan + 1));
+    const __m128i minus1w = _mm_set1_epi16(-1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i t0 = texels(i), t1 = texels(i + 4);
+        const __m128i a0 = _mm_srli_epi32(t0, 24), a1 = _mm_srli_epi32(t1, 24);
+        const __m128i da = _mm_sub_epi16(_mm_packs_epi32(a0, a1), alo16);
+        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi16(da, minus1w), _mm_cmplt_epi16(da, ahi16));
+        if (_mm_movemask_epi8(aok) == 0) continue;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
+        const __m128i olds = _mm_xor_si128(old, flip16);
+        const __m128i zok = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(zqs16, olds), passGt),
+                                                      _mm_and_si128(_mm_cmpgt_epi16(olds, zqs16), passLt)),
+                                         _mm_and_si128(_mm_cmpeq_epi16(zq16, old), passEq));
+        const __m128i ok = _mm_and_si128(aok, zok);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, zq16), _mm_andnot_si128(ok, old)));
+        colour(t0, a0, _mm_unpacklo_epi16(ok, ok), dst + i);
+        colour(t1, a1, _mm_unpackhi_epi16(ok, ok), dst + i + 4);
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = texels(i);
+        // alpha - alo in [0, aspan]; four texels the alpha test discards touch neither colour nor depth
+        const __m128i alpha = _mm_srli_epi32(t, 24);
+        const __m128i da = _mm_sub_epi32(alpha, vlo);
+        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi));
+        if (_mm_movemask_epi8(aok) == 0) continue;
         __m128i old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i)), zero);
-        // zq - old - zlo in [0, zspan], and alpha - alo in [0, aspan]
+        // zq - old - zlo in [0, zspan]
         __m128i dz = _mm_sub_epi32(vz, old);
-        __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi));
-        __m128i da = _mm_sub_epi32(_mm_srli_epi32(t, 24), vlo);
-        ok = _mm_and_si128(ok, _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi)));
+        __m128i ok = _mm_and_si128(aok, _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi)));
         // depth: zq where ok, else the old value, packed back to 16 bits
         __m128i nz = _mm_or_si128(_mm_and_si128(ok, vzq), _mm_andnot_si128(ok, old));
         nz = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(nz, bias16), zero), flip16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), nz);
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i out;
-        if constexpr (B == B_NONE) {
-            out = t;
-        } else if constexpr (B == B_ADD) {
-            out = _mm_adds_epu8(t, d);
-        } else if constexpr (B == B_INVCOLOR) {
-            __m128i lo = mul255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpacklo_epi8(t, zero)));
-            __m128i hi = mul255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpackhi_epi8(t, zero)));
-            out = _mm_packus_epi16(lo, hi);
-        } else {
-            __m128i out2[2];
-            for (int h = 0; h < 2; h++) {
-                __m128i s16 = h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
-                __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-                __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);  // each pixel's alpha in its four words
-                __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))), c128);
-                out2[h] = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-            }
-            out = _mm_packus_epi16(out2[0], out2[1]);
-        }
-        out = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+        colour(t, alpha, ok, dst + i);
     }
     return i;
 }
@@ -803,10 +841,23 @@ private:
             sp.U = FixStart(a.U * tw + gu * (double(c0) - double(xa) / 256.0));
             sp.DU = FixStep(gu);
         }
+        auto rowV = [&](int64_t py) { return FixStart(a.V * th + gv * (double(py) - double(ya) / 256.0)); };
+        // The sampler of a row depends on it only through v, which is monotonic down the rows: when the
+        // first and the last row take the same one, so do all between.
+        SPANFN fn = nullptr;
+        if (textured && r1 > r0) {
+            SPAN last = sp;
+            sp.V = rowV(r0);
+            last.V = rowV(r1);
+            const int kind = Sampler(true, linear, sp);
+            if (kind == Sampler(true, linear, last)) fn = Span(kind, ck);
+        } else {
+            fn = Span(Sampler(textured, linear, sp), ck);
+        }
         for (int64_t py = r0; py <= r1; py++) {
             sp.Offset = size_t(py) * P.W + size_t(c0);
-            if (textured) sp.V = FixStart(a.V * th + gv * (double(py) - double(ya) / 256.0));
-            Span(Sampler(textured, linear, sp), ck)(P, sp);
+            if (textured) sp.V = rowV(py);
+            (fn ? fn : Span(Sampler(textured, linear, sp), ck))(P, sp);
         }
     }
     static bool InGuard(const RV& v) { return std::fabs(v.X) <= GUARD && std::fabs(v.Y) <= GUARD; }
