@@ -176,10 +176,11 @@ void GAME_BUILDER::Objects()
     o = NewObject("Graze spark", KIND_EFFECT, {}, SprShots, 12, Sc["Graze spark"]);
 
     // the player's ships, options and weapons
+    // Four hits to a ship: the HUD's armour bar under the weapons shows what is left.
     o = NewObject("Falcon", KIND_SHIP, {AT_ATTACK, AT_SHADOW}, SprShips, 1, Sc["Ship"]);
-    set(o, 1, 0, 0);
+    set(o, 4, 0, 0);
     o = NewObject("Tempest", KIND_SHIP, {AT_ATTACK, AT_SHADOW}, SprShips, 4, Sc["Ship"]);
-    set(o, 1, 0, 0);
+    set(o, 4, 0, 0);
     NewObject("Option orb", KIND_EFFECT, {}, SprOptions, -1, Sc["Option"]);
     NewObject("Option star", KIND_EFFECT, {}, SprOptions, -2, Sc["Option"]);
     for (auto [name, ptn, script] : {std::tuple{"Vulcan", 1, "Shot"}, std::tuple{"Wide ball", 2, "Shot"}, std::tuple{"Laser", 3, "Laser"},
