@@ -387,6 +387,24 @@ TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndi
     EXPECT_GT(most, 100);
     EXPECT_EQ(first.back().Scene, 1);
     EXPECT_EQ(first.back().Step, 1);
+
+    // The script pauses the first stage with the pause button (bit 6) and presses it again 60
+    // frames later. The press takes effect at the end of its frame; from then the game stands
+    // still until the frame that reads the second press.
+    auto pauseWord = [](const std::string& w) { return (std::stoul(w, nullptr, 16) & 0x40u) != 0; };
+    auto pressed = std::find_if(Script.begin(), Script.end(), pauseWord);
+    ASSERT_NE(pressed, Script.end());
+    const size_t p = static_cast<size_t>(pressed - Script.begin());
+    ASSERT_TRUE(pauseWord(Script[p + 60]));
+    ASSERT_EQ(first[p].Scene, 6);
+    EXPECT_EQ(first[p].Stage, 0);
+    EXPECT_NE(first[p].Digest, first[p - 1].Digest);
+    for (size_t f = p + 1; f < p + 60; f++) {
+        EXPECT_EQ(first[f].Digest, first[p].Digest) << "frame " << f << " moves during the pause";
+        EXPECT_EQ(first[f].Objects, first[p].Objects) << "frame " << f;
+    }
+    EXPECT_NE(first[p + 60].Digest, first[p].Digest);
+    EXPECT_NE(first[p + 61].Digest, first[p + 60].Digest);
 }
 
 TEST_F(SamplePlaythrough, ShipMovesAndFires)
