@@ -346,8 +346,9 @@ protected:
 
 TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndingBackToTheTitle)
 {
-    // The script ends on the title screen; the run goes on there for a while.
-    const size_t frames = Script.size() + 120;
+    // The script ends on the title screen; the run goes on there for a while, long enough for an
+    // ending that started late (a play held up by a continue) to run out by itself.
+    const size_t frames = Script.size() + 1500;
     std::vector<FRAME_LINE> first = Run("playthrough.txt", frames);
     std::vector<FRAME_LINE> second = Run("playthrough.txt", frames);
     ASSERT_EQ(first.size(), frames);
