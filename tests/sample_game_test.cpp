@@ -447,8 +447,11 @@ TEST_F(SampleGame, LayoutsInUseHoldEveryPartKind)
         for (const ZD_LAYOUT_PARTS* part : l->Parts) {
             count[part->Index]++;
             // The kind read back from the archive names the part's class.
-            for (const KIND& k : kinds)
-                if (k.Index == part->Index) EXPECT_TRUE(k.Is(part)) << l->Title << ": a " << k.Name << " part of another class";
+            for (const KIND& k : kinds) {
+                if (k.Index == part->Index) {
+                    EXPECT_TRUE(k.Is(part)) << l->Title << ": a " << k.Name << " part of another class";
+                }
+            }
         }
     for (const KIND& k : kinds) EXPECT_GT(count[k.Index], 0) << "no layout in use has a " << k.Name << " part";
     // Every kind is one of the thirteen.
