@@ -2,16 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "stb_image_private.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_project.h"
@@ -246,6 +250,207 @@ TEST_F(EndToEnd, PlayerStartsWithAnyLoadingPicture)
         EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
         EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
     }
+}
+
+
+// ---- the sample game played through by the runner ----
+
+std::vector<std::string> ReadWords(const fs::path& file)
+{
+    std::vector<std::string> words;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) words.push_back(line);
+    return words;
+}
+
+void WriteWords(const fs::path& file, const std::vector<std::string>& words)
+{
+    std::ofstream out(file);
+    for (const std::string& w : words) out << w << "\n";
+}
+
+// The scenes the frames pass through, each run of equal scenes once.
+std::vector<int> SceneRuns(const std::vector<FRAME_LINE>& lines)
+{
+    std::vector<int> runs;
+    for (const FRAME_LINE& l : lines)
+        if (runs.empty() || runs.back() != l.Scene) runs.push_back(l.Scene);
+    return runs;
+}
+
+struct IMAGE {
+    int W = 0, H = 0;
+    std::vector<uint8_t> Rgba;
+};
+
+IMAGE ReadPng(const fs::path& file)
+{
+    IMAGE image;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &image.W, &image.H, &channels, 4);
+    if (!pixels) return IMAGE{};
+    image.Rgba.assign(pixels, pixels + static_cast<size_t>(image.W) * image.H * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+// The mean x of the pixels in which two pictures of one size differ; -1 when none does.
+double DifferenceCentreX(const IMAGE& a, const IMAGE& b)
+{
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < a.H; y++)
+        for (int x = 0; x < a.W; x++) {
+            size_t i = (static_cast<size_t>(y) * a.W + x) * 4;
+            if (std::equal(&a.Rgba[i], &a.Rgba[i] + 3, &b.Rgba[i])) continue;
+            sum += x;
+            count++;
+        }
+    return count ? sum / count : -1.0;
+}
+
+class SamplePlaythrough : public EndToEnd {
+protected:
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        int status = -1;
+        std::string out = Shell(std::string(ZD_BIN_DIR) + "/make_sample_game '" + Dir.string() + "'", &status);
+        ASSERT_EQ(status, 0) << out;
+        Script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "playthrough.txt");
+        ASSERT_GT(Script.size(), 1000u);
+        WriteWords(Dir / "playthrough.txt", Script);
+    }
+    std::vector<FRAME_LINE> Run(const std::string& input, size_t frames, const std::string& shots = "")
+    {
+        // A play that ends writes the high-score table (with the global flags) and its replay beside
+        // the game, and the next run starts from them: each run here starts from the game alone.
+        for (const fs::directory_entry& e : fs::directory_iterator(Dir))
+            if (e.path().extension() == ".bin") fs::remove(e.path());
+        int status = -1;
+        // Its diagnostics go to a file of their own, so that they never split a frame's line.
+        std::string out = Shell(InDir("{ timeout 600 " + Headless + " . " + std::to_string(frames) + " --input " + input + shots +
+                                      " 2>diagnostics.txt; }"),
+                                &status);
+        EXPECT_EQ(status, 0) << out.substr(0, 2000);
+        std::vector<FRAME_LINE> lines = FrameLines(out);
+        EXPECT_EQ(lines.size(), frames);
+        return lines;
+    }
+    std::vector<std::string> Script;
+};
+
+TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndingBackToTheTitle)
+{
+    // The script ends on the title screen; the run goes on there for a while, long enough for an
+    // ending that started late (a play held up by a continue) to run out by itself.
+    const size_t frames = Script.size() + 1500;
+    std::vector<FRAME_LINE> first = Run("playthrough.txt", frames);
+    std::vector<FRAME_LINE> second = Run("playthrough.txt", frames);
+    ASSERT_EQ(first.size(), frames);
+    ASSERT_EQ(second.size(), frames);
+    for (size_t f = 0; f < frames; f++) {
+        ASSERT_EQ(first[f].Frame, static_cast<long>(f));
+        ASSERT_EQ(first[f].Digest, second[f].Digest) << "the runs part at frame " << f;
+    }
+
+    // Title, ship select, opening, the stages, the ending, the name entry, and the title again.
+    EXPECT_EQ(SceneRuns(first), (std::vector<int>{1, 4, 5, 6, 7, 3, 1}));
+    // Every scene that shows a stage waits in its step 1 with its stage running, for as long as
+    // the script lets it: the title until the start is pressed at frame 150, the opening until
+    // it is skipped, the ending for the 500 frames before it is skipped.
+    std::map<int, long> shown;
+    std::vector<int> stagesPlayed;
+    for (const FRAME_LINE& l : first) {
+        if (l.Step != 1) continue;
+        shown[l.Scene]++;
+        if (l.Scene == 6 && (stagesPlayed.empty() || stagesPlayed.back() != l.Stage)) stagesPlayed.push_back(l.Stage);
+    }
+    EXPECT_GE(shown[1], 149);
+    EXPECT_GT(shown[4], 0);
+    EXPECT_GT(shown[5], 300);
+    EXPECT_GE(shown[7], 499);
+    // Both stages of the stage list, in their order, each for more than ten seconds.
+    EXPECT_EQ(stagesPlayed, (std::vector<int>{0, 1}));
+    for (int stage : {0, 1}) {
+        long n = std::count_if(first.begin(), first.end(), [&](const FRAME_LINE& l) { return l.Scene == 6 && l.Step == 1 && l.Stage == stage; });
+        EXPECT_GT(n, 600) << "stage " << stage;
+    }
+    // The stages are full of enemies and bullets; the title after the ending starts empty of them.
+    int most = 0;
+    for (const FRAME_LINE& l : first)
+        if (l.Scene == 6) most = std::max(most, l.Objects);
+    EXPECT_GT(most, 100);
+    // Shooting enemies scores: the score never falls during the play and ends above zero.
+    long score = 0;
+    for (const FRAME_LINE& l : first) {
+        if (l.Scene != 6) continue;
+        EXPECT_GE(l.Score, score) << "frame " << l.Frame;
+        score = l.Score;
+    }
+    EXPECT_GT(score, 0);
+    EXPECT_EQ(first.back().Scene, 1);
+    EXPECT_EQ(first.back().Step, 1);
+
+    // The script pauses the first stage with the pause button (bit 6) and presses it again 60
+    // frames later. The press takes effect at the end of its frame; from then the game stands
+    // still until the frame that reads the second press.
+    auto pauseWord = [](const std::string& w) { return (std::stoul(w, nullptr, 16) & 0x40u) != 0; };
+    auto pressed = std::find_if(Script.begin(), Script.end(), pauseWord);
+    ASSERT_NE(pressed, Script.end());
+    const size_t p = static_cast<size_t>(pressed - Script.begin());
+    ASSERT_TRUE(pauseWord(Script[p + 60]));
+    ASSERT_EQ(first[p].Scene, 6);
+    EXPECT_EQ(first[p].Stage, 0);
+    EXPECT_NE(first[p].Digest, first[p - 1].Digest);
+    for (size_t f = p + 1; f < p + 60; f++) {
+        EXPECT_EQ(first[f].Digest, first[p].Digest) << "frame " << f << " moves during the pause";
+        EXPECT_EQ(first[f].Objects, first[p].Objects) << "frame " << f;
+    }
+    EXPECT_NE(first[p + 60].Digest, first[p].Digest);
+    EXPECT_NE(first[p + 61].Digest, first[p + 60].Digest);
+}
+
+TEST_F(SamplePlaythrough, ShipMovesAndFires)
+{
+    // The script up to the first frame of the first stage, then each run its own word for good.
+    std::vector<FRAME_LINE> lines = Run("playthrough.txt", Script.size());
+    auto start = std::find_if(lines.begin(), lines.end(), [](const FRAME_LINE& l) { return l.Scene == 6; });
+    ASSERT_NE(start, lines.end());
+    const size_t first = static_cast<size_t>(start - lines.begin());
+    struct RUN {
+        const char* Name;
+        const char* Word;
+    } runs[] = {{"quiet", "0"}, {"fire", "1"}, {"left", "4001"}, {"right", "8001"}};
+    // The ship flies in and takes the controls within its first second; the first enemy fires
+    // later than this.
+    const size_t shot = first + 80;
+    std::map<std::string, std::vector<FRAME_LINE>> played;
+    for (const RUN& r : runs) {
+        std::vector<std::string> words(Script.begin(), Script.begin() + static_cast<long>(first));
+        words.push_back(r.Word);
+        WriteWords(Dir / (std::string(r.Name) + ".txt"), words);
+        played[r.Name] = Run(std::string(r.Name) + ".txt", shot + 1, " --shot " + std::to_string(shot) + " --out " + r.Name);
+        ASSERT_EQ(played[r.Name].size(), shot + 1) << r.Name;
+    }
+    // Firing: the shots are objects of their own.
+    for (size_t f = first + 60; f <= shot; f++) EXPECT_GT(played["fire"][f].Objects, played["quiet"][f].Objects) << "frame " << f;
+    // Moving: what the ship and its shots change in the picture lies further left when it flies
+    // left than when it flies right.
+    IMAGE fire = ReadPng(Dir / ("fire" + std::to_string(shot) + ".png"));
+    IMAGE left = ReadPng(Dir / ("left" + std::to_string(shot) + ".png"));
+    IMAGE right = ReadPng(Dir / ("right" + std::to_string(shot) + ".png"));
+    ASSERT_GT(fire.W, 0);
+    ASSERT_EQ(left.W, fire.W);
+    ASSERT_EQ(right.W, fire.W);
+    double l = DifferenceCentreX(left, fire), r = DifferenceCentreX(right, fire);
+    ASSERT_GE(l, 0) << "flying left changes nothing";
+    ASSERT_GE(r, 0) << "flying right changes nothing";
+    EXPECT_LT(l + 20, r);
 }
 
 }  // namespace

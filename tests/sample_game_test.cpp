@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "stb_image_private.h"
@@ -361,11 +362,12 @@ TEST_F(SampleGame, ScriptsHoldOnlyRealCommandsAndFindTheirLabels)
     }
 }
 
-TEST_F(SampleGame, ObjectsRunEveryFlowAndMotionCommand)
+TEST_F(SampleGame, ObjectsRunEveryCommand)
 {
     // Cells a thread can reach from its entry: along each cell's OutDir (0 down, 1 right), one column
-    // right of a test (a command named "if ..."), and to the label of a goto; only in the scripts
-    // that object definitions run, and the system script they inherit from.
+    // right of a test (a command named "if ...") and of the wait for children (which branches once
+    // they are gone), and to the label of a goto; only in the scripts that object definitions run,
+    // and the system script they inherit from.
     std::unique_ptr<ZD_PROJECT> p = ReadProject(Image);
     std::set<ZD_SCRIPT*> running;
     for (ZD_MNG* m : p->Resources)
@@ -396,7 +398,7 @@ TEST_F(SampleGame, ObjectsRunEveryFlowAndMotionCommand)
                 if (c->OutDir == 0 || (c->Group == 0 && c->Index == 0)) todo.push_back({column, row + 1});
                 if (c->OutDir == 1) todo.push_back({column + 1, row});
                 const ZD_COMMAND_INFO* i = info(c);
-                if (i && std::string(i->Name).rfind("if ", 0) == 0) todo.push_back({column + 1, row});
+                if (i && (std::string(i->Name).rfind("if ", 0) == 0 || i->Id == CMD_WAIT_CHILDREN)) todo.push_back({column + 1, row});
                 int32_t labelColumn = 0, labelRow = 0;
                 if (c->Group == 2 && c->Index == 0 && s->FindJumpTarget(sheet->Number, c->Param[0], labelColumn, labelRow))
                     todo.push_back({labelColumn, labelRow});
@@ -404,7 +406,56 @@ TEST_F(SampleGame, ObjectsRunEveryFlowAndMotionCommand)
         }
     }
     for (const ZD_COMMAND_INFO& i : CommandCatalogue)
-        if (i.Group <= 4) EXPECT_TRUE(reached.count({i.Group, i.Slot})) << "no running script reaches \"" << i.Name << "\"";
+        EXPECT_TRUE(reached.count({i.Group, i.Slot})) << "no running script reaches \"" << i.Name << "\"";
+}
+
+TEST_F(SampleGame, LayoutsInUseHoldEveryPartKind)
+{
+    // The layouts the game draws with: the play HUD, the stages' own and the built-in default.
+    std::unique_ptr<ZD_PROJECT> p = ReadProject(Image);
+    std::set<const ZD_LAYOUT*> used;
+    if (const ZD_LAYOUT* l = p->MainLayout.As<ZD_LAYOUT>()) used.insert(l);
+    if (const ZD_LAYOUT* l = dynamic_cast<const ZD_LAYOUT*>(p->Find(GUID_SYSTEMLAYOUT))) used.insert(l);
+    for (ZD_MNG* m : p->Resources)
+        if (auto* s = dynamic_cast<ZD_STAGE*>(m))
+            if (const ZD_LAYOUT* l = s->Layout.As<ZD_LAYOUT>()) used.insert(l);
+    ASSERT_GE(used.size(), 3u);
+    // Each kind with the class that reads and draws it.
+    struct KIND {
+        int32_t Index;
+        const char* Name;
+        bool (*Is)(const ZD_LAYOUT_PARTS*);
+    };
+    const KIND kinds[] = {
+        {ZD_LAYOUT_PARTS::SCREEN, "screen", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_SCREEN*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::TEXT, "text", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_TEXT*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::MAIN, "play field", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_MAIN*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::SPRITE, "sprite", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_SPRITE*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::SCORE, "score", [](const ZD_LAYOUT_PARTS* q) { return typeid(*q) == typeid(ZD_LAYOUT_SCORE); }},
+        {ZD_LAYOUT_PARTS::LEFT, "lives", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_LEFT*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::BOMB, "bombs", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_BOMB*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::GAUGE, "gauge", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_GAUGE*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::RANKING, "ranking", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_RANKING*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::WEAPON, "weapon", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_WEAPON*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::POW, "power-up", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_POW*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::COMBO, "combo", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_COMBO*>(q) != nullptr; }},
+        {ZD_LAYOUT_PARTS::WORK, "work", [](const ZD_LAYOUT_PARTS* q) { return dynamic_cast<const ZD_LAYOUT_WORK*>(q) != nullptr; }},
+    };
+    static_assert(std::size(kinds) == ZD_LAYOUT_PARTS::KIND_COUNT);
+    std::map<int32_t, int> count;
+    for (const ZD_LAYOUT* l : used)
+        for (const ZD_LAYOUT_PARTS* part : l->Parts) {
+            count[part->Index]++;
+            // The kind read back from the archive names the part's class.
+            for (const KIND& k : kinds) {
+                if (k.Index == part->Index) {
+                    EXPECT_TRUE(k.Is(part)) << l->Title << ": a " << k.Name << " part of another class";
+                }
+            }
+        }
+    for (const KIND& k : kinds) EXPECT_GT(count[k.Index], 0) << "no layout in use has a " << k.Name << " part";
+    // Every kind is one of the thirteen.
+    for (auto [index, n] : count) EXPECT_TRUE(index >= 0 && index < ZD_LAYOUT_PARTS::KIND_COUNT) << index;
 }
 
 TEST_F(SampleGame, ObjectsSpritesAndMapsAgreeWithTheirImages)

@@ -81,7 +81,13 @@ void GAME_BUILDER::Layouts()
     work->Work = 0;
     work->Format = "%3d%%";
     for (int g = 0; g < 2; g++) {
-        if (g == 1) text(LayHud, px + 10, 214, "GRAZE", FontSystem, label);
+        if (g == 1) {
+            text(LayHud, px + 10, 214, "GRAZE", FontSystem, label);
+            ZD_LAYOUT_WORK* meter = AddPart<ZD_LAYOUT_WORK>(LayHud, px + 130, 214, 60, 16, 0xFF80E0FFu);
+            meter->Font.Guid = FontSystem->Guid;
+            meter->Work = 1;  // the ship's script keeps the graze meter in percent there
+            meter->Format = "%3d%%";
+        }
         ZD_LAYOUT_GAUGE* gauge = AddPart<ZD_LAYOUT_GAUGE>(LayHud, px + 10, g == 0 ? 196 : 234, 124, 12);
         gauge->GaugeNo = g;
         gauge->SpriteOut = 2;

@@ -176,10 +176,11 @@ void GAME_BUILDER::Objects()
     o = NewObject("Graze spark", KIND_EFFECT, {}, SprShots, 12, Sc["Graze spark"]);
 
     // the player's ships, options and weapons
+    // Four hits to a ship: the HUD's armour bar under the weapons shows what is left.
     o = NewObject("Falcon", KIND_SHIP, {AT_ATTACK, AT_SHADOW}, SprShips, 1, Sc["Ship"]);
-    set(o, 1, 0, 0);
+    set(o, 4, 0, 0);
     o = NewObject("Tempest", KIND_SHIP, {AT_ATTACK, AT_SHADOW}, SprShips, 4, Sc["Ship"]);
-    set(o, 1, 0, 0);
+    set(o, 4, 0, 0);
     NewObject("Option orb", KIND_EFFECT, {}, SprOptions, -1, Sc["Option"]);
     NewObject("Option star", KIND_EFFECT, {}, SprOptions, -2, Sc["Option"]);
     for (auto [name, ptn, script] : {std::tuple{"Vulcan", 1, "Shot"}, std::tuple{"Wide ball", 2, "Shot"}, std::tuple{"Laser", 3, "Laser"},
@@ -253,11 +254,15 @@ void GAME_BUILDER::Objects()
     set(o, 50, 1, 2000);
     o->EffGauge = 1;
     o->Param[3] = 0;
+    o = NewObject("Wing gun", KIND_ENEMY, {AT_ATTACK, AT_HITTABLE}, SprEnemies, 10, Sc["Wing gun"]);
+    set(o, 6, 1, 200);
+    o->EffGauge = 1;
     o = NewObject("Boss gun", KIND_ENEMY, {AT_ATTACK, AT_HITTABLE}, SprEnemies, 10, Sc["Boss gun"]);
     set(o, 40, 1, 1000);
     o->EffGauge = 1;
     o = NewObject("Leviathan", KIND_ENEMY, {AT_ATTACK, AT_SHADOW, AT_FOCUS, AT_KEEP, AT_JOINTS}, SprEnemies, 11, Sc["Boss"]);
     set(o, 700, 2, 50000);
+    o->SprGuids.Add(ZD_GUID{SprExplosion->Guid, nullptr});  // the wreck's blast
     o->Param[3] = 0;
     o->Param[9] = -40;  // comes in from well above the top edge
     o->EffGauge = 1;
@@ -314,10 +319,10 @@ void GAME_BUILDER::Objects()
                             "THANK YOU FOR PLAYING", "ZEPHYR STRIKE", "A SAMPLE GAME BUILT FROM CODE"};
     for (size_t i = 0; i < std::size(ending); i++)
         if (*ending[i]) TextObject(("Ending " + std::to_string(i + 1)).c_str(), ending[i], i == 4 ? FontBig : FontSystem, Sc["Rising text"], 500);
-    TextObject("Stage 1 title", "STAGE 1  EMERALD RIVER", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
-    TextObject("Stage 2 title", "STAGE 2  IRON CITADEL", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
-    TextObject("Warning", "WARNING!  A HUGE ENEMY APPROACHES", FontSystem, Sc["Warning"], 220)->Attrib |= 1u << AT_KEEP;
-    TextObject("Clear", "STAGE CLEAR", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
+    TextObject("Stage 1 title", "STAGE 1  RIVER", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
+    TextObject("Stage 2 title", "STAGE 2  CITADEL", FontBig, Sc["Stage title"], 200)->Attrib |= 1u << AT_KEEP;
+    TextObject("Warning", "WARNING!  A HUGE ENEMY NEARS", FontSystem, Sc["Warning"], 220)->Attrib |= 1u << AT_KEEP;
+    TextObject("Clear", "STAGE CLEAR", FontBig, Sc["Clear"], 200)->Attrib |= 1u << AT_KEEP;
 }
 
 }  // namespace zd_sample

@@ -313,6 +313,14 @@ struct SHOT {
     bool Everywhere = false;
 };
 
+// An operand of the variable commands: a constant, or the number of a variable.
+struct OPERAND {
+    bool Constant;
+    int32_t Value;
+};
+inline OPERAND Const(int32_t v) { return OPERAND{true, v}; }
+inline OPERAND Var(int32_t v) { return OPERAND{false, v}; }
+
 class SHEETW {
 public:
     SHEETW(ZD_SCRIPT* script, int sheet, int column, int row, bool* failed)
@@ -383,17 +391,40 @@ public:
     CELL Danmaku(int pattern, int bullet, int sound, int wait);
     CELL StopShoot();
     CELL Child(int slot, int object, int x, int y, int order);
-    CELL Pattern(int selector);
+    // Every object marked convertible (attribute 13) becomes `object`, on each of the frames.
+    CELL Convert(int object, int frames);
+    // Which sprite of the object's list it draws.
+    CELL SpritePattern(int sprite);
+    // The pattern selector: a pattern number, or -n for animation n - 1.
+    CELL Anime(int selector);
     // Tweens colour pair 0: the multiplying colour and/or the adding one.
     CELL Colour(bool mul, uint32_t mulTo, bool add, uint32_t addTo, int frames, int wait);
     CELL DrawMode(int filter, int blend, int address);
+    // Tweens the owner's mesh effect of the kind (0 raster x, 1 raster y, 2 UV scroll) to the targets.
+    CELL Effect(int kind, bool relative, int frames, std::initializer_list<int32_t> targets, int wait);
     CELL Sound(int sound);
     CELL MusicCmd(int music);
 
     // groups 8 to 10: scroll, score, variables
     CELL ScrollSpeed(int layerId, int sx, int sy, int frames);
+    // The layers of the stage with the ID tween their colour to `colour`, and draw with `blend`.
+    CELL ScrollColour(int layerId, uint32_t colour, int frames, int blend);
+    // The score value of the target (0 the owner, 1 its parent, 2 child slot `child`, 16 all).
+    CELL SetScore(int target, int child, int value);
     CELL AddScore(int points);
+    // Branches once every listed child slot (1 to 16) is gone; goes on at the time-out, counted from
+    // the first loss or from the start.
+    CELL WaitChildren(int frames, bool fromFirstLoss, std::initializer_list<int> slots);
+    // Variable `var` and entry `entry` of table 0 (stage flags) or 1 (global flags): store writes the table.
+    CELL Global(int table, int entry, int var, bool store);
     CELL Get(int property, int sub, int var);
+    // Variable `result` := a op b: 0 add, 1 subtract, 2 multiply, 3 divide, 4 remainder, 5 and 6
+    // shifts, 7 and, 8 or, 9 xor.
+    CELL Calc(int op, OPERAND a, OPERAND b, int result);
+    // Branches when a compares to variable varB: 0 equal, 1 not, 2 above, 3 below.
+    CELL IfVar(int op, OPERAND a, int varB);
+    // Variable `var` held between low and high, and with map carried over to newLow to newHigh.
+    CELL Clamp(int var, int low, int high, bool map, int newLow, int newHigh);
 
 private:
     // The next cell down the column, given its command.

@@ -39,7 +39,7 @@ void GAME_BUILDER::Scripts()
     SystemScript->Guid = GUID_SYSTEMSCRIPT;
     for (const char* name : {"Explosion", "Spark", "Graze spark", "Ship", "Option", "Shot", "Laser", "Missile", "Rocket",
                              "Bomb", "Bullet", "Accelerating bullet", "Item", "Fading item", "Dart", "Zigzag dart", "Wasp", "Wasp mirrored",
-                             "Bunker", "Hauler", "Manta", "Boss", "Boss gun", "Popup", "Stage title", "Warning", "Logo",
+                             "Bunker", "Hauler", "Manta", "Boss", "Boss gun", "Popup", "Stage title", "Warning", "Clear", "Wing gun", "Logo",
                              "Blink", "Still", "Rising text", "Select menu", "Select item A", "Select item B"})
         NewScript(name);
 }
@@ -81,6 +81,7 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
     {  // explosions and sparks play their animation and go
         SHEETW w = entry(sc.at("Explosion"), 0, "MAIN");
         w.Layer(5);
+        w.DrawMode(1, 2, 0);  // fire glows: added to what lies below
         w.Wait(27);
         w.Erase();
         SHEETW k = entry(sc.at("Spark"), 0, "MAIN");
@@ -103,10 +104,23 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         w.Attrib(AT_HITTABLE, true);
         w.Start(1);
         w.Stop(0);
-        // thread 1 keeps the charge gauge in variable 0 for the HUD's work part
+        // thread 1 keeps the gauges in variables for the HUD's work parts: 0 the charge (its
+        // maximum is 100), 1 the graze meter (0 to 50) in percent; a full charge makes the ship glow
         SHEETW h = entry(s, 1, "HUD");
+        h.Calc(0, Const(100), Const(0), 2);  // variable 2: a full charge
+        h.Label(1);
         h.Get(5, 0, 0);
+        h.Get(5, 1, 1);
+        h.Clamp(1, 0, 50, true, 0, 100);
+        h.IfVar(0, Var(0), 2);
+        {
+            SHEETW b = h.Branch();
+            b.Colour(false, white, true, 0xFF383838u, 10, 1);
+            b.Colour(false, white, true, noAdd, 10, 1);
+            b.Goto(1);
+        }
         h.Wait(1);
+        h.Goto(1);
         // thread 11: shot down; blow up, come back from below, blink while invulnerable
         SHEETW d = entry(s, 11, "LOST");
         d.Attrib(AT_CONTROL, false);
@@ -168,6 +182,7 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         ZD_SCRIPT* s = sc.at(name);
         SHEETW w = entry(s, 0, "MAIN");
         w.Layer(2);
+        w.Attrib(13, true);  // convertible: the warning before the boss turns every bullet into a spark
         if (std::string(name) != "Bullet") w.Speed(300, 60, true).Wait(0);
         w.Stop(0);
         entry(s, 9, "HIT SHIP").Erase();
@@ -300,8 +315,9 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         w.Work(0, 0, 1, 1, 1);
         w.IfWork(2, 1, 7);  // more than seven
         {
-            SHEETW b = w.Branch();
+            SHEETW b = w.Branch();  // fleeing, it is worth half
             b.Velocity(0, 160);
+            b.SetScore(0, 0, 250);
             b.Goto(3);
         }
         w.Label(3);
@@ -318,12 +334,27 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
     {  // the manta stops, lays down three bullet patterns and leaves
         ZD_SCRIPT* s = sc.at("Manta");
         SHEETW w = entry(s, 0, "MAIN");
+        w.Child(0, obj("Wing gun"), -46, 6, 6);  // under the wings, drawn behind the body
+        w.Child(1, obj("Wing gun"), 46, 6, 6);
+        w.Start(1);
         w.MoveTo(false, 0, 150, 80).Wait(1);
         w.Danmaku(pattern("Ring"), obj("Blue bullet"), se("enemy_shot"), 1);
         w.Danmaku(pattern("Spiral"), obj("Small bullet"), 0, 1);
         w.Danmaku(pattern("Stream"), obj("Needle"), se("enemy_shot"), 1);
         w.Velocity(0, -120);
         w.Stop(0);
+        // both wing guns shot down within a second of each other: a bonus
+        SHEETW g = entry(s, 1, "WINGS");
+        g.WaitChildren(60, true, {1, 2});
+        {
+            SHEETW b = g.Branch();
+            b.Sound(se("extend"));
+            b.AddScore(3000);
+            b.Colour(false, white, true, 0xFF606060u, 1, 1);
+            b.Colour(false, white, true, noAdd, 20, 1);
+            b.Stop(1);
+        }
+        g.Stop(1);
         SHEETW d = entry(s, 11, "DESTROYED");
         d.Attrib(AT_HIDDEN, true);
         d.Attrib(AT_ATTACK, false);
@@ -374,7 +405,7 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         watch.IfLife(50, true);
         {
             SHEETW b = watch.Branch();  // half its life gone: the core opens and phase 2 begins
-            b.Pattern(12);
+            b.Anime(12);
             b.Stop(0);
             b.StopShoot();
             b.Colour(false, white, true, 0xFF606060u, 1, 1);
@@ -420,6 +451,11 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         d.Shoot(blast).Wait(1);
         d.Wait(8);
         d.LoopEnd(0);
+        d.Convert(obj("Spark"), 1);  // what it fired goes with it
+        // the wreck bursts: its second sprite, the explosions', plays the big blast
+        d.SpritePattern(1);
+        d.Anime(-2);
+        d.Wait(27);
         d.Attrib(AT_HIDDEN, true);
         d.Attrib(AT_ATTACK, false);
         d.Wait(150);
@@ -444,6 +480,14 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         }
         k.Stop(2);
     }
+    {  // the manta's wing guns: aimed shots until they are shot down (the system script's death)
+        SHEETW w = entry(sc.at("Wing gun"), 0, "MAIN");
+        w.Wait(50);
+        w.Label(1);
+        w.Shoot(small).Wait(0);
+        w.Wait(70);
+        w.Goto(1);
+    }
     {  // texts
         SHEETW p = entry(sc.at("Popup"), 0, "MAIN");
         p.Layer(1);
@@ -461,23 +505,49 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         t.Colour(true, clear, false, noAdd, 30, 1);
         t.Erase();
 
+        // the warning clears the screen, slows the citadel down and bathes it in red
         SHEETW w = entry(sc.at("Warning"), 0, "MAIN");
         w.Layer(1);
         w.Sound(se("pause"));
+        w.Convert(obj("Spark"), 1);
+        w.ScrollSpeed(1, 0, 40, 90);
+        w.ScrollColour(1, 0xFFFF9080u, 40, 0);
         w.Loop(0, 5);
         w.Colour(true, 0x30FF4040u, false, noAdd, 15, 1);
         w.Colour(true, 0xFFFF6060u, false, noAdd, 15, 1);
         w.LoopEnd(0);
+        w.ScrollColour(1, white, 60, 0);
         w.Erase();
+
+        // the stage clear: a bonus, one more clear counted in global flag 0 (kept with the scores),
+        // and the forest rushing past
+        SHEETW c = entry(sc.at("Clear"), 0, "MAIN");
+        c.Layer(1);
+        c.Colour(true, clear, false, noAdd, 1, 1);
+        c.Colour(true, white, false, noAdd, 30, 1);
+        c.AddScore(10000);
+        c.Global(1, 0, 0, false);
+        c.Calc(0, Var(0), Const(1), 0);
+        c.Global(1, 0, 0, true);
+        c.ScrollSpeed(1, 0, 400, 60);
+        c.Wait(100);
+        c.Colour(true, clear, false, noAdd, 30, 1);
+        c.Erase();
 
         SHEETW l = entry(sc.at("Logo"), 0, "MAIN");
         l.Layer(5);
+        l.Start(1);
         l.Scale(5, 1).Wait(1);
         l.Scale(100, 45).Wait(1);
         l.Label(1);
         l.MoveTo(false, 0, 6, 40).Wait(1);
         l.MoveTo(false, 0, -6, 40).Wait(1);
         l.Goto(1);
+        SHEETW sh = entry(sc.at("Logo"), 1, "SHIMMER");  // the heat shimmer swells and settles
+        sh.Label(1);
+        sh.Effect(0, false, 90, {7, 40, 100}, 1);
+        sh.Effect(0, false, 90, {2, 40, 100}, 1);
+        sh.Goto(1);
 
         SHEETW b = entry(sc.at("Blink"), 0, "MAIN");
         b.Start(1);

@@ -263,9 +263,19 @@ CELL SHEETW::Child(int slot, int object, int x, int y, int order)
     return Put(CMD_CHILD).P(0, slot).P(1, object).P(3, x).P(4, y).P(5, order).Wait(0);
 }
 
-CELL SHEETW::Pattern(int selector)
+CELL SHEETW::Convert(int object, int frames)
 {
-    return Put(CMD_ANIME).P(2, selector);
+    return Put(CMD_CONVERT).P(0, object).P(2, frames).Wait(0);
+}
+
+CELL SHEETW::SpritePattern(int sprite)
+{
+    return Put(CMD_PATTERN).P(0, 1).P(1, sprite);
+}
+
+CELL SHEETW::Anime(int selector)
+{
+    return Put(CMD_ANIME).P(0, 1).P(2, selector);
 }
 
 CELL SHEETW::Colour(bool mul, uint32_t mulTo, bool add, uint32_t addTo, int frames, int wait)
@@ -282,7 +292,16 @@ CELL SHEETW::Colour(bool mul, uint32_t mulTo, bool add, uint32_t addTo, int fram
 
 CELL SHEETW::DrawMode(int filter, int blend, int address)
 {
-    return Put(CMD_DRAW_MODE).P(3, filter).P(4, blend).P(5, address);
+    return Put(CMD_DRAW_MODE).P(0, 1).P(3, filter).P(4, blend).P(5, address);
+}
+
+CELL SHEETW::Effect(int kind, bool relative, int frames, std::initializer_list<int32_t> targets, int wait)
+{
+    CELL c = Put(CMD_EFFECT).P(0, kind).P(1, relative).P(2, frames).Wait(wait);
+    int i = 4;
+    for (int32_t v : targets)
+        if (i < 12) c.P(i++, v);
+    return c;
 }
 
 CELL SHEETW::Sound(int sound)
@@ -300,6 +319,53 @@ CELL SHEETW::MusicCmd(int music)
 CELL SHEETW::ScrollSpeed(int layerId, int sx, int sy, int frames)
 {
     return Put(CMD_SCROLL_SPEED).P(0, layerId).P(1, sx).P(2, sy).P(4, frames);
+}
+
+CELL SHEETW::ScrollColour(int layerId, uint32_t colour, int frames, int blend)
+{
+    return Put(CMD_SCROLL_COLOR).P(0, layerId).P(1, static_cast<int32_t>(colour)).P(2, frames).P(3, blend);
+}
+
+CELL SHEETW::SetScore(int target, int child, int value)
+{
+    return Put(CMD_SET_SCORE).P(0, target).P(1, child).P(2, value);
+}
+
+CELL SHEETW::WaitChildren(int frames, bool fromFirstLoss, std::initializer_list<int> slots)
+{
+    CELL c = Put(CMD_WAIT_CHILDREN).P(0, frames).P(1, fromFirstLoss);
+    int i = 4;
+    for (int slot : slots)
+        if (i < 10) c.P(i++, slot);
+    return c;
+}
+
+CELL SHEETW::Global(int table, int entry, int var, bool store)
+{
+    return Put(CMD_GLOBAL).P(0, table).P(1, entry).P(2, var).P(3, store);
+}
+
+CELL SHEETW::Calc(int op, OPERAND a, OPERAND b, int result)
+{
+    return Put(CMD_CALC)
+        .P(0, op)
+        .P(1, a.Constant)
+        .P(2, a.Constant ? a.Value : 0)
+        .P(3, a.Constant ? 0 : a.Value)
+        .P(4, b.Constant ? 0 : b.Value)
+        .P(5, result)
+        .P(6, b.Constant)
+        .P(7, b.Constant ? b.Value : 0);
+}
+
+CELL SHEETW::IfVar(int op, OPERAND a, int varB)
+{
+    return Put(CMD_IF_VAR).P(0, op).P(1, a.Constant).P(2, a.Constant ? a.Value : 0).P(3, a.Constant ? 0 : a.Value).P(4, varB);
+}
+
+CELL SHEETW::Clamp(int var, int low, int high, bool map, int newLow, int newHigh)
+{
+    return Put(CMD_CLAMP).P(0, var).P(1, low).P(2, high).P(3, map).P(4, newLow).P(5, newHigh);
 }
 
 CELL SHEETW::AddScore(int points)
