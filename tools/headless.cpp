@@ -48,9 +48,10 @@ public:
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save]\n"
+                 "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save] [--dir DIR]\n"
                  "  FILE: one hexadecimal input word per line, one line a frame, the last repeated\n"
-                 "  screenshots go to PREFIX<frame>.png (default: shot)\n");
+                 "  screenshots go to PREFIX<frame>.png (default: shot)\n"
+                 "  DIR: the folder of score.bin and the replays (default: GAME_DIR)\n");
     return 2;
 }
 
@@ -69,6 +70,17 @@ bool ReadInputWords(const char* path, std::vector<uint32_t>& words)
     return true;
 }
 
+// The game's archive from its folder, with the plain files (score.bin, the replays) in another
+// folder: the volume is opened by its full path, so its members are found from anywhere.
+bool LoadGameArchiveApart(const std::string& archive, const std::string& work, void** image)
+{
+    if (!FileSystem.OpenVolume(archive)) return false;
+    if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0) return false;
+    size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
+    if (RequestFileIndex(0, image, false) == -1) return false;
+    return LoadProject(work.c_str(), *image, size, ZD_PROJECT::LAUNCH{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +95,7 @@ int main(int argc, char** argv)
     std::set<long> shots;
     std::string prefix = "shot";
     bool save = false;
+    std::string work;
     for (int i = 3; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--input" && i + 1 < argc) {
@@ -114,6 +127,8 @@ int main(int argc, char** argv)
             prefix = argv[++i];
         } else if (a == "--save") {
             save = true;
+        } else if (a == "--dir" && i + 1 < argc) {
+            work = argv[++i];
         } else {
             return Usage();
         }
@@ -121,6 +136,12 @@ int main(int argc, char** argv)
     char cwd[PATH_MAX];
     std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
     if (!prefix.empty() && prefix[0] != '/') prefix = here + "/" + prefix;
+    if (!work.empty() && work[0] != '/') work = here + "/" + work;
+    if (!work.empty() && chdir(work.c_str()) != 0) {
+        std::fprintf(stderr, "headless: cannot enter %s: %s\n", work.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!work.empty() && chdir(here.c_str()) != 0) return 1;
     if (chdir(dir) != 0) {
         std::fprintf(stderr, "headless: cannot enter %s: %s\n", dir, std::strerror(errno));
         return 1;
@@ -130,7 +151,8 @@ int main(int argc, char** argv)
     FileSystem.StartLoader();
     void* image = nullptr;
     int status = 0;
-    if (!LoadGameArchive(folder, &image)) {
+    std::string volume = work.empty() ? std::string("game.dat") : folder + "game.dat";
+    if (!(work.empty() ? LoadGameArchive(folder, &image) : LoadGameArchiveApart(volume, work, &image))) {
         std::fprintf(stderr, "headless: %s/game.dat holds no readable project\n", dir);
         status = 1;
     } else {
@@ -171,7 +193,7 @@ int main(int argc, char** argv)
     System.Release();
     delete pGameProject;
     pGameProject = nullptr;
-    FileSystem.CloseVolume("game.dat");
+    FileSystem.CloseVolume(volume);
     FileSystem.StopLoader();
     return status;
 }
