@@ -189,4 +189,21 @@ TEST_F(ReplayEndToEnd, ARecordedPlayReplaysFrameForFrameFromTheRanking)
     EXPECT_EQ(FileBytes(Dir / "score.bin"), bytes);
 }
 
+TEST_F(ReplayEndToEnd, AWorkingFolderThatCannotBeUsedStopsTheRunner)
+{
+    // Refused before the game starts: no frame is played, so no score.bin lands in the game
+    // folder instead.
+    const std::string bin = ZD_BIN_DIR, game = bin + "/../game";
+    for (const fs::path& folder : {Dir / "missing", Dir / "file"}) {
+        SCOPED_TRACE(folder.string());
+        std::ofstream(Dir / "file") << "x";
+        int status = -1;
+        std::string out = Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 60 '" + bin + "/headless' '" + game +
+                                    "' 2 --save --dir '" + folder.string() + "'",
+                                &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(out.find("F=0 "), std::string::npos) << out;
+    }
+}
+
 }  // namespace

@@ -137,11 +137,11 @@ int main(int argc, char** argv)
     std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
     if (!prefix.empty() && prefix[0] != '/') prefix = here + "/" + prefix;
     if (!work.empty() && work[0] != '/') work = here + "/" + work;
-    if (!work.empty() && chdir(work.c_str()) != 0) {
-        std::fprintf(stderr, "headless: cannot enter %s: %s\n", work.c_str(), std::strerror(errno));
+    // The game would go on in the game folder without one, and write its files there.
+    if (!work.empty() && access(work.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "headless: cannot work in %s: %s\n", work.c_str(), std::strerror(errno));
         return 1;
     }
-    if (!work.empty() && chdir(here.c_str()) != 0) return 1;
     if (chdir(dir) != 0) {
         std::fprintf(stderr, "headless: cannot enter %s: %s\n", dir, std::strerror(errno));
         return 1;
