@@ -2,6 +2,7 @@
 // opening, a two-stage list, ending, ranking and name entry, the pause and the game-over sequence.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -235,6 +236,58 @@ TEST_F(SceneTest, RankingPlaysAReplayBackAndButtonOneEndsIt)
     EXPECT_TRUE(Game->EndedByGameOver);  // skipped
     EXPECT_EQ(Game->GlobalFlags[0], 5);  // the play's own flags are back
     EXPECT_TRUE(HighScoreStages.empty());
+}
+
+TEST_F(SceneTest, APlaybackGivesPlayerZeroTheWordsOfTheRecordedPlay)
+{
+    // The frame a play's first stage starts on reads the live word before the recorder runs, so
+    // neither the recording nor its playback holds it; whatever it was, from that frame on the
+    // game's and player 0's words must come out alike in the play and in its replay.
+    struct CASE {
+        const char* Name;
+        uint32_t RecordedStart, PlaybackStart;
+    } cases[] = {
+        {"a button held into the play, none for the replay", 0x01, 0},
+        {"none into the play, a button held while the replay starts", 0, 0x01},
+        {"other buttons on each side", 0x03, 0x06},
+    };
+    // The recorded words of the frames after the start: a press held on, a change, a release.
+    const uint32_t words[] = {0x01, 0x01, 0x03, 0, 0x02, 0x02, 0x01, 0, 0x01, 0x01, 0x01};
+    FullProject();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        using WORDS = std::vector<std::array<uint32_t, 5>>;
+        auto play = [&](bool recording, uint32_t startWord) {
+            Game->Recording = recording;
+            Game->Playing = !recording;
+            Game->Scene = 6;
+            Game->Step = 0;
+            Game->StageIndex = 0;
+            AddTestPlayer(0);
+            size_t first = Log.size();
+            Inputs[int(first)] = {startWord, 0};
+            // The playback's live word differs from every recorded one: it must never get through.
+            for (size_t k = 0; k < 20; k++) Inputs[int(first + 1 + k)] = {recording && k < std::size(words) ? words[k] : 0x04, 0};
+            WORDS seen;
+            for (int f = 0; f < 20 && Game->Scene == 6; f++) {
+                Run(1);
+                if (Game->Players.Count == 0) break;
+                const ZR_PLAYER* p = Game->Players[0];
+                seen.push_back({Game->InputHeld, Game->InputPressed, p->Held, p->Pressed, p->Previous});
+            }
+            return seen;
+        };
+        WORDS recorded = play(true, c.RecordedStart);
+        ASSERT_EQ(Game->Scene, 7);
+        WORDS replayed = play(false, c.PlaybackStart);
+        ASSERT_EQ(Game->Scene, 7);
+        ASSERT_EQ(recorded.size(), 12u);  // two stages of 6 frames before the play ends
+        EXPECT_EQ(replayed, recorded);
+        // A button held into the play counts as pressed on its first recorded frame.
+        EXPECT_EQ(recorded[1][3], 0x01u);
+        EXPECT_EQ(recorded[3][3], 0x02u);
+    }
 }
 
 TEST_F(SceneTest, AStageListEntryWithoutAStageCountsAsRunOut)

@@ -15,10 +15,11 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save] [--draw-all]\n"
-                 "                [--record DIR NAME]\n"
+                 "                [--record DIR NAME] [--dir DIR]\n"
                  "  FILE: one hexadecimal input word per line, one line a frame, the last repeated\n"
                  "  screenshots go to PREFIX<frame>.png (default: shot)\n"
                  "  only the shot frames are drawn unless --draw-all\n"
+                 "  --dir: the folder of score.bin and the replays (default: GAME_DIR)\n"
                  "  --record writes DIR/NAME.digests (the digest of every 60th frame) and copies FILE to DIR/NAME.input\n");
     return 2;
 }
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
             options.SaveScores = true;
         } else if (a == "--draw-all") {
             options.DrawAll = true;
+        } else if (a == "--dir" && i + 1 < argc) {
+            options.WorkDir = argv[++i];
         } else if (a == "--record" && i + 2 < argc) {
             recordDir = argv[++i];
             recordName = argv[++i];

@@ -219,6 +219,15 @@ void ZR_GAME::ReadInput()
     if (Players.Count > 0) Hooks.SetPlayerInput ? Hooks.SetPlayerInput(*Players[0], w) : Players[0]->SetInput(w);
 }
 
+// The word read on the frame a recording or its playback starts is the live one, which neither
+// of them holds: dropped, so player 0's first recorded frame finds the same word before it, and
+// its presses and releases come out alike in the play and in every replay of it.
+void ZR_GAME::ForgetInput()
+{
+    InputHeld = InputPressed = InputPrevious = 0;
+    if (Players.Count > 0 && Players[0]) Players[0]->Held = Players[0]->Pressed = Players[0]->Released = Players[0]->Previous = 0;
+}
+
 void ZR_GAME::FreeDeleteQueue()
 {
     OBJECTINDEX* x = DeleteQueue.Count > 0 ? &ObjectIndex() : nullptr;

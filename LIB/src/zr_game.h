@@ -135,6 +135,7 @@ public:
     void DrawPlayfield();
     void DrawScreen();
     void ReadInput();
+    void ForgetInput();
 
     // ---- services ----
     ZR_OBJECT* FindObject(int32_t serial) const;

@@ -262,6 +262,7 @@ int32_t ZR_GAME::SceneStages()
             return 0;
         }
         StartStage(stage, 0);
+        int32_t mode = Replay.Mode;
         if (Playing) {
             Replay.SetMode(ZR_REPLAY::MODE_PLAY);
             Replay.SeekStage(StageIndex);
@@ -269,6 +270,7 @@ int32_t ZR_GAME::SceneStages()
             Replay.SetMode(ZR_REPLAY::MODE_RECORD);
             Replay.MarkStage(StageIndex);
         }
+        if (Replay.Mode != mode) ForgetInput();
         Step = 1;
         return 0;
     }

@@ -23,6 +23,17 @@
 
 namespace {
 
+// The game's archive from its folder, with the plain files (score.bin, the replays) in another
+// folder: the volume is opened by its full path, so its members are found from anywhere.
+bool LoadGameArchiveApart(const std::string& archive, const std::string& work, void** image)
+{
+    if (!FileSystem.OpenVolume(archive)) return false;
+    if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0) return false;
+    size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
+    if (RequestFileIndex(0, image, false) == -1) return false;
+    return LoadProject(work.c_str(), *image, size, ZD_PROJECT::LAUNCH{});
+}
+
 // Player 0's keyboard as the input words say: bit i holds the key of button i, the direction
 // bits the arrow keys.
 class SCRIPTED_KEYS : public ZD_INPUTSOURCE {
@@ -117,6 +128,13 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
     const std::string start = CurrentDirectory();
     std::string prefix = options.ShotPrefix;
     if (!prefix.empty() && prefix[0] != '/') prefix = start + "/" + prefix;
+    std::string work = options.WorkDir;
+    if (!work.empty() && work[0] != '/') work = start + "/" + work;
+    // The game would go on in the game folder without one, and write its files there.
+    if (!work.empty() && access(work.c_str(), W_OK | X_OK) != 0) {
+        Say(error, "cannot work in " + work + ": " + std::strerror(errno));
+        return 1;
+    }
     if (chdir(options.GameDir.c_str()) != 0) {
         Say(error, "cannot enter " + options.GameDir + ": " + std::strerror(errno));
         return 1;
@@ -126,7 +144,8 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
     FileSystem.StartLoader();
     void* image = nullptr;
     int status = 0;
-    if (!LoadGameArchive(folder, &image)) {
+    const std::string volume = work.empty() ? std::string("game.dat") : folder + "game.dat";
+    if (!(work.empty() ? LoadGameArchive(folder, &image) : LoadGameArchiveApart(volume, work, &image))) {
         Say(error, options.GameDir + "/game.dat holds no readable project");
         status = 1;
     } else {
@@ -178,7 +197,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
     System.Release();
     delete pGameProject;
     pGameProject = nullptr;
-    FileSystem.CloseVolume("game.dat");
+    FileSystem.CloseVolume(volume);
     FileSystem.StopLoader();
     if (chdir(start.c_str()) != 0) {
         Say(error, "cannot return to " + start + ": " + std::strerror(errno));

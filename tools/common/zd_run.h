@@ -32,6 +32,8 @@ struct ZD_RUN_OPTIONS {
     // is only verified costs simulation time alone.
     bool DrawAll = false;
     bool SaveScores = false;
+    // The folder of score.bin and the replays (relative to where the run starts); empty: the game's.
+    std::string WorkDir;
     std::function<void(const ZD_RUN_FRAME&)> OnFrame;
 };
 
