@@ -29,11 +29,26 @@ const fs::path SampleGame = fs::path(ZD_BIN_DIR).lexically_normal().parent_path(
 struct RECORDED_RUN {
     std::string Name;
     fs::path Input, Digests;
+    // NAME.dir: the files the run's working folder (of score.bin and the replays) starts with;
+    // empty when the run starts with none.
+    fs::path Files;
 };
 
 void PrintTo(const RECORDED_RUN& run, std::ostream* os)
 {
     *os << run.Name;
+}
+
+// The "# files from INPUT" line of a run whose working folder starts with the files that INPUT,
+// played first, leaves; empty without one.
+std::string FilesFrom(const fs::path& input)
+{
+    std::ifstream in(input);
+    std::string line;
+    const std::string key = "# files from ";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+    return "";
 }
 
 std::vector<RECORDED_RUN> FindRuns()
@@ -46,6 +61,8 @@ std::vector<RECORDED_RUN> FindRuns()
         run.Name = e.path().stem().string();
         run.Input = e.path();
         run.Digests = fs::path(e.path()).replace_extension(".digests");
+        fs::path files = fs::path(e.path()).replace_extension(".dir");
+        if (fs::is_directory(files, ec) || !FilesFrom(run.Input).empty()) run.Files = files;
         runs.push_back(run);
     }
     std::sort(runs.begin(), runs.end(), [](const RECORDED_RUN& a, const RECORDED_RUN& b) { return a.Name < b.Name; });
@@ -127,7 +144,8 @@ public:
 
     // Plays in a folder of its own each time, so the two plays of a run start alike.
     ::testing::AssertionResult Play(const std::vector<uint32_t>& words, long frames, std::vector<ZD_RUN_FRAME>& out,
-                                    bool drawAll = false, const std::set<long>& shots = {}, const std::string& prefix = "")
+                                    bool drawAll = false, const std::set<long>& shots = {}, const std::string& prefix = "",
+                                    const fs::path& files = {})
     {
         fs::path game = Dir / ("play" + std::to_string(Plays++));
         std::error_code ec;
@@ -135,6 +153,15 @@ public:
         fs::copy_file(Dir / "game.dat", game / "game.dat", ec);
         if (ec) return ::testing::AssertionFailure() << "cannot copy the sample game: " << ec.message();
         ZD_RUN_OPTIONS options;
+        if (!files.empty()) {
+            // A fresh copy for each play: what one play writes (the table, a new replay) never
+            // reaches the other.
+            fs::path work = game / "work";
+            fs::create_directories(work, ec);
+            fs::copy(files, work, fs::copy_options::recursive, ec);
+            if (ec) return ::testing::AssertionFailure() << "cannot copy " << files << ": " << ec.message();
+            options.WorkDir = work.string();
+        }
         options.GameDir = game.string();
         options.Frames = frames;
         options.Words = words;
@@ -176,12 +203,26 @@ TEST_P(RecordedRuns, PlaysTheSameTwiceAndAsRecorded)
     for (size_t i = 0; i < stored.Digests.size(); i++)
         ASSERT_EQ(stored.Digests[i].first, static_cast<long>(i + 1) * every - 1) << run.Digests << " entry " << i;
 
+    // A run that starts from files (a recorded play's replay and the table that offers it) must
+    // have them: without them it would play on as something else.
+    if (!run.Files.empty()) {
+        std::error_code ec;
+        ASSERT_TRUE(fs::is_directory(run.Files, ec) && !fs::is_empty(run.Files, ec))
+            << run.Files << " is missing or empty: record it with scripts/record-runs.sh " << run.Name;
+    }
+
+    std::vector<std::pair<fs::path, std::string>> startFiles;
+    if (!run.Files.empty())
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(run.Files))
+            if (e.is_regular_file()) startFiles.emplace_back(e.path(), FileBytes(e.path()));
+
     SampleGameRun game(TestName(run));
     ASSERT_TRUE(game.Copied);
     std::vector<ZD_RUN_FRAME> first, second;
-    ASSERT_TRUE(game.Play(words, stored.Frames, first));
-    ASSERT_TRUE(game.Play(words, stored.Frames, second));
+    ASSERT_TRUE(game.Play(words, stored.Frames, first, false, {}, "", run.Files));
+    ASSERT_TRUE(game.Play(words, stored.Frames, second, false, {}, "", run.Files));
     EXPECT_TRUE(SamePlay(first, second)) << "the same input played twice in one process";
+    for (const auto& [path, bytes] : startFiles) EXPECT_EQ(FileBytes(path), bytes) << path << " was written by a play";
 
     for (const auto& [frame, digest] : stored.Digests) {
         const ZD_RUN_FRAME& f = first[static_cast<size_t>(frame)];
