@@ -422,6 +422,51 @@ TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndi
     EXPECT_NE(first[p + 61].Digest, first[p + 60].Digest);
 }
 
+TEST_F(SamplePlaythrough, ShipScoresGrazesBombsAndLosesLivesInTheFirstStage)
+{
+    const std::vector<std::string> script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "shipplay.txt");
+    ASSERT_GT(script.size(), 1000u);
+    WriteWords(Dir / "shipplay.txt", script);
+    const size_t frames = 2000;
+    std::vector<FRAME_LINE> first = Run("shipplay.txt", frames);
+    std::vector<FRAME_LINE> second = Run("shipplay.txt", frames);
+    ASSERT_EQ(first.size(), frames);
+    ASSERT_EQ(second.size(), frames);
+    for (size_t f = 0; f < frames; f++) ASSERT_EQ(first[f].Digest, second[f].Digest) << "the runs part at frame " << f;
+
+    auto start = std::find_if(first.begin(), first.end(), [](const FRAME_LINE& l) { return l.Scene == 6; });
+    ASSERT_NE(start, first.end());
+    // The sample game's project gives three lives and three bombs.
+    EXPECT_EQ(start->Lives, 3);
+    EXPECT_EQ(start->Bombs, 3);
+    EXPECT_EQ(start->Over, -1);
+
+    // The bomb: the first press of its button (0x4) in the stage takes one from the stock.
+    size_t press = 0;
+    for (size_t f = static_cast<size_t>(start - first.begin()); f < frames && !press; f++)
+        if (std::stoul(script[f], nullptr, 16) & 0x4u) press = f;
+    ASSERT_GT(press, 0u) << "the script drops no bomb";
+    EXPECT_EQ(first[press - 1].Bombs, 3);
+    EXPECT_EQ(first[press + 2].Bombs, 2);
+
+    // Scoring never falls while the stage runs and rises; grazes only add up; lives only fall, by
+    // one a loss, and some are lost.
+    int score = 0, graze = 0, lives = 3, losses = 0;
+    for (auto l = start; l != first.end() && l->Scene == 6; ++l) {
+        EXPECT_GE(l->Score, score) << "frame " << l->Frame;
+        EXPECT_GE(l->Graze, graze) << "frame " << l->Frame;
+        EXPECT_LE(l->Lives, lives) << "frame " << l->Frame;
+        EXPECT_GE(l->Lives, lives - 1) << "frame " << l->Frame;
+        if (l->Lives < lives) losses++;
+        score = l->Score;
+        graze = l->Graze;
+        lives = l->Lives;
+    }
+    EXPECT_GT(score, 0);
+    EXPECT_GT(graze, 0);
+    EXPECT_GT(losses, 0);
+}
+
 TEST_F(SamplePlaythrough, ShipMovesAndFires)
 {
     // The script up to the first frame of the first stage, then each run its own word for good.
