@@ -422,12 +422,12 @@ TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndi
     EXPECT_NE(first[p + 61].Digest, first[p + 60].Digest);
 }
 
-TEST_F(SamplePlaythrough, ShipScoresGrazesBombsAndLosesLivesInTheFirstStage)
+TEST_F(SamplePlaythrough, ShipBombsPowersUpGrazesScoresAndLosesLives)
 {
     const std::vector<std::string> script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "shipplay.txt");
-    ASSERT_GT(script.size(), 1000u);
+    ASSERT_GT(script.size(), 2500u);
     WriteWords(Dir / "shipplay.txt", script);
-    const size_t frames = 2000;
+    const size_t frames = 2500;
     std::vector<FRAME_LINE> first = Run("shipplay.txt", frames);
     std::vector<FRAME_LINE> second = Run("shipplay.txt", frames);
     ASSERT_EQ(first.size(), frames);
@@ -436,35 +436,50 @@ TEST_F(SamplePlaythrough, ShipScoresGrazesBombsAndLosesLivesInTheFirstStage)
 
     auto start = std::find_if(first.begin(), first.end(), [](const FRAME_LINE& l) { return l.Scene == 6; });
     ASSERT_NE(start, first.end());
-    // The sample game's project gives three lives and three bombs.
+    const size_t begin = static_cast<size_t>(start - first.begin());
+    // The project gives three lives and three bombs; the first ship starts at power 0 with no option.
     EXPECT_EQ(start->Lives, 3);
     EXPECT_EQ(start->Bombs, 3);
+    EXPECT_EQ(start->Power, 0);
+    EXPECT_EQ(start->Options, 0);
     EXPECT_EQ(start->Over, -1);
 
-    // The bomb: the first press of its button (0x4) in the stage takes one from the stock.
+    // The bomb: the first press of its button (0x4) takes one from the stock.
     size_t press = 0;
-    for (size_t f = static_cast<size_t>(start - first.begin()); f < frames && !press; f++)
+    for (size_t f = begin; f < frames && !press; f++)
         if (std::stoul(script[f], nullptr, 16) & 0x4u) press = f;
     ASSERT_GT(press, 0u) << "the script drops no bomb";
     EXPECT_EQ(first[press - 1].Bombs, 3);
     EXPECT_EQ(first[press + 2].Bombs, 2);
 
-    // Scoring never falls while the stage runs and rises; grazes only add up; lives only fall, by
-    // one a loss, and some are lost.
-    int score = 0, graze = 0, lives = 3, losses = 0;
-    for (auto l = start; l != first.end() && l->Scene == 6; ++l) {
-        EXPECT_GE(l->Score, score) << "frame " << l->Frame;
-        EXPECT_GE(l->Graze, graze) << "frame " << l->Frame;
-        EXPECT_LE(l->Lives, lives) << "frame " << l->Frame;
-        EXPECT_GE(l->Lives, lives - 1) << "frame " << l->Frame;
-        if (l->Lives < lives) losses++;
-        score = l->Score;
-        graze = l->Graze;
-        lives = l->Lives;
+    // Through the stage: the score never falls, grazes only add up, a life goes one at a time.
+    // The power item gives one power level and one option in the same frame; the ship's loss
+    // (its lost-ship item) takes one of each back.
+    int pickups = 0, losses = 0;
+    for (size_t f = begin + 1; f < frames && first[f].Scene == 6; f++) {
+        const FRAME_LINE &was = first[f - 1], &l = first[f];
+        EXPECT_GE(l.Score, was.Score) << "frame " << f;
+        EXPECT_GE(l.Graze, was.Graze) << "frame " << f;
+        EXPECT_LE(l.Lives, was.Lives) << "frame " << f;
+        EXPECT_GE(l.Lives, was.Lives - 1) << "frame " << f;
+        EXPECT_EQ(l.Over, -1) << "frame " << f;
+        if (l.Power > was.Power) {
+            pickups++;
+            EXPECT_EQ(l.Power, was.Power + 1) << "frame " << f;
+            EXPECT_EQ(l.Options, was.Options + 1) << "frame " << f;
+            EXPECT_EQ(l.Lives, was.Lives) << "frame " << f;
+        }
+        if (l.Lives < was.Lives) {
+            losses++;
+            EXPECT_EQ(l.Power, std::max(was.Power - 1, 0)) << "frame " << f;
+            EXPECT_EQ(l.Options, std::max(was.Options - 1, 0)) << "frame " << f;
+        }
     }
-    EXPECT_GT(score, 0);
-    EXPECT_GT(graze, 0);
-    EXPECT_GT(losses, 0);
+    EXPECT_GE(pickups, 1) << "the power item never reaches the ship";
+    EXPECT_GE(losses, 2);
+    EXPECT_GT(first.back().Score, 0);
+    EXPECT_GT(first.back().Graze, 0);
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const FRAME_LINE& l) { return l.Options > 0; }));
 }
 
 TEST_F(SamplePlaythrough, ShipMovesAndFires)
