@@ -115,6 +115,9 @@ struct FRAME_LINE {
     long Frame = -1;
     int Scene = -1, Step = -1, Stage = -1, Objects = -1, Score = -1;
     std::string Digest;
+    // Player 0's stock and state, after the digest.
+    int Lives = -1, Bombs = -1, Power = -1, Options = -1, Graze = -1;
+    int Over = -2;  // the game-over step, -1 while the game is not over
 };
 
 std::vector<FRAME_LINE> FrameLines(const std::string& out)
@@ -128,6 +131,10 @@ std::vector<FRAME_LINE> FrameLines(const std::string& out)
         if (std::sscanf(line.c_str(), "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%16[0-9a-f]", &f.Frame,
                         &f.Scene, &f.Step, &f.Stage, &f.Objects, &f.Score, digest) == 7) {
             f.Digest = digest;
+            const size_t tail = line.find(" lives=");
+            if (tail != std::string::npos)
+                std::sscanf(line.c_str() + tail, " lives=%d bombs=%d power=%d options=%d graze=%d over=%d", &f.Lives, &f.Bombs,
+                            &f.Power, &f.Options, &f.Graze, &f.Over);
             lines.push_back(f);
         }
     }
@@ -413,6 +420,66 @@ TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndi
     }
     EXPECT_NE(first[p + 60].Digest, first[p].Digest);
     EXPECT_NE(first[p + 61].Digest, first[p + 60].Digest);
+}
+
+TEST_F(SamplePlaythrough, ShipBombsPowersUpGrazesScoresAndLosesLives)
+{
+    const std::vector<std::string> script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "shipplay.txt");
+    ASSERT_GT(script.size(), 2500u);
+    WriteWords(Dir / "shipplay.txt", script);
+    const size_t frames = 2500;
+    std::vector<FRAME_LINE> first = Run("shipplay.txt", frames);
+    std::vector<FRAME_LINE> second = Run("shipplay.txt", frames);
+    ASSERT_EQ(first.size(), frames);
+    ASSERT_EQ(second.size(), frames);
+    for (size_t f = 0; f < frames; f++) ASSERT_EQ(first[f].Digest, second[f].Digest) << "the runs part at frame " << f;
+
+    auto start = std::find_if(first.begin(), first.end(), [](const FRAME_LINE& l) { return l.Scene == 6; });
+    ASSERT_NE(start, first.end());
+    const size_t begin = static_cast<size_t>(start - first.begin());
+    // The project gives three lives and three bombs; the first ship starts at power 0 with no option.
+    EXPECT_EQ(start->Lives, 3);
+    EXPECT_EQ(start->Bombs, 3);
+    EXPECT_EQ(start->Power, 0);
+    EXPECT_EQ(start->Options, 0);
+    EXPECT_EQ(start->Over, -1);
+
+    // The bomb: the first press of its button (0x4) takes one from the stock.
+    size_t press = 0;
+    for (size_t f = begin; f < frames && !press; f++)
+        if (std::stoul(script[f], nullptr, 16) & 0x4u) press = f;
+    ASSERT_GT(press, 0u) << "the script drops no bomb";
+    EXPECT_EQ(first[press - 1].Bombs, 3);
+    EXPECT_EQ(first[press + 2].Bombs, 2);
+
+    // Through the stage: the score never falls, grazes only add up, a life goes one at a time.
+    // The power item gives one power level and one option in the same frame; the ship's loss
+    // (its lost-ship item) takes one of each back.
+    int pickups = 0, losses = 0;
+    for (size_t f = begin + 1; f < frames && first[f].Scene == 6; f++) {
+        const FRAME_LINE &was = first[f - 1], &l = first[f];
+        EXPECT_GE(l.Score, was.Score) << "frame " << f;
+        EXPECT_GE(l.Graze, was.Graze) << "frame " << f;
+        EXPECT_LE(l.Lives, was.Lives) << "frame " << f;
+        EXPECT_GE(l.Lives, was.Lives - 1) << "frame " << f;
+        EXPECT_EQ(l.Over, -1) << "frame " << f;
+        if (l.Power > was.Power) {
+            pickups++;
+            EXPECT_EQ(l.Power, was.Power + 1) << "frame " << f;
+            EXPECT_EQ(l.Options, was.Options + 1) << "frame " << f;
+            EXPECT_EQ(l.Lives, was.Lives) << "frame " << f;
+        }
+        if (l.Lives < was.Lives) {
+            losses++;
+            EXPECT_EQ(l.Power, std::max(was.Power - 1, 0)) << "frame " << f;
+            EXPECT_EQ(l.Options, std::max(was.Options - 1, 0)) << "frame " << f;
+        }
+    }
+    EXPECT_GE(pickups, 1) << "the power item never reaches the ship";
+    EXPECT_GE(losses, 2);
+    EXPECT_GT(first.back().Score, 0);
+    EXPECT_GT(first.back().Graze, 0);
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const FRAME_LINE& l) { return l.Options > 0; }));
 }
 
 TEST_F(SamplePlaythrough, ShipMovesAndFires)

@@ -97,9 +97,11 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, 
 
 std::string FrameLine(const ZD_RUN_FRAME& f)
 {
-    char line[192];
-    std::snprintf(line, sizeof line, "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%016llx", f.Frame, f.Scene,
-                  f.Step, f.Stage, f.Objects, f.Score, static_cast<unsigned long long>(f.Digest));
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%016llx lives=%d bombs=%d power=%d options=%d graze=%d over=%d",
+                  f.Frame, f.Scene, f.Step, f.Stage, f.Objects, f.Score, static_cast<unsigned long long>(f.Digest), f.Lives,
+                  f.Bombs, f.Power, f.Options, f.Graze, f.Over);
     return line;
 }
 
@@ -165,6 +167,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
         } else {
             StartGame();
             const std::vector<uint32_t>& words = options.Words;
+            int32_t grazed = 0;
             for (long f = 0; f < options.Frames; f++) {
                 keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
                 const bool shot = options.Shots.count(f) != 0;
@@ -179,6 +182,19 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                     frame.Objects = pGame->LiveObjects.Count;
                     frame.Score = p0 ? p0->Score : 0;
                     frame.Digest = GameDigest(*pGame);
+                    if (p0) {
+                        frame.Lives = p0->Lives;
+                        frame.Bombs = p0->Bombs;
+                        const ZR_PLAYER::WEAPONROW& main = p0->Rows[0];
+                        if (main.Selected >= 0 && main.Selected < main.Levels.Count) frame.Power = main.Levels[main.Selected];
+                        for (const ZR_PLAYER_OPTION& o : p0->Options)
+                            if (o.Enabled && o.pObject) frame.Options++;
+                        // Grazes are taken after the player's update, so the flag still stands at
+                        // the end of the frame that grazed.
+                        if (p0->GrazeNow && grazed < INT32_MAX) grazed++;
+                    }
+                    frame.Graze = grazed;
+                    frame.Over = pGame->GameOver ? pGame->GameOverState : -1;
                     options.OnFrame(frame);
                 }
                 if (shot) {

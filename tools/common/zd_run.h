@@ -17,6 +17,16 @@ struct ZD_RUN_FRAME {
     int32_t Objects = 0;
     int32_t Score = 0;
     uint64_t Digest = 0;
+    // Player 0: lives and bombs in stock, the level of the selected main weapon, the options
+    // following the ship, and the frames so far in which a bullet grazed it.
+    int32_t Lives = 0;
+    int32_t Bombs = 0;
+    int32_t Power = 0;
+    int32_t Options = 0;
+    int32_t Graze = 0;
+    // The game-over step while the game is over (the wait, the continue offer, the shown
+    // message), else -1.
+    int32_t Over = -1;
 };
 
 struct ZD_RUN_OPTIONS {
@@ -41,7 +51,8 @@ struct ZD_RUN_OPTIONS {
 // not be written; the reason goes to *error (several reasons, one a line).
 int RunGame(const ZD_RUN_OPTIONS& options, std::string* error);
 
-// The runner's line for a frame: "F=... scene=... step=... stage=... objects=... score=... digest=...".
+// The runner's line for a frame: "F=... scene=... step=... stage=... objects=... score=... digest=...
+// lives=... bombs=... power=... options=... graze=... over=...".
 std::string FrameLine(const ZD_RUN_FRAME& frame);
 
 // An input file: one hexadecimal word per line (the low 16 bits), one line a frame; lines that

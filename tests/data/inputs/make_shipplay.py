@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+# Writes shipplay.txt: the sample game's first ship played for its own rules, one hexadecimal input
+# word of player 0 per frame (button 0 fires, the ship's bomb is button 2, 0x4; up 0x1000, down
+# 0x2000, left 0x4000, right 0x8000). The ship sweeps the first waves under fire, drops a bomb, shoots
+# down the hauler and flies up to its power item (a power level and an option), fires with the
+# option beside it, then flies among the enemies, grazing their bullets, until it has lost lives.
+import os
+
+B0, BOMB, UP, DOWN, LEFT, RIGHT = 0x1, 0x4, 0x1000, 0x2000, 0x4000, 0x8000
+words = []
+
+
+def hold(word, frames):
+    words.extend([word] * frames)
+
+
+hold(0, 150)  # the title
+hold(B0, 3)   # start
+hold(0, 60)   # the ship select: the first ship
+hold(B0, 3)
+hold(0, 100)  # part of the opening, then it is skipped
+hold(B0, 3)
+stage = len(words)
+# the first waves swept from side to side under fire, as the playthrough does
+sweep = [(B0 | UP, 40), (B0 | LEFT, 50), (B0, 20), (B0 | RIGHT, 100), (B0, 20), (B0 | LEFT, 50), (B0 | DOWN, 20), (B0, 30)]
+for word, frames in sweep:
+    hold(word, frames)
+words[stage + 100:stage + 103] = [BOMB] * 3  # a bomb
+hold(B0 | LEFT, 40)  # under the hauler, shooting it down
+hold(B0, 100)
+hold(RIGHT, 20)      # the fire let go, up to its power item
+hold(UP, 60)
+hold(B0, 60)
+hold(UP | LEFT, 30)
+hold(UP | B0, 20)    # the item reached
+hold(B0, 60)         # firing with the new option
+# up among the enemies and their bullets, side to side, firing now and then, to the end of the stages
+pattern = [(UP | LEFT, 30), (UP | B0, 10), (UP | RIGHT, 60), (UP, 10), (UP | LEFT, 30)]
+n, frames = 0, 3000
+while n < frames:
+    for word, k in pattern:
+        k = min(k, frames - n)
+        hold(word, k)
+        n += k
+
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "shipplay.txt"), "w") as f:
+    f.write("".join("%x\n" % w for w in words))
