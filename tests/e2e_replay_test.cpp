@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zd_bin.h"
+#include "runner_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -35,29 +36,6 @@ std::string Shell(const std::string& command, int* status)
     int rc = pclose(p);
     *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
-}
-
-struct FRAME_LINE {
-    long Frame = -1;
-    int Scene = -1, Step = -1, Stage = -1, Objects = -1, Score = -1;
-    std::string Digest;
-};
-
-std::vector<FRAME_LINE> FrameLines(const std::string& out)
-{
-    std::vector<FRAME_LINE> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        FRAME_LINE f;
-        char digest[17] = {};
-        if (std::sscanf(line.c_str(), "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%16[0-9a-f]", &f.Frame,
-                        &f.Scene, &f.Step, &f.Stage, &f.Objects, &f.Score, digest) == 7) {
-            f.Digest = digest;
-            lines.push_back(f);
-        }
-    }
-    return lines;
 }
 
 // The frames an input file scripts: its lines that begin with a hexadecimal word.

@@ -20,6 +20,7 @@
 #include "zd_bin.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
+#include "runner_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -108,37 +109,6 @@ TEST_F(EndToEnd, PlayerStartsAndQuitsCleanly)
     std::string out = Shell(InDir(PlayThenTerminate), &status);
     EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
     EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
-}
-
-// One line of the runner's state per frame.
-struct FRAME_LINE {
-    long Frame = -1;
-    int Scene = -1, Step = -1, Stage = -1, Objects = -1, Score = -1;
-    std::string Digest;
-    // Player 0's stock and state, after the digest.
-    int Lives = -1, Bombs = -1, Power = -1, Options = -1, Graze = -1;
-    int Over = -2;  // the game-over step, -1 while the game is not over
-};
-
-std::vector<FRAME_LINE> FrameLines(const std::string& out)
-{
-    std::vector<FRAME_LINE> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        FRAME_LINE f;
-        char digest[17] = {};
-        if (std::sscanf(line.c_str(), "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%16[0-9a-f]", &f.Frame,
-                        &f.Scene, &f.Step, &f.Stage, &f.Objects, &f.Score, digest) == 7) {
-            f.Digest = digest;
-            const size_t tail = line.find(" lives=");
-            if (tail != std::string::npos)
-                std::sscanf(line.c_str() + tail, " lives=%d bombs=%d power=%d options=%d graze=%d over=%d", &f.Lives, &f.Bombs,
-                            &f.Power, &f.Options, &f.Graze, &f.Over);
-            lines.push_back(f);
-        }
-    }
-    return lines;
 }
 
 TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)
