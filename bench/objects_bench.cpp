@@ -24,66 +24,7 @@
 #include "zr_player.h"
 #include "zr_script.h"
 
-// ---- heap counting: this binary's malloc family keeps the bytes in use ----
-
-namespace {
-std::atomic<int64_t> HeapInUse{0};
-std::atomic<uint64_t> Allocations{0};
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-// operator new and delete of the C++ library go through malloc and free, so both are counted here.
-void* malloc(size_t n)
-{
-    void* p = __libc_malloc(n);
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-void* calloc(size_t n, size_t size)
-{
-    void* p = __libc_calloc(n, size);
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-void* realloc(void* old, size_t n)
-{
-    int64_t before = old ? static_cast<int64_t>(malloc_usable_size(old)) : 0;
-    void* p = __libc_realloc(old, n);
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (p || n == 0) HeapInUse.fetch_sub(before, std::memory_order_relaxed);
-    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-void* memalign(size_t alignment, size_t n)
-{
-    void* p = __libc_memalign(alignment, n);
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-void* aligned_alloc(size_t alignment, size_t n)
-{
-    return memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n)
-{
-    *out = memalign(alignment, n);
-    return *out ? 0 : 12;  // ENOMEM
-}
-void free(void* p)
-{
-    if (p) HeapInUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    __libc_free(p);
-}
-}
+#include "heap_counter.h"
 
 namespace {
 

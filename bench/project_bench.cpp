@@ -26,54 +26,7 @@
 #include "zd_sprite.h"
 #include "zd_stage.h"
 
-// ---- allocation counting: this binary's malloc family counts before it allocates ----
-
-namespace {
-std::atomic<uint64_t> Allocations{0};
-std::atomic<uint64_t> AllocatedBytes{0};
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-
-// operator new of the C++ library allocates through malloc, so both families are counted here.
-void* malloc(size_t n)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    AllocatedBytes.fetch_add(n, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    AllocatedBytes.fetch_add(n * size, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    AllocatedBytes.fetch_add(n, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-void* memalign(size_t alignment, size_t n)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    AllocatedBytes.fetch_add(n, std::memory_order_relaxed);
-    return __libc_memalign(alignment, n);
-}
-void* aligned_alloc(size_t alignment, size_t n)
-{
-    return memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n)
-{
-    *out = memalign(alignment, n);
-    return *out ? 0 : 12;  // ENOMEM
-}
-}
+#include "heap_counter.h"
 
 namespace {
 
