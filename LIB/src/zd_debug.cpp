@@ -66,12 +66,3 @@ void AssertFailed(ZD_CHECK check)
     const ZD_CHECK_ROW& row = CheckRow(check);
     DebugPrint("\n%s(%d): ASSERT( %s )\n", row.File, row.Line, row.Condition);
 }
-
-void NotBuilt(const char* what, bool* said)
-{
-    if (!*said) DebugPrint("not built yet: %s\n", what);
-    *said = true;
-#ifdef ZD_DEBUG
-    std::abort();
-#endif
-}

@@ -33,12 +33,3 @@ const ZD_CHECK_ROW& CheckRow(ZD_CHECK check);
 
 // Prints "\n<file>(<line>): ASSERT( <condition> )\n" for the check; the caller goes on.
 void AssertFailed(ZD_CHECK check);
-
-// Marks a routine whose behaviour arrives with a later part of the runtime: says so once on the
-// debug output, and stops a build made with ZD_DEBUG so that nothing can pass it unnoticed.
-void NotBuilt(const char* what, bool* said);
-#define ZD_NOT_BUILT(what) \
-    do { \
-        static bool zdSaid = false; \
-        NotBuilt(what, &zdSaid); \
-    } while (0)

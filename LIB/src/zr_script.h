@@ -446,11 +446,3 @@ constexpr ZR_SCRIPT::TABLE BuildHandlerTable(const ZR_COMMAND_ROW (&... lists)[N
     (fill(lists), ...);
     return table;
 }
-
-// A command whose behaviour arrives later: loud in a debug build, and never silently done.
-#define ZR_NOT_BUILT_COMMAND(name) \
-    int32_t ZR_SCRIPT::name(THREAD&, ZD_SCRIPT_LOGIC&) \
-    { \
-        ZD_NOT_BUILT("ZR_SCRIPT::" #name); \
-        return RESULT_NEXT; \
-    }
