@@ -106,6 +106,10 @@ TEST_F(ReplayEndToEnd, ARecordedPlayReplaysFrameForFrameFromTheRanking)
     while (recEnd < recorded.size() && recorded[recEnd].Scene == 6) recEnd++;
     ASSERT_LT(recEnd, recorded.size());
     EXPECT_EQ(recorded[recEnd - 1].Stage, 2) << "the play clears both stages";
+    // On the way it loses every life and takes a continue, which its replay must take alike.
+    bool continued = false;
+    for (size_t f = recStart + 1; f < recEnd; f++) continued = continued || (recorded[f - 1].Over == 1 && recorded[f].Over == -1);
+    EXPECT_TRUE(continued) << "the recorded play takes no continue";
     const int score = recorded[recEnd - 1].Score;
     ASSERT_GT(score, 100) << "the play must beat the default table's last row";
 

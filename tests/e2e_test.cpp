@@ -422,17 +422,20 @@ TEST_F(SamplePlaythrough, ShipBombsPowersUpGrazesScoresAndLosesLives)
     EXPECT_EQ(first[press - 1].Bombs, 3);
     EXPECT_EQ(first[press + 2].Bombs, 2);
 
-    // Through the stage: the score never falls, grazes only add up, a life goes one at a time.
-    // The power item gives one power level and one option in the same frame; the ship's loss
-    // (its lost-ship item) takes one of each back.
+    // Through the stage, until the game is over: the score never falls, grazes only add up, a
+    // life goes one at a time. The power item gives one power level and one option in the same
+    // frame; the ship's loss (its lost-ship item) takes one of each back.
     int pickups = 0, losses = 0;
     for (size_t f = begin + 1; f < frames && first[f].Scene == 6; f++) {
         const FRAME_LINE &was = first[f - 1], &l = first[f];
+        if (l.Over != -1) {
+            EXPECT_EQ(was.Lives, 0) << "the game ends at frame " << f << " with lives left";
+            break;
+        }
         EXPECT_GE(l.Score, was.Score) << "frame " << f;
         EXPECT_GE(l.Graze, was.Graze) << "frame " << f;
         EXPECT_LE(l.Lives, was.Lives) << "frame " << f;
         EXPECT_GE(l.Lives, was.Lives - 1) << "frame " << f;
-        EXPECT_EQ(l.Over, -1) << "frame " << f;
         if (l.Power > was.Power) {
             pickups++;
             EXPECT_EQ(l.Power, was.Power + 1) << "frame " << f;
@@ -450,6 +453,72 @@ TEST_F(SamplePlaythrough, ShipBombsPowersUpGrazesScoresAndLosesLives)
     EXPECT_GT(first.back().Score, 0);
     EXPECT_GT(first.back().Graze, 0);
     EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const FRAME_LINE& l) { return l.Options > 0; }));
+}
+
+TEST_F(SamplePlaythrough, ShipLosesEveryLifeTakesAContinueAndThenTheGameEnds)
+{
+    const std::vector<std::string> script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "gameover.txt");
+    ASSERT_GT(script.size(), 3000u);
+    WriteWords(Dir / "gameover.txt", script);
+    const size_t frames = script.size() + 200;
+    std::vector<FRAME_LINE> l = Run("gameover.txt", frames);
+    ASSERT_EQ(l.size(), frames);
+    auto pressed = [&](size_t f) { return f < script.size() && (std::stoul(script[f], nullptr, 16) & 1u) && !(std::stoul(script[f - 1], nullptr, 16) & 1u); };
+
+    // The runs of the game-over step through the play: -1 while playing, 0 while the last ship's
+    // loss plays out, 1 the continue prompt, 2 the game-over message.
+    auto start = std::find_if(l.begin(), l.end(), [](const FRAME_LINE& x) { return x.Scene == 6; });
+    ASSERT_NE(start, l.end());
+    const size_t begin = static_cast<size_t>(start - l.begin());
+    // The play ends when its scene leaves for the ending, stage index 10000 on.
+    auto playing = [&](size_t f) { return f < frames && l[f].Scene == 6 && l[f].Stage < 10000; };
+    std::vector<int> steps;
+    std::vector<size_t> from;
+    for (size_t f = begin; playing(f); f++)
+        if (steps.empty() || steps.back() != l[f].Over) {
+            steps.push_back(l[f].Over);
+            from.push_back(f);
+        }
+    ASSERT_EQ(steps, (std::vector<int>{-1, 0, 1, -1, 0, 1, 2})) << "from frame " << begin;
+
+    // Lives go one at a time down to none, the game going on; the loss of the last ship starts the
+    // game over, which runs the game for 60 more frames before the prompt stops it.
+    std::vector<int> lives;
+    for (size_t f = begin; f < from[1]; f++)
+        if (lives.empty() || lives.back() != l[f].Lives) lives.push_back(l[f].Lives);
+    EXPECT_EQ(lives, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(from[2] - from[1], 60u);
+    for (size_t f = from[2] + 1; f < from[3]; f++) {
+        EXPECT_EQ(l[f].Objects, l[from[2]].Objects) << "frame " << f << " plays on under the prompt";
+        EXPECT_EQ(l[f].Score, l[from[2]].Score) << "frame " << f;
+        ASSERT_FALSE(pressed(f - 1)) << "the script presses before its continue";
+    }
+
+    // The press takes the continue in its own frame: lives and bombs back to the project's three,
+    // one point on the score to mark it, and the play goes on from where it stood.
+    const size_t cont = from[3];
+    ASSERT_TRUE(pressed(cont)) << "frame " << cont;
+    EXPECT_EQ(l[cont - 1].Lives, 0);
+    EXPECT_EQ(l[cont - 1].Bombs, 2);
+    EXPECT_EQ(l[cont].Lives, 3);
+    EXPECT_EQ(l[cont].Bombs, 3);
+    EXPECT_EQ(l[cont].Score, l[cont - 1].Score + 1);
+    EXPECT_EQ(l[cont].Stage, l[cont - 1].Stage);
+    EXPECT_NE(l[cont + 1].Digest, l[cont].Digest);
+
+    // Untouched, the second prompt runs out after its ten seconds and the message stays until a
+    // press; the play then ends through the ending, which sees a play that did not clear its
+    // stages and goes straight on, to the name entry.
+    EXPECT_EQ(from[6] - from[5], 600u);
+    size_t end = from[6];
+    while (playing(end)) end++;
+    ASSERT_LT(end, frames);
+    EXPECT_TRUE(pressed(end)) << "the play ends at frame " << end << " without a press";
+    EXPECT_GE(end - from[6], 30u);
+    std::vector<int> after;
+    for (size_t f = end; f < frames; f++)
+        if (after.empty() || after.back() != l[f].Scene) after.push_back(l[f].Scene);
+    EXPECT_EQ(after, (std::vector<int>{6, 7, 3}));
 }
 
 TEST_F(SamplePlaythrough, ShipMovesAndFires)

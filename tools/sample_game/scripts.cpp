@@ -121,8 +121,10 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         }
         h.Wait(1);
         h.Goto(1);
-        // thread 11: shot down; blow up, come back from below, blink while invulnerable
+        // thread 11: shot down; blow up, come back from below, blink while invulnerable. The ship
+        // is kept while below the screen: an object that leaves the screen once seen is dropped.
         SHEETW d = entry(s, 11, "LOST");
+        d.Attrib(AT_KEEP, true);
         d.Attrib(AT_CONTROL, false);
         d.Attrib(AT_ATTACK, false);
         d.Attrib(AT_HIDDEN, true);
@@ -137,6 +139,7 @@ void WriteScripts(std::map<std::string, ZD_SCRIPT*>& sc, const std::function<SHE
         d.Colour(true, 0x50FFFFFFu, false, noAdd, 4, 1);
         d.Colour(true, white, false, noAdd, 4, 1);
         d.LoopEnd(0);
+        d.Attrib(AT_KEEP, false);
         d.Attrib(AT_HITTABLE, true);
         d.Stop(11);
     }

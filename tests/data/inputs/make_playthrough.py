@@ -24,8 +24,9 @@ hold(B0, 3)
 hold(0, 400)  # part of the opening, then it is skipped
 hold(B0, 3)
 # both stages: the fire held, let go for a frame now and then (a new press takes a continue), the
-# ship sweeping the field
-stages = 1645 + 2005 + 61
+# ship sweeping the field, until the second stage is cleared: its 3830 frames take in a game over
+# and the continue prompt, which a press of the fire ends
+stages = 3830
 start = len(words)
 sweep = [(B0 | UP, 40), (B0 | LEFT, 50), (0, 1), (B0, 19), (B0 | RIGHT, 100), (0, 1), (B0, 19), (B0 | LEFT, 50),
          (B0 | DOWN, 20), (B0, 30)]

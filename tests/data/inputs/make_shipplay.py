@@ -3,7 +3,7 @@
 # word of player 0 per frame (button 0 fires, the ship's bomb is button 2, 0x4; up 0x1000, down
 # 0x2000, left 0x4000, right 0x8000). The ship sweeps the first waves under fire, drops a bomb, shoots
 # down the hauler and flies up to its power item (a power level and an option), fires with the
-# option beside it, then flies among the enemies, grazing their bullets, until it has lost lives.
+# option beside it, then flies among the enemies, grazing their bullets, until it has lost every life.
 import os
 
 B0, BOMB, UP, DOWN, LEFT, RIGHT = 0x1, 0x4, 0x1000, 0x2000, 0x4000, 0x8000
@@ -34,7 +34,7 @@ hold(B0, 60)
 hold(UP | LEFT, 30)
 hold(UP | B0, 20)    # the item reached
 hold(B0, 60)         # firing with the new option
-# up among the enemies and their bullets, side to side, firing now and then, to the end of the stages
+# up among the enemies and their bullets, side to side, firing now and then, until the game is over
 pattern = [(UP | LEFT, 30), (UP | B0, 10), (UP | RIGHT, 60), (UP, 10), (UP | LEFT, 30)]
 n, frames = 0, 3000
 while n < frames:
