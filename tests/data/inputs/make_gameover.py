@@ -4,24 +4,13 @@
 # drops one bomb and never fires; it loses its lives one by one until the game is over, takes a
 # continue in the prompt, loses them all again and lets the prompt run out; a press on the game-over
 # message ends the play.
-import os
+from input_words import B0, BOMB, UP, Words
 
-B0, BOMB, UP = 0x1, 0x4, 0x1000
 CONTINUE = 1812  # 120 frames into the first continue prompt (shown from frame 1692)
 END = 3600       # the second prompt runs out at frame 3519; the message takes 30 frames more
-words = []
-
-
-def hold(word, frames):
-    words.extend([word] * frames)
-
-
-hold(0, 150)  # the title
-hold(B0, 3)   # start
-hold(0, 60)   # the ship select: the first ship
-hold(B0, 3)
-hold(0, 100)  # part of the opening, then it is skipped
-hold(B0, 3)
+words = Words()
+hold = words.hold
+words.into_first_stage()
 hold(UP, 60)  # a little way up the field, then left there
 hold(0, 140)
 hold(BOMB, 3)  # one bomb, so that the continue's fresh stock shows
@@ -31,5 +20,4 @@ hold(0, END - len(words))
 hold(B0, 3)
 hold(0, 1)    # the name entry, left alone
 
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "gameover.txt"), "w") as f:
-    f.write("".join("%x\n" % w for w in words))
+words.write("gameover.txt")

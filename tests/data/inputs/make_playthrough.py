@@ -2,14 +2,10 @@
 # Writes playthrough.txt: the sample game's scripted run, one hexadecimal input word of player 0
 # per frame (button 0 is 1, the sample game's pause button 6 is 0x40, up 0x1000, down 0x2000, left
 # 0x4000, right 0x8000).
-import os
+from input_words import B0, PAUSE, UP, DOWN, LEFT, RIGHT, Words
 
-B0, PAUSE, UP, DOWN, LEFT, RIGHT = 0x1, 0x40, 0x1000, 0x2000, 0x4000, 0x8000
-words = []
-
-
-def hold(word, frames):
-    words.extend([word] * frames)
+words = Words()
+hold = words.hold
 
 
 hold(0, 150)  # the title shows its logo and texts
@@ -47,5 +43,4 @@ for _ in range(12):
     hold(0, 6)
 hold(0, 1)    # and the title again, for as long as the run lasts
 
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "playthrough.txt"), "w") as f:
-    f.write("".join("%x\n" % w for w in words))
+words.write("playthrough.txt")

@@ -4,22 +4,11 @@
 # 0x2000, left 0x4000, right 0x8000). The ship sweeps the first waves under fire, drops a bomb, shoots
 # down the hauler and flies up to its power item (a power level and an option), fires with the
 # option beside it, then flies among the enemies, grazing their bullets, until it has lost every life.
-import os
+from input_words import B0, BOMB, UP, DOWN, LEFT, RIGHT, Words
 
-B0, BOMB, UP, DOWN, LEFT, RIGHT = 0x1, 0x4, 0x1000, 0x2000, 0x4000, 0x8000
-words = []
-
-
-def hold(word, frames):
-    words.extend([word] * frames)
-
-
-hold(0, 150)  # the title
-hold(B0, 3)   # start
-hold(0, 60)   # the ship select: the first ship
-hold(B0, 3)
-hold(0, 100)  # part of the opening, then it is skipped
-hold(B0, 3)
+words = Words()
+hold = words.hold
+words.into_first_stage()
 stage = len(words)
 # the first waves swept from side to side under fire, as the playthrough does
 sweep = [(B0 | UP, 40), (B0 | LEFT, 50), (B0, 20), (B0 | RIGHT, 100), (B0, 20), (B0 | LEFT, 50), (B0 | DOWN, 20), (B0, 30)]
@@ -43,5 +32,4 @@ while n < frames:
         hold(word, k)
         n += k
 
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "shipplay.txt"), "w") as f:
-    f.write("".join("%x\n" % w for w in words))
+words.write("shipplay.txt")
