@@ -146,7 +146,9 @@ TEST_F(ObjectUpdateTest, AnimationFramesTimingAndLoopModes)
         for (size_t i = 0; i < c.Patterns.size(); i++) {
             ASSERT_TRUE(o->Update());
             shown.push_back(o->Pattern);
-            if (i == 0) EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_ANIMATING));
+            if (i == 0) {
+                EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_ANIMATING));
+            }
         }
         EXPECT_EQ(shown, c.Patterns);
         EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_ANIMATING), c.AnimatingAtEnd);
@@ -312,10 +314,16 @@ TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
         EXPECT_EQ(Game->WallChecks.Count, c.WallCheck ? 1 : 0);
         EXPECT_EQ(o->AttackArea.Rects.Count, c.Attacker ? 1 : 0);
         EXPECT_EQ(o->DefenceArea.Rects.Count, c.Target ? 1 : 0);
-        if (c.Attacker) EXPECT_EQ(o->AttackArea.Rects[0], (ZD_RECTF{96, 46, 8, 8}));
-        if (c.Target) EXPECT_EQ(o->DefenceArea.Rects[0], (ZD_RECTF{94, 48, 12, 4}));
+        if (c.Attacker) {
+            EXPECT_EQ(o->AttackArea.Rects[0], (ZD_RECTF{96, 46, 8, 8}));
+        }
+        if (c.Target) {
+            EXPECT_EQ(o->DefenceArea.Rects[0], (ZD_RECTF{94, 48, 12, 4}));
+        }
         ASSERT_EQ(o->GrazeArea.Rects.Count, c.Graze ? 1 : 0);
-        if (c.Graze) EXPECT_EQ(o->GrazeArea.Rects[0], (ZD_RECTF{76, 26, 48, 48}));
+        if (c.Graze) {
+            EXPECT_EQ(o->GrazeArea.Rects[0], (ZD_RECTF{76, 26, 48, 48}));
+        }
         EXPECT_EQ(o->InvincibleCount, c.Invincible > 0 ? c.Invincible - 1 : 0);
     }
 }
@@ -775,7 +783,9 @@ TEST_F(ObjectUpdateTest, MarkersNameWhatIsMissing)
         Device.Draws.clear();
         o->Draw();
         ASSERT_EQ(static_cast<int>(Device.Draws.size()), c.Draws);
-        if (c.Draws) EXPECT_EQ(Device.Draws[0][0].Diffuse, c.Colour);
+        if (c.Draws) {
+            EXPECT_EQ(Device.Draws[0][0].Diffuse, c.Colour);
+        }
     }
     ZR_OBJECT* bare = Place(nullptr, 100, 100);
     Device.Draws.clear();
