@@ -41,6 +41,9 @@ struct ZD_RUN_OPTIONS {
     // Without it only the shot frames are drawn: drawing never changes the game, so a run that
     // is only verified costs simulation time alone.
     bool DrawAll = false;
+    // Also draws every DrawEvery-th frame (0: none), for runs that must reach the drawing code
+    // without paying for every frame.
+    long DrawEvery = 0;
     bool SaveScores = false;
     // The folder of score.bin and the replays (relative to where the run starts); empty: the game's.
     std::string WorkDir;

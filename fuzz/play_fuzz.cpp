@@ -1,0 +1,79 @@
+// The sample game played with damaged data: each input is a list of patches to its project image
+// (a 4-byte little-endian offset, taken modulo the image size, and the 4 bytes written there),
+// so most inputs still parse into a game that is nearly the sample game with a few fields
+// changed. The game is started and played for a while with the ship firing, bombing and moving,
+// some frames drawn; any crash, sanitizer report or hang is a fault.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "zd_archive_writer.h"
+#include "zd_run.h"
+#include "zd_sample_game.h"
+
+namespace {
+
+constexpr size_t PATCH = 8, MAX_PATCHES = 32;
+constexpr long FRAMES = 1500, DRAW_EVERY = 25;
+constexpr uint32_t B0 = 0x1, BOMB = 0x4, UP = 0x1000, DOWN = 0x2000, LEFT = 0x4000, RIGHT = 0x8000;
+
+SAMPLE_GAME_FILES Game;
+std::string Dir, Work;
+std::vector<uint32_t> Words;
+
+void Hold(uint32_t word, int frames) { Words.insert(Words.end(), static_cast<size_t>(frames), word); }
+
+void RemoveDir()
+{
+    std::error_code ec;
+    if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+}
+
+void Init()
+{
+    if (!MakeSampleGame(Game)) std::abort();
+    char path[] = "/tmp/zd_play_fuzz_XXXXXX";
+    if (!mkdtemp(path)) std::abort();
+    Dir = path;
+    Work = Dir + "/work";
+    std::filesystem::create_directories(Work);
+    std::atexit(RemoveDir);
+    // Into the first stage, then a sweep under fire with a bomb and a weapon switch now and then.
+    Hold(0, 150), Hold(B0, 3), Hold(0, 60), Hold(B0, 3), Hold(0, 100), Hold(B0, 3);
+    while (Words.size() < static_cast<size_t>(FRAMES))
+        Hold(B0 | UP, 40), Hold(B0 | LEFT, 50), Hold(0, 1), Hold(BOMB, 3), Hold(B0 | RIGHT, 100), Hold(0x2, 2), Hold(B0 | DOWN, 40);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (Dir.empty()) Init();
+    std::vector<uint8_t> image = Game.ProjectImage;
+    if (image.size() < 4) return 0;
+    for (size_t i = 0; i + PATCH <= size && i < MAX_PATCHES * PATCH; i += PATCH) {
+        uint32_t offset = 0;
+        std::memcpy(&offset, data + i, 4);
+        std::memcpy(image.data() + offset % (image.size() - 3), data + i + 4, 4);
+    }
+    ZD_ARCHIVE_WRITER writer;
+    writer.SetEntry0(std::move(image));
+    for (const auto& [name, bytes] : Game.Members) writer.Add(name, bytes);
+    if (!writer.Save(Dir + "/game.dat")) std::abort();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(Work, ec)) std::filesystem::remove(e.path(), ec);
+
+    ZD_RUN_OPTIONS options;
+    options.GameDir = Dir;
+    options.Frames = FRAMES;
+    options.Words = Words;
+    options.DrawEvery = DRAW_EVERY;
+    options.WorkDir = Work;
+    std::string error;
+    RunGame(options, &error);
+    return 0;
+}
