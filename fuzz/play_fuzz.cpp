@@ -2,7 +2,9 @@
 // (a 4-byte little-endian offset, taken modulo the image size, and the 4 bytes written there),
 // so most inputs still parse into a game that is nearly the sample game with a few fields
 // changed. The game is started and played for a while with the ship firing, bombing and moving,
-// some frames drawn; any crash, sanitizer report or hang is a fault.
+// some frames drawn; any crash or sanitizer report is a fault. A damaged script may spend its
+// whole step budget every frame, which is slow by design, so a run also ends after a few seconds.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,9 @@
 namespace {
 
 constexpr size_t PATCH = 8, MAX_PATCHES = 32;
-constexpr long FRAMES = 1500, DRAW_EVERY = 25;
+constexpr long FRAMES = 700, DRAW_EVERY = 20;
+constexpr auto RUN_TIME = std::chrono::seconds(3);
+constexpr auto SLOW_FRAME = std::chrono::milliseconds(250);
 constexpr uint32_t B0 = 0x1, BOMB = 0x4, UP = 0x1000, DOWN = 0x2000, LEFT = 0x4000, RIGHT = 0x8000;
 
 SAMPLE_GAME_FILES Game;
@@ -43,7 +47,7 @@ void Init()
     std::filesystem::create_directories(Work);
     std::atexit(RemoveDir);
     // Into the first stage, then a sweep under fire with a bomb and a weapon switch now and then.
-    Hold(0, 150), Hold(B0, 3), Hold(0, 60), Hold(B0, 3), Hold(0, 100), Hold(B0, 3);
+    Hold(0, 27), Hold(B0, 3), Hold(0, 130), Hold(B0, 3), Hold(0, 77), Hold(B0, 3);
     while (Words.size() < static_cast<size_t>(FRAMES))
         Hold(B0 | UP, 40), Hold(B0 | LEFT, 50), Hold(0, 1), Hold(BOMB, 3), Hold(B0 | RIGHT, 100), Hold(0x2, 2), Hold(B0 | DOWN, 40);
 }
@@ -73,6 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.Words = Words;
     options.DrawEvery = DRAW_EVERY;
     options.WorkDir = Work;
+    const auto end = std::chrono::steady_clock::now() + RUN_TIME;
+    // Frames slow down as objects that burn their budget pile up: a slow frame ends the run too,
+    // so that no single input outgrows the fuzzer's timeout.
+    std::chrono::steady_clock::time_point last{};  // the first ask comes after the start-up
+    options.KeepGoing = [end, &last] {
+        const auto now = std::chrono::steady_clock::now();
+        const bool slow = last != std::chrono::steady_clock::time_point{} && now - last > SLOW_FRAME;
+        last = now;
+        return now < end && !slow;
+    };
     std::string error;
     RunGame(options, &error);
     return 0;

@@ -235,6 +235,10 @@ TEST_F(REFERENCE, UprightQuadTexelsAgreeOnEveryPath)
         {2.25f, 1.75f, 6.25f, 3.75f, 1, 0, 0, 1, 3, 2, 4, 2, {3, 2, 1, 0, 7, 6, 5, 4}},
         // Half the size: 2 by 1 pixels; at the centres (1, 1) and (2, 1) u * 4 is 1.5 and 3.5, v * 2 is 1.5.
         {0.25f, 0.25f, 2.25f, 1.25f, 0, 0, 1, 1, 1, 1, 2, 1, {5, 7}},
+        // A single row whose v lies outside the texture, below and above: clamped to the first and
+        // the last texel row (the row's sampler must see the row's own v).
+        {2.25f, 1.75f, 6.25f, 2.75f, 0, -2.0f, 1, -1.5f, 3, 2, 4, 1, {0, 1, 2, 3}},
+        {2.25f, 1.75f, 6.25f, 2.75f, 0, 40.0f, 1, 40.5f, 3, 2, 4, 1, {4, 5, 6, 7}},
     };
     D->SetTexture(0, t);
     for (const CASE& c : cases) {

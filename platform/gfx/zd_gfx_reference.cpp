@@ -845,9 +845,9 @@ private:
         // The sampler of a row depends on it only through v, which is monotonic down the rows: when the
         // first and the last row take the same one, so do all between.
         SPANFN fn = nullptr;
+        if (textured) sp.V = rowV(r0);
         if (textured && r1 > r0) {
             SPAN last = sp;
-            sp.V = rowV(r0);
             last.V = rowV(r1);
             const int kind = Sampler(true, linear, sp);
             if (kind == Sampler(true, linear, last)) fn = Span(kind, ck);

@@ -168,7 +168,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
             StartGame();
             const std::vector<uint32_t>& words = options.Words;
             int32_t grazed = 0;
-            for (long f = 0; f < options.Frames; f++) {
+            for (long f = 0; f < options.Frames && (!options.KeepGoing || options.KeepGoing()); f++) {
                 keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
                 const bool shot = options.Shots.count(f) != 0;
                 RunFrame(options.DrawAll || shot || (options.DrawEvery > 0 && f % options.DrawEvery == 0));

@@ -48,6 +48,8 @@ struct ZD_RUN_OPTIONS {
     // The folder of score.bin and the replays (relative to where the run starts); empty: the game's.
     std::string WorkDir;
     std::function<void(const ZD_RUN_FRAME&)> OnFrame;
+    // Asked before each frame when set; false ends the run there, shut down as after the last frame.
+    std::function<bool()> KeepGoing;
 };
 
 // 0 for a run that went through, 1 for a game that could not start or a screenshot that could
