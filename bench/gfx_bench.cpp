@@ -35,6 +35,29 @@ struct RNG {
     float Float(float range) { return float(Next() & 0xFFFFFF) / 16777216.0f * range; }
 };
 
+// The benchmark's textures as ARGB pixels: tiles with colour-keyed holes, a round bullet, a
+// sprite and a font sheet; the device and pixman frames are made from the same ones.
+struct ART {
+    static constexpr uint32_t KEY = 0xFFFF00FF;
+    std::vector<uint32_t> Tiles = std::vector<uint32_t>(256 * 256), Bullet = std::vector<uint32_t>(16 * 16),
+                          Sprite = std::vector<uint32_t>(64 * 64), Font = std::vector<uint32_t>(128 * 128);
+    ART()
+    {
+        RNG r;
+        for (size_t i = 0; i < Tiles.size(); i++) {
+            uint32_t x = i % 256, y = uint32_t(i / 256);
+            bool hole = ((x / 32 + y / 32) % 3 == 0) && ((x % 32) < 8 || (y % 32) < 8);
+            Tiles[i] = hole ? KEY : 0xFF000000 | (x << 16) | (y << 8) | (r.Next() & 0x3F);
+        }
+        for (int i = 0; i < 256; i++) {
+            float dx = i % 16 - 7.5f, dy = i / 16 - 7.5f;
+            Bullet[i] = dx * dx + dy * dy < 56 ? 0xC0FF8040 : 0;
+        }
+        for (int i = 0; i < 64 * 64; i++) Sprite[i] = (i % 64 + i / 64) % 9 == 0 ? 0 : 0xFF204080 | uint32_t(i % 251);
+        for (int i = 0; i < 128 * 128; i++) Font[i] = ((i * 7) % 5 == 0) ? 0xFFFFFFFF : 0;
+    }
+};
+
 // What the platform object does in front of the device: skip settings that do not change.
 class CACHED {
 public:
@@ -121,26 +144,11 @@ struct FRAME {
 
     explicit FRAME(ZD_GFXDEVICE* d) : D(d)
     {
-        RNG r;
-        std::vector<uint32_t> tiles(256 * 256);
-        for (size_t i = 0; i < tiles.size(); i++) {
-            uint32_t x = i % 256, y = uint32_t(i / 256);
-            bool hole = ((x / 32 + y / 32) % 3 == 0) && ((x % 32) < 8 || (y % 32) < 8);
-            tiles[i] = hole ? 0xFFFF00FF : 0xFF000000 | (x << 16) | (y << 8) | (r.Next() & 0x3F);
-        }
-        Tiles = Make(256, 256, tiles, 0xFFFF00FF);
-        std::vector<uint32_t> bullet(16 * 16);
-        for (int i = 0; i < 256; i++) {
-            float dx = i % 16 - 7.5f, dy = i / 16 - 7.5f;
-            bullet[i] = dx * dx + dy * dy < 56 ? 0xC0FF8040 : 0;
-        }
-        Bullet = Make(16, 16, bullet, 0);
-        std::vector<uint32_t> sprite(64 * 64);
-        for (int i = 0; i < 64 * 64; i++) sprite[i] = (i % 64 + i / 64) % 9 == 0 ? 0 : 0xFF204080 | uint32_t(i % 251);
-        Sprite = Make(64, 64, sprite, 0);
-        std::vector<uint32_t> font(128 * 128);
-        for (int i = 0; i < 128 * 128; i++) font[i] = ((i * 7) % 5 == 0) ? 0xFFFFFFFF : 0;
-        Font = Make(128, 128, font, 0);
+        const ART art;
+        Tiles = Make(256, 256, art.Tiles, ART::KEY);
+        Bullet = Make(16, 16, art.Bullet, 0);
+        Sprite = Make(64, 64, art.Sprite, 0);
+        Font = Make(128, 128, art.Font, 0);
         Field = D->CreateRenderTarget(SCREEN_W, SCREEN_H);
         Batch.reserve(1020);
     }
@@ -335,28 +343,13 @@ struct PIXFRAME {
     }
     PIXFRAME()
     {
-        // The textures of FRAME, made the same way.
-        RNG r;
-        std::vector<uint32_t> tiles(256 * 256);
-        for (size_t i = 0; i < tiles.size(); i++) {
-            uint32_t x = i % 256, y = uint32_t(i / 256);
-            bool hole = ((x / 32 + y / 32) % 3 == 0) && ((x % 32) < 8 || (y % 32) < 8);
-            tiles[i] = hole ? 0xFFFF00FF : 0xFF000000 | (x << 16) | (y << 8) | (r.Next() & 0x3F);
-        }
+        // The textures of FRAME, from the same pixels.
         Store.reserve(8);
-        Tiles = Make(256, 256, tiles, 0xFFFF00FF);
-        std::vector<uint32_t> bullet(16 * 16);
-        for (int i = 0; i < 256; i++) {
-            float dx = i % 16 - 7.5f, dy = i / 16 - 7.5f;
-            bullet[i] = dx * dx + dy * dy < 56 ? 0xC0FF8040 : 0;
-        }
-        Bullet = Make(16, 16, bullet, 0);
-        std::vector<uint32_t> sprite(64 * 64);
-        for (int i = 0; i < 64 * 64; i++) sprite[i] = (i % 64 + i / 64) % 9 == 0 ? 0 : 0xFF204080 | uint32_t(i % 251);
-        Sprite = Make(64, 64, sprite, 0);
-        std::vector<uint32_t> font(128 * 128);
-        for (int i = 0; i < 128 * 128; i++) font[i] = ((i * 7) % 5 == 0) ? 0xFFFFFFFF : 0;
-        Font = Make(128, 128, font, 0);
+        const ART art;
+        Tiles = Make(256, 256, art.Tiles, ART::KEY);
+        Bullet = Make(16, 16, art.Bullet, 0);
+        Sprite = Make(64, 64, art.Sprite, 0);
+        Font = Make(128, 128, art.Font, 0);
         FieldPx.assign(SCREEN_W * SCREEN_H, 0);
         ScreenPx.assign(SCREEN_W * SCREEN_H, 0);
         Field = pixman_image_create_bits(PIXMAN_a8r8g8b8, SCREEN_W, SCREEN_H, FieldPx.data(), SCREEN_W * 4);
