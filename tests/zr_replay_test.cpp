@@ -157,6 +157,48 @@ TEST_F(ReplayTest, PlaybackRepeatsTheRecordedFrames)
     EXPECT_EQ(r.Filter(0x0101), 0x0101);
 }
 
+// A play that a next stage sends back to stages already played: each visit plays its own words,
+// not those of the first visit of that stage.
+TEST_F(ReplayTest, AStagePlayedAgainReplaysItsSecondVisit)
+{
+    const int32_t visits[] = {0, 1, 0, 1};
+    const int frames[] = {7, 5, 9, 4};
+    std::vector<std::vector<uint16_t>> words;
+    uint16_t next = 0x100;
+    for (int n : frames) {
+        words.emplace_back();
+        for (int k = 0; k < n; k++) words.back().push_back(next++);  // a different word every frame
+    }
+    ZR_REPLAY r;
+    r.SetMode(ZR_REPLAY::MODE_RECORD);
+    for (size_t v = 0; v < words.size(); v++) {
+        r.MarkStage(visits[v]);
+        for (uint16_t w : words[v]) r.Filter(w);
+    }
+    r.Finish();
+
+    r.SetMode(ZR_REPLAY::MODE_PLAY);
+    for (size_t v = 0; v < words.size(); v++) {
+        r.SetMode(ZR_REPLAY::MODE_PLAY);  // only the first stage rewinds
+        ASSERT_TRUE(r.SeekStage(visits[v])) << "visit " << v;
+        for (size_t k = 0; k < words[v].size(); k++)
+            ASSERT_EQ(r.Filter(0x7777), words[v][k]) << "visit " << v << " of stage " << visits[v] << ", frame " << k;
+    }
+    EXPECT_EQ(r.Filter(0x7777), words.back().back());  // the end marker
+    EXPECT_EQ(r.Mode, ZR_REPLAY::MODE_OFF);
+
+    // A stage whose marker lies only behind the position is still found, from the start.
+    r.SetMode(ZR_REPLAY::MODE_PLAY);
+    ASSERT_TRUE(r.SeekStage(1));
+    for (int k = 0; k < 3; k++) r.Filter(0);
+    ASSERT_TRUE(r.SeekStage(0));
+    EXPECT_EQ(r.Filter(0x7777), words[2][0]);
+    ASSERT_TRUE(r.SeekStage(1));
+    EXPECT_EQ(r.Filter(0x7777), words[3][0]);
+    ASSERT_TRUE(r.SeekStage(0));
+    EXPECT_EQ(r.Filter(0x7777), words[0][0]);
+}
+
 TEST_F(ReplayTest, SeekingAStageNeverRecordedHoldsTheLastWord)
 {
     ZR_REPLAY r;

@@ -163,10 +163,16 @@ bool ZR_REPLAY::SeekStage(int32_t stage)
     // A marker holds 16 bits of stage: a stage beyond them has none.
     bool markable = stage >= 0 && stage <= 0xFFFF;
     uint32_t marker = ENTRY_STAGE | (static_cast<uint32_t>(stage) << 16);
-    for (int32_t i = 0; markable && i < count; i++) {
-        if (pEntries[i] == marker) {
-            Position = i + 1;
-            return true;
+    // A play sent back to a stage it has played has that stage's marker more than once: the visit
+    // that comes next is the first marker from here on, and only without one an earlier visit.
+    int32_t from = Position < 0 ? 0 : Position < count ? Position : count;
+    for (int32_t pass = 0; markable && pass < 2; pass++) {
+        int32_t begin = pass == 0 ? from : 0, end = pass == 0 ? count : from;
+        for (int32_t i = begin; i < end; i++) {
+            if (pEntries[i] == marker) {
+                Position = i + 1;
+                return true;
+            }
         }
     }
     Position = count;

@@ -32,7 +32,8 @@ public:
     void SetMode(int32_t mode);
     // Recording: ends the current run and writes the marker of the stage.
     void MarkStage(int32_t stage);
-    // Playing: moves just after the marker of the stage; false without one.
+    // Playing: moves just after the stage's next marker from Position on, else its first one;
+    // false without one.
     bool SeekStage(int32_t stage);
     // Recording: ends the current run, writes the end marker and switches off.
     void Finish();
