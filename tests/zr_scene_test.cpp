@@ -407,6 +407,34 @@ TEST_F(SceneTest, GameOverWaitsThenEndsThePlayOnThePlatformWord)
     }
 }
 
+// A playback skipped during the wait after its last ship is lost ends the game-over sequence with
+// the play: the ranking that follows is neither frozen nor left by itself.
+TEST_F(SceneTest, APlaybackSkippedDuringTheGameOverWaitLeavesNoGameOverBehind)
+{
+    for (int skipAt : {3, 60}) {  // the wait's first frame and its last before the freeze
+        SCOPED_TRACE(skipAt);
+        Restart();
+        FullProject();
+        Game->Playing = true;
+        AddTestPlayer(0);
+        Game->Scene = 6;
+        Game->Step = 0;
+        Game->StageIndex = 1;
+        Before[2] = [this] {
+            Game->GameOver = true;
+            Game->GameOverState = 0;
+            Game->GameOverTimer = 60;
+        };
+        Inputs[skipAt] = {0, 0x02};
+        Run(skipAt + 400);
+        EXPECT_EQ(Runs(), "6/1:0, 6/1:1 x" + std::to_string(skipAt - 1) + ", 6/999:0, 6/0:0, 7/0:0, 7/998:0, 2/0:0, 2/1:0, 2/1:1 x394");
+        EXPECT_FALSE(Game->GameOver);
+        EXPECT_FALSE(Game->Frozen);
+        EXPECT_EQ(Game->GameOverState, 0);
+        EXPECT_EQ(Game->StageIndex, 0);
+    }
+}
+
 TEST_F(SceneTest, ContinuePromptCountsDownAndTakesThePlayersButtons)
 {
     struct {

@@ -223,8 +223,19 @@ int32_t ZR_GAME::SceneOpening()
     }
 }
 
+void ZR_GAME::EndGameOver()
+{
+    GameOver = false;
+    Frozen = false;
+    GameOverState = GAMEOVER_WAIT;
+    GameOverTimer = 0;
+}
+
 void ZR_GAME::EndPlay()
 {
+    // A playback skipped during the wait after its last ship would otherwise carry the wait on
+    // into the ranking, frozen under GAME OVER.
+    EndGameOver();
     if (Recording) {
         Replay.Finish();
         int32_t stage = StageIndex >= 10000 ? StageIndex - 10000 : -1;
@@ -277,6 +288,7 @@ int32_t ZR_GAME::SceneStages()
     case 1:
         if (Playing && (PlatformPressed() & BUTTON1)) {
             StageIndex = WrapAdd(StageIndex, 10000);
+            EndGameOver();  // the play ends here, and no wait may freeze the frames until it has
             Step = STEP_EXIT;
         } else if (!GameOver && StageRanOut()) {
             StageIndex = NextStage != -1 ? NextStage : WrapAdd(StageIndex, 1);
