@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -644,6 +645,74 @@ TEST_F(RankingSceneTest, NameEntrySceneTakesTheNameFromTheLiveInputAndEndsWithTh
     // The page stays in the definition for the next visit.
     EXPECT_EQ(Part->TopRank, 30);
     EXPECT_EQ(Part->CursorRow, 7);
+}
+
+// Without a part that can edit the name nothing could ever end the entry: it does not begin, and
+// the scene goes on to the title with the entry's name as it was.
+TEST_F(RankingSceneTest, NameEntryThatNoPartCanEditDoesNotBegin)
+{
+    ZD_STAGE* ranking = Tp.Project.StageRanking.As<ZD_STAGE>();
+    ASSERT_TRUE(ranking);
+    ZD_FONT own;
+    own.EndPtn = Font.EndPtn;
+    // Each case starts from the fixture's ranking screen: its one ranking part, the system font.
+    auto reset = [&] {
+        Game = std::make_unique<ZR_GAME>();
+        Game->pFont = &Font;
+        Game->pProject = &Tp.Project;
+        for (ZD_LAYOUT_PARTS* p : Layout.Parts)
+            if (p != Part) delete p;
+        Layout.Parts.Count = 0;
+        Layout.Parts.Add(Part);
+        Part->Font = ZD_GUID{};
+        ranking->Layout = ZD_GUID{7, &Layout};
+    };
+    struct {
+        const char* Name;
+        std::function<void()> Break;
+        bool Begins;
+    } cases[] = {
+        {"a ranking part with the system font", [] {}, true},
+        {"a ranking part with its own font alone", [&] {
+             Part->Font = ZD_GUID{9, &own};
+             Game->pFont = nullptr;
+         }, true},
+        {"a second ranking part that has a font", [&] {
+             auto* second = new ZD_LAYOUT_RANKING;
+             second->DispNum = 10;
+             second->Font = ZD_GUID{9, &own};
+             Layout.Parts.Add(second);
+             Game->pFont = nullptr;
+         }, true},
+        {"no ranking part", [&] {
+             Layout.Parts.Remove(Part);
+             Layout.Parts.Add(new ZD_LAYOUT_TEXT);
+         }, false},
+        {"no layout", [&] { ranking->Layout = ZD_GUID{}; }, false},
+        {"no font", [&] { Game->pFont = nullptr; }, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        reset();
+        c.Break();
+        Game->Scene = 3, Game->Step = 0;
+        Game->ScoreInserted = true;
+        Game->InsertedRank = 37;
+        SetName(37, "A           ");
+        for (int i = 0; i < 3; i++) Play(R, OK);
+        if (c.Begins) {
+            EXPECT_EQ(Game->Scene, 3);
+            EXPECT_EQ(Game->Step, 1);
+            EXPECT_NE(Name(37), "A           ");
+            ASSERT_TRUE(Game->pStageLayout);
+            EXPECT_TRUE(Game->pStageLayout->NameEntry);
+        } else {
+            EXPECT_EQ(Game->Scene, 1);
+            EXPECT_EQ(Game->Step, 0);
+            EXPECT_EQ(Name(37), "A           ");
+        }
+    }
+    reset();
 }
 
 TEST_F(RankingSceneTest, ReplaySelectPlaysTheReplayOfTheRowUnderTheCursor)

@@ -402,8 +402,21 @@ void ZR_LAYOUT::PageRanking(ZD_LAYOUT_RANKING& part)
     SelectRow = row >= 0 && row < RANKING_ROWS ? static_cast<int32_t>(row) : -1;
 }
 
+bool ZR_LAYOUT::CanEditName() const
+{
+    if (!pGame || !pLayout) return false;
+    for (const ZD_LAYOUT_PARTS* p : pLayout->Parts) {
+        if (!p || p->Index != ZD_LAYOUT_PARTS::RANKING) continue;
+        const auto* part = dynamic_cast<const ZD_LAYOUT_RANKING*>(p);
+        if (part && PartFont(part->Font, pGame)) return true;
+    }
+    return false;
+}
+
 void ZR_LAYOUT::BeginNameEntry(int32_t index)
 {
+    // Only the editing ends an entry: one that no part can edit would never end.
+    if (!CanEditName()) return;
     NameEntry = true;
     NameCursor = 0;
     EndTimer = 0;

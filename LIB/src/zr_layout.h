@@ -55,7 +55,10 @@ public:
     void FindPlayArea();
     void SetInput(uint32_t held, uint32_t pressed, uint32_t released, uint32_t repeat);
     void Update();
+    // Starts the name entry on table index `index`; nothing when no part can edit the name.
     void BeginNameEntry(int32_t index);
+    // Whether a ranking part of the layout has a font to edit the name with.
+    bool CanEditName() const;
     void EditName(const ZD_LAYOUT_RANKING& part);
     void Draw();
     // One row of the ranking as drawn: rank, score, name, stage (or ALL), ship letter, replay slot.
