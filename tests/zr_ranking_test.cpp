@@ -346,6 +346,20 @@ TEST_F(RankingTest, EveryOfferedCharacterComesRoundOnceWithoutThePercentSign)
          }()},
         {5, " !\"#$"},  // the highest character is 36, '$'
         {1, " "},       // the highest character is the space itself
+        // Past 127 the bytes compare as signed: the cycle still runs from the space up to H,
+        // through 127 and on to the byte of H, never through NUL or the control codes.
+        {97, [] {
+             std::string s;
+             for (int ch = ' '; ch <= 128; ch++)
+                 if (ch != '%') s += static_cast<char>(ch);
+             return s;
+         }()},
+        {200, [] {
+             std::string s;
+             for (int ch = ' '; ch <= 231; ch++)
+                 if (ch != '%') s += static_cast<char>(ch);
+             return s;
+         }()},
     };
     for (auto& c : cases) {
         Font.EndPtn = c.EndPtn;

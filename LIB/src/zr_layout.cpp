@@ -446,14 +446,16 @@ void ZR_LAYOUT::EditName(const ZD_LAYOUT_RANKING& part)
     if (!font) return;
     // A cursor set from outside the edited characters starts again at the first.
     if (NameCursor < 0 || NameCursor >= NAME_CHARS) NameCursor = 0;
-    const int32_t highest = WrapAdd(font->EndPtn, 31);
+    // Characters are single bytes compared as signed ones, H too: with H past 127 the offered
+    // bytes run from the space through 127 up to H, not on through NUL and the control codes.
+    const char highest = static_cast<char>(WrapAdd(font->EndPtn, 31));
     char* name = pGame->ScoreTable.Entries[SelectRow].Name;
-    auto isHighest = [&](char c) { return static_cast<signed char>(c) == highest; };
+    auto isHighest = [&](char c) { return static_cast<signed char>(c) == static_cast<signed char>(highest); };
 
     if (EndTimer == 0) {
         char& c = name[NameCursor];
         if (Repeat & KEY_LEFT) {
-            c = c == ' ' ? static_cast<char>(highest) : StepChar(c, -1);
+            c = c == ' ' ? highest : StepChar(c, -1);
             if (c == '%') c = StepChar(c, -1);
             pGame->PlaySound(part.CursorSe.As<ZD_SOUND>());
         }
