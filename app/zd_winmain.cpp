@@ -67,8 +67,9 @@ void Shutdown(bool, bool saveScores)
 {
     ZD_PROJECT* project = pGameProject;
     if (project && pGame) {
-        // A replay's playback swapped in its own flags; the saved table keeps the player's.
-        if (pGame->Playing) pGame->RestoreGlobalFlags();
+        // A playback still running has its replay's flags in place; the saved table keeps the
+        // player's. Once it has ended, the flags are the player's again and stay as written.
+        if (pGame->GlobalFlagsSaved) pGame->RestoreGlobalFlags();
         if (saveScores) pGame->ScoreTable.Save();
     }
     if (project) {

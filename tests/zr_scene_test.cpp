@@ -2,7 +2,13 @@
 // opening, a two-stage list, ending, ranking and name entry, the pause and the game-over sequence.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +17,9 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "zd_bin.h"
+#include "zd_winmain.h"
+#include "zr_shell.h"
 #include "zd_danmak.h"
 #include "zd_group.h"
 #include "zd_object.h"
@@ -236,6 +245,59 @@ TEST_F(SceneTest, RankingPlaysAReplayBackAndButtonOneEndsIt)
     EXPECT_TRUE(Game->EndedByGameOver);  // skipped
     EXPECT_EQ(Game->GlobalFlags[0], 5);  // the play's own flags are back
     EXPECT_TRUE(HighScoreStages.empty());
+}
+
+// Shutdown saves the player's flags: those of the replay are swapped out only while its playback
+// still runs, and flags written after it has ended stay as written.
+TEST_F(SceneTest, ShutdownKeepsTheFlagsWrittenAfterAPlaybackEnded)
+{
+    char tmpl[] = "/tmp/zdscene-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(tmpl), 0);
+    struct {
+        const char* Name;
+        int Frames;    // from the title; the playback is chosen at frame 7 and skipped at 11
+        int32_t Scene;  // where the game stands at shutdown
+        int32_t Saved;  // global flag 0 in score.bin
+    } cases[] = {
+        {"shut down during the playback", 10, 6, 5},
+        {"shut down on the ranking after it", 16, 2, 8},
+        {"shut down on the title after it", 19, 1, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        FullProject();
+        Game->ScoreTable.Entries[0].ReplaySlot = 5;
+        Game->GlobalFlags[0] = 5;  // the player's, from score.bin
+        Inputs[2] = {0, 0x04};     // title: ranking
+        Inputs[7] = {0, 0x01};     // the row's replay
+        Inputs[11] = {0, 0x02};    // the playback is skipped
+        Inputs[17] = {0, 0x02};    // ranking: back to the title
+        Before[7] = [this] { Game->pStageLayout->SelectRow = 0; };
+        Before[9] = [this] { Game->GlobalFlags[0] = 7; };   // the replay's stage scripts
+        Before[15] = [this] { Game->GlobalFlags[0] = 8; };  // the ranking's scripts, after the playback
+        Before[18] = [this] { Game->GlobalFlags[0] = 9; };  // the title's
+        Run(c.Frames);
+        ASSERT_EQ(Game->Scene, c.Scene);
+        ASSERT_TRUE(Game->Playing);
+        pGame = Game.release();
+        pGameProject = new ZD_PROJECT;
+        Shutdown(false);
+        EXPECT_EQ(pGame, nullptr);
+        std::ifstream in("score.bin", std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(bytes.data(), bytes.size()));
+        ASSERT_TRUE(tree);
+        uint8_t flags[4] = {};
+        ASSERT_EQ(tree->ReadArray("GLOBALFLAG2", flags, 4), 4);
+        EXPECT_EQ(flags[0] | flags[1] << 8 | flags[2] << 16 | flags[3] << 24, c.Saved);
+        std::remove("score.bin");
+    }
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_EQ(::rmdir(tmpl), 0);
 }
 
 TEST_F(SceneTest, APlaybackGivesPlayerZeroTheWordsOfTheRecordedPlay)

@@ -527,11 +527,13 @@ void ZR_GAME::ApplyMute()
 void ZR_GAME::SaveGlobalFlags()
 {
     std::memcpy(SavedGlobalFlags, GlobalFlags, sizeof GlobalFlags);
+    GlobalFlagsSaved = true;
 }
 
 void ZR_GAME::RestoreGlobalFlags()
 {
     std::memcpy(GlobalFlags, SavedGlobalFlags, sizeof GlobalFlags);
+    GlobalFlagsSaved = false;
 }
 
 ZR_LAYOUT* ZR_GAME::CreateLayout(ZD_LAYOUT* layout)

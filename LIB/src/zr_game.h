@@ -95,6 +95,9 @@ public:
     int32_t StageFlags[FLAGS] = {};
     int32_t GlobalFlags[FLAGS] = {};
     int32_t SavedGlobalFlags[FLAGS] = {};
+    // SavedGlobalFlags hold the player's flags and GlobalFlags a replay's: from the replay choice
+    // to the end of its playback.
+    bool GlobalFlagsSaved = false;
 
     // Test seams: when set, each stands in for the routine it names, so the order of one update
     // and of the draw passes can be watched without the routines of the other parts.
