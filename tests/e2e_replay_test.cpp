@@ -12,14 +12,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "zd_bin.h"
 #include "runner_lines.h"
+#include "zd_archive_writer.h"
+#include "zd_bin.h"
+#include "zd_layout.h"
+#include "zd_project.h"
+#include "zd_project_writer.h"
+#include "zd_sample_game.h"
+#include "zd_stage.h"
 
 namespace fs = std::filesystem;
 
@@ -78,14 +85,29 @@ protected:
     // Runs the scripted frames and `more` after them, on which the script's last word is held.
     std::string Run(const std::string& input, bool save, long more, int* status) const
     {
-        const std::string bin = ZD_BIN_DIR, game = bin + "/../game";
         const std::string file = std::string(ZD_TEST_DATA) + "/inputs/" + input;
-        long frames = ScriptedFrames(file) + more;
+        return RunFile(file, ScriptedFrames(file) + more, save, status);
+    }
+    // Runs an input file for a number of frames on the sample game, or on another game folder.
+    std::string RunFile(const std::string& file, long frames, bool save, int* status, const std::string& gameDir = "") const
+    {
+        const std::string bin = ZD_BIN_DIR, game = gameDir.empty() ? bin + "/../game" : gameDir;
         return Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 600 '" + bin + "/headless' '" + game + "' " +
                          std::to_string(frames) + " --input '" + file + "' --dir '" + Dir.string() + "'" + (save ? " --save" : ""),
                      status);
     }
 };
+
+// The sample game's input words of an input file, one a frame.
+std::vector<std::string> ScriptedWords(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> words;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0]))) words.push_back(line);
+    return words;
+}
 
 TEST_F(ReplayEndToEnd, ARecordedPlayReplaysFrameForFrameFromTheRanking)
 {
@@ -169,6 +191,152 @@ TEST_F(ReplayEndToEnd, ARecordedPlayReplaysFrameForFrameFromTheRanking)
 
     // Watching a replay leaves the table as it was.
     EXPECT_EQ(FileBytes(Dir / "score.bin"), bytes);
+}
+
+// A playback skipped with button 1 during the wait after the replayed ship's last life ends its
+// game over with it: the ranking that follows stays, neither frozen under GAME OVER nor left for
+// the title without a button.
+TEST_F(ReplayEndToEnd, APlaybackSkippedDuringTheGameOverWaitReturnsToALiveRanking)
+{
+    const fs::path runs = fs::path(ZD_TEST_DATA).parent_path() / "runs";
+    for (const auto& e : fs::directory_iterator(runs / "cleared_play.dir")) fs::copy_file(e.path(), Dir / e.path().filename());
+    const std::string choose = (runs / "cleared_play.input").string();
+    int status = -1;
+    std::vector<FRAME_LINE> watched = FrameLines(RunFile(choose, 3900, false, &status));
+    ASSERT_EQ(status, 0);
+    size_t wait = 0;
+    while (wait < watched.size() && !(watched[wait].Scene == 6 && watched[wait].Over == 0)) wait++;
+    ASSERT_LT(wait, watched.size()) << "the replayed play no longer loses its last life";
+    ASSERT_EQ(watched[wait].Frame, long(wait));
+
+    // The same choice, then button 1 in the wait's tenth frame, then nothing for 400 frames.
+    std::vector<std::string> words = ScriptedWords(choose);
+    ASSERT_LT(words.size(), wait);
+    words.resize(wait + 10, "0");
+    words.push_back("2");
+    words.push_back("0");
+    const fs::path skip = Dir / "skip.txt";
+    {
+        std::ofstream out(skip);
+        for (const std::string& w : words) out << w << "\n";
+    }
+    const long frames = long(wait) + 10 + 400;
+    std::vector<FRAME_LINE> skipped = FrameLines(RunFile(skip.string(), frames, false, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(skipped.size(), size_t(frames));
+    for (size_t f = 0; f < wait + 10; f++) ASSERT_EQ(skipped[f].Digest, watched[f].Digest) << "frame " << f;
+    size_t ranking = wait + 10;
+    while (ranking < skipped.size() && skipped[ranking].Scene != 2) ranking++;
+    ASSERT_LT(ranking, wait + 20) << "the skipped playback did not go back to the ranking";
+    for (size_t f = ranking; f < skipped.size(); f++) {
+        ASSERT_EQ(skipped[f].Scene, 2) << "frame " << f;
+        ASSERT_EQ(skipped[f].Over, -1) << "frame " << f;
+    }
+    // The ranking runs on: no two frames in a row alike, as they would be while frozen.
+    for (size_t f = ranking + 2; f < skipped.size(); f++) ASSERT_NE(skipped[f].Digest, skipped[f - 1].Digest) << "frame " << f;
+}
+
+// The sample game with its ranking screen changed, for what a ranking without a name entry does.
+class RankingVariant : public ReplayEndToEnd {
+protected:
+    fs::path Game;
+    void SetUp() override
+    {
+        ReplayEndToEnd::SetUp();
+        Game = Dir / "game";
+        fs::create_directories(Game);
+    }
+    // Writes the sample game into Game after `change` has had its project.
+    void WriteGame(const std::function<void(ZD_PROJECT&)>& change)
+    {
+        ZD_PROJECT project;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+        ASSERT_TRUE(BuildSampleProject(project, members));
+        change(project);
+        ZD_BIN root;
+        WriteProject(project, &root);
+        size_t size = 0;
+        uint8_t* image = root.Finalize(&size);
+        ASSERT_TRUE(image);
+        ZD_ARCHIVE_WRITER archive;
+        archive.SetEntry0(std::vector<uint8_t>(image, image + size));
+        std::free(image);
+        for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
+        ASSERT_TRUE(archive.Save((Game / "game.dat").string()));
+    }
+    static ZD_STAGE* RankingStage(ZD_PROJECT& project)
+    {
+        for (ZD_MNG* m : project.Resources)
+            if (auto* s = dynamic_cast<ZD_STAGE*>(m); s && s->Guid == project.StageRanking.Guid) return s;
+        return nullptr;
+    }
+};
+
+// The recorded play of the sample game enters the table in row 0, but its ranking screen has no
+// part that can take the name: the name entry passes on to the title, and the row keeps the name
+// a new entry starts with.
+TEST_F(RankingVariant, WithoutAPartThatTakesTheNameThePlayGoesOnToTheTitle)
+{
+    struct {
+        const char* Name;
+        std::function<void(ZD_PROJECT&)> Change;
+    } cases[] = {
+        {"a ranking layout without its ranking part",
+         [](ZD_PROJECT& p) {
+             ZD_STAGE* ranking = RankingStage(p);
+             ASSERT_TRUE(ranking);
+             for (ZD_MNG* m : p.Resources) {
+                 auto* layout = dynamic_cast<ZD_LAYOUT*>(m);
+                 if (!layout || layout->Guid != ranking->Layout.Guid) continue;
+                 for (int32_t i = layout->Parts.Count - 1; i >= 0; i--) {
+                     ZD_LAYOUT_PARTS* part = layout->Parts[i];
+                     if (part->Index != ZD_LAYOUT_PARTS::RANKING) continue;
+                     layout->Parts.Remove(part);
+                     delete part;
+                 }
+             }
+         }},
+        {"a ranking stage without a layout, which shows the play's",
+         [](ZD_PROJECT& p) {
+             ZD_STAGE* ranking = RankingStage(p);
+             ASSERT_TRUE(ranking);
+             ranking->Layout = ZD_GUID{};
+         }},
+    };
+    const std::string input = std::string(ZD_TEST_DATA) + "/inputs/replay_record.txt";
+    const long frames = ScriptedFrames(input);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteGame(c.Change);
+        for (const auto& e : fs::directory_iterator(Dir))
+            if (e.is_regular_file()) fs::remove(e.path());  // the last case's table and replay
+        int status = -1;
+        std::vector<FRAME_LINE> lines = FrameLines(RunFile(input, frames, true, &status, Game.string()));
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(lines.size(), size_t(frames));
+        size_t entry = 0;
+        while (entry < lines.size() && lines[entry].Scene != 3) entry++;
+        ASSERT_LT(entry, lines.size()) << "the play never reached the name entry";
+        // The scene's first frame starts the ranking, the next finds no entry begun and takes
+        // the exit step, and then the title follows.
+        ASSERT_LT(entry + 3, lines.size());
+        EXPECT_EQ(lines[entry].Step, 0);
+        EXPECT_EQ(lines[entry + 1].Scene, 3);
+        EXPECT_EQ(lines[entry + 1].Step, 1);
+        EXPECT_EQ(lines[entry + 2].Scene, 3);
+        EXPECT_EQ(lines[entry + 2].Step, 999);
+        EXPECT_EQ(lines[entry + 3].Scene, 1);
+
+        std::vector<uint8_t> bytes = FileBytes(Dir / "score.bin");
+        std::unique_ptr<ZD_BIN> table(ZD_BIN::FromImage(bytes.data(), bytes.size()));
+        ASSERT_TRUE(table);
+        const ZD_BIN* row = table->GetChildAt("BUF", 0);
+        ASSERT_TRUE(row);
+        char name[16] = {};
+        EXPECT_EQ(row->ReadArray("NAME", name, sizeof name), 16);
+        EXPECT_EQ(std::string(name, 12), "A           ");
+        EXPECT_EQ(row->GetInt("REPLAY", -1), 0);
+    }
 }
 
 TEST_F(ReplayEndToEnd, AWorkingFolderThatCannotBeUsedStopsTheRunner)
