@@ -25,6 +25,7 @@
 #include "zd_layout.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
+#include "zd_script.h"
 #include "zd_sample_game.h"
 #include "zd_stage.h"
 
@@ -236,8 +237,8 @@ TEST_F(ReplayEndToEnd, APlaybackSkippedDuringTheGameOverWaitReturnsToALiveRankin
     for (size_t f = ranking + 2; f < skipped.size(); f++) ASSERT_NE(skipped[f].Digest, skipped[f - 1].Digest) << "frame " << f;
 }
 
-// The sample game with its ranking screen changed, for what a ranking without a name entry does.
-class RankingVariant : public ReplayEndToEnd {
+// The sample game with a few definitions changed, written into a game folder of its own.
+class SampleVariant : public ReplayEndToEnd {
 protected:
     fs::path Game;
     void SetUp() override
@@ -275,7 +276,7 @@ protected:
 // The recorded play of the sample game enters the table in row 0, but its ranking screen has no
 // part that can take the name: the name entry passes on to the title, and the row keeps the name
 // a new entry starts with.
-TEST_F(RankingVariant, WithoutAPartThatTakesTheNameThePlayGoesOnToTheTitle)
+TEST_F(SampleVariant, WithoutAPartThatTakesTheNameThePlayGoesOnToTheTitle)
 {
     struct {
         const char* Name;
@@ -337,6 +338,101 @@ TEST_F(RankingVariant, WithoutAPartThatTakesTheNameThePlayGoesOnToTheTitle)
         EXPECT_EQ(std::string(name, 12), "A           ");
         EXPECT_EQ(row->GetInt("REPLAY", -1), 0);
     }
+}
+
+// The sample game whose stage clear sends the play back to the stage it cleared: the replay of
+// such a play must play the second visit of stage 0 with that visit's input, frame for frame, not
+// with the first's.
+TEST_F(SampleVariant, APlaySentBackToAStageReplaysEachVisitAsRecorded)
+{
+    WriteGame([](ZD_PROJECT& p) {
+        ASSERT_GT(p.Stages.Count, 0);
+        int changed = 0;
+        for (ZD_MNG* m : p.Resources) {
+            auto* script = dynamic_cast<ZD_SCRIPT*>(m);
+            if (!script || script->Title != "Clear" || script->Sheets.Count == 0) continue;
+            // Where the clear speeds the scroll up, it names stage 0 as the next one.
+            for (ZD_SCRIPT_LOGIC* cell : script->Sheets[0]->Cells) {
+                if (!cell->Is(CMD_SCROLL_SPEED)) continue;
+                cell->SetCommand(CMD_NEXT_STAGE);
+                std::fill(std::begin(cell->Param), std::end(cell->Param), 0);
+                cell->Param[0] = p.Stages[0].Guid;
+                changed++;
+                break;
+            }
+        }
+        ASSERT_EQ(changed, 1);
+    });
+    // The recorded play's input, then nothing but button 1 now and then: the ship left alone in
+    // stage 0 again loses its lives, lets the continue offer run out and ends on GAME OVER.
+    std::vector<std::string> words = ScriptedWords(std::string(ZD_TEST_DATA) + "/inputs/replay_record.txt");
+    while (words.size() < 12000) {
+        words.insert(words.end(), 59, "0");
+        words.push_back("2");
+    }
+    words.push_back("0");
+    const fs::path record = Dir / "record.txt";
+    {
+        std::ofstream out(record);
+        for (const std::string& w : words) out << w << "\n";
+    }
+    int status = -1;
+    std::vector<FRAME_LINE> recorded = FrameLines(RunFile(record.string(), long(words.size()), true, &status, Game.string()));
+    ASSERT_EQ(status, 0);
+    size_t recStart = StageStart(recorded);
+    ASSERT_LT(recStart, recorded.size());
+    size_t recEnd = recStart;
+    std::vector<int> visits;  // the stage of each stage start
+    for (; recEnd < recorded.size() && recorded[recEnd].Scene == 6; recEnd++)
+        if (recorded[recEnd].Step == 1 && recorded[recEnd - 1].Step != 1) visits.push_back(recorded[recEnd].Stage);
+    ASSERT_LT(recEnd, recorded.size()) << "the recorded play never ended";
+    // Stage 0, cleared, starts again.
+    ASSERT_GE(visits.size(), 2u);
+    EXPECT_EQ(visits[0], 0);
+    EXPECT_EQ(visits[1], 0);
+    size_t secondVisit = recStart + 1;
+    while (!(recorded[secondVisit].Step == 1 && recorded[secondVisit - 1].Step != 1)) secondVisit++;
+    const int score = recorded[recEnd - 1].Score;
+    ASSERT_TRUE(fs::exists(Dir / "replay00.bin"));
+
+    // From the title to the ranking, down to the play's row (the default table holds 10000 down
+    // to 100 in steps of 100, ties ranking below), and its replay chosen.
+    int row = 0;
+    while (row < 100 && 10000 - 100 * row >= score) row++;
+    ASSERT_LT(row, 100);
+    std::vector<std::string> choose(30, "0");
+    choose.push_back("4");
+    choose.insert(choose.end(), 20, "0");
+    for (int k = 0; k < row / 10; k++) choose.insert(choose.end(), {"8000", "0"});
+    for (int k = 0; k < row % 10; k++) choose.insert(choose.end(), {"2000", "0"});
+    choose.insert(choose.end(), {"0", "0", "0", "1", "0"});
+    const fs::path playback = Dir / "playback.txt";
+    {
+        std::ofstream out(playback);
+        for (const std::string& w : choose) out << w << "\n";
+    }
+    std::vector<FRAME_LINE> played =
+        FrameLines(RunFile(playback.string(), long(choose.size() + (recEnd - recStart) + 20), false, &status, Game.string()));
+    ASSERT_EQ(status, 0);
+    size_t playStart = StageStart(played);
+    ASSERT_LT(playStart, played.size()) << "the ranking did not play the row's replay";
+    // Every frame of the play digests as the frame it replays, up to the GAME OVER that the
+    // playback ends by itself where the recording waited for its button.
+    size_t frames = 0;
+    for (size_t k = 1;; k++) {
+        ASSERT_LT(playStart + k, played.size()) << "the playback never ended";
+        ASSERT_LT(recStart + k, recEnd);
+        const FRAME_LINE &p = played[playStart + k], &r = recorded[recStart + k];
+        if (p.Stage >= 10000) {
+            EXPECT_EQ(r.Over, 2) << "the playback ended before the recorded play's GAME OVER";
+            break;
+        }
+        ASSERT_EQ(p.Digest, r.Digest) << "stage frame " << k << ": playback frame " << p.Frame << " (step " << p.Step << " stage "
+                                      << p.Stage << " score " << p.Score << ") against recorded frame " << r.Frame << " (step "
+                                      << r.Step << " stage " << r.Stage << " score " << r.Score << ")";
+        frames++;
+    }
+    EXPECT_GT(recStart + frames, secondVisit + 600) << "the comparison never reached far into the second visit";
 }
 
 TEST_F(ReplayEndToEnd, AWorkingFolderThatCannotBeUsedStopsTheRunner)
