@@ -435,6 +435,82 @@ TEST_F(SampleVariant, APlaySentBackToAStageReplaysEachVisitAsRecorded)
     EXPECT_GT(recStart + frames, secondVisit + 600) << "the comparison never reached far into the second visit";
 }
 
+// The sample game whose title logo counts its appearances in global flag 9, as the stage clear
+// counts clears in flag 0. After a replay has been watched the title counts once more, and the
+// table saved at the end keeps that count: the flags of the player, not those kept aside while the
+// replay played.
+TEST_F(SampleVariant, FlagsWrittenAfterAPlaybackEndedAreSavedAtTheEnd)
+{
+    WriteGame([](ZD_PROJECT& p) {
+        ZD_SCRIPT *logo = nullptr, *clear = nullptr;
+        for (ZD_MNG* m : p.Resources)
+            if (auto* script = dynamic_cast<ZD_SCRIPT*>(m)) {
+                if (script->Title == "Logo") logo = script;
+                if (script->Title == "Clear") clear = script;
+            }
+        ASSERT_TRUE(logo && clear);
+        // The clear's three cells that load flag 0, add 1 and store it, put where the logo
+        // takes its layer, for flag 9.
+        struct AT {
+            int32_t Column = -1, Row = -1;
+        };
+        auto find = [](ZD_SCRIPT* script, ZD_COMMAND command) {
+            for (int32_t column = 0; column < script->SizeX; column++)
+                for (int32_t row = 0; row < script->SizeY; row++)
+                    if (ZD_SCRIPT_LOGIC* cell = script->GetCell(0, column, row); cell && cell->Is(command)) return AT{column, row};
+            return AT{};
+        };
+        const AT from = find(clear, CMD_GLOBAL), to = find(logo, CMD_SET_LAYER);
+        ASSERT_GE(from.Row, 0);
+        ASSERT_GE(to.Row, 0);
+        for (int32_t k = 0; k < 3; k++) {
+            ZD_SCRIPT_LOGIC* cell = logo->GetCell(0, to.Column, to.Row + k);
+            const ZD_SCRIPT_LOGIC* source = clear->GetCell(0, from.Column, from.Row + k);
+            ASSERT_TRUE(cell && source);
+            cell->Assign(*source);
+            if (cell->Is(CMD_GLOBAL)) cell->Param[1] = 9;
+        }
+        ASSERT_TRUE(logo->GetCell(0, to.Column, to.Row)->Is(CMD_GLOBAL));
+        ASSERT_TRUE(logo->GetCell(0, to.Column, to.Row + 1)->Is(CMD_CALC));
+        ASSERT_TRUE(logo->GetCell(0, to.Column, to.Row + 2)->Is(CMD_GLOBAL));
+    });
+    const fs::path runs = fs::path(ZD_TEST_DATA).parent_path() / "runs";
+    for (const auto& e : fs::directory_iterator(runs / "cleared_play.dir")) fs::copy_file(e.path(), Dir / e.path().filename());
+    auto flag = [](const fs::path& table, int index) {
+        std::vector<uint8_t> bytes = FileBytes(table);
+        std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(bytes.data(), bytes.size()));
+        uint8_t flags[1024] = {};
+        if (!tree || tree->ReadArray("GLOBALFLAG2", flags, sizeof flags) != int32_t(sizeof flags)) return -1;
+        return flags[4 * index] | flags[4 * index + 1] << 8 | flags[4 * index + 2] << 16 | flags[4 * index + 3] << 24;
+    };
+    const int clears = flag(Dir / "score.bin", 0);
+    ASSERT_GT(clears, 0);
+    ASSERT_EQ(flag(Dir / "score.bin", 9), 0);
+
+    // The title (its first count), the ranking, the replay watched to its end, the ranking again,
+    // then button 1 to the title (the second count) and a while there.
+    std::vector<std::string> words = ScriptedWords((runs / "cleared_play.input").string());
+    const long watched = 3900;
+    words.resize(watched, "0");
+    words.push_back("2");
+    words.insert(words.end(), 120, "0");
+    const fs::path input = Dir / "watch.txt";
+    {
+        std::ofstream out(input);
+        for (const std::string& w : words) out << w << "\n";
+    }
+    int status = -1;
+    std::vector<FRAME_LINE> lines = FrameLines(RunFile(input.string(), long(words.size()), true, &status, Game.string()));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(lines.size(), words.size());
+    std::vector<int> scenes;
+    for (const FRAME_LINE& l : lines)
+        if (scenes.empty() || scenes.back() != l.Scene) scenes.push_back(l.Scene);
+    ASSERT_EQ(scenes, (std::vector<int>{1, 2, 6, 7, 2, 1})) << "the replay was not watched through to the title";
+    EXPECT_EQ(flag(Dir / "score.bin", 9), 2);
+    EXPECT_EQ(flag(Dir / "score.bin", 0), clears);  // the replay's own clears stayed its own
+}
+
 TEST_F(ReplayEndToEnd, AWorkingFolderThatCannotBeUsedStopsTheRunner)
 {
     // Refused before the game starts: no frame is played, so no score.bin lands in the game
