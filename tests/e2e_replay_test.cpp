@@ -99,6 +99,13 @@ protected:
     }
 };
 
+// Writes an input file of one word a line.
+void WriteWords(const fs::path& path, const std::vector<std::string>& words)
+{
+    std::ofstream out(path);
+    for (const std::string& w : words) out << w << "\n";
+}
+
 // The sample game's input words of an input file, one a frame.
 std::vector<std::string> ScriptedWords(const std::string& path)
 {
@@ -217,10 +224,7 @@ TEST_F(ReplayEndToEnd, APlaybackSkippedDuringTheGameOverWaitReturnsToALiveRankin
     words.push_back("2");
     words.push_back("0");
     const fs::path skip = Dir / "skip.txt";
-    {
-        std::ofstream out(skip);
-        for (const std::string& w : words) out << w << "\n";
-    }
+    WriteWords(skip, words);
     const long frames = long(wait) + 10 + 400;
     std::vector<FRAME_LINE> skipped = FrameLines(RunFile(skip.string(), frames, false, &status));
     ASSERT_EQ(status, 0);
@@ -372,10 +376,7 @@ TEST_F(SampleVariant, APlaySentBackToAStageReplaysEachVisitAsRecorded)
     }
     words.push_back("0");
     const fs::path record = Dir / "record.txt";
-    {
-        std::ofstream out(record);
-        for (const std::string& w : words) out << w << "\n";
-    }
+    WriteWords(record, words);
     int status = -1;
     std::vector<FRAME_LINE> recorded = FrameLines(RunFile(record.string(), long(words.size()), true, &status, Game.string()));
     ASSERT_EQ(status, 0);
@@ -407,10 +408,7 @@ TEST_F(SampleVariant, APlaySentBackToAStageReplaysEachVisitAsRecorded)
     for (int k = 0; k < row % 10; k++) choose.insert(choose.end(), {"2000", "0"});
     choose.insert(choose.end(), {"0", "0", "0", "1", "0"});
     const fs::path playback = Dir / "playback.txt";
-    {
-        std::ofstream out(playback);
-        for (const std::string& w : choose) out << w << "\n";
-    }
+    WriteWords(playback, choose);
     std::vector<FRAME_LINE> played =
         FrameLines(RunFile(playback.string(), long(choose.size() + (recEnd - recStart) + 20), false, &status, Game.string()));
     ASSERT_EQ(status, 0);
@@ -495,10 +493,7 @@ TEST_F(SampleVariant, FlagsWrittenAfterAPlaybackEndedAreSavedAtTheEnd)
     words.push_back("2");
     words.insert(words.end(), 120, "0");
     const fs::path input = Dir / "watch.txt";
-    {
-        std::ofstream out(input);
-        for (const std::string& w : words) out << w << "\n";
-    }
+    WriteWords(input, words);
     int status = -1;
     std::vector<FRAME_LINE> lines = FrameLines(RunFile(input.string(), long(words.size()), true, &status, Game.string()));
     ASSERT_EQ(status, 0);

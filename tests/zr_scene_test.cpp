@@ -132,6 +132,22 @@ protected:
         return p;
     }
 
+    // A play in stage 1 whose last ship (no continues) is lost at frame 2.
+    void LoseTheLastShipInStageOne(bool playing)
+    {
+        Game->Recording = !playing;
+        Game->Playing = playing;
+        AddTestPlayer(0);
+        Game->Scene = 6;
+        Game->Step = 0;
+        Game->StageIndex = 1;
+        Before[2] = [this] {
+            Game->GameOver = true;
+            Game->GameOverState = 0;
+            Game->GameOverTimer = 60;
+        };
+    }
+
     void Run(int frames)
     {
         int first = static_cast<int>(Log.size());
@@ -446,17 +462,7 @@ TEST_F(SceneTest, GameOverWaitsThenEndsThePlayOnThePlatformWord)
         Restart(true);
         FullProject(false, false);
         Inputs = c.Inputs;
-        Game->Recording = !c.Playing;
-        Game->Playing = c.Playing;
-        AddTestPlayer(0);
-        Game->Scene = 6;
-        Game->Step = 0;
-        Game->StageIndex = 1;
-        Before[2] = [this] {
-            Game->GameOver = true;
-            Game->GameOverState = 0;
-            Game->GameOverTimer = 60;
-        };
+        LoseTheLastShipInStageOne(c.Playing);
         Run(c.Frames);
         EXPECT_EQ(Runs(), c.Runs);
         EXPECT_EQ(Log[61].Result, -1);
@@ -477,16 +483,7 @@ TEST_F(SceneTest, APlaybackSkippedDuringTheGameOverWaitLeavesNoGameOverBehind)
         SCOPED_TRACE(skipAt);
         Restart();
         FullProject();
-        Game->Playing = true;
-        AddTestPlayer(0);
-        Game->Scene = 6;
-        Game->Step = 0;
-        Game->StageIndex = 1;
-        Before[2] = [this] {
-            Game->GameOver = true;
-            Game->GameOverState = 0;
-            Game->GameOverTimer = 60;
-        };
+        LoseTheLastShipInStageOne(true);
         Inputs[skipAt] = {0, 0x02};
         Run(skipAt + 400);
         EXPECT_EQ(Runs(), "6/1:0, 6/1:1 x" + std::to_string(skipAt - 1) + ", 6/999:0, 6/0:0, 7/0:0, 7/998:0, 2/0:0, 2/1:0, 2/1:1 x394");

@@ -189,7 +189,7 @@ public:
     int32_t UpdateScene();
     int32_t UpdatePause();
     int32_t UpdateGameOver();
-    // Ends the game-over sequence at once: not over, not frozen, its step back at the wait.
+    // Ends a running game-over sequence at once: not over, not frozen, its step back at the wait.
     void EndGameOver();
     // Enters the play of the first player into the high-score table (zr_score.cpp); the replay slot
     // of the new row, or -1.

@@ -225,6 +225,8 @@ int32_t ZR_GAME::SceneOpening()
 
 void ZR_GAME::EndGameOver()
 {
+    // A sequence already over (a continue taken) keeps its last step and count, as it always has.
+    if (!GameOver) return;
     GameOver = false;
     Frozen = false;
     GameOverState = GAMEOVER_WAIT;
