@@ -132,20 +132,18 @@ protected:
         return p;
     }
 
-    // A play in stage 1 whose last ship (no continues) is lost at frame 2.
-    void LoseTheLastShipInStageOne(bool playing)
+    // A play whose last ship is lost at frame 2, its player with the given continues left.
+    ZR_PLAYER* LoseTheLastShipAtFrameTwo(int32_t continues)
     {
-        Game->Recording = !playing;
-        Game->Playing = playing;
-        AddTestPlayer(0);
+        ZR_PLAYER* player = AddTestPlayer(continues);
         Game->Scene = 6;
         Game->Step = 0;
-        Game->StageIndex = 1;
         Before[2] = [this] {
             Game->GameOver = true;
             Game->GameOverState = 0;
             Game->GameOverTimer = 60;
         };
+        return player;
     }
 
     void Run(int frames)
@@ -462,7 +460,10 @@ TEST_F(SceneTest, GameOverWaitsThenEndsThePlayOnThePlatformWord)
         Restart(true);
         FullProject(false, false);
         Inputs = c.Inputs;
-        LoseTheLastShipInStageOne(c.Playing);
+        Game->Recording = !c.Playing;
+        Game->Playing = c.Playing;
+        Game->StageIndex = 1;
+        LoseTheLastShipAtFrameTwo(0);
         Run(c.Frames);
         EXPECT_EQ(Runs(), c.Runs);
         EXPECT_EQ(Log[61].Result, -1);
@@ -483,7 +484,9 @@ TEST_F(SceneTest, APlaybackSkippedDuringTheGameOverWaitLeavesNoGameOverBehind)
         SCOPED_TRACE(skipAt);
         Restart();
         FullProject();
-        LoseTheLastShipInStageOne(true);
+        Game->Playing = true;
+        Game->StageIndex = 1;
+        LoseTheLastShipAtFrameTwo(0);
         Inputs[skipAt] = {0, 0x02};
         Run(skipAt + 400);
         EXPECT_EQ(Runs(), "6/1:0, 6/1:1 x" + std::to_string(skipAt - 1) + ", 6/999:0, 6/0:0, 7/0:0, 7/998:0, 2/0:0, 2/1:0, 2/1:1 x394");
@@ -518,15 +521,8 @@ TEST_F(SceneTest, ContinuePromptCountsDownAndTakesThePlayersButtons)
         Tp.Project.Param[0] = 4;
         Tp.Project.Param[1] = 2;
         Inputs = c.Inputs;
-        ZR_PLAYER* player = AddTestPlayer(2);
+        ZR_PLAYER* player = LoseTheLastShipAtFrameTwo(2);
         player->Score = 100;
-        Game->Scene = 6;
-        Game->Step = 0;
-        Before[2] = [this] {
-            Game->GameOver = true;
-            Game->GameOverState = 0;
-            Game->GameOverTimer = 60;
-        };
         std::map<int, int32_t> seconds;
         for (const auto& [f, s] : c.Seconds) Before[f + 1] = [this, &seconds, f = f] { seconds[f] = Game->GameOverTimer / 60; };
         Run(c.Frames);
