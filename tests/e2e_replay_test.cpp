@@ -22,6 +22,7 @@
 #include "runner_lines.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_font.h"
 #include "zd_layout.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
@@ -342,6 +343,58 @@ TEST_F(SampleVariant, WithoutAPartThatTakesTheNameThePlayGoesOnToTheTitle)
         EXPECT_EQ(std::string(name, 12), "A           ");
         EXPECT_EQ(row->GetInt("REPLAY", -1), 0);
     }
+}
+
+// The sample game whose ranking font reaches ENDPTN 97, so the highest character offered is 128:
+// right from "A" walks up to it and the next right comes round to the space, never on to 129.
+TEST_F(SampleVariant, ANameTypedPastCharacter127ComesRoundToTheSpace)
+{
+    WriteGame([](ZD_PROJECT& p) {
+        ZD_STAGE* ranking = RankingStage(p);
+        ASSERT_TRUE(ranking);
+        int fonts = 0;
+        for (ZD_MNG* m : p.Resources)
+            if (auto* layout = dynamic_cast<ZD_LAYOUT*>(m); layout && layout->Guid == ranking->Layout.Guid)
+                for (ZD_LAYOUT_PARTS* part : layout->Parts)
+                    if (auto* rank = dynamic_cast<ZD_LAYOUT_RANKING*>(part))
+                        for (ZD_MNG* f : p.Resources)
+                            if (auto* font = dynamic_cast<ZD_FONT*>(f); font && font->Guid == rank->Font.Guid) {
+                                font->EndPtn = 97;
+                                fonts++;
+                            }
+        ASSERT_EQ(fonts, 1);
+    });
+    // The recorded play up to its name entry, then right 64 times on the first character
+    // (65 "A" up to 128, and round), and the name confirmed character by character.
+    const std::string record = std::string(ZD_TEST_DATA) + "/inputs/replay_record.txt";
+    int status = -1;
+    std::vector<FRAME_LINE> lines = FrameLines(RunFile(record, ScriptedFrames(record), false, &status, Game.string()));
+    ASSERT_EQ(status, 0);
+    size_t entry = 0;
+    while (entry < lines.size() && lines[entry].Scene != 3) entry++;
+    ASSERT_LT(entry, lines.size()) << "the play never reached the name entry";
+    std::vector<std::string> words = ScriptedWords(record);
+    words.resize(entry + 5, "0");
+    for (int k = 0; k < 64; k++) words.insert(words.end(), {"8000", "0"});
+    for (int k = 0; k < 12; k++) words.insert(words.end(), {"1", "0"});
+    words.insert(words.end(), 120, "0");
+    const fs::path input = Dir / "name.txt";
+    WriteWords(input, words);
+    for (const auto& e : fs::directory_iterator(Dir))
+        if (e.is_regular_file() && e.path().filename() != "name.txt") fs::remove(e.path());
+    lines = FrameLines(RunFile(input.string(), long(words.size()), true, &status, Game.string()));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(lines.back().Scene, 1) << "the name entry did not end";
+
+    std::vector<uint8_t> bytes = FileBytes(Dir / "score.bin");
+    std::unique_ptr<ZD_BIN> table(ZD_BIN::FromImage(bytes.data(), bytes.size()));
+    ASSERT_TRUE(table);
+    const ZD_BIN* row = table->GetChildAt("BUF", 0);
+    ASSERT_TRUE(row);
+    char name[16] = {};
+    EXPECT_EQ(row->ReadArray("NAME", name, sizeof name), 16);
+    // The space, copied on by each confirmation.
+    EXPECT_EQ(std::string(name, 12), std::string(12, ' '));
 }
 
 // The sample game whose stage clear sends the play back to the stage it cleared: the replay of
