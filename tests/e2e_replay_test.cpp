@@ -100,6 +100,19 @@ protected:
     }
 };
 
+// The 12 name characters of a row of a saved score.bin (empty when it cannot be read), and the
+// row's replay slot.
+std::string SavedName(const fs::path& scores, int row, int32_t* replay = nullptr)
+{
+    std::vector<uint8_t> bytes = FileBytes(scores);
+    std::unique_ptr<ZD_BIN> table(ZD_BIN::FromImage(bytes.data(), bytes.size()));
+    const ZD_BIN* entry = table ? table->GetChildAt("BUF", row) : nullptr;
+    char name[16] = {};
+    if (!entry || entry->ReadArray("NAME", name, sizeof name) != int32_t(sizeof name)) return "";
+    if (replay) *replay = entry->GetInt("REPLAY", -1);
+    return std::string(name, 12);
+}
+
 // Writes an input file of one word a line.
 void WriteWords(const fs::path& path, const std::vector<std::string>& words)
 {
@@ -333,15 +346,9 @@ TEST_F(SampleVariant, WithoutAPartThatTakesTheNameThePlayGoesOnToTheTitle)
         EXPECT_EQ(lines[entry + 2].Step, 999);
         EXPECT_EQ(lines[entry + 3].Scene, 1);
 
-        std::vector<uint8_t> bytes = FileBytes(Dir / "score.bin");
-        std::unique_ptr<ZD_BIN> table(ZD_BIN::FromImage(bytes.data(), bytes.size()));
-        ASSERT_TRUE(table);
-        const ZD_BIN* row = table->GetChildAt("BUF", 0);
-        ASSERT_TRUE(row);
-        char name[16] = {};
-        EXPECT_EQ(row->ReadArray("NAME", name, sizeof name), 16);
-        EXPECT_EQ(std::string(name, 12), "A           ");
-        EXPECT_EQ(row->GetInt("REPLAY", -1), 0);
+        int32_t replay = -1;
+        EXPECT_EQ(SavedName(Dir / "score.bin", 0, &replay), "A           ");
+        EXPECT_EQ(replay, 0);
     }
 }
 
@@ -386,15 +393,8 @@ TEST_F(SampleVariant, ANameTypedPastCharacter127ComesRoundToTheSpace)
     ASSERT_EQ(status, 0);
     ASSERT_EQ(lines.back().Scene, 1) << "the name entry did not end";
 
-    std::vector<uint8_t> bytes = FileBytes(Dir / "score.bin");
-    std::unique_ptr<ZD_BIN> table(ZD_BIN::FromImage(bytes.data(), bytes.size()));
-    ASSERT_TRUE(table);
-    const ZD_BIN* row = table->GetChildAt("BUF", 0);
-    ASSERT_TRUE(row);
-    char name[16] = {};
-    EXPECT_EQ(row->ReadArray("NAME", name, sizeof name), 16);
     // The space, copied on by each confirmation.
-    EXPECT_EQ(std::string(name, 12), std::string(12, ' '));
+    EXPECT_EQ(SavedName(Dir / "score.bin", 0), std::string(12, ' '));
 }
 
 // The sample game whose stage clear sends the play back to the stage it cleared: the replay of
