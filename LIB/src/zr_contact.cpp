@@ -53,6 +53,7 @@ void SpawnDeathObject(ZR_GAME* game, const ZR_OBJECT* o)
     if (!o->pDeathObject) return;
     float x = o->World.X, y = o->World.Y;
     ZR_OBJECT* death = game->CreateObject(o->pDeathObject, nullptr);
+    if (!death) return;
     death->Local.X = x;
     death->Local.Y = y;
     death->World = death->Local;

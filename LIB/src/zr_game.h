@@ -30,6 +30,8 @@ class ZR_SCROLL;
 class ZR_GAME {
 public:
     enum { FLAGS = 256 };
+    // Far above any real game: past it CreateObject makes nothing, so a damaged count cannot fill memory.
+    enum { LIVE_OBJECTS_MAX = 1 << 16 };
     enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
 
     // A queued appearance of a placement (zr_stage.h).

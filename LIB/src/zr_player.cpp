@@ -114,6 +114,7 @@ void ZR_PLAYER::StartStage()
 
     ZR_OBJECT* ship = pGame->CreateObject(pDef->Object.As<ZD_OBJECT>(), nullptr);
     pShip = ship;
+    if (!ship) return;
     if (StageDir == ZD_STAGE::DIR_VERTICAL) {
         ship->SetWork(7, 9000, ZR_OBJECT::WORK_SET);
     } else if (StageDir == ZD_STAGE::DIR_HORIZONTAL) {
