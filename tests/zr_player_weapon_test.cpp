@@ -283,6 +283,32 @@ TEST_F(WeaponTest, ABombIsNotFiredAgainWhileItsLastBulletIsInPlay)
     EXPECT_EQ(Player->Bombs, 0);
 }
 
+TEST_F(WeaponTest, AtTheObjectCeilingNoShotIsMadeAndNoBombIsPaid)
+{
+    Def.BombMutek = 90;
+    AddLine(AddWeapon(0), 0, -2);
+    AddLine(AddWeapon(2), 0, -1);
+    ZR_OBJECT* ship = Start();
+    Player->Bombs = 2;
+    while (Game->LiveObjects.Count < ZR_GAME::LIVE_OBJECTS_MAX) Game->NewObject();
+
+    Frame(B0 | B2);
+    EXPECT_EQ(Player->Shots[0].Count, 0);
+    EXPECT_EQ(Player->Shots[2].Count, 0);
+    EXPECT_EQ(Player->BombSerial, 0);
+    EXPECT_EQ(Player->Bombs, 2);
+    EXPECT_EQ(ship->InvincibleCount, 0);
+    EXPECT_EQ(Game->LiveObjects.Count, ZR_GAME::LIVE_OBJECTS_MAX);
+
+    // Room for one: the main shot of the next frame takes it, then the bomb has none.
+    Destroy(Game->LiveObjects[Game->LiveObjects.Count - 1]);
+    Frame(B0);
+    Frame(B0 | B2);
+    EXPECT_EQ(Player->Shots[0].Count, 1);
+    EXPECT_EQ(Player->Shots[2].Count, 0);
+    EXPECT_EQ(Player->Bombs, 2);
+}
+
 // Over SWINGTIME 4, so every phase is exact: the angle in degrees after each frame.
 TEST_F(WeaponTest, SwingKindsMoveTheAngleBetweenStartAndEnd)
 {
