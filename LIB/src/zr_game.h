@@ -207,6 +207,10 @@ private:
 
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
     std::vector<int32_t> TargetsByKind[32];
+    // The objects that died in this frame's contact pass so far. A lost ship gets its life back and
+    // loses its dying mark at once, so only this keeps it out of the frame's later wall tests.
+    std::vector<const ZR_OBJECT*> ContactDeaths;
+    void MarkGone(ZR_OBJECT* object);
 
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
