@@ -283,6 +283,35 @@ TEST_F(WeaponTest, ABombIsNotFiredAgainWhileItsLastBulletIsInPlay)
     EXPECT_EQ(Player->Bombs, 0);
 }
 
+// Serials start again at every stage: the serial of a bomb that was in flight at a stage's end
+// names some unrelated object of the next stage.
+TEST_F(WeaponTest, ABombInFlightAtTheStageEndDoesNotHoldBackTheNextStagesBomb)
+{
+    ZD_OBJECT enemyDef;
+    AddLine(AddWeapon(2), 0, -1);
+    Start();
+    Player->Bombs = 2;
+    Frame(B2);
+    ASSERT_EQ(Player->Shots[2].Count, 1);
+    const int32_t inFlight = Player->BombSerial;
+    ASSERT_NE(inFlight, 0);
+
+    // The stage ends with the bomb still flying; the next one starts its serials from 1.
+    Game->EndStage();
+    Game->pStage = &Stage;
+    Game->NextSerial = 1;
+    Player->StartStage();
+    EXPECT_EQ(Player->BombSerial, 0);
+    ZR_OBJECT* enemy = nullptr;
+    while (Game->NextSerial <= inFlight) enemy = Game->CreateObject(&enemyDef, nullptr);
+    ASSERT_EQ(enemy->Serial, inFlight);
+
+    Frame(0);
+    Frame(B2);
+    EXPECT_EQ(Player->Shots[2].Count, 1);
+    EXPECT_EQ(Player->Bombs, 0);
+}
+
 TEST_F(WeaponTest, AtTheObjectCeilingNoShotIsMadeAndNoBombIsPaid)
 {
     Def.BombMutek = 90;

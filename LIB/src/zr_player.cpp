@@ -107,6 +107,8 @@ void ZR_PLAYER::StartStage()
     pShip = nullptr;
     MainPause = SubPause = 0;
     PressCount = SlowCount = BurstCount = 0;
+    // Serials start again with the stage: the last stage's bomb serial would name another object.
+    BombSerial = 0;
     if (!pGame || !pGame->pStage || !pDef) return;
 
     StageDir = pGame->pStage->StageDir;
