@@ -32,9 +32,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The runner of this build carries the sanitizer's redzones and its quarantine of freed memory,
+// which are no memory of the game's, and a frame at the ceiling takes it seconds: it checks the
+// ceiling alone, for a stretch of frames past the flood's start.
+constexpr bool SANITIZED = true;
+constexpr long FRAMES = 420;
+#else
+constexpr bool SANITIZED = false;
+constexpr long FRAMES = 1000;
+#endif
 constexpr int32_t FLOOD = 2000000000;
 constexpr int32_t LIVE_OBJECTS_MAX = 1 << 16;
-constexpr long FRAMES = 1000;
 constexpr long PEAK_KB = 200 * 1024;
 // Once the objects have reached their ceiling the memory may still move a little (lists that
 // settle, the allocator's bins), but not by a volley's worth.
@@ -151,7 +160,7 @@ TEST(ObjectCeiling, ABulletFloodStaysUnderTheCeilingInBoundedFlatMemory)
     int polls = 0;
     const bool finished = WaitFor(
         [&] {
-            if (midKb < 0 && ++polls % 100 == 0) {
+            if (!SANITIZED && midKb < 0 && ++polls % 100 == 0) {
                 std::vector<FRAME_LINE> lines = FrameLines(ReadAll(out));
                 if (!lines.empty() && lines.back().Frame >= FRAMES * 3 / 5) midKb = HighWaterKb(pid);
             }
@@ -179,13 +188,14 @@ TEST(ObjectCeiling, ABulletFloodStaysUnderTheCeilingInBoundedFlatMemory)
     // The flood really reaches the ceiling, and early enough for the memory to be watched there.
     EXPECT_EQ(peakObjects, LIVE_OBJECTS_MAX);
     EXPECT_GE(firstAtCeiling, 0);
-    EXPECT_LT(firstAtCeiling, FRAMES / 2);
+    EXPECT_LT(firstAtCeiling, SANITIZED ? FRAMES - 30 : FRAMES / 2);
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
 
     const long peakKb = usage.ru_maxrss;
     RecordProperty("peak_kb", std::to_string(peakKb));
     RecordProperty("mid_kb", std::to_string(midKb));
     RecordProperty("first_at_ceiling", std::to_string(firstAtCeiling));
+    if (SANITIZED) return;
     EXPECT_LT(peakKb, PEAK_KB);
     ASSERT_GT(midKb, 0) << "the run's memory was never read while it ran";
     EXPECT_LE(peakKb - midKb, GROWTH_KB) << "at 3/5 of the run " << midKb << " kB, at its end " << peakKb << " kB";
