@@ -3,9 +3,13 @@
 // so most inputs still parse into a game that is nearly the sample game with a few fields
 // changed. The game is started and played for a while with the ship firing, bombing and moving,
 // some frames drawn; any crash or sanitizer report is a fault. A damaged script may spend its
-// whole step budget every frame, which is slow by design, so a run also ends after a few seconds.
+// whole step budget every frame, which is slow by design, so a run also ends after a few seconds
+// or at a slow frame. A run whose live objects pass their ceiling, or whose memory grows far past
+// what the game needs at that ceiling, is a fault too: growth without bound would otherwise only
+// show as a slow frame and end the run unreported.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "zd_archive_writer.h"
 #include "zd_run.h"
 #include "zd_sample_game.h"
+#include "zr_game.h"
 
 namespace {
 
@@ -23,11 +28,32 @@ constexpr size_t PATCH = 8, MAX_PATCHES = 32;
 constexpr long FRAMES = 700, DRAW_EVERY = 20;
 constexpr auto RUN_TIME = std::chrono::seconds(3);
 constexpr auto SLOW_FRAME = std::chrono::milliseconds(250);
+// Resident memory a run may add to what it had at its first frame. A flood of bullets held at the
+// object ceiling adds at most about half of it under the sanitizers (their quarantine filling up
+// included); libFuzzer's own limit, on the whole process, would come only after the run ended.
+constexpr long GROWTH_MAX_MB = 1024;
 constexpr uint32_t B0 = 0x1, BOMB = 0x4, UP = 0x1000, DOWN = 0x2000, LEFT = 0x4000, RIGHT = 0x8000;
 
 SAMPLE_GAME_FILES Game;
 std::string Dir, Work;
 std::vector<uint32_t> Words;
+
+// The process's resident memory in megabytes, or -1 when it cannot be read.
+long ResidentMb()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long size = 0, resident = 0;
+    const bool read = std::fscanf(f, "%ld %ld", &size, &resident) == 2;
+    std::fclose(f);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
+}
+
+[[noreturn]] void Finding(const char* what, long frame, long value, long bound)
+{
+    std::fprintf(stderr, "play_fuzz: frame %ld: %s %ld, over its bound of %ld\n", frame, what, value, bound);
+    std::abort();
+}
 
 void Hold(uint32_t word, int frames) { Words.insert(Words.end(), static_cast<size_t>(frames), word); }
 
@@ -86,6 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool slow = last != std::chrono::steady_clock::time_point{} && now - last > SLOW_FRAME;
         last = now;
         return now < end && !slow;
+    };
+    long startMb = -1;
+    options.OnFrame = [&startMb](const ZD_RUN_FRAME& f) {
+        if (f.Objects > ZR_GAME::LIVE_OBJECTS_MAX) Finding("live objects", f.Frame, f.Objects, ZR_GAME::LIVE_OBJECTS_MAX);
+        const long mb = ResidentMb();
+        if (startMb < 0) startMb = mb;
+        if (mb >= 0 && mb - startMb > GROWTH_MAX_MB) Finding("megabytes of resident memory added", f.Frame, mb - startMb, GROWTH_MAX_MB);
     };
     std::string error;
     RunGame(options, &error);

@@ -179,12 +179,12 @@ struct DANMAKU_RIG : SCRIPT_RIG {
     ZD_SCRIPT* Sheet = nullptr;
     ZR_OBJECT* Owner = nullptr;
 
-    DANMAKU_RIG(const RIG_CELL& cell, bool withPattern = true)
+    DANMAKU_RIG(const RIG_CELL& cell, bool withPattern = true, bool withBullet = true)
     {
         Sheet = Script(Column({cell}));
         ZD_SCRIPT_LOGIC* c = CellAt(Sheet, 1);
         if (withPattern) c->pResources[1] = &Pattern;
-        c->pResources[3] = &Bullet;
+        if (withBullet) c->pResources[3] = &Bullet;
         c->pResources[5] = &Sound;
         Owner = Scripted(Sheet, 10, 20);
     }
@@ -222,30 +222,37 @@ TEST(CmdDanmaku, WaitFormsDecideWhenTheThreadLetsTheEmitterGo)
     struct {
         const char* Name;
         int32_t Wait, Frame;
-        bool WithPattern;
+        bool WithPattern, WithBullet;
         int32_t FinishedBefore;  // the emitter reports finished from this frame on (0: never)
         int32_t Leaves;          // the frame in which the thread goes on (0: never in 12 frames)
     } cases[] = {
-        {"WAIT 0 lets go at once", 0, 0, true, 0, 1},
-        {"WAIT 1 holds until the emitter finished", 1, 0, true, 5, 5},
-        {"WAIT 1 holds while it runs", 1, 0, true, 0, 0},
-        {"WAIT 2 counts its frames", 2, 3, true, 0, 4},
-        {"WAIT 2 counts even past the emitter's end", 2, 3, true, 2, 4},
-        {"another WAIT never lets go", 3, 0, true, 2, 0},
-        {"no pattern, WAIT 1: instant", 1, 0, false, 0, 1},
-        {"no pattern, WAIT 2: timed", 2, 3, false, 0, 4},
-        {"no pattern, another WAIT: held", 3, 0, false, 0, 0},
+        {"WAIT 0 lets go at once", 0, 0, true, true, 0, 1},
+        {"WAIT 1 holds until the emitter finished", 1, 0, true, true, 5, 5},
+        {"WAIT 1 holds while it runs", 1, 0, true, true, 0, 0},
+        {"WAIT 2 counts its frames", 2, 3, true, true, 0, 4},
+        {"WAIT 2 counts even past the emitter's end", 2, 3, true, true, 2, 4},
+        {"another WAIT never lets go", 3, 0, true, true, 2, 0},
+        {"no pattern, WAIT 1: instant", 1, 0, false, true, 0, 1},
+        {"no pattern, WAIT 2: timed", 2, 3, false, true, 0, 4},
+        {"no pattern, another WAIT: held", 3, 0, false, true, 0, 0},
+        // A bullet object that did not resolve: no emitter, and none of its bare bullets.
+        {"no bullet, WAIT 1: instant", 1, 0, true, false, 0, 1},
+        {"no bullet, WAIT 2: timed", 2, 3, true, false, 0, 4},
+        {"no bullet, another WAIT: held", 3, 0, true, false, 0, 0},
     };
     for (auto& c : cases) {
-        DANMAKU_RIG rig({CMD_DANMAKU, {}, c.Wait, -2, c.Frame}, c.WithPattern);
+        DANMAKU_RIG rig({CMD_DANMAKU, {}, c.Wait, -2, c.Frame}, c.WithPattern, c.WithBullet);
+        const bool emitter = c.WithPattern && c.WithBullet;
         ZR_DANMAK* d = nullptr;
         for (int32_t f = 1; f <= 12; f++) {
             if (d && c.FinishedBefore > 0 && f >= c.FinishedBefore) d->Finished = true;
             rig.Frame();
             if (f == 1) {
-                ASSERT_EQ(rig.Game.Danmaku.Count, c.WithPattern ? 1 : 0) << c.Name;
+                ASSERT_EQ(rig.Game.Danmaku.Count, emitter ? 1 : 0) << c.Name;
+                EXPECT_EQ(rig.Owner->EmitterCount, emitter ? 1 : 0) << c.Name;
                 d = rig.Emitter();
             }
+            EXPECT_EQ(rig.Game.LiveObjects.Count, 1) << c.Name << " frame " << f;  // the owner alone
             bool gone = c.Leaves > 0 && f >= c.Leaves;
             EXPECT_EQ(RowOf(rig.Owner), gone ? 2 : 1) << c.Name << " frame " << f;
             // Let go exactly when the thread goes on; never freed by the script itself.
@@ -253,7 +260,7 @@ TEST(CmdDanmaku, WaitFormsDecideWhenTheThreadLetsTheEmitterGo)
                 EXPECT_EQ(d->Released, gone) << c.Name << " frame " << f;
             }
         }
-        if (c.WithPattern) {
+        if (emitter) {
             EXPECT_EQ(rig.Emitter(), d) << c.Name;
         }
     }
@@ -265,14 +272,17 @@ TEST(CmdStopShoot, EndsTheShootingAndRemovesEveryEmitterOfTheOwner)
 {
     SCRIPT_RIG rig;
     ZD_DANMAK pattern;
-    ZD_OBJECT bullet;
+    ZD_OBJECT bullet, patternBullet;
     // Thread 0: a long shoot, an emitter let go at once, an emitter held until it finishes.
     ZD_SCRIPT* script = rig.Script(Column({
         {CMD_SHOOT, {{3, 5}, {4, 100}}, 0},
         {CMD_DANMAKU, {}, 0},
         {CMD_DANMAKU, {}, 1},
     }));
-    for (int32_t row : {2, 3}) CellAt(script, row)->pResources[1] = &pattern;
+    for (int32_t row : {2, 3}) {
+        CellAt(script, row)->pResources[1] = &pattern;
+        CellAt(script, row)->pResources[3] = &patternBullet;
+    }
     CellAt(script, 1)->pResources[9] = &bullet;
     // Thread 1 stops the shooting in the third frame.
     AddThread(script, 1, {{CMD_WAIT, {}, 2, -2, 2}, {CMD_STOP_SHOOT, {}}});

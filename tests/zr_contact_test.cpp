@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zd_object.h"
+#include "zd_player.h"
 #include "zd_script.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"
@@ -339,6 +340,56 @@ TEST_F(WallTest, NegativePowerDoesNoDamage)
     Game->Collide();
     EXPECT_EQ(o->Life, 10);
     EXPECT_TRUE(Thread(o, 10));
+}
+
+// A ship that dies in the contact pass gets its life back and loses its dying mark at once; the
+// later wall tests of the frame must not take it for a live ship and kill it again.
+TEST_F(WallTest, AShipLostInTheContactPassIsLostOnceThatFrame)
+{
+    struct {
+        const char* Name;
+        bool Bullet;      // a bullet that kills it overlaps it
+        int32_t Layers;   // damaging hit layers under it, each enough to kill
+        int32_t LivesAfter;
+        int32_t LifeAfter;
+    } cases[] = {
+        {"killed by a bullet over a damaging layer", true, 1, 2, 10},
+        {"killed by a bullet over two damaging layers", true, 2, 2, 10},
+        {"killed by the first of two damaging layers", false, 2, 2, 10},
+        {"killed by its one damaging layer", false, 1, 2, 10},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        ZD_PLAYER def;
+        def.DeadMutek = 120;
+        for (int32_t i = 0; i < c.Layers; i++) Wall(1, 50);
+        ZR_OBJECT* ship = Object(Def(KIND_COLLECTOR, 0, 1), 40.0f, 10.0f);
+        ship->SetAttrib(ZR_OBJECT::ATTR_SHIP, true);
+        ship->Life = 10;
+        Game->AddTarget(ship);
+        Game->AddWallCheck(ship);
+        ZR_PLAYER* player = Player(ship);
+        player->pDef = &def;
+        player->MaxLife = 10;
+        player->Lives = 3;
+        if (c.Bullet) {
+            ZR_OBJECT* bullet = Object(Def(KIND_ENEMY), 40.0f, 10.0f);
+            bullet->Attack = 100;
+            Game->AddAttacker(bullet);
+        }
+
+        Game->Collide();
+        EXPECT_EQ(player->Lives, c.LivesAfter) << c.Name;
+        EXPECT_EQ(ship->Life, c.LifeAfter) << c.Name;
+        EXPECT_FALSE(Thread(ship, 10)) << c.Name;  // not hurt again after its loss
+        EXPECT_TRUE(Thread(ship, 11)) << c.Name;
+        EXPECT_EQ(ship->InvincibleCount, 120) << c.Name;
+        EXPECT_FALSE(Game->GameOver) << c.Name;
+        TearDown();
+        Defs.clear();
+        Maps.clear();
+        Layers.clear();
+    }
 }
 
 TEST_F(WallTest, BounceTakesTheLastMoveAndTheScrollSpeed)

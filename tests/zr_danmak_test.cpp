@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -402,13 +403,16 @@ TEST_F(EmitterTest, TwoEmittersDrawFromGeneratorZeroInUpdateOrder)
     EXPECT_EQ(Project.Random[1].Next(), untouched.Next());
 }
 
-TEST_F(EmitterTest, AVolleyIsCutAt65536Bullets)
+TEST_F(EmitterTest, AVolleyIsCutAt65536BulletsOrAtTheObjectCeiling)
 {
     Pattern.ShootNum = Fixed(100000);
     ZR_DANMAK* d = Start();
+    // The objects already live take their places under the ceiling first.
+    const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - Game->LiveObjects.Count);
     d->Update();
     auto bullets = Bullets();
-    EXPECT_EQ(bullets.size(), 65536u);
+    EXPECT_EQ(bullets.size(), std::min<size_t>(65536u, room));
+    EXPECT_LE(Game->LiveObjects.Count, ZR_GAME::LIVE_OBJECTS_MAX);
     // Bare bullets linked to nothing: freed without the game's per-object search of every object.
     for (ZR_OBJECT* b : bullets) b->pGame = nullptr;
 }

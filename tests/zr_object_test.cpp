@@ -252,6 +252,39 @@ TEST_F(ObjectTest, JointChainIsBuiltWithItsChildObjects)
     EXPECT_EQ(Game->LiveObjects.Count, before + 1);
 }
 
+TEST_F(ObjectTest, AtTheCeilingOfLiveObjectsNothingIsMade)
+{
+    constexpr int32_t ceiling = 1 << 16;
+    ASSERT_EQ(ZR_GAME::LIVE_OBJECTS_MAX, ceiling);
+    ZD_OBJECT* def = NewDef();
+    ZD_OBJECT* arm = NewDef();
+    AddJoint(def, arm);
+    AddJoint(def, arm);
+    while (Game->LiveObjects.Count < ceiling - 2) Game->NewObject();
+
+    // One place left below the ceiling: the owner and its first joint child take it, the second
+    // joint keeps no child.
+    ZR_OBJECT* owner = Game->CreateObject(def, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(owner->pChain, nullptr);
+    ASSERT_EQ(owner->pChain->Joints.Count, 2);
+    EXPECT_NE(owner->pChain->Joints[0]->ChildSerial, 0);
+    EXPECT_EQ(owner->pChain->Joints[1]->ChildSerial, 0);
+    EXPECT_EQ(Game->LiveObjects.Count, ceiling);
+
+    const int32_t serial = Game->NextSerial;
+    EXPECT_EQ(Game->CreateObject(def, nullptr), nullptr);
+    EXPECT_EQ(Game->CreateObject(nullptr, nullptr), nullptr);
+    EXPECT_EQ(Game->LiveObjects.Count, ceiling);
+    EXPECT_EQ(Game->NextSerial, serial);  // nothing made, no serial spent
+
+    // Once one is freed there is room for one again.
+    Game->DeleteObject(Game->LiveObjects[0]);
+    Game->Update();
+    EXPECT_NE(Game->CreateObject(nullptr, nullptr), nullptr);
+    EXPECT_EQ(Game->CreateObject(nullptr, nullptr), nullptr);
+}
+
 TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)
 {
     ZD_OBJECT* self = NewDef();

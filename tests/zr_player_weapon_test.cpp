@@ -283,6 +283,61 @@ TEST_F(WeaponTest, ABombIsNotFiredAgainWhileItsLastBulletIsInPlay)
     EXPECT_EQ(Player->Bombs, 0);
 }
 
+// Serials start again at every stage: the serial of a bomb that was in flight at a stage's end
+// names some unrelated object of the next stage.
+TEST_F(WeaponTest, ABombInFlightAtTheStageEndDoesNotHoldBackTheNextStagesBomb)
+{
+    ZD_OBJECT enemyDef;
+    AddLine(AddWeapon(2), 0, -1);
+    Start();
+    Player->Bombs = 2;
+    Frame(B2);
+    ASSERT_EQ(Player->Shots[2].Count, 1);
+    const int32_t inFlight = Player->BombSerial;
+    ASSERT_NE(inFlight, 0);
+
+    // The stage ends with the bomb still flying; the next one starts its serials from 1.
+    Game->EndStage();
+    Game->pStage = &Stage;
+    Game->NextSerial = 1;
+    Player->StartStage();
+    EXPECT_EQ(Player->BombSerial, 0);
+    ZR_OBJECT* enemy = nullptr;
+    while (Game->NextSerial <= inFlight) enemy = Game->CreateObject(&enemyDef, nullptr);
+    ASSERT_EQ(enemy->Serial, inFlight);
+
+    Frame(0);
+    Frame(B2);
+    EXPECT_EQ(Player->Shots[2].Count, 1);
+    EXPECT_EQ(Player->Bombs, 0);
+}
+
+TEST_F(WeaponTest, AtTheObjectCeilingNoShotIsMadeAndNoBombIsPaid)
+{
+    Def.BombMutek = 90;
+    AddLine(AddWeapon(0), 0, -2);
+    AddLine(AddWeapon(2), 0, -1);
+    ZR_OBJECT* ship = Start();
+    Player->Bombs = 2;
+    while (Game->LiveObjects.Count < ZR_GAME::LIVE_OBJECTS_MAX) Game->NewObject();
+
+    Frame(B0 | B2);
+    EXPECT_EQ(Player->Shots[0].Count, 0);
+    EXPECT_EQ(Player->Shots[2].Count, 0);
+    EXPECT_EQ(Player->BombSerial, 0);
+    EXPECT_EQ(Player->Bombs, 2);
+    EXPECT_EQ(ship->InvincibleCount, 0);
+    EXPECT_EQ(Game->LiveObjects.Count, ZR_GAME::LIVE_OBJECTS_MAX);
+
+    // Room for one: the main shot of the next frame takes it, then the bomb has none.
+    Destroy(Game->LiveObjects[Game->LiveObjects.Count - 1]);
+    Frame(B0);
+    Frame(B0 | B2);
+    EXPECT_EQ(Player->Shots[0].Count, 1);
+    EXPECT_EQ(Player->Shots[2].Count, 0);
+    EXPECT_EQ(Player->Bombs, 2);
+}
+
 // Over SWINGTIME 4, so every phase is exact: the angle in degrees after each frame.
 TEST_F(WeaponTest, SwingKindsMoveTheAngleBetweenStartAndEnd)
 {

@@ -728,6 +728,32 @@ TEST_F(TestPlayTest, ABulletPatternRestartsTwoSecondsAfterItEnds)
     EXPECT_EQ(Game->pTestDanmaku, d);
 }
 
+// Without its bullet the emitter would fire bare objects that are never drawn and never leave.
+TEST_F(TestPlayTest, ABulletPatternWithoutADebugBulletMakesNoEmitter)
+{
+    for (bool withBullet : {true, false}) {
+        SCOPED_TRACE(withBullet ? "with the debug bullet" : "without it");
+        Restart();
+        auto* pattern = Tp.Add<ZD_DANMAK>(NextGuid++);
+        auto* bullet = Tp.Add<COUNTING<ZD_OBJECT>>(NextGuid++);
+        Tp.Project.DebugTama = withBullet ? ZD_GUID{bullet->Guid, bullet} : ZD_GUID{};
+        Launch(pattern, 300);
+        Run(1);
+        const int32_t before = Game->LiveObjects.Count;
+        Run(30);
+        EXPECT_EQ(Runs(), "8/301:1, 8/302:1 x30");
+        EXPECT_EQ(Game->Danmaku.Count, withBullet ? 1 : 0);
+        EXPECT_EQ(Game->pTestDanmaku != nullptr, withBullet);
+        // Its owner and its bullets come only with the emitter.
+        int32_t bullets = 0;
+        for (ZR_OBJECT* o : Game->LiveObjects) bullets += o->pDef == bullet ? 1 : 0;
+        EXPECT_EQ(bullets > 0, withBullet);
+        if (!withBullet) {
+            EXPECT_EQ(Game->LiveObjects.Count, before);
+        }
+    }
+}
+
 TEST(FindTestStage, DefaultStageThenFirstStageDefinition)
 {
     TEST_PROJECT tp;

@@ -1,6 +1,7 @@
 // Effect steppers: blocks filled directly, then stepped by the interpreter's frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -821,12 +822,14 @@ TEST(StepShoot, RandomSpreadDrawsEachBulletFromGeneratorZero)
     }
 }
 
-TEST(StepShoot, VolleyIsCutAtTheEmittersLimit)
+TEST(StepShoot, VolleyIsCutAtTheEmittersLimitOrAtTheObjectCeiling)
 {
     SHOOT_RIG rig(0, 0);
     rig.Start({{1, 70000}, {2, 0}, {4, 1}});
+    // The objects already live (the owner) take their places under the ceiling first.
+    const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - rig.Game.LiveObjects.Count);
     rig.Owner->pScript->Update();
-    EXPECT_EQ(rig.Bullets().size(), 65536u);
+    EXPECT_EQ(rig.Bullets().size(), std::min<size_t>(65536u, room));
     // Freed outside the live list: each destructor looks through that list for its children.
     std::vector<ZR_OBJECT*> made = rig.Bullets();
     ZD_ALIST<ZR_OBJECT*>& live = rig.Game.LiveObjects;

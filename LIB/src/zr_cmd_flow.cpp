@@ -286,10 +286,11 @@ int32_t ZR_SCRIPT::CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         owner.SetAttrib(ZR_OBJECT::ATTR_DYING, true);
         StartThread(DESTROYED_THREAD, false);
         if (owner.pDeathObject) {
-            ZR_OBJECT* death = pGame->CreateObject(owner.pDeathObject, nullptr);
-            death->Local.X = owner.World.X;
-            death->Local.Y = owner.World.Y;
-            death->World = death->Local;
+            if (ZR_OBJECT* death = pGame->CreateObject(owner.pDeathObject, nullptr)) {
+                death->Local.X = owner.World.X;
+                death->Local.Y = owner.World.Y;
+                death->World = death->Local;
+            }
         }
         if (owner.HasAttrib(ZR_OBJECT::ATTR_SHIP))
             if (ZR_PLAYER* player = pGame->FindPlayerByShip(&owner)) player->OnShipDestroyed();

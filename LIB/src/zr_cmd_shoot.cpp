@@ -54,8 +54,11 @@ int32_t ZR_SCRIPT::CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         // Kept: one slot for all sixteen threads. An emitter still held here is simply forgotten:
         // it runs to its end and stays in the game's list until its owner goes.
         pEmitter = nullptr;
-        if (ZD_DANMAK* pattern = cell.ResourceAs<ZD_DANMAK>(1)) {
-            pEmitter = pGame->CreateDanmaku(pattern, cell.ResourceAs<ZD_OBJECT>(3), pOwner);
+        ZD_DANMAK* pattern = cell.ResourceAs<ZD_DANMAK>(1);
+        ZD_OBJECT* bullet = cell.ResourceAs<ZD_OBJECT>(3);
+        // Without its bullet an emitter would only fire bare objects that never leave.
+        if (pattern && bullet) {
+            pEmitter = pGame->CreateDanmaku(pattern, bullet, pOwner);
             if (pEmitter) {
                 pEmitter->IgnoreArea = cell.Param[8] != 0;
                 pEmitter->OffsetX = static_cast<float>(cell.Param[6]);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -40,19 +41,12 @@ void TakeDamage(ZR_OBJECT* o, int64_t damage)
     o->Life = life < 0 ? 0 : static_cast<int32_t>(life);
 }
 
-// The object can no longer be hit and is on its way out; its script finishes it.
-void MarkGone(ZR_OBJECT* o)
-{
-    o->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
-    o->SetAttrib(ZR_OBJECT::ATTR_DYING, true);
-    StartThread(o, THREAD_GONE);
-}
-
 void SpawnDeathObject(ZR_GAME* game, const ZR_OBJECT* o)
 {
     if (!o->pDeathObject) return;
     float x = o->World.X, y = o->World.Y;
     ZR_OBJECT* death = game->CreateObject(o->pDeathObject, nullptr);
+    if (!death) return;
     death->Local.X = x;
     death->Local.Y = y;
     death->World = death->Local;
@@ -77,8 +71,18 @@ bool CanStrike(const ZR_OBJECT* a, const ZR_OBJECT* t)
 
 }  // namespace
 
+// The object can no longer be hit and is on its way out; its script finishes it.
+void ZR_GAME::MarkGone(ZR_OBJECT* o)
+{
+    o->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
+    o->SetAttrib(ZR_OBJECT::ATTR_DYING, true);
+    StartThread(o, THREAD_GONE);
+    ContactDeaths.push_back(o);
+}
+
 void ZR_GAME::Collide()
 {
+    ContactDeaths.clear();
     // Attack pass. Each attacker visits only the targets that share a kind bit with its hit mask,
     // merged from the buckets of those bits back into list order, so the contacts and their order
     // are those of trying every pair.
@@ -147,6 +151,13 @@ void ZR_GAME::Collide()
     // Wall pass: every wall check against every hit layer, so one object can touch several.
     const int32_t checks = WallChecks.Count;
     const int32_t walls = HitScrolls.Count;
+    // The attack pass's deaths, sorted; the few of the wall pass itself follow them unsorted.
+    if (checks > 0 && walls > 0) std::sort(ContactDeaths.begin(), ContactDeaths.end());
+    const std::ptrdiff_t sorted = static_cast<std::ptrdiff_t>(ContactDeaths.size());
+    auto diedEarlier = [this, sorted](const ZR_OBJECT* o) {
+        const auto tail = ContactDeaths.begin() + sorted;
+        return std::binary_search(ContactDeaths.begin(), tail, o) || std::find(tail, ContactDeaths.end(), o) != ContactDeaths.end();
+    };
     for (int32_t i = 0; i < checks; i++) {
         ZR_OBJECT* o = WallChecks[i];
         if (!o) continue;
@@ -156,7 +167,7 @@ void ZR_GAME::Collide()
             int32_t ex = 0, ey = 0;
             const ZD_SCROLL_TIP* tip = h->TileAt(o->World.X, o->World.Y, ex, ey);
             if (!tip || !tip->IsPresent() || tip->GetHit() == 0) continue;
-            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || !TileShapeHit(tip->GetHit(), ex, ey)) continue;
+            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || diedEarlier(o) || !TileShapeHit(tip->GetHit(), ex, ey)) continue;
             o->SetAttrib(ZR_OBJECT::ATTR_WALLTOUCH, true);
             ResolveWallHit(h, o);
         }

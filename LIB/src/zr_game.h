@@ -30,6 +30,8 @@ class ZR_SCROLL;
 class ZR_GAME {
 public:
     enum { FLAGS = 256 };
+    // Far above any real game: past it CreateObject makes nothing, so a damaged count cannot fill memory.
+    enum { LIVE_OBJECTS_MAX = 1 << 16 };
     enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
 
     // A queued appearance of a placement (zr_stage.h).
@@ -210,6 +212,10 @@ private:
 
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
     std::vector<int32_t> TargetsByKind[32];
+    // The objects that died in this frame's contact pass so far. A lost ship gets its life back and
+    // loses its dying mark at once, so only this keeps it out of the frame's later wall tests.
+    std::vector<const ZR_OBJECT*> ContactDeaths;
+    void MarkGone(ZR_OBJECT* object);
 
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);

@@ -165,6 +165,7 @@ ZR_OBJECT* ZR_GAME::CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script)
 
 ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path)
 {
+    if (LiveObjects.Count >= LIVE_OBJECTS_MAX) return nullptr;
     ZR_OBJECT* o = NewObject();
     o->pDef = def;
     if (!def) return o;
@@ -224,6 +225,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             for (const JOINTPATH* p = &here; p && !repeats; p = p->pUp) repeats = p->pDef == childDef;
             if (!childDef || repeats || here.Depth > JOINT_DEPTH_MAX) continue;
             ZR_OBJECT* child = MakeObject(childDef, nullptr, &here);
+            if (!child) continue;
             child->Link |= ZR_OBJECT::LINK_JOINT;
             child->JointIndex = i;
             child->ParentSerial = o->Serial;

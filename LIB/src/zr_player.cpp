@@ -107,6 +107,8 @@ void ZR_PLAYER::StartStage()
     pShip = nullptr;
     MainPause = SubPause = 0;
     PressCount = SlowCount = BurstCount = 0;
+    // Serials start again with the stage: the last stage's bomb serial would name another object.
+    BombSerial = 0;
     if (!pGame || !pGame->pStage || !pDef) return;
 
     StageDir = pGame->pStage->StageDir;
@@ -114,6 +116,7 @@ void ZR_PLAYER::StartStage()
 
     ZR_OBJECT* ship = pGame->CreateObject(pDef->Object.As<ZD_OBJECT>(), nullptr);
     pShip = ship;
+    if (!ship) return;
     if (StageDir == ZD_STAGE::DIR_VERTICAL) {
         ship->SetWork(7, 9000, ZR_OBJECT::WORK_SET);
     } else if (StageDir == ZD_STAGE::DIR_HORIZONTAL) {

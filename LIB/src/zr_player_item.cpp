@@ -235,10 +235,11 @@ void ZR_PLAYER::AddGauge(int32_t gauge, int32_t amount)
                 break;
             case EFFECT_CREATE:
                 if (pGame && object) {
-                    ZR_OBJECT* o = pGame->CreateObject(object, nullptr);
-                    o->Local.X = CREATE_X;
-                    o->Local.Y = CREATE_Y;
-                    o->World = o->Local;
+                    if (ZR_OBJECT* o = pGame->CreateObject(object, nullptr)) {
+                        o->Local.X = CREATE_X;
+                        o->Local.Y = CREATE_Y;
+                        o->World = o->Local;
+                    }
                 }
                 break;
             case EFFECT_CLEAR: value = 0; break;

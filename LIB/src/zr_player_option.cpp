@@ -54,6 +54,7 @@ void ZR_PLAYER_OPTION::CreateObject(ZR_PLAYER& player)
     if (!pDef || !player.pGame || !player.pShip) return;
     ZR_OBJECT* o = player.pGame->CreateObject(pDef->Object0.As<ZD_OBJECT>(), nullptr);
     pObject = o;
+    if (!o) return;
     o->Local.X = player.pShip->Local.X;
     o->Local.Y = player.pShip->Local.Y;
     o->World = o->Local;

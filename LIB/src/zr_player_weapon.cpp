@@ -133,6 +133,7 @@ int32_t ZR_PLAYER::FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t ro
             if (!option.Enabled || !option.pDef || !option.pObject || option.pDef->Common != common) continue;
             if (!ShotLimitAllows(s, option.Shots[row])) continue;
             ZR_OBJECT* bullet = FireBullet(s, option.pObject);
+            if (!bullet) continue;
             last = bullet->Serial;
             fromOption[i].Add(bullet);
             option.AimShot(*this, bullet);
@@ -158,9 +159,10 @@ int32_t ZR_PLAYER::FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t ro
             fromOptions(s, false);
         } else {
             if (withCommon) fromOptions(s, true);
-            ZR_OBJECT* bullet = FireBullet(s, ship);
-            last = bullet->Serial;
-            fromShip.Add(bullet);
+            if (ZR_OBJECT* bullet = FireBullet(s, ship)) {
+                last = bullet->Serial;
+                fromShip.Add(bullet);
+            }
         }
         s.Timer = WrapAdd(s.pLine->Repeat, 1);
     }
@@ -175,6 +177,7 @@ ZR_OBJECT* ZR_PLAYER::FireBullet(SHOT& shot, ZR_OBJECT* firer)
 {
     const ZD_PLAYER_BULLET& line = *shot.pLine;
     ZR_OBJECT* bullet = pGame->CreateObject(line.Object.As<ZD_OBJECT>(), nullptr);
+    if (!bullet) return nullptr;
 
     // Placed from the ship whatever fires it; an option moves its own bullets afterwards.
     float x = pShip ? pShip->Local.X : 0.0f;

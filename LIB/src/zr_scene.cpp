@@ -406,11 +406,13 @@ int32_t ZR_GAME::SceneTestPlay()
         Step = 301;
         return 1;
     case 301: {
-        ZR_OBJECT* owner = NewObject();
-        owner->World = owner->Local;
+        ZD_DANMAK* pattern = dynamic_cast<ZD_DANMAK*>(pLaunchResource);
         ZD_OBJECT* bullet = pProject ? pProject->DebugTama.As<ZD_OBJECT>() : nullptr;
-        pTestDanmaku = CreateDanmaku(dynamic_cast<ZD_DANMAK*>(pLaunchResource), bullet, owner);
-        if (pTestDanmaku) {
+        // As for the bullet-pattern command: without its pattern or bullet there is nothing to test.
+        if (pattern && bullet) {
+            ZR_OBJECT* owner = NewObject();
+            owner->World = owner->Local;
+            pTestDanmaku = CreateDanmaku(pattern, bullet, owner);
             pTestDanmaku->OffsetX = 192.0f;
             pTestDanmaku->OffsetY = 100.0f;
         }

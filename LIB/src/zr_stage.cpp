@@ -305,6 +305,7 @@ void ZR_GAME::SpawnSingle(APPEAR* record)
     ZD_OBJECT* def = place.ObjectGuid.As<ZD_OBJECT>();
     if (!def) return;
     ZR_OBJECT* o = CreateObject(def, nullptr);
+    if (!o) return;
     LastSpawnSerial = o->Serial;
     PlaceObject(*o, place, ScrollPos(*this), 0.0f, 0.0f);
     if (ZD_OBJECT* item = place.ItemGuid.As<ZD_OBJECT>()) o->pDeathObject = item;
@@ -334,8 +335,8 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
                 record->AnchorY = F(place.PosY) - s.SY;
             }
         }
-        if (ZD_OBJECT* def = form.ObjectGuid.As<ZD_OBJECT>()) {
-            ZR_OBJECT* o = CreateObject(def, form.ScriptGuid.As<ZD_SCRIPT>());
+        ZD_OBJECT* def = form.ObjectGuid.As<ZD_OBJECT>();
+        if (ZR_OBJECT* o = def ? CreateObject(def, form.ScriptGuid.As<ZD_SCRIPT>()) : nullptr) {
             LastSpawnSerial = o->Serial;
             if (synced) {
                 o->Local.X = F(def->Param[8]) + F(form.OffsetX) + record->AnchorX;
@@ -406,12 +407,12 @@ void ZR_GAME::OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member)
         if (!attacker) {
             record->Broken = true;
         } else if (done && !record->Broken) {
-            if (record->pBonusObject) {
-                ZR_OBJECT* bonus = CreateObject(record->pBonusObject, nullptr);
-                bonus->Local.X = member->World.X;
-                bonus->Local.Y = member->World.Y;
-                bonus->World = bonus->Local;
-            }
+            if (record->pBonusObject)
+                if (ZR_OBJECT* bonus = CreateObject(record->pBonusObject, nullptr)) {
+                    bonus->Local.X = member->World.X;
+                    bonus->Local.Y = member->World.Y;
+                    bonus->World = bonus->Local;
+                }
             if (ZR_PLAYER* player = attacker->pPlayer) player->Score = ClampedAdd(player->Score, record->BonusScore, INT32_MIN, INT32_MAX);
         }
         if (done) {
@@ -430,6 +431,7 @@ void ZR_GAME::ConvertObjects()
         if (!old || !old->HasAttrib(ZR_OBJECT::ATTR_CONVERTIBLE) || old->DeleteQueued) continue;
         DeleteObject(old);
         ZR_OBJECT* o = CreateObject(pConvertObject, nullptr);
+        if (!o) continue;
         o->Local.X = old->World.X;
         o->Local.Y = old->World.Y;
         o->World = o->Local;

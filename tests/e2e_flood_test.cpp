@@ -1,0 +1,204 @@
+// A damaged sample game whose bullet patterns ask for two billion bullets a volley, played through
+// the headless runner as a user runs it: the live objects stop at their ceiling, and the runner's
+// memory stays bounded and stops growing once they do.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner_lines.h"
+#include "wait_for.h"
+#include "zd_archive_writer.h"
+#include "zd_bin.h"
+#include "zd_project.h"
+#include "zd_project_writer.h"
+#include "zd_sample_game.h"
+#include "zd_stage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The runner of this build carries the sanitizer's redzones and its quarantine of freed memory,
+// which are no memory of the game's, and a frame at the ceiling takes it seconds: it checks the
+// ceiling alone, for a stretch of frames past the flood's start.
+constexpr bool SANITIZED = true;
+constexpr long FRAMES = 420;
+#else
+constexpr bool SANITIZED = false;
+constexpr long FRAMES = 1000;
+#endif
+constexpr int32_t FLOOD = 2000000000;
+constexpr int32_t LIVE_OBJECTS_MAX = 1 << 16;
+constexpr long PEAK_KB = 200 * 1024;
+// Once the objects have reached their ceiling the memory may still move a little (lists that
+// settle, the allocator's bins), but not by a volley's worth.
+constexpr long GROWTH_KB = 8 * 1024;
+constexpr int MINUTE_MS = 60 * 1000;
+
+const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
+
+struct TEMP_DIR {
+    fs::path Path;
+    TEMP_DIR()
+    {
+        std::string pattern = (fs::temp_directory_path() / "zd_flood_XXXXXX").string();
+        if (mkdtemp(pattern.data())) Path = pattern;
+    }
+    ~TEMP_DIR()
+    {
+        std::error_code ec;
+        if (!Path.empty()) fs::remove_all(Path, ec);
+    }
+};
+
+// The sample game with the first stage's first manta (three bullet patterns) sent in at once,
+// every bullet pattern's SHOOTNUM at two billion and lives enough that the play outlasts the run;
+// the last two written with the record tree's own keys. The number of patterns changed.
+int WriteFloodGame(const fs::path& dir)
+{
+    ZD_PROJECT project;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    if (!BuildSampleProject(project, members)) return 0;
+    int32_t manta = 0;
+    for (ZD_MNG* m : project.Resources)
+        if (m && m->Title == "Manta") manta = m->Guid;
+    ZD_STAGE_PLACE* first = nullptr;
+    for (ZD_MNG* m : project.Resources)
+        if (auto* stage = dynamic_cast<ZD_STAGE*>(m); stage && stage->Title.rfind("Stage 1", 0) == 0)
+            for (ZD_STAGE_PLACE* place : stage->PlaceList)
+                if (manta && place->ObjectGuid.Guid == manta && (!first || place->Time < first->Time)) first = place;
+    if (!first) return 0;
+    first->Time = 20;
+    ZD_BIN root;
+    WriteProject(project, &root);
+    const int32_t patterns = root.GetInt("MNGNUM_08", 0);
+    for (int32_t i = 0; i < patterns; i++) {
+        ZD_BIN* shootNum = root.GetChild(ZD_KEY("MNG_08_%04d", i))->GetChild("SHOOTNUM");
+        shootNum->WriteInt("MODE", 0);
+        shootNum->WriteInt("MIN", FLOOD);
+        shootNum->WriteInt("MAX", FLOOD);
+    }
+    root.GetChild("ETC")->WriteInt("PARAM0000", 999);
+    size_t size = 0;
+    uint8_t* image = root.Finalize(&size);
+    if (!image) return 0;
+    ZD_ARCHIVE_WRITER archive;
+    archive.SetEntry0(std::vector<uint8_t>(image, image + size));
+    std::free(image);
+    for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
+    return archive.Save((dir / "game.dat").string()) ? patterns : 0;
+}
+
+// Into the first stage with button 0, then still under fire.
+void WriteInput(const fs::path& file)
+{
+    std::ofstream out(file);
+    auto hold = [&](const char* word, int frames) {
+        for (int i = 0; i < frames; i++) out << word << "\n";
+    };
+    hold("0", 27), hold("1", 3), hold("0", 130), hold("1", 3), hold("0", 77), hold("1", 3), hold("0", 1);
+}
+
+long HighWaterKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ObjectCeiling, ABulletFloodStaysUnderTheCeilingInBoundedFlatMemory)
+{
+    TEMP_DIR dir;
+    ASSERT_FALSE(dir.Path.empty());
+    ASSERT_GT(WriteFloodGame(dir.Path), 0);
+    WriteInput(dir.Path / "input.txt");
+    const fs::path out = dir.Path / "frames.txt", err = dir.Path / "diagnostics.txt";
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.Path.c_str()) != 0) _exit(127);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(Headless.c_str(), Headless.c_str(), ".", std::to_string(FRAMES).c_str(), "--input", "input.txt", "--dir", ".",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The high-water mark once the run is well past the flood's start, read while it runs.
+    int status = 0;
+    rusage usage{};
+    long midKb = -1;
+    bool ended = false;
+    int polls = 0;
+    const bool finished = WaitFor(
+        [&] {
+            if (!SANITIZED && midKb < 0 && ++polls % 100 == 0) {
+                std::vector<FRAME_LINE> lines = FrameLines(ReadAll(out));
+                if (!lines.empty() && lines.back().Frame >= FRAMES * 3 / 5) midKb = HighWaterKb(pid);
+            }
+            pid_t r = wait4(pid, &status, WNOHANG, &usage);
+            ended = r == pid;
+            return ended;
+        },
+        "the headless run of the flooded game", 20 * MINUTE_MS);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(err);
+
+    std::vector<FRAME_LINE> lines = FrameLines(ReadAll(out));
+    ASSERT_EQ(lines.size(), size_t(FRAMES));
+    int peakObjects = 0;
+    long firstAtCeiling = -1;
+    for (const FRAME_LINE& f : lines) {
+        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
+        if (f.Objects > peakObjects) peakObjects = f.Objects;
+        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
+    }
+    // The flood really reaches the ceiling, and early enough for the memory to be watched there.
+    EXPECT_EQ(peakObjects, LIVE_OBJECTS_MAX);
+    EXPECT_GE(firstAtCeiling, 0);
+    EXPECT_LT(firstAtCeiling, SANITIZED ? FRAMES - 30 : FRAMES / 2);
+    EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
+
+    const long peakKb = usage.ru_maxrss;
+    RecordProperty("peak_kb", std::to_string(peakKb));
+    RecordProperty("mid_kb", std::to_string(midKb));
+    RecordProperty("first_at_ceiling", std::to_string(firstAtCeiling));
+    if (SANITIZED) return;
+    EXPECT_LT(peakKb, PEAK_KB);
+    ASSERT_GT(midKb, 0) << "the run's memory was never read while it ran";
+    EXPECT_LE(peakKb - midKb, GROWTH_KB) << "at 3/5 of the run " << midKb << " kB, at its end " << peakKb << " kB";
+}
+
+}  // namespace
