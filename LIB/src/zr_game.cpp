@@ -299,6 +299,7 @@ void ZR_GAME::Prefetch(int32_t i) const
 bool ZR_GAME::UpdateObjects()
 {
     bool timeStop = false;
+    HomingPass(true);
     // The count is read anew each time: objects made during the pass are updated in it.
     for (int32_t i = 0; i < LiveObjects.Count; i++) {
         Prefetch(i);
@@ -327,6 +328,7 @@ bool ZR_GAME::UpdateObjects()
             layer->Objects.Add(o);
         }
     }
+    HomingPass(false);
     return timeStop;
 }
 
@@ -350,10 +352,7 @@ void ZR_GAME::DrawPlayfield()
             if (ZR_SCROLL* scroll = layer->pScroll) Hooks.DrawScroll ? Hooks.DrawScroll(*scroll) : scroll->Draw();
             continue;
         }
-        for (void* item : layer->Objects) {
-            ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
-            Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
-        }
+        DrawLayerObjects(*layer);
     }
     if (!pProject || pProject->Launch.ShowHitAreas == 0) return;
     for (int32_t i = layers.Count - 1; i >= 0; i--) {
@@ -363,6 +362,19 @@ void ZR_GAME::DrawPlayfield()
             ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
             Hooks.DrawHitAreas ? Hooks.DrawHitAreas(*o) : o->DrawHitAreas();
         }
+    }
+}
+
+// The objects of a layer lie scattered over the heap: the lines that drawing reads first are asked
+// for a few objects ahead.
+void ZR_GAME::DrawLayerObjects(const ZD_STAGE_PRIO& layer)
+{
+    constexpr int32_t DRAW_AHEAD = 8;
+    const int32_t n = layer.Objects.Count;
+    for (int32_t i = 0; i < n; i++) {
+        if (i + DRAW_AHEAD < n) static_cast<const ZR_OBJECT*>(layer.Objects[i + DRAW_AHEAD])->PrefetchForDraw();
+        ZR_OBJECT* o = static_cast<ZR_OBJECT*>(layer.Objects[i]);
+        Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
     }
 }
 

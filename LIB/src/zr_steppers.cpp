@@ -109,28 +109,72 @@ int32_t ZR_SCRIPT::NearestTurn(int32_t end, int32_t start)
 
 void ZR_SCRIPT::StepEffects()
 {
-    if (Move.On) StepMove();
-    if (Direction.On) StepDirection();
-    if (Orbit.On) StepOrbit();
-    if (Homing.On) StepHoming();
-    if (Scale.On) StepScale();
-    if (Rotation.On) StepRotate();
-    if (Speed.On) StepSpeed();
-    if (Path.On) StepPath();
-    if (Shooting.On) StepShoot();
-    if (Conversion.On) {
-        if (Conversion.pObject) {
-            pGame->ConvertRequest = true;
-            pGame->pConvertObject = Conversion.pObject;
-        }
-        CountDown(Conversion.Countdown);
-        if (Conversion.Countdown <= 0) Conversion.On = false;
+    // Each effect's bit is looked at before its block, and dropped once the block is found off.
+    auto ended = [this](uint32_t bit, bool on) {
+        if (!on) EffectsOn &= ~bit;
+    };
+    if (EffectsOn == 0) return;
+    if (EffectsOn & ON_MOVE) {
+        if (Move.On) StepMove();
+        ended(ON_MOVE, Move.On);
     }
-    if (Menu.On) StepMenu();
-    for (int32_t p = 0; p < COLOR_TWEENS; p++)
+    if (EffectsOn & ON_DIRECTION) {
+        if (Direction.On) StepDirection();
+        ended(ON_DIRECTION, Direction.On);
+    }
+    if (EffectsOn & ON_ORBIT) {
+        if (Orbit.On) StepOrbit();
+        ended(ON_ORBIT, Orbit.On);
+    }
+    if (EffectsOn & ON_HOMING) {
+        if (Homing.On) StepHoming();
+        ended(ON_HOMING, Homing.On);
+    }
+    if (EffectsOn & ON_SCALE) {
+        if (Scale.On) StepScale();
+        ended(ON_SCALE, Scale.On);
+    }
+    if (EffectsOn & ON_ROTATION) {
+        if (Rotation.On) StepRotate();
+        ended(ON_ROTATION, Rotation.On);
+    }
+    if (EffectsOn & ON_SPEED) {
+        if (Speed.On) StepSpeed();
+        ended(ON_SPEED, Speed.On);
+    }
+    if (EffectsOn & ON_PATH) {
+        if (Path.On) StepPath();
+        ended(ON_PATH, Path.On);
+    }
+    if (EffectsOn & ON_SHOOTING) {
+        if (Shooting.On) StepShoot();
+        ended(ON_SHOOTING, Shooting.On);
+    }
+    if (EffectsOn & ON_CONVERSION) {
+        if (Conversion.On) {
+            if (Conversion.pObject) {
+                pGame->ConvertRequest = true;
+                pGame->pConvertObject = Conversion.pObject;
+            }
+            CountDown(Conversion.Countdown);
+            if (Conversion.Countdown <= 0) Conversion.On = false;
+        }
+        ended(ON_CONVERSION, Conversion.On);
+    }
+    if (EffectsOn & ON_MENU) {
+        if (Menu.On) StepMenu();
+        ended(ON_MENU, Menu.On);
+    }
+    for (int32_t p = 0; p < COLOR_TWEENS; p++) {
+        if (!(EffectsOn & (ON_COLOR0 << p))) continue;
         if (ColorTweens[p].On) StepColor(p);
-    for (int32_t k = 0; k < EFFECT_TWEENS; k++)
+        ended(ON_COLOR0 << p, ColorTweens[p].On);
+    }
+    for (int32_t k = 0; k < EFFECT_TWEENS; k++) {
+        if (!(EffectsOn & (ON_TWEEN0 << k))) continue;
         if (EffectTweens[k] && EffectTweens[k]->On) StepEffectTween(k);
+        ended(ON_TWEEN0 << k, EffectTweens[k] && EffectTweens[k]->On);
+    }
 }
 
 void ZR_SCRIPT::StepMove()
@@ -196,29 +240,12 @@ void ZR_SCRIPT::StepHoming()
     case 3:
     case 4:
     case 5: {
+        ZR_GAME& game = *pGame;
         int32_t mask = Homing.TargetMode - 2;
-        auto fits = [mask](const ZR_OBJECT* o) {
-            return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
-                   o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
-                   o->InvincibleCount == 0;
-        };
-        target = pGame->FindObject(Homing.TargetSerial);
-        if (!fits(target)) {
-            target = nullptr;
-            int32_t count = 0;
-            for (const ZR_OBJECT* o : pGame->LiveObjects)
-                if (fits(o)) count++;
-            if (count == 0) return;  // waits for a candidate
-            ZD_RANDOM* random = Random();
-            int32_t pick = random ? random->Range(0, count - 1) : 0;
-            for (ZR_OBJECT* o : pGame->LiveObjects)
-                if (fits(o) && pick-- == 0) {
-                    target = o;
-                    break;
-                }
-            if (!target) return;
-            Homing.TargetSerial = target->Serial;
-        }
+        target = game.Hooks.HomingTarget ? game.Hooks.HomingTarget(game, mask, Homing.TargetSerial)
+                                         : game.HomingTarget(mask, Homing.TargetSerial);
+        if (!target) return;  // waits for a candidate
+        Homing.TargetSerial = target->Serial;
         break;
     }
     default: break;
