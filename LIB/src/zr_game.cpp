@@ -18,6 +18,7 @@
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_script.h"
 #include "zr_scroll.h"
 
 ZR_GAME* pGame = nullptr;
@@ -283,16 +284,19 @@ void ZR_GAME::UpdateDanmaku()
 }
 
 // A field of bullets is far larger than the caches and each object is reached through its
-// pointer: ask ahead for the objects (and their scripts) the pass will reach soon.
+// pointer: ask ahead for the objects the pass will reach soon, then for their scripts and hit
+// rectangles once the object says where they are, then for the effect blocks once the script
+// says which run.
 void ZR_GAME::Prefetch(int32_t i) const
 {
-    constexpr int32_t OBJECT_AHEAD = 8, SCRIPT_AHEAD = 4;
-    if (i + OBJECT_AHEAD < LiveObjects.Count)
-        if (const char* p = reinterpret_cast<const char*>(LiveObjects[i + OBJECT_AHEAD]))
-            for (size_t line = 0; line < sizeof(ZR_OBJECT); line += 64) __builtin_prefetch(p + line);
-    if (i + SCRIPT_AHEAD < LiveObjects.Count)
-        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]; o && o->pScript)
-            for (size_t line = 0; line < 512; line += 64) __builtin_prefetch(reinterpret_cast<const char*>(o->pScript) + line);
+    constexpr int32_t OBJECT_AHEAD = 8, SCRIPT_AHEAD = 4, BLOCKS_AHEAD = 2;
+    const int32_t n = LiveObjects.Count;
+    if (i + OBJECT_AHEAD < n)
+        if (const ZR_OBJECT* o = LiveObjects[i + OBJECT_AHEAD]) o->PrefetchForUpdate();
+    if (i + SCRIPT_AHEAD < n)
+        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]) o->PrefetchParts();
+    if (i + BLOCKS_AHEAD < n)
+        if (const ZR_OBJECT* o = LiveObjects[i + BLOCKS_AHEAD]; o && o->pScript) o->pScript->PrefetchEffects();
 }
 
 // The object pass; whether an object that stops time was updated.

@@ -80,9 +80,6 @@ public:
     int32_t JointIndex = 0;
     int32_t Z = 0;
     int32_t ParentSerial = 0;
-    int32_t ChildSerials[CHILDREN] = {};
-    WORK Work[WORKS];
-    int32_t Vars[VARS] = {};
     int32_t Direction = 0;
     STATE Local;
     STATE World;
@@ -134,6 +131,10 @@ public:
     // The object's slot in the game's homing candidates, valid while HomingEpoch is theirs.
     int32_t HomingSlot = -1;
     uint32_t HomingEpoch = 0;
+    // Last: what only scripts that ask for it read, kept off the lines every frame reads.
+    int32_t ChildSerials[CHILDREN] = {};
+    WORK Work[WORKS];
+    int32_t Vars[VARS] = {};
 
     ZR_OBJECT();
     // Destroys at once the children, the mesh effects, the emitters, the script context and the
@@ -162,6 +163,10 @@ public:
     void DrawHitAreas();
     // Asks for the cache lines that DrawTree and Draw read first.
     void PrefetchForDraw() const;
+    // Asks for every line of the object that its update reads (all but the script's slots at the end).
+    void PrefetchForUpdate() const;
+    // Once the object is at hand: the head of its script and the storage of its hit rectangles.
+    void PrefetchParts() const;
 };
 
 // Four colour floats (blue, green, red, alpha) as an ARGB word, each clamped to 0..1.

@@ -423,6 +423,21 @@ void ZR_OBJECT::PrefetchForDraw() const
     __builtin_prefetch(&DrawChildren);
 }
 
+void ZR_OBJECT::PrefetchForUpdate() const
+{
+    const char* begin = reinterpret_cast<const char*>(this);
+    const char* end = reinterpret_cast<const char*>(ChildSerials);
+    for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
+}
+
+void ZR_OBJECT::PrefetchParts() const
+{
+    if (pScript) pScript->PrefetchHead();
+    if (AttackArea.Rects.pItems) __builtin_prefetch(AttackArea.Rects.pItems, 1);
+    if (DefenceArea.Rects.pItems) __builtin_prefetch(DefenceArea.Rects.pItems, 1);
+}
+
 void ZR_OBJECT::DrawHitAreas()
 {
     for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext)

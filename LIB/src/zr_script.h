@@ -165,6 +165,10 @@ public:
     ZR_SCRIPT& operator=(const ZR_SCRIPT&) = delete;
 
     void Setup(ZR_GAME* game, ZR_OBJECT* owner, ZD_SCRIPT* script);
+    // Ask ahead for what the next Update reads: the head (owner, EffectsOn, thread 0), and, once
+    // the head is at hand, the blocks of the effects that run.
+    void PrefetchHead() const;
+    void PrefetchEffects() const;
     // One frame; true ends the owner's update for this frame.
     bool Update();
     // Thread n (0 to 15) runs again: from its entry cell, or where it stood when resume is set.

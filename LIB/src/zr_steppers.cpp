@@ -107,6 +107,26 @@ int32_t ZR_SCRIPT::NearestTurn(int32_t end, int32_t start)
 
 // ---- the steppers ----
 
+void ZR_SCRIPT::PrefetchHead() const
+{
+    __builtin_prefetch(this);
+    __builtin_prefetch(&Threads[0].Row);
+}
+
+void ZR_SCRIPT::PrefetchEffects() const
+{
+    if (EffectsOn == 0) return;
+    if (EffectsOn & ON_MOVE) __builtin_prefetch(&Move);
+    if (EffectsOn & ON_DIRECTION) __builtin_prefetch(&Direction);
+    if (EffectsOn & ON_ORBIT) __builtin_prefetch(&Orbit);
+    if (EffectsOn & ON_HOMING) __builtin_prefetch(&Homing);
+    if (EffectsOn & ON_SCALE) __builtin_prefetch(&Scale);
+    if (EffectsOn & ON_ROTATION) __builtin_prefetch(&Rotation);
+    if (EffectsOn & ON_SPEED) __builtin_prefetch(&Speed);
+    if (EffectsOn & ON_PATH) __builtin_prefetch(&Path);
+    if (EffectsOn & ON_SHOOTING) __builtin_prefetch(&Shooting);
+}
+
 void ZR_SCRIPT::StepEffects()
 {
     // Each effect's bit is looked at before its block, and dropped once the block is found off.

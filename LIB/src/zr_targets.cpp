@@ -17,10 +17,9 @@ constexpr int32_t MASKS = 3;  // kind masks 1, 2 and 3
 // Bit m - 1 for every mask m that the object fits.
 uint8_t FitsOf(const ZR_OBJECT* o)
 {
-    uint8_t fits = 0;
-    for (int32_t m = 1; m <= MASKS; m++)
-        if (ZR_GAME::IsHomingCandidate(o, m)) fits |= static_cast<uint8_t>(1u << (m - 1));
-    return fits;
+    if (!ZR_GAME::IsHomingCandidate(o, MASKS)) return 0;
+    const uint32_t kind = static_cast<uint32_t>(o->KindBits);
+    return static_cast<uint8_t>((kind & 1u) | (kind & 2u) | 4u);
 }
 
 }  // namespace
@@ -101,7 +100,16 @@ void ZR_GAME::BuildHomingIndex()
         x.Tree[m].assign(static_cast<size_t>(size) + 1, 0);
         x.Total[m] = 0;
     }
+    // The objects lie cold across the heap: what FitsOf reads is asked for ahead.
+    constexpr int32_t AHEAD = 16;
     for (int32_t i = 0; i < n; i++) {
+        if (i + AHEAD < n)
+            if (const ZR_OBJECT* ahead = LiveObjects[i + AHEAD]) {
+                __builtin_prefetch(&ahead->Attrib);
+                __builtin_prefetch(&ahead->InvincibleCount);
+                __builtin_prefetch(&ahead->KindBits);
+                __builtin_prefetch(&ahead->HomingSlot);
+            }
         ZR_OBJECT* o = LiveObjects[i];
         uint8_t fits = FitsOf(o);
         x.Fits[static_cast<size_t>(i)] = fits;
