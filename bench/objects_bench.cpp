@@ -165,6 +165,17 @@ private:
     }
 };
 
+// The measured frames of a field; the allocations a frame made.
+double MeasureFrames(benchmark::State& state, ZR_GAME& g)
+{
+    uint64_t allocationsBefore = Allocations.load();
+    for (auto _ : state) {
+        g.Update();
+        benchmark::ClobberMemory();
+    }
+    return static_cast<double>(Allocations.load() - allocationsBefore) / static_cast<double>(state.iterations());
+}
+
 void BM_ObjectFrame(benchmark::State& state)
 {
     const int32_t bullets = static_cast<int32_t>(state.range(0));
@@ -178,12 +189,7 @@ void BM_ObjectFrame(benchmark::State& state)
     int64_t heapRunning = HeapInUse.load();
     int32_t live = g.LiveObjects.Count;
 
-    uint64_t allocationsBefore = Allocations.load();
-    for (auto _ : state) {
-        g.Update();
-        benchmark::ClobberMemory();
-    }
-    uint64_t allocationsDuring = Allocations.load() - allocationsBefore;
+    const double allocationsPerFrame = MeasureFrames(state, g);
 
     // A field that lost objects or stopped testing contacts would measure something else.
     if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
@@ -195,7 +201,7 @@ void BM_ObjectFrame(benchmark::State& state)
     state.counters["heap_per_object"] = static_cast<double>(heapRunning - heapBefore) / objects;
     int64_t bulletHeap = heapPopulated - heapBefore;
     state.counters["heap_at_creation_per_object"] = static_cast<double>(bulletHeap) / objects;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
 }
 BENCHMARK(BM_ObjectFrame)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -300,19 +306,14 @@ void BM_HomingFrame(benchmark::State& state)
     for (int32_t i = 0; i < 3; i++) g.Update();
     int32_t live = g.LiveObjects.Count;
 
-    uint64_t allocationsBefore = Allocations.load();
-    for (auto _ : state) {
-        g.Update();
-        benchmark::ClobberMemory();
-    }
-    uint64_t allocationsDuring = Allocations.load() - allocationsBefore;
+    const double allocationsPerFrame = MeasureFrames(state, g);
 
     if (g.LiveObjects.Count != live) state.SkipWithError("the field changed");
     state.counters["homers"] = homers;
     state.counters["objects"] = live;
     state.counters["per_object"] =
         benchmark::Counter(static_cast<double>(live), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
 }
 BENCHMARK(BM_HomingFrame)
     ->ArgNames({"bullets", "mode", "candidates"})

@@ -18,8 +18,8 @@ class ZR_OBJECT;
 class ZR_OBJECT_EFF;
 class ZR_GAME;
 
-// Aligned to a cache line: an idle object's frame reads only the first line (the owner, the
-// script, EffectsOn, and whether thread 0 or any other runs).
+// The first 64 bytes hold all that an idle object's frame reads: the owner, the script,
+// EffectsOn, and whether thread 0 or any other runs.
 class ZR_SCRIPT {
 public:
     enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
@@ -402,6 +402,7 @@ private:
     void StepSpeed();
     void StepPath();
     void StepShoot();
+    void StepConversion();
     void StepColor(int32_t pair);
     void StepEffectTween(int32_t k);
 

@@ -129,72 +129,46 @@ void ZR_SCRIPT::PrefetchEffects() const
 
 void ZR_SCRIPT::StepEffects()
 {
-    // Each effect's bit is looked at before its block, and dropped once the block is found off.
-    auto ended = [this](uint32_t bit, bool on) {
+    if (EffectsOn == 0) return;
+    // An effect's block is looked at only while its bit is set; the bit goes once the block is off.
+    auto step = [this](uint32_t bit, const bool& on, void (ZR_SCRIPT::*stepper)()) {
+        if (!(EffectsOn & bit)) return;
+        if (on) (this->*stepper)();
         if (!on) EffectsOn &= ~bit;
     };
-    if (EffectsOn == 0) return;
-    if (EffectsOn & ON_MOVE) {
-        if (Move.On) StepMove();
-        ended(ON_MOVE, Move.On);
-    }
-    if (EffectsOn & ON_DIRECTION) {
-        if (Direction.On) StepDirection();
-        ended(ON_DIRECTION, Direction.On);
-    }
-    if (EffectsOn & ON_ORBIT) {
-        if (Orbit.On) StepOrbit();
-        ended(ON_ORBIT, Orbit.On);
-    }
-    if (EffectsOn & ON_HOMING) {
-        if (Homing.On) StepHoming();
-        ended(ON_HOMING, Homing.On);
-    }
-    if (EffectsOn & ON_SCALE) {
-        if (Scale.On) StepScale();
-        ended(ON_SCALE, Scale.On);
-    }
-    if (EffectsOn & ON_ROTATION) {
-        if (Rotation.On) StepRotate();
-        ended(ON_ROTATION, Rotation.On);
-    }
-    if (EffectsOn & ON_SPEED) {
-        if (Speed.On) StepSpeed();
-        ended(ON_SPEED, Speed.On);
-    }
-    if (EffectsOn & ON_PATH) {
-        if (Path.On) StepPath();
-        ended(ON_PATH, Path.On);
-    }
-    if (EffectsOn & ON_SHOOTING) {
-        if (Shooting.On) StepShoot();
-        ended(ON_SHOOTING, Shooting.On);
-    }
-    if (EffectsOn & ON_CONVERSION) {
-        if (Conversion.On) {
-            if (Conversion.pObject) {
-                pGame->ConvertRequest = true;
-                pGame->pConvertObject = Conversion.pObject;
-            }
-            CountDown(Conversion.Countdown);
-            if (Conversion.Countdown <= 0) Conversion.On = false;
-        }
-        ended(ON_CONVERSION, Conversion.On);
-    }
-    if (EffectsOn & ON_MENU) {
-        if (Menu.On) StepMenu();
-        ended(ON_MENU, Menu.On);
-    }
+    step(ON_MOVE, Move.On, &ZR_SCRIPT::StepMove);
+    step(ON_DIRECTION, Direction.On, &ZR_SCRIPT::StepDirection);
+    step(ON_ORBIT, Orbit.On, &ZR_SCRIPT::StepOrbit);
+    step(ON_HOMING, Homing.On, &ZR_SCRIPT::StepHoming);
+    step(ON_SCALE, Scale.On, &ZR_SCRIPT::StepScale);
+    step(ON_ROTATION, Rotation.On, &ZR_SCRIPT::StepRotate);
+    step(ON_SPEED, Speed.On, &ZR_SCRIPT::StepSpeed);
+    step(ON_PATH, Path.On, &ZR_SCRIPT::StepPath);
+    step(ON_SHOOTING, Shooting.On, &ZR_SCRIPT::StepShoot);
+    step(ON_CONVERSION, Conversion.On, &ZR_SCRIPT::StepConversion);
+    step(ON_MENU, Menu.On, &ZR_SCRIPT::StepMenu);
     for (int32_t p = 0; p < COLOR_TWEENS; p++) {
-        if (!(EffectsOn & (ON_COLOR0 << p))) continue;
+        const uint32_t bit = ON_COLOR0 << p;
+        if (!(EffectsOn & bit)) continue;
         if (ColorTweens[p].On) StepColor(p);
-        ended(ON_COLOR0 << p, ColorTweens[p].On);
+        if (!ColorTweens[p].On) EffectsOn &= ~bit;
     }
     for (int32_t k = 0; k < EFFECT_TWEENS; k++) {
-        if (!(EffectsOn & (ON_TWEEN0 << k))) continue;
+        const uint32_t bit = ON_TWEEN0 << k;
+        if (!(EffectsOn & bit)) continue;
         if (EffectTweens[k] && EffectTweens[k]->On) StepEffectTween(k);
-        ended(ON_TWEEN0 << k, EffectTweens[k] && EffectTweens[k]->On);
+        if (!EffectTweens[k] || !EffectTweens[k]->On) EffectsOn &= ~bit;
     }
+}
+
+void ZR_SCRIPT::StepConversion()
+{
+    if (Conversion.pObject) {
+        pGame->ConvertRequest = true;
+        pGame->pConvertObject = Conversion.pObject;
+    }
+    CountDown(Conversion.Countdown);
+    if (Conversion.Countdown <= 0) Conversion.On = false;
 }
 
 void ZR_SCRIPT::StepMove()

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "zd_command.h"
-#include "zd_math.h"
 #include "zd_project.h"
 #include "zd_script.h"
 #include "zd_stage.h"
@@ -68,14 +67,7 @@ struct ZR_SCRIPT_PROBE {
         if (s.Speed.On) s.StepSpeed();
         if (s.Path.On) s.StepPath();
         if (s.Shooting.On) s.StepShoot();
-        if (s.Conversion.On) {
-            if (s.Conversion.pObject) {
-                s.pGame->ConvertRequest = true;
-                s.pGame->pConvertObject = s.Conversion.pObject;
-            }
-            CountDown(s.Conversion.Countdown);
-            if (s.Conversion.Countdown <= 0) s.Conversion.On = false;
-        }
+        if (s.Conversion.On) s.StepConversion();
         if (s.Menu.On) s.StepMenu();
         for (int p = 0; p < ZR_SCRIPT::COLOR_TWEENS; p++)
             if (s.ColorTweens[p].On) s.StepColor(p);
