@@ -1,6 +1,7 @@
 // One frame of the running game's object pass and contacts (no drawing) with 100 scripted enemies,
 // 200 player shots, one ship and a field of enemy bullets circling under a direction effect; the
-// heap each live bullet holds; and the teardown of a stage full of bullets.
+// same with some of the bullets homing; the heap each live bullet holds; and the teardown of a
+// stage full of bullets.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -164,6 +165,17 @@ private:
     }
 };
 
+// The measured frames of a field; the allocations a frame made.
+double MeasureFrames(benchmark::State& state, ZR_GAME& g)
+{
+    uint64_t allocationsBefore = Allocations.load();
+    for (auto _ : state) {
+        g.Update();
+        benchmark::ClobberMemory();
+    }
+    return static_cast<double>(Allocations.load() - allocationsBefore) / static_cast<double>(state.iterations());
+}
+
 void BM_ObjectFrame(benchmark::State& state)
 {
     const int32_t bullets = static_cast<int32_t>(state.range(0));
@@ -177,12 +189,7 @@ void BM_ObjectFrame(benchmark::State& state)
     int64_t heapRunning = HeapInUse.load();
     int32_t live = g.LiveObjects.Count;
 
-    uint64_t allocationsBefore = Allocations.load();
-    for (auto _ : state) {
-        g.Update();
-        benchmark::ClobberMemory();
-    }
-    uint64_t allocationsDuring = Allocations.load() - allocationsBefore;
+    const double allocationsPerFrame = MeasureFrames(state, g);
 
     // A field that lost objects or stopped testing contacts would measure something else.
     if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
@@ -194,7 +201,7 @@ void BM_ObjectFrame(benchmark::State& state)
     state.counters["heap_per_object"] = static_cast<double>(heapRunning - heapBefore) / objects;
     int64_t bulletHeap = heapPopulated - heapBefore;
     state.counters["heap_at_creation_per_object"] = static_cast<double>(bulletHeap) / objects;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
 }
 BENCHMARK(BM_ObjectFrame)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -250,6 +257,80 @@ BENCHMARK(BM_Teardown)
     ->Args({65536, 1})
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The homing script of a bullet: homes in the mode for good without moving (speed 0), so every
+// frame costs the same while the target choice and the turn are worked out in full.
+void MakeHomingScript(ZD_SCRIPT& script, int32_t mode)
+{
+    for (int32_t i = 0; i < 16; i++) script.AddSheet();
+    ZD_SCRIPT_LOGIC* entry = script.GetCell(0, 0, 0);
+    entry->SetCommand(CMD_ENTRY);
+    entry->Param[0] = 0;
+    ZD_SCRIPT_LOGIC* homing = script.GetCell(0, 0, 1);
+    homing->SetCommand(CMD_HOMING);
+    homing->Param[1] = mode;
+    homing->Param[3] = 0;
+    homing->Param[4] = 300;
+    homing->Param[5] = INT32_MAX;
+    homing->Wait = 1;
+    script.Resolve();
+}
+
+// The field with every hundredth bullet homing: mode 0 on the ship (the plain counterpart), modes
+// 3 to 5 on a random object of kind mask 1, 2 or 3. The enemies carry both kind bits, so each
+// mode has the same hundred candidates; without candidates they have no defence.
+void BM_HomingFrame(benchmark::State& state)
+{
+    const int32_t bullets = static_cast<int32_t>(state.range(0));
+    const int32_t mode = static_cast<int32_t>(state.range(1));
+    const bool candidates = state.range(2) != 0;
+    ZD_SCRIPT homing;
+    MakeHomingScript(homing, mode);
+    FIELD field;
+    field.Populate(bullets);
+    ZR_GAME& g = *field.Game;
+    for (int32_t i = 1; i <= ENEMIES; i++) {
+        ZR_OBJECT* e = g.LiveObjects[i];
+        e->KindBits = 3;
+        if (!candidates) e->SetAttrib(ZR_OBJECT::ATTR_NODEFENCE, true);
+    }
+    int32_t homers = 0;
+    for (int32_t i = 0; i < bullets; i += 100, homers++) {
+        ZR_OBJECT* b = g.LiveObjects[1 + ENEMIES + SHOTS + i];
+        delete b->pScript;
+        b->pScript = new ZR_SCRIPT;
+        b->pScript->Setup(&g, b, &homing);
+        b->SetVelocity(0.0f, 0.0f);  // one that finds no target must not drift away either
+    }
+    for (int32_t i = 0; i < 3; i++) g.Update();
+    int32_t live = g.LiveObjects.Count;
+
+    const double allocationsPerFrame = MeasureFrames(state, g);
+
+    if (g.LiveObjects.Count != live) state.SkipWithError("the field changed");
+    state.counters["homers"] = homers;
+    state.counters["objects"] = live;
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(live), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
+}
+BENCHMARK(BM_HomingFrame)
+    ->ArgNames({"bullets", "mode", "candidates"})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 3, 1})
+    ->Args({10000, 4, 1})
+    ->Args({10000, 5, 1})
+    ->Args({10000, 3, 0})
+    ->Args({10000, 4, 0})
+    ->Args({10000, 5, 0})
+    ->Args({20000, 0, 1})
+    ->Args({20000, 3, 1})
+    ->Args({20000, 4, 1})
+    ->Args({20000, 5, 1})
+    ->Args({20000, 3, 0})
+    ->Args({20000, 4, 0})
+    ->Args({20000, 5, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

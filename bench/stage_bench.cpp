@@ -29,6 +29,8 @@
 #include "zr_scroll.h"
 #include "zr_shell.h"
 
+#include "heap_counter.h"
+
 namespace {
 
 constexpr int ENEMIES = 100;
@@ -47,7 +49,7 @@ public:
 
 struct RESULT {
     double Seconds = -1;  // per frame; negative: not measured
-    double Bullets = 0, Objects = 0, Layers = 0, Submitted = 0, DriverCalls = 0;
+    double Bullets = 0, Objects = 0, Layers = 0, Submitted = 0, DriverCalls = 0, Allocations = 0;
     char Error[96] = {};
 };
 
@@ -224,6 +226,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     for (int f = 0; f < 5; f++) topUp(), RunFrame();
     const int frames = hardware ? 30 : 60;
     double seconds = 0, live = 0, objects = 0;
+    uint64_t allocations = 0;
     const uint64_t draws0 = counting->Draws, calls0 = counting->DriverDrawCalls();
     std::vector<uint32_t> px;
     uint32_t w, h;
@@ -232,12 +235,15 @@ void RunStage(bool hardware, int bullets, RESULT& r)
         live += countBullets();
         objects += pGame->LiveObjects.Count;
         if (hardware) counting->ReadBackBuffer(px, w, h);  // the driver idle before the clock starts
+        const uint64_t allocated = Allocations.load();
         auto t0 = std::chrono::steady_clock::now();
         RunFrame();
         if (hardware) counting->ReadBackBuffer(px, w, h);  // and finished before it stops
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        allocations += Allocations.load() - allocated;
     }
     r.Seconds = seconds / frames;
+    r.Allocations = double(allocations) / frames;
     r.Bullets = live / frames;
     r.Objects = objects / frames;
     r.Layers = pGame->Scrolls.Count;  // the third drawn through the hook
@@ -288,6 +294,7 @@ void Report(benchmark::State& state, bool hardware)
     state.counters["objects"] = r.Objects;
     state.counters["layers"] = r.Layers;
     state.counters["draws"] = r.Submitted;
+    state.counters["allocs_per_frame"] = r.Allocations;
     if (hardware) state.counters["gl_calls"] = r.DriverCalls;
     state.counters["us/1k_objects"] = r.Objects > 0 ? r.Seconds * 1e6 / (r.Objects / 1000.0) : 0;
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,48 @@ TEST_F(ObjectUpdateTest, DirectionFollowsTheVelocityAndTheScrollCarriesTheObject
     }
     main.pScroll = nullptr;
     Game->pMainLayer = nullptr;
+}
+
+// The direction of motion as the rules give it, worked out every time.
+// A NaN truncates to INT_MIN, as on x86, and the difference wraps in 32 bits.
+int32_t PlainDirection(float vx, float vy)
+{
+    float turn = atan2f(-vy, -vx) * -10430.387f;
+    int64_t t = std::isnan(turn) ? INT32_MIN : int64_t(std::trunc(turn));
+    return static_cast<int32_t>(static_cast<uint32_t>(16384 - t));
+}
+
+TEST_F(ObjectUpdateTest, AnUnchangedVelocityGivesTheDirectionAtan2fWouldGive)
+{
+    // Velocities that repeat, signed zeros (atan2 tells them apart), a NaN, tiny and huge ones;
+    // between updates the velocity is kept, changed in place or through SetVelocity, and the
+    // direction is overwritten as the steppers do.
+    const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0f, -2.25f, 1e-30f, -1e-38f, 1e30f, NAN, 0.70710678f};
+    std::mt19937 rng(17);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int run = 0; run < 40; run++) {
+        ZR_OBJECT* o = Place(NewDef(), 100, 100, Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+        for (int step = 0; step < 200; step++) {
+            switch (pick(0, 4)) {
+            case 0: break;
+            case 1: o->Local.VX = pool[pick(0, 11)]; break;
+            case 2: o->Local.VY = pool[pick(0, 11)]; break;
+            case 3: {
+                float vx = pool[pick(0, 11)], vy = pool[pick(0, 11)];
+                o->SetVelocity(vx, vy);
+                ASSERT_EQ(o->Direction, PlainDirection(vx, vy)) << vx << " " << vy;
+                break;
+            }
+            default: o->Direction = pick(-70000, 70000); break;
+            }
+            int32_t before = o->Direction;
+            float vx = o->Local.VX, vy = o->Local.VY;
+            o->Local.X = o->Local.Y = 100.0f;  // stays on screen whatever it moved
+            ASSERT_TRUE(o->Update());
+            int32_t want = vx != 0.0f || vy != 0.0f ? PlainDirection(vx, vy) : before;
+            ASSERT_EQ(o->Direction, want) << vx << " " << vy << " run " << run << " step " << step;
+        }
+    }
 }
 
 TEST_F(ObjectUpdateTest, JointChildrenSitOnTheirJointTintedByTheParent)

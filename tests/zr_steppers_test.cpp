@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,12 +15,19 @@
 #include "zd_object.h"
 #include "zd_path.h"
 #include "zd_random.h"
+#include "zd_sprite.h"
 #include "zd_stage.h"
+#include "zd_system.h"
 #include "zr_effect.h"
 
 namespace {
 
 using P = ZR_SCRIPT_PROBE;
+
+constexpr uint32_t Bit(int n)
+{
+    return 1u << n;
+}
 
 constexpr float Root = 0.70710678f;
 
@@ -931,8 +941,8 @@ TEST(StepEffectTween, TweensTheTargetsEightParameters)
     for (int i = 0; i < 8; i++) EXPECT_FLOAT_EQ(effect.Param[i], 10.0f * i) << i;
     EXPECT_FALSE(e.On);
 
-    // Without a target it only counts.
-    e.On = true;
+    // Without a target it only counts (switched on again through the probe, as a command would).
+    P::Effect(*o->pScript, 1).On = true;
     e.Count = 0;
     e.pTarget = nullptr;
     rig.Frame();
@@ -983,6 +993,236 @@ TEST(StepEffects, LaterSteppersSeeWhatEarlierOnesWrote)
         o->pScript->Update();
         EXPECT_EQ(o->Local.Zoom, 3 * 65536);
         EXPECT_EQ(o->Local.Angle, 16384);
+    }
+}
+
+
+// ---- whole frames against the plain forms ----
+
+namespace plain {
+
+// The homing target as the rules state it: the kept one while it may stay, else a draw among
+// every live object that fits, counted and then walked in list order.
+ZR_OBJECT* HomingTarget(ZR_GAME& game, int32_t mask, int32_t kept, int32_t& draws)
+{
+    auto fits = [mask](const ZR_OBJECT* o) {
+        return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
+               o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
+               o->InvincibleCount == 0;
+    };
+    ZR_OBJECT* target = game.FindObject(kept);
+    if (fits(target)) return target;
+    int32_t count = 0;
+    for (const ZR_OBJECT* o : game.LiveObjects)
+        if (fits(o)) count++;
+    if (count == 0) return nullptr;
+    draws++;
+    ZD_RANDOM* random = game.pProject ? &game.pProject->Random[0] : nullptr;
+    int32_t pick = random ? random->Range(0, count - 1) : 0;
+    for (ZR_OBJECT* o : game.LiveObjects)
+        if (fits(o) && pick-- == 0) return o;
+    return nullptr;
+}
+
+}  // namespace plain
+
+// A crowded stage of scripted objects of every kind, run whole frames: homing of every mode,
+// attributes and no-defence countdowns that change under the pass, parents without defence,
+// bullets fired during the pass (some of them homing), erasures, contacts. Each frame's objects
+// in list order, bit for bit, and the random generator's next words at the end.
+struct WORLD {
+    std::vector<uint32_t> Frames;
+    int32_t Draws = 0, Homers = 0;
+};
+
+WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    WORLD out;
+    System = ZD_SYSTEM{};
+    ZD_PROJECT project;
+    project.Random[0].Seed(seed);
+    ZD_SPRITE sprite;
+    auto* ptn = new ZD_SPRITE_PTN;
+    ptn->RW = 16.0f, ptn->RH = 16.0f, ptn->CX = 8.0f, ptn->CY = 8.0f;
+    ptn->AttList.Add(ZD_RECTF{-3.0f, -3.0f, 6.0f, 6.0f});
+    ptn->DefList.Add(ZD_RECTF{-6.0f, -6.0f, 12.0f, 12.0f});
+    sprite.PtnList.Add(ptn);
+    ZD_STAGE stage;
+    ZD_STAGE_PRIO layer;
+    layer.Kind = 3;
+    stage.PrioList.Add(&layer);
+
+    std::vector<std::unique_ptr<ZD_OBJECT>> defs;
+    for (int32_t i = 0; i < 8; i++) {
+        defs.push_back(std::make_unique<ZD_OBJECT>());
+        ZD_OBJECT& d = *defs.back();
+        const int32_t kinds[] = {0, 1, 2, 5, 6, 9, 11, 12};
+        d.Kind = kinds[pick(0, 7)];
+        d.Attrib = Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN) | (pick(0, 3) ? Bit(ZR_OBJECT::ATTR_DEFENCE) : 0) |
+                   (pick(0, 1) ? Bit(ZR_OBJECT::ATTR_ATTACK) : 0) | (pick(0, 5) ? 0 : Bit(ZR_OBJECT::ATTR_NODEFENCE));
+        d.Param[0] = 1;
+        d.Param[1] = pick(1, 4);
+        d.Param[2] = 1;
+        d.SprGuids.Add(ZD_GUID{1, &sprite});
+    }
+    std::vector<std::unique_ptr<ZD_SCRIPT>> scripts;
+    for (int32_t k = 0; k < 6; k++) {
+        auto script = std::make_unique<ZD_SCRIPT>();
+        for (int32_t i = 0; i < 16; i++) script->AddSheet();
+        script->GetCell(0, 0, 0)->SetCommand(CMD_ENTRY);
+        const int32_t rows = pick(4, 7);  // a sheet has rows 0 to 8
+        for (int32_t row = 1; row <= rows; row++) {
+            ZD_SCRIPT_LOGIC* c = script->GetCell(0, 0, row);
+            int32_t* P = c->Param;
+            switch (pick(0, 13)) {
+            case 0:
+            case 1:
+            case 2:
+                c->SetCommand(CMD_HOMING);
+                P[1] = pick(0, 9) < 2 ? pick(0, 2) : pick(3, 5);
+                P[2] = pick(0, 1), P[3] = pick(50, 300), P[4] = pick(100, 4000), P[5] = pick(1, 40), P[6] = pick(0, 2);
+                break;
+            case 3:
+            case 4: {
+                c->SetCommand(CMD_SET_ATTRIB);
+                const int32_t attribs[] = {ZR_OBJECT::ATTR_DEFENCE, ZR_OBJECT::ATTR_NODEFENCE, ZR_OBJECT::ATTR_PARENTDEFENCE,
+                                           ZR_OBJECT::ATTR_ATTACK};
+                P[0] = attribs[pick(0, 3)], P[1] = pick(0, 1);
+                break;
+            }
+            case 5: c->SetCommand(CMD_DIRECTION), P[0] = pick(0, 1), P[2] = pick(-20, 20), P[3] = pick(0, 300), P[4] = pick(1, 30); break;
+            case 6: c->SetCommand(CMD_MOVE), P[1] = pick(0, 1), P[3] = pick(-50, 50), P[4] = pick(-50, 50), P[5] = pick(1, 20); break;
+            case 7: c->SetCommand(CMD_SCALE), P[1] = pick(50, 150), P[2] = pick(1, 10); break;
+            case 8: c->SetCommand(CMD_ROTATE), P[1] = pick(-180, 180), P[2] = pick(1, 10); break;
+            case 9: c->SetCommand(CMD_SPEED), P[1] = pick(0, 300), P[2] = pick(1, 10); break;
+            case 10: c->SetCommand(CMD_ORBIT), P[0] = pick(-90, 90), P[1] = pick(0, 50), P[4] = pick(1, 20), P[5] = pick(0, 1); break;
+            case 11: c->SetCommand(CMD_COLOR), P[4] = pick(1, 10), P[5] = pick(0, 1); break;
+            case 12:
+                c->SetCommand(CMD_STOP_MOTION);
+                for (int32_t i = 0; i <= 8; i++) P[i] = pick(0, 3) == 0;
+                break;
+            default:
+                c->SetCommand(pick(0, 5) ? CMD_SHOOT : CMD_ERASE);
+                P[1] = pick(1, 2), P[3] = pick(1, 5), P[4] = pick(1, 2), P[7] = pick(0, 300), P[14] = 1;
+                break;
+            }
+            c->Wait = pick(0, 2);
+            c->Frame = pick(0, 4);
+        }
+        script->GetCell(0, 0, rows + 1)->SetCommand(CMD_STOP_MOTION);
+        script->GetCell(0, 0, rows + 1)->Wait = 9;  // parks the thread
+        script->Resolve();
+        scripts.push_back(std::move(script));
+    }
+    // What the pass fires: bullets that fire nothing themselves, half of them homing.
+    auto homing = std::make_unique<ZD_SCRIPT>();
+    for (int32_t i = 0; i < 16; i++) homing->AddSheet();
+    homing->GetCell(0, 0, 0)->SetCommand(CMD_ENTRY);
+    ZD_SCRIPT_LOGIC* home = homing->GetCell(0, 0, 1);
+    home->SetCommand(CMD_HOMING);
+    home->Param[1] = pick(3, 5), home->Param[3] = 150, home->Param[4] = 2000, home->Param[5] = 30;
+    homing->Resolve();
+    ZD_OBJECT* bullets[2];
+    for (ZD_OBJECT*& b : bullets) {
+        defs.push_back(std::make_unique<ZD_OBJECT>());
+        b = defs.back().get();
+        b->Kind = pick(0, 1) ? 2 : 1;
+        b->Attrib = Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN) | Bit(ZR_OBJECT::ATTR_DEFENCE) | Bit(ZR_OBJECT::ATTR_ATTACK);
+        b->Param[0] = 1;
+        b->Param[1] = 1;
+        b->SprGuids.Add(ZD_GUID{1, &sprite});
+    }
+    bullets[1]->SctGuids.Add(ZD_GUID{2, homing.get()});
+    scripts.push_back(std::move(homing));
+    for (size_t k = 0; k + 1 < scripts.size(); k++)
+        for (int32_t row = 1; row <= 7; row++)
+            if (ZD_SCRIPT_LOGIC* c = scripts[k]->GetCell(0, 0, row); c && c->Group == 5) c->pResources[9] = bullets[pick(0, 1)];
+    for (int32_t i = 0; i < 8; i++)
+        if (pick(0, 4)) defs[static_cast<size_t>(i)]->SctGuids.Add(ZD_GUID{2, scripts[static_cast<size_t>(pick(0, 5))].get()});
+
+    {
+        ZR_GAME game;
+        game.pProject = &project;
+        game.pStage = &stage;
+        game.PlayRect = ZD_RECTI{0, 0, 384, 448};
+        game.NextSerial = 1;
+        game.Hooks.Scene = [](ZR_GAME&) { return 1; };
+        game.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
+        game.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
+        game.Hooks.QueueAppears = [](ZR_GAME&) {};
+        game.Hooks.SpawnAppears = [](ZR_GAME&) {};
+        if (plainHoming)
+            game.Hooks.HomingTarget = [&out](ZR_GAME& g, int32_t mask, int32_t kept) {
+                return plain::HomingTarget(g, mask, kept, out.Draws);
+            };
+        if (plainStepping) game.Hooks.StepEffects = [](ZR_SCRIPT& s) { P::StepEveryEffect(s); };
+
+        ZR_OBJECT* ship = game.CreateObject(defs[0].get(), nullptr);
+        ship->Local.X = ship->World.X = 192.0f, ship->Local.Y = ship->World.Y = 400.0f;
+        auto* player = new ZR_PLAYER;
+        player->pGame = &game;
+        player->pShip = ship;
+        game.Players.Add(player);
+        const int32_t count = pick(60, 160);
+        for (int32_t i = 0; i < count; i++) {
+            ZR_OBJECT* o = game.CreateObject(defs[static_cast<size_t>(pick(0, 7))].get(), nullptr);
+            o->Local.X = static_cast<float>(pick(0, 384)), o->Local.Y = static_cast<float>(pick(0, 448));
+            o->World = o->Local;
+            if (pick(0, 3) == 0) o->InvincibleCount = pick(1, 30);
+            if (i > 0 && pick(0, 5) == 0) {
+                o->Link = ZR_OBJECT::LINK_PARENT;
+                o->ParentSerial = game.LiveObjects[pick(1, game.LiveObjects.Count - 2)]->Serial;
+            }
+        }
+        for (int32_t frame = 0; frame < 40; frame++) {
+            game.Update();
+            for (const ZR_OBJECT* o : game.LiveObjects) {
+                if (!o) continue;
+                for (float f : {o->Local.X, o->Local.Y, o->Local.VX, o->Local.VY})
+                    out.Frames.push_back(std::bit_cast<uint32_t>(f));
+                out.Frames.push_back(static_cast<uint32_t>(o->Serial));
+                out.Frames.push_back(static_cast<uint32_t>(o->Direction));
+                out.Frames.push_back(o->Attrib);
+                out.Frames.push_back(static_cast<uint32_t>(o->InvincibleCount));
+                if (o->pScript) {
+                    out.Frames.push_back(static_cast<uint32_t>(P::HomingTargetSerial(*o->pScript)));
+                    if (P::HomingTargetSerial(*o->pScript) != -1) out.Homers++;
+                    if (!plainStepping) {
+                        EXPECT_EQ(P::OnWithoutBit(*o->pScript), 0u) << "seed " << seed << " frame " << frame;
+                    }
+                }
+            }
+            out.Frames.push_back(0xFFFFFFFFu);
+        }
+    }
+    for (int32_t i = 0; i < 4; i++) out.Frames.push_back(project.Random[0].Next());
+    stage.PrioList.Count = 0;
+    return out;
+}
+
+TEST(HomingTargets, TheIndexPicksTheTargetsAndDrawsOfTheListScan)
+{
+    int32_t draws = 0, homers = 0;
+    for (uint32_t seed = 1; seed <= 24; seed++) {
+        WORLD plain = RunWorld(seed, true, false);
+        WORLD fast = RunWorld(seed, false, false);
+        ASSERT_EQ(fast.Frames, plain.Frames) << "seed " << seed;
+        draws += plain.Draws;
+        homers += plain.Homers;
+    }
+    // Enough happened to mean something: targets drawn, and kept from frame to frame.
+    EXPECT_GT(draws, 100);
+    EXPECT_GT(homers, draws);
+}
+
+TEST(StepEffects, TheWordStepsWhatEveryBlockWouldStep)
+{
+    for (uint32_t seed = 1; seed <= 24; seed++) {
+        WORLD plain = RunWorld(seed, false, true);
+        WORLD fast = RunWorld(seed, false, false);
+        ASSERT_EQ(fast.Frames, plain.Frames) << "seed " << seed;
     }
 }
 

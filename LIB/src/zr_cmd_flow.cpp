@@ -304,6 +304,7 @@ int32_t ZR_SCRIPT::CmdMenu(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
         Menu.On = true;
+        EffectsOn |= ON_MENU;
         Menu.CancelAllowed = cell.Param[0] != 0;
         Menu.Horizontal = cell.Param[1] != 0;
         Menu.Cursor = 0;

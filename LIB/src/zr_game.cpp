@@ -18,6 +18,7 @@
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_script.h"
 #include "zr_scroll.h"
 
 ZR_GAME* pGame = nullptr;
@@ -283,22 +284,26 @@ void ZR_GAME::UpdateDanmaku()
 }
 
 // A field of bullets is far larger than the caches and each object is reached through its
-// pointer: ask ahead for the objects (and their scripts) the pass will reach soon.
+// pointer: ask ahead for the objects the pass will reach soon, then for their scripts and hit
+// rectangles once the object says where they are, then for the effect blocks once the script
+// says which run.
 void ZR_GAME::Prefetch(int32_t i) const
 {
-    constexpr int32_t OBJECT_AHEAD = 8, SCRIPT_AHEAD = 4;
-    if (i + OBJECT_AHEAD < LiveObjects.Count)
-        if (const char* p = reinterpret_cast<const char*>(LiveObjects[i + OBJECT_AHEAD]))
-            for (size_t line = 0; line < sizeof(ZR_OBJECT); line += 64) __builtin_prefetch(p + line);
-    if (i + SCRIPT_AHEAD < LiveObjects.Count)
-        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]; o && o->pScript)
-            for (size_t line = 0; line < 512; line += 64) __builtin_prefetch(reinterpret_cast<const char*>(o->pScript) + line);
+    constexpr int32_t OBJECT_AHEAD = 8, SCRIPT_AHEAD = 4, BLOCKS_AHEAD = 2;
+    const int32_t n = LiveObjects.Count;
+    if (i + OBJECT_AHEAD < n)
+        if (const ZR_OBJECT* o = LiveObjects[i + OBJECT_AHEAD]) o->PrefetchForUpdate();
+    if (i + SCRIPT_AHEAD < n)
+        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]) o->PrefetchParts();
+    if (i + BLOCKS_AHEAD < n)
+        if (const ZR_OBJECT* o = LiveObjects[i + BLOCKS_AHEAD]; o && o->pScript) o->pScript->PrefetchEffects();
 }
 
 // The object pass; whether an object that stops time was updated.
 bool ZR_GAME::UpdateObjects()
 {
     bool timeStop = false;
+    HomingPass(true);
     // The count is read anew each time: objects made during the pass are updated in it.
     for (int32_t i = 0; i < LiveObjects.Count; i++) {
         Prefetch(i);
@@ -327,6 +332,7 @@ bool ZR_GAME::UpdateObjects()
             layer->Objects.Add(o);
         }
     }
+    HomingPass(false);
     return timeStop;
 }
 
@@ -350,10 +356,7 @@ void ZR_GAME::DrawPlayfield()
             if (ZR_SCROLL* scroll = layer->pScroll) Hooks.DrawScroll ? Hooks.DrawScroll(*scroll) : scroll->Draw();
             continue;
         }
-        for (void* item : layer->Objects) {
-            ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
-            Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
-        }
+        DrawLayerObjects(*layer);
     }
     if (!pProject || pProject->Launch.ShowHitAreas == 0) return;
     for (int32_t i = layers.Count - 1; i >= 0; i--) {
@@ -363,6 +366,19 @@ void ZR_GAME::DrawPlayfield()
             ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
             Hooks.DrawHitAreas ? Hooks.DrawHitAreas(*o) : o->DrawHitAreas();
         }
+    }
+}
+
+// The objects of a layer lie scattered over the heap: the lines that drawing reads first are asked
+// for a few objects ahead.
+void ZR_GAME::DrawLayerObjects(const ZD_STAGE_PRIO& layer)
+{
+    constexpr int32_t DRAW_AHEAD = 8;
+    const int32_t n = layer.Objects.Count;
+    for (int32_t i = 0; i < n; i++) {
+        if (i + DRAW_AHEAD < n) static_cast<const ZR_OBJECT*>(layer.Objects[i + DRAW_AHEAD])->PrefetchForDraw();
+        ZR_OBJECT* o = static_cast<ZR_OBJECT*>(layer.Objects[i]);
+        Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
     }
 }
 

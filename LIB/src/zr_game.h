@@ -25,6 +25,7 @@ class ZR_DANMAK;
 class ZR_LAYOUT;
 class ZR_OBJECT;
 class ZR_PLAYER;
+class ZR_SCRIPT;
 class ZR_SCROLL;
 
 class ZR_GAME {
@@ -128,6 +129,8 @@ public:
         std::function<void(ZR_GAME&)> SaveScores;                   // ZR_SCORETABLE::Save
         std::function<bool(ZR_GAME&, int32_t, int32_t&)> LoadReplay;  // ZR_REPLAY::Load (slot, ship)
         std::function<void(ZR_LAYOUT&, int32_t)> BeginNameEntry;    // ZR_LAYOUT::BeginNameEntry
+        std::function<void(ZR_SCRIPT&)> StepEffects;                // ZR_SCRIPT::StepEffects
+        std::function<ZR_OBJECT*(ZR_GAME&, int32_t, int32_t)> HomingTarget;  // HomingTarget (mask, kept serial)
     } Hooks;
 
     ZR_GAME();
@@ -187,6 +190,19 @@ public:
     // Test seam: when set, told of every attacker/target contact before ResolveHit applies it.
     std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
 
+    // ---- homing targets (zr_targets.cpp) ----
+    // The target of a homing effect that picks among the live objects of a kind mask (1 to 3): the
+    // kept one while it exists and may be hit, else one drawn from generator 0 among all such
+    // objects in list order; null, and nothing drawn, when there is none.
+    ZR_OBJECT* HomingTarget(int32_t mask, int32_t keptSerial);
+    // Whether an object may be picked by a homing effect of the mask.
+    static bool IsHomingCandidate(const ZR_OBJECT* object, int32_t mask);
+    // Told when an object's kind, defence attributes or no-defence countdown may have changed.
+    void RefreshHomingCandidate(ZR_OBJECT* object)
+    {
+        if (pHoming && HomingLive) HomingChanged(object);
+    }
+
     // ---- scenes, pause and game over (zr_scene.cpp) ----
     int32_t UpdateScene();
     int32_t UpdatePause();
@@ -206,6 +222,19 @@ private:
     // outside an object's destructor drops it.
     struct OBJECTINDEX;
     std::unique_ptr<OBJECTINDEX> pIndex;
+    // The homing candidates of the object pass, kept up to date while it runs (zr_targets.cpp).
+    struct HOMINGINDEX;
+    struct HOMINGINDEXDELETE {
+        void operator()(HOMINGINDEX* index) const;
+    };
+    std::unique_ptr<HOMINGINDEX, HOMINGINDEXDELETE> pHoming;
+    bool HomingRunning = false;  // the object pass runs
+    bool HomingLive = false;     // pHoming holds the candidates of this moment
+    // The object pass begins (true) or ends (false).
+    void HomingPass(bool running);
+    void ForgetHomingCandidate(ZR_OBJECT* object);
+    void HomingChanged(ZR_OBJECT* object);
+    void BuildHomingIndex();
     int32_t Destroying = 0;  // object destructors under way
     OBJECTINDEX& ObjectIndex();
     void DropObjectIndex();
@@ -224,6 +253,7 @@ private:
     void UpdateDanmaku();
     bool UpdateObjects();
     void Prefetch(int32_t i) const;
+    void DrawLayerObjects(const ZD_STAGE_PRIO& layer);
     void CheckPauseButton();
 
     // The scenes (zr_scene.cpp).

@@ -1,5 +1,6 @@
 #include "zr_object.h"
 
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -48,6 +49,7 @@ ZR_OBJECT::ZR_OBJECT()
 {
     Local.Zoom = 65536;
     for (int32_t i = 0; i < 4; i++) Local.MulColor0[i] = Local.MulColor1[i] = 1.0f;
+    Heading = HeadingOfVelocity(0.0f, 0.0f);
 }
 
 ZR_OBJECT::~ZR_OBJECT()
@@ -56,6 +58,7 @@ ZR_OBJECT::~ZR_OBJECT()
     if (game) game->Destroying++;
     if (pGame) pGame->SetFocusObject(this, false);
     if (pPlayer) pPlayer->ForgetObject(this);
+    if (pGame) pGame->ForgetHomingCandidate(this);
     if (pGame) pGame->UnlinkObject(this);
     DrawChildren.Clear();
     if (pGame) pGame->DeleteChildren(Serial);
@@ -73,11 +76,15 @@ void ZR_OBJECT::SetAttrib(int32_t n, bool on)
 {
     n &= 31;
     uint32_t bit = 1u << n;
+    uint32_t was = Attrib;
     if (on)
         Attrib |= bit;
     else
         Attrib &= ~bit;
     if (n == ATTR_FOCUS && pGame) pGame->SetFocusObject(this, on);
+    // The attributes that decide whether a homing effect may pick the object.
+    constexpr uint32_t HOMING_ATTRIBS = (1u << ATTR_DEFENCE) | (1u << ATTR_NODEFENCE) | (1u << ATTR_PARENTDEFENCE);
+    if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->RefreshHomingCandidate(this);
 }
 
 void ZR_OBJECT::SetWork(int32_t slot, int32_t value, int32_t operation)
@@ -102,9 +109,26 @@ void ZR_OBJECT::SetVelocity(float vx, float vy)
 {
     Local.VX = vx;
     Local.VY = vy;
+    Direction = HeadingOf(vx, vy);
+}
+
+int32_t ZR_OBJECT::HeadingOf(float vx, float vy)
+{
+    // Compared as bits: -0 and +0 give different angles, and a NaN gives what it gave before.
+    uint32_t bx = std::bit_cast<uint32_t>(vx), by = std::bit_cast<uint32_t>(vy);
+    if (bx != HeadingVX || by != HeadingVY) {
+        HeadingVX = bx;
+        HeadingVY = by;
+        Heading = HeadingOfVelocity(vx, vy);
+    }
+    return Heading;
+}
+
+int32_t HeadingOfVelocity(float vx, float vy)
+{
     // (0, 0) gives atan2(-0, -0) = -pi, so -16384.
     int32_t turn = TruncToInt(atan2f(-vy, -vx) * -RADIAN_TO_ANGLE);
-    Direction = WrapSub(16384, turn);
+    return WrapSub(16384, turn);
 }
 
 ZR_OBJECT_EFF* ZR_OBJECT::CreateEffect(ZD_OBJECT_EFF* def, bool base)

@@ -80,9 +80,6 @@ public:
     int32_t JointIndex = 0;
     int32_t Z = 0;
     int32_t ParentSerial = 0;
-    int32_t ChildSerials[CHILDREN] = {};
-    WORK Work[WORKS];
-    int32_t Vars[VARS] = {};
     int32_t Direction = 0;
     STATE Local;
     STATE World;
@@ -127,6 +124,17 @@ public:
     ZR_HITAREA GrazeArea;
     ZD_LLIST<ZR_OBJECT*> DrawChildren;  // this frame's linked children by Z; not owned
     ZD_ALIST<ZR_OBJECT_EFF*> MeshEffects{0};  // owned; the base grid first; no storage until used
+    // The velocity (as bit patterns) that HeadingOf last turned into an angle, and that angle: a
+    // velocity that has not changed gives the same heading without another atan2f.
+    uint32_t HeadingVX = 0, HeadingVY = 0;
+    int32_t Heading = 0;
+    // The object's slot in the game's homing candidates, valid while HomingEpoch is theirs.
+    int32_t HomingSlot = -1;
+    uint32_t HomingEpoch = 0;
+    // Last: what only scripts that ask for it read, kept off the lines every frame reads.
+    int32_t ChildSerials[CHILDREN] = {};
+    WORK Work[WORKS];
+    int32_t Vars[VARS] = {};
 
     ZR_OBJECT();
     // Destroys at once the children, the mesh effects, the emitters, the script context and the
@@ -140,6 +148,8 @@ public:
     bool HasAttrib(int32_t n) const { return ((Attrib >> (n & 31)) & 1u) != 0; }
     void SetWork(int32_t slot, int32_t value, int32_t operation);
     void SetVelocity(float vx, float vy);
+    // The direction of motion of a velocity: 16384 - trunc(atan2(-vy, -vx) * -10430.387).
+    int32_t HeadingOf(float vx, float vy);
     // A new mesh effect for the definition: the base grid when base is set, else the kind the
     // definition's INDEX names; null without a definition or for an unknown kind.
     ZR_OBJECT_EFF* CreateEffect(ZD_OBJECT_EFF* def, bool base);
@@ -151,9 +161,17 @@ public:
     void Draw();
     void DrawTree();
     void DrawHitAreas();
+    // Asks for the cache lines that DrawTree and Draw read first.
+    void PrefetchForDraw() const;
+    // Asks for every line of the object that its update reads (all but the script's slots at the end).
+    void PrefetchForUpdate() const;
+    // Once the object is at hand: the head of its script and the storage of its hit rectangles.
+    void PrefetchParts() const;
 };
 
 // Four colour floats (blue, green, red, alpha) as an ARGB word, each clamped to 0..1.
 uint32_t PackColor(const float color[4]);
+// The direction of motion of a velocity, computed every time.
+int32_t HeadingOfVelocity(float vx, float vy);
 // Radians to angle units, kept to 16 bits.
 int32_t ToAngle16(float radians);

@@ -77,8 +77,7 @@ bool ZR_OBJECT::Update()
     }
 
     if (Local.VX != 0.0f || Local.VY != 0.0f) {
-        int32_t turn = TruncToInt(atan2f(-Local.VY, -Local.VX) * -RADIAN_TO_ANGLE);
-        Direction = WrapSub(16384, turn);
+        Direction = HeadingOf(Local.VX, Local.VY);
         if (HasAttrib(ATTR_FACEMOVE)) Local.Angle = Direction;
     }
 
@@ -232,7 +231,7 @@ bool ZR_OBJECT::Update()
         SetAttrib(ATTR_ONSCREEN, false);
     }
 
-    if (InvincibleCount > 0) InvincibleCount--;
+    if (InvincibleCount > 0 && --InvincibleCount == 0 && game) game->RefreshHomingCandidate(this);
 
     if (HasAttrib(ATTR_STAYOFFSCREEN) || HasAttrib(ATTR_ONSCREEN)) return true;
 
@@ -410,6 +409,33 @@ void ZR_OBJECT::DrawTree()
         child->ShadowDepth = ShadowDepth;
         child->DrawTree();
     }
+}
+
+void ZR_OBJECT::PrefetchForDraw() const
+{
+    __builtin_prefetch(&Attrib);
+    __builtin_prefetch(&World.X);
+    __builtin_prefetch(&World.AddColor0[3]);
+    __builtin_prefetch(&Depth);
+    __builtin_prefetch(&AddressMode);
+    __builtin_prefetch(&pAnim);
+    __builtin_prefetch(&pDef);
+    __builtin_prefetch(&DrawChildren);
+}
+
+void ZR_OBJECT::PrefetchForUpdate() const
+{
+    const char* begin = reinterpret_cast<const char*>(this);
+    const char* end = reinterpret_cast<const char*>(ChildSerials);
+    for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
+}
+
+void ZR_OBJECT::PrefetchParts() const
+{
+    if (pScript) pScript->PrefetchHead();
+    if (AttackArea.Rects.pItems) __builtin_prefetch(AttackArea.Rects.pItems, 1);
+    if (DefenceArea.Rects.pItems) __builtin_prefetch(DefenceArea.Rects.pItems, 1);
 }
 
 void ZR_OBJECT::DrawHitAreas()

@@ -339,6 +339,7 @@ void ZR_PLAYER::FireRows(ZR_OBJECT* ship)
         BombSerial = FireWeapon(ship, Rows[ROW_BOMB].ShotTable, ROW_BOMB, false, Pressed & b2, Held & b2);
         if (BombSerial != 0) {
             ship->InvincibleCount = pDef->BombMutek;
+            if (pGame) pGame->RefreshHomingCandidate(ship);
             Bombs--;
         }
     }

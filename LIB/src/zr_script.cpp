@@ -7,6 +7,7 @@
 #include "zr_cmd_motion.h"
 #include "zr_cmd_shoot.h"
 #include "zr_cmd_vars.h"
+#include "zr_game.h"
 
 // ---- command table ----
 
@@ -94,7 +95,7 @@ bool ZR_SCRIPT::Update()
         default: break;
         }
     }
-    StepEffects();
+    pGame->Hooks.StepEffects ? pGame->Hooks.StepEffects(*this) : StepEffects();
     return false;
 }
 

@@ -18,6 +18,8 @@ class ZR_OBJECT;
 class ZR_OBJECT_EFF;
 class ZR_GAME;
 
+// The first 64 bytes hold all that an idle object's frame reads: the owner, the script,
+// EffectsOn, and whether thread 0 or any other runs.
 class ZR_SCRIPT {
 public:
     enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
@@ -41,15 +43,16 @@ public:
         int32_t Row = 0;
     };
 
+    // What a turn reads every frame comes first; the loop counters last.
     struct THREAD {
         int32_t Active = 0;
-        ZD_SCRIPT_LOGIC* pLogic = nullptr;
         int32_t Phase = 0;  // 0 enter, 1 run, 2 leave
-        LOOP Loops[LOOPS];
+        ZD_SCRIPT_LOGIC* pLogic = nullptr;
         int32_t WaitCount = 0;
         int32_t HomeColumn = 0, HomeRow = 0;
         int32_t Column = 0, Row = 0;
         int32_t Timeout = 0;
+        LOOP Loops[LOOPS];
     };
 
     // The sixteen threads. Most objects only ever run thread 0, so threads 1 to 15 take their
@@ -90,8 +93,8 @@ public:
         ITERATOR<const THREADLIST, const THREAD> end() const { return {this, THREADS}; }
 
     private:
-        THREAD First;
         std::unique_ptr<THREAD[]> pMore;
+        THREAD First;
         THREAD* More()
         {
             if (!pMore) pMore = std::make_unique<THREAD[]>(THREADS - 1);
@@ -126,12 +129,34 @@ public:
     typedef std::array<HANDLER, GROUPS * SLOTS> TABLE;
     static const TABLE CommandTable;
 
-    THREADLIST Threads;
     ZD_SCRIPT* pScript = nullptr;
     ZR_OBJECT* pOwner = nullptr;
     ZR_GAME* pGame = nullptr;
     // Tests only: a GROUPS * SLOTS table used in place of CommandTable.
     const HANDLER* pHandlers = nullptr;
+
+    // The effects, one bit each in stepping order, that may be on: every command that switches an
+    // effect on sets its bit, and the stepping clears it once it finds the effect off. The
+    // block's own switch stays what counts; the word only spares reading the blocks of effects
+    // that have ended.
+    enum : uint32_t {
+        ON_MOVE = 1u << 0,
+        ON_DIRECTION = 1u << 1,
+        ON_ORBIT = 1u << 2,
+        ON_HOMING = 1u << 3,
+        ON_SCALE = 1u << 4,
+        ON_ROTATION = 1u << 5,
+        ON_SPEED = 1u << 6,
+        ON_PATH = 1u << 7,
+        ON_SHOOTING = 1u << 8,
+        ON_CONVERSION = 1u << 9,
+        ON_MENU = 1u << 10,
+        ON_COLOR0 = 1u << 11,  // and 12 for pair 1
+        ON_TWEEN0 = 1u << 13,  // to 15 for the mesh-effect tweens 0 to 2
+    };
+    uint32_t EffectsOn = 0;
+
+    THREADLIST Threads;
     MENU Menu;
 
     ZR_SCRIPT();
@@ -140,6 +165,10 @@ public:
     ZR_SCRIPT& operator=(const ZR_SCRIPT&) = delete;
 
     void Setup(ZR_GAME* game, ZR_OBJECT* owner, ZD_SCRIPT* script);
+    // Ask ahead for what the next Update reads: the head (owner, EffectsOn, thread 0), and, once
+    // the head is at hand, the blocks of the effects that run.
+    void PrefetchHead() const;
+    void PrefetchEffects() const;
     // One frame; true ends the owner's update for this frame.
     bool Update();
     // Thread n (0 to 15) runs again: from its entry cell, or where it stood when resume is set.
@@ -373,6 +402,7 @@ private:
     void StepSpeed();
     void StepPath();
     void StepShoot();
+    void StepConversion();
     void StepColor(int32_t pair);
     void StepEffectTween(int32_t k);
 

@@ -107,30 +107,68 @@ int32_t ZR_SCRIPT::NearestTurn(int32_t end, int32_t start)
 
 // ---- the steppers ----
 
+void ZR_SCRIPT::PrefetchHead() const
+{
+    __builtin_prefetch(this);
+    __builtin_prefetch(&Threads[0].Row);
+}
+
+void ZR_SCRIPT::PrefetchEffects() const
+{
+    if (EffectsOn == 0) return;
+    if (EffectsOn & ON_MOVE) __builtin_prefetch(&Move);
+    if (EffectsOn & ON_DIRECTION) __builtin_prefetch(&Direction);
+    if (EffectsOn & ON_ORBIT) __builtin_prefetch(&Orbit);
+    if (EffectsOn & ON_HOMING) __builtin_prefetch(&Homing);
+    if (EffectsOn & ON_SCALE) __builtin_prefetch(&Scale);
+    if (EffectsOn & ON_ROTATION) __builtin_prefetch(&Rotation);
+    if (EffectsOn & ON_SPEED) __builtin_prefetch(&Speed);
+    if (EffectsOn & ON_PATH) __builtin_prefetch(&Path);
+    if (EffectsOn & ON_SHOOTING) __builtin_prefetch(&Shooting);
+}
+
 void ZR_SCRIPT::StepEffects()
 {
-    if (Move.On) StepMove();
-    if (Direction.On) StepDirection();
-    if (Orbit.On) StepOrbit();
-    if (Homing.On) StepHoming();
-    if (Scale.On) StepScale();
-    if (Rotation.On) StepRotate();
-    if (Speed.On) StepSpeed();
-    if (Path.On) StepPath();
-    if (Shooting.On) StepShoot();
-    if (Conversion.On) {
-        if (Conversion.pObject) {
-            pGame->ConvertRequest = true;
-            pGame->pConvertObject = Conversion.pObject;
-        }
-        CountDown(Conversion.Countdown);
-        if (Conversion.Countdown <= 0) Conversion.On = false;
-    }
-    if (Menu.On) StepMenu();
-    for (int32_t p = 0; p < COLOR_TWEENS; p++)
+    if (EffectsOn == 0) return;
+    // An effect's block is looked at only while its bit is set; the bit goes once the block is off.
+    auto step = [this](uint32_t bit, const bool& on, void (ZR_SCRIPT::*stepper)()) {
+        if (!(EffectsOn & bit)) return;
+        if (on) (this->*stepper)();
+        if (!on) EffectsOn &= ~bit;
+    };
+    step(ON_MOVE, Move.On, &ZR_SCRIPT::StepMove);
+    step(ON_DIRECTION, Direction.On, &ZR_SCRIPT::StepDirection);
+    step(ON_ORBIT, Orbit.On, &ZR_SCRIPT::StepOrbit);
+    step(ON_HOMING, Homing.On, &ZR_SCRIPT::StepHoming);
+    step(ON_SCALE, Scale.On, &ZR_SCRIPT::StepScale);
+    step(ON_ROTATION, Rotation.On, &ZR_SCRIPT::StepRotate);
+    step(ON_SPEED, Speed.On, &ZR_SCRIPT::StepSpeed);
+    step(ON_PATH, Path.On, &ZR_SCRIPT::StepPath);
+    step(ON_SHOOTING, Shooting.On, &ZR_SCRIPT::StepShoot);
+    step(ON_CONVERSION, Conversion.On, &ZR_SCRIPT::StepConversion);
+    step(ON_MENU, Menu.On, &ZR_SCRIPT::StepMenu);
+    for (int32_t p = 0; p < COLOR_TWEENS; p++) {
+        const uint32_t bit = ON_COLOR0 << p;
+        if (!(EffectsOn & bit)) continue;
         if (ColorTweens[p].On) StepColor(p);
-    for (int32_t k = 0; k < EFFECT_TWEENS; k++)
+        if (!ColorTweens[p].On) EffectsOn &= ~bit;
+    }
+    for (int32_t k = 0; k < EFFECT_TWEENS; k++) {
+        const uint32_t bit = ON_TWEEN0 << k;
+        if (!(EffectsOn & bit)) continue;
         if (EffectTweens[k] && EffectTweens[k]->On) StepEffectTween(k);
+        if (!EffectTweens[k] || !EffectTweens[k]->On) EffectsOn &= ~bit;
+    }
+}
+
+void ZR_SCRIPT::StepConversion()
+{
+    if (Conversion.pObject) {
+        pGame->ConvertRequest = true;
+        pGame->pConvertObject = Conversion.pObject;
+    }
+    CountDown(Conversion.Countdown);
+    if (Conversion.Countdown <= 0) Conversion.On = false;
 }
 
 void ZR_SCRIPT::StepMove()
@@ -196,29 +234,12 @@ void ZR_SCRIPT::StepHoming()
     case 3:
     case 4:
     case 5: {
+        ZR_GAME& game = *pGame;
         int32_t mask = Homing.TargetMode - 2;
-        auto fits = [mask](const ZR_OBJECT* o) {
-            return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
-                   o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
-                   o->InvincibleCount == 0;
-        };
-        target = pGame->FindObject(Homing.TargetSerial);
-        if (!fits(target)) {
-            target = nullptr;
-            int32_t count = 0;
-            for (const ZR_OBJECT* o : pGame->LiveObjects)
-                if (fits(o)) count++;
-            if (count == 0) return;  // waits for a candidate
-            ZD_RANDOM* random = Random();
-            int32_t pick = random ? random->Range(0, count - 1) : 0;
-            for (ZR_OBJECT* o : pGame->LiveObjects)
-                if (fits(o) && pick-- == 0) {
-                    target = o;
-                    break;
-                }
-            if (!target) return;
-            Homing.TargetSerial = target->Serial;
-        }
+        target = game.Hooks.HomingTarget ? game.Hooks.HomingTarget(game, mask, Homing.TargetSerial)
+                                         : game.HomingTarget(mask, Homing.TargetSerial);
+        if (!target) return;  // waits for a candidate
+        Homing.TargetSerial = target->Serial;
         break;
     }
     default: break;

@@ -31,21 +31,63 @@ struct ZR_SCRIPT_PROBE {
     using SHOOTING = ZR_SCRIPT::SHOOTING;
     using CONVERSION = ZR_SCRIPT::CONVERSION;
 
-    static ZR_SCRIPT::MOVE& Move(ZR_SCRIPT& s) { return s.Move; }
-    static ZR_SCRIPT::DIRECTION& Direction(ZR_SCRIPT& s) { return s.Direction; }
-    static ZR_SCRIPT::ORBIT& Orbit(ZR_SCRIPT& s) { return s.Orbit; }
-    static ZR_SCRIPT::HOMING& Homing(ZR_SCRIPT& s) { return s.Homing; }
-    static ZR_SCRIPT::SCALE& Scale(ZR_SCRIPT& s) { return s.Scale; }
-    static ZR_SCRIPT::ROTATION& Rotation(ZR_SCRIPT& s) { return s.Rotation; }
-    static ZR_SCRIPT::SPEED& Speed(ZR_SCRIPT& s) { return s.Speed; }
-    static ZR_SCRIPT::PATH& Path(ZR_SCRIPT& s) { return s.Path; }
-    static ZR_SCRIPT::SHOOTING& Shooting(ZR_SCRIPT& s) { return s.Shooting; }
-    static ZR_SCRIPT::CONVERSION& Conversion(ZR_SCRIPT& s) { return s.Conversion; }
-    static ZR_SCRIPT::COLORTWEEN& Color(ZR_SCRIPT& s, int p) { return s.ColorTweens[p]; }
+    // A block handed out here may be switched on by the test: every effect's bit is set, as a
+    // command that switches it on would set its own.
+    static ZR_SCRIPT::MOVE& Move(ZR_SCRIPT& s) { return Woken(s).Move; }
+    static ZR_SCRIPT::DIRECTION& Direction(ZR_SCRIPT& s) { return Woken(s).Direction; }
+    static ZR_SCRIPT::ORBIT& Orbit(ZR_SCRIPT& s) { return Woken(s).Orbit; }
+    static ZR_SCRIPT::HOMING& Homing(ZR_SCRIPT& s) { return Woken(s).Homing; }
+    static ZR_SCRIPT::SCALE& Scale(ZR_SCRIPT& s) { return Woken(s).Scale; }
+    static ZR_SCRIPT::ROTATION& Rotation(ZR_SCRIPT& s) { return Woken(s).Rotation; }
+    static ZR_SCRIPT::SPEED& Speed(ZR_SCRIPT& s) { return Woken(s).Speed; }
+    static ZR_SCRIPT::PATH& Path(ZR_SCRIPT& s) { return Woken(s).Path; }
+    static ZR_SCRIPT::SHOOTING& Shooting(ZR_SCRIPT& s) { return Woken(s).Shooting; }
+    static ZR_SCRIPT::CONVERSION& Conversion(ZR_SCRIPT& s) { return Woken(s).Conversion; }
+    static ZR_SCRIPT::COLORTWEEN& Color(ZR_SCRIPT& s, int p) { return Woken(s).ColorTweens[p]; }
     static ZR_SCRIPT::EFFECTTWEEN& Effect(ZR_SCRIPT& s, int k)
     {
         if (!s.EffectTweens[k]) s.EffectTweens[k] = std::make_unique<ZR_SCRIPT::EFFECTTWEEN>();
-        return *s.EffectTweens[k];
+        return *Woken(s).EffectTweens[k];
+    }
+    static ZR_SCRIPT& Woken(ZR_SCRIPT& s)
+    {
+        s.EffectsOn = ~0u;
+        return s;
+    }
+    // The effects in their stepping order, each looked at through its own switch: the stepping
+    // as it reads without the word.
+    static void StepEveryEffect(ZR_SCRIPT& s)
+    {
+        if (s.Move.On) s.StepMove();
+        if (s.Direction.On) s.StepDirection();
+        if (s.Orbit.On) s.StepOrbit();
+        if (s.Homing.On) s.StepHoming();
+        if (s.Scale.On) s.StepScale();
+        if (s.Rotation.On) s.StepRotate();
+        if (s.Speed.On) s.StepSpeed();
+        if (s.Path.On) s.StepPath();
+        if (s.Shooting.On) s.StepShoot();
+        if (s.Conversion.On) s.StepConversion();
+        if (s.Menu.On) s.StepMenu();
+        for (int p = 0; p < ZR_SCRIPT::COLOR_TWEENS; p++)
+            if (s.ColorTweens[p].On) s.StepColor(p);
+        for (int k = 0; k < ZR_SCRIPT::EFFECT_TWEENS; k++)
+            if (s.EffectTweens[k] && s.EffectTweens[k]->On) s.StepEffectTween(k);
+    }
+    static int32_t HomingTargetSerial(const ZR_SCRIPT& s) { return s.Homing.TargetSerial; }
+    // The bits of the effects that are on while their bit in EffectsOn is clear: none, while every
+    // command that switches an effect on also sets its bit.
+    static uint32_t OnWithoutBit(const ZR_SCRIPT& s)
+    {
+        const bool on[16] = {s.Move.On, s.Direction.On, s.Orbit.On, s.Homing.On, s.Scale.On, s.Rotation.On,
+                             s.Speed.On, s.Path.On, s.Shooting.On, s.Conversion.On, s.Menu.On,
+                             s.ColorTweens[0].On, s.ColorTweens[1].On,
+                             s.EffectTweens[0] && s.EffectTweens[0]->On, s.EffectTweens[1] && s.EffectTweens[1]->On,
+                             s.EffectTweens[2] && s.EffectTweens[2]->On};
+        uint32_t missing = 0;
+        for (int i = 0; i < 16; i++)
+            if (on[i] && !(s.EffectsOn & (1u << i))) missing |= 1u << i;
+        return missing;
     }
     static int32_t AngleToward(float px, float py, float qx, float qy)
     {
