@@ -518,6 +518,73 @@ TEST_F(WeaponTest, MainAndSubWeaponsShareButtonZeroByThePressCountdown)
     EXPECT_EQ(Player->MainPause, 4);
 }
 
+// A charged sub weapon: lines at levels 1 (gauge 20, two lines), 2 (gauge 50, two lines, one that
+// fires once per press) and 3 (gauge 80). Gauge 0 takes no part in charging (increment 10 is 0) and
+// stands at 90; gauge 1 is the charge gauge (increment 10 of -30); gauge 2 gains 5 by event 10.
+// One digit a frame: the sub bullets made; the last charged frame also gives the patterns fired.
+TEST_F(WeaponTest, AChargedSubWeaponFiresTheLevelItsGaugeReachesOnceOnItsEdge)
+{
+    constexpr uint32_t B1 = 1u << 1;
+    struct CASE {
+        const char* Name;
+        int32_t SubType;
+        int32_t Charge;       // gauge 1 before the play
+        bool ChargeGauge;     // gauge 1 has a non-zero increment 10
+        const char* Input;    // button 1 by frame
+        const char* Shots;
+        int32_t Level;        // the sub weapon's level afterwards
+        std::vector<int32_t> Patterns;
+        int32_t Gauge1, Gauge2;
+    };
+    const CASE cases[] = {
+        {"subtype 1 fires on the release", 1, 55, true, "XXX..", "00020", 2, {21, 22}, 25, 5},
+        {"subtype 2 fires on the press", 2, 55, true, "XXX..", "20000", 2, {21, 22}, 25, 5},
+        {"a second press fires again from what is left", 2, 55, true, "X.X..", "20200", 1, {11, 12}, 0, 10},
+        {"the threshold itself is reached", 1, 20, true, "X....", "02000", 1, {11, 12}, 0, 5},
+        {"the highest level reached", 1, 100, true, "X....", "01000", 3, {31}, 70, 5},
+        {"below the lowest threshold nothing", 1, 19, true, "X....", "00000", 0, {}, 19, 0},
+        {"without a charge gauge nothing", 2, 55, false, "XX...", "00000", 0, {}, 55, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (ZD_PLAYER_WEAPON* old : Def.Weapons) delete old;
+        Def.Weapons.Count = 0;
+        ZD_PLAYER_WEAPON* sub = AddWeapon(1);
+        sub->SubType = c.SubType;
+        struct {
+            int32_t Level, Gauge, Repeat, Pattern;
+        } lines[] = {{1, 20, -2, 11}, {1, 20, -2, 12}, {2, 50, -2, 21}, {2, 50, -1, 22}, {3, 80, -2, 31}};
+        for (auto& l : lines) {
+            ZD_PLAYER_BULLET* b = AddLine(sub, 0, l.Repeat, l.Level);
+            b->Gauge = l.Gauge;
+            b->Pattern = l.Pattern;
+        }
+        for (ZD_PLAYER_GAUGE& g : Def.Gauges) g = ZD_PLAYER_GAUGE{};
+        for (ZD_PLAYER_GAUGE& g : Def.Gauges) g.Enabled = true;
+        Def.Gauges[1].Increment[10] = c.ChargeGauge ? -30 : 0;
+        Def.Gauges[2].Increment[10] = 5;
+        Start();
+        Player->Gauges[0] = 90;
+        Player->Gauges[1] = c.Charge;
+        std::string shots;
+        std::vector<int32_t> patterns;
+        for (const char* p = c.Input; *p; p++) {
+            int32_t before = Player->Shots[1].Count;
+            Frame(*p == 'X' ? B1 : 0u);
+            shots += static_cast<char>('0' + Player->Shots[1].Count - before);
+            if (Player->Shots[1].Count == before) continue;
+            patterns.clear();
+            for (int32_t i = before; i < Player->Shots[1].Count; i++) patterns.push_back(Player->Shots[1][i]->PatternSel);
+        }
+        EXPECT_EQ(shots, c.Shots);
+        EXPECT_EQ(Player->Rows[1].Levels[0], c.Level);
+        EXPECT_EQ(patterns, c.Patterns);
+        EXPECT_EQ(Player->Gauges[0], 90);
+        EXPECT_EQ(Player->Gauges[1], c.Gauge1);
+        EXPECT_EQ(Player->Gauges[2], c.Gauge2);
+    }
+}
+
 // Options 0 and 2 fire the option row, option 1 ("COMMON") the ship's rows; option 2 has lost its
 // object. Each option keeps its own limit; the ship itself never fires the option row.
 TEST_F(WeaponTest, OptionsFireTheirRowsWithTheirOwnLimits)
