@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "player_fixtures.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
 
 namespace {
 
@@ -333,6 +335,113 @@ TEST_F(WeaponTest, ALongSwingTurnsThereAndBackThenStays)
     EXPECT_NEAR(s.SwingAngle, -30 * degree, 1e-4f);
 }
 
+// A line that fires once per press, swinging from 0 to 90 degrees over 10 frames: a press takes
+// the swing back to its start, so every pressed shot flies straight down however long the last
+// hold lasted; the held frames between presses move the swing on.
+TEST_F(WeaponTest, APressRestartsTheSwingOfItsLine)
+{
+    ZD_PLAYER_BULLET* line = AddLine(AddWeapon(0), 0, -1);
+    line->SpeedY = 500;
+    line->Swing = 1;
+    line->SwingStart = 0;
+    line->SwingEnd = 90;
+    line->SwingTime = 10;
+    Start();
+    for (const char* input : {"XXXXX.", "XXX.", "X"}) {
+        SCOPED_TRACE(input);
+        int32_t before = Player->Shots[0].Count;
+        for (const char* p = input; *p; p++) Frame(*p == 'X' ? B0 : 0u);
+        ASSERT_EQ(Player->Shots[0].Count, before + 1);
+        ZR_OBJECT* b = Player->Shots[0][before];
+        EXPECT_NEAR(b->Local.VX, 0.0f, 1e-5f);
+        EXPECT_NEAR(b->Local.VY, 5.0f, 1e-5f);
+    }
+    // After the last press the swing has gone on by one step: 9 degrees.
+    EXPECT_NEAR(Player->Rows[0].ShotTable[0].SwingAngle, 9.0f * 0.01745328f, 1e-5f);
+}
+
+// Two lines with their own sounds: line A fires every frame, line B every third frame from the
+// press. A sound plays on the frames its line made a bullet, and only then.
+TEST_F(WeaponTest, EachBulletPlaysItsOwnLinesSound)
+{
+    ZD_SOUND sounds[2];
+    ZD_PLAYER_WEAPON* w = AddWeapon(0);
+    ZD_PLAYER_BULLET* lines[2] = {AddLine(w, 0, -2), AddLine(w, 0, 1)};
+    AddLine(w, 0, -2);  // a line without a sound
+    for (int32_t i = 0; i < 2; i++) {
+        sounds[i].Volume = 50;
+        sounds[i].pHandle = new ZD_SOUNDBUFFER;
+        lines[i]->Sound.pResource = &sounds[i];
+    }
+    Start();
+    std::string played[2];
+    for (int f = 0; f < 6; f++) {
+        for (ZD_SOUND& s : sounds) s.pHandle->Volume = 1;  // no volume a play can set
+        Frame(B0);
+        for (int32_t i = 0; i < 2; i++) played[i] += sounds[i].pHandle->Volume == PercentToVolume(50) ? 'X' : '.';
+    }
+    EXPECT_EQ(played[0], "XXXXXX");
+    EXPECT_EQ(played[1], "X..X..");
+}
+
+// The ship steps right by 4 and down by 4 in the frame that fires: the bullet leaves from there.
+TEST_F(WeaponTest, BulletsLeaveFromWhereTheShipMovedThisFrame)
+{
+    ZD_PLAYER_BULLET* line = AddLine(AddWeapon(0), 0, -2);
+    line->OffsetX = 1;
+    line->OffsetY = -2;
+    for (int32_t& r : Def.SpeedRatio) r = 100;
+    Start(100.0f, 200.0f);
+    Frame(B0 | RIGHT | DOWN);
+    ASSERT_EQ(Player->Shots[0].Count, 1);
+    EXPECT_FLOAT_EQ(Player->pShip->Local.X, 104.0f);
+    EXPECT_FLOAT_EQ(Player->Shots[0][0]->Local.X, 105.0f);
+    EXPECT_FLOAT_EQ(Player->Shots[0][0]->Local.Y, 202.0f);
+}
+
+// A common option shares the ship's main and sub weapons, never its bomb or graze weapon.
+TEST_F(WeaponTest, TheBombAndTheGrazeWeaponLeaveTheCommonOptionsOut)
+{
+    Def.MaxOption = 1;
+    Def.Options[0].Common = true;
+    AddLine(AddWeapon(0), 0, -2);
+    AddLine(AddWeapon(2), 0, -2);
+    AddLine(AddWeapon(4), 0, -2);
+    Start();
+    Player->Options[0].Enabled = true;
+    Player->Options[0].pObject = Game->CreateObject(nullptr, nullptr);
+    Player->Bombs = 1;
+    Player->GrazeNow = 1;
+    Frame(B0 | B2);
+    EXPECT_EQ(Player->Shots[0].Count, 1);
+    EXPECT_EQ(Player->Options[0].Shots[0].Count, 1);
+    EXPECT_EQ(Player->Shots[2].Count, 1);
+    EXPECT_EQ(Player->Shots[4].Count, 1);
+    EXPECT_EQ(Player->Options[0].Shots[2].Count, 0);
+    EXPECT_EQ(Player->Options[0].Shots[4].Count, 0);
+}
+
+// Two option lines, each allowing one live bullet per option: both fire in the first call, for
+// both test the count from before it; afterwards the option is full.
+TEST_F(WeaponTest, AnOptionsLimitsCountItsBulletsFromBeforeTheCall)
+{
+    constexpr uint32_t B7 = 1u << 7;
+    Def.MaxOption = 1;
+    ZD_PLAYER_WEAPON* w = AddWeapon(3);
+    for (int32_t i = 0; i < 2; i++) {
+        ZD_PLAYER_BULLET* line = AddLine(w, 0, -2);
+        line->ShotMax = 1;
+        line->ShotMin = 1;
+    }
+    Start();
+    Player->Options[0].Enabled = true;
+    Player->Options[0].pObject = Game->CreateObject(nullptr, nullptr);
+    Frame(B7);
+    EXPECT_EQ(Player->Options[0].Shots[3].Count, 2);
+    Frame(B7);
+    EXPECT_EQ(Player->Options[0].Shots[3].Count, 2);
+}
+
 TEST_F(WeaponTest, ABulletIsPlacedFromTheShipAndTurnedWhenRotated)
 {
     struct CASE {
@@ -516,6 +625,8 @@ TEST_F(WeaponTest, MainAndSubWeaponsShareButtonZeroByThePressCountdown)
     EXPECT_EQ(mains, "110000");
     EXPECT_EQ(subs, "001111");
     EXPECT_EQ(Player->MainPause, 4);
+    // The sub weapon's shots count as shots for the frames since the last one.
+    EXPECT_EQ(Player->SinceShot, 0);
 }
 
 // A charged sub weapon: lines at levels 1 (gauge 20, two lines), 2 (gauge 50, two lines, one that
