@@ -13,6 +13,7 @@
 #include "debug_capture.h"
 #include "zd_bin.h"
 #include "zd_object.h"
+#include "zd_player.h"
 #include "zd_project.h"
 #include "zd_random.h"
 #include "zd_script.h"
@@ -803,6 +804,24 @@ TEST_F(FlowTest, DestroyActsOnEveryRunCall)
     EXPECT_EQ(Game->LiveObjects.Count, before);
     EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
     EXPECT_TRUE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
+
+    // A real player's ship is lost: a life goes and the ship is invincible for DEADMUTEK frames.
+    Reset();
+    ZD_PLAYER shipDef;
+    shipDef.DeadMutek = 77;
+    ZR_OBJECT* owned = Run(Column(0, 0, {Entry(0), Cmd(CMD_DESTROY), Halt()}));
+    owned->Attrib = (1u << ZR_OBJECT::ATTR_SHIP) | (1u << ZR_OBJECT::ATTR_DEFENCE);
+    auto* player = new ZR_PLAYER;
+    player->pGame = Game.get();
+    player->pDef = &shipDef;
+    player->pShip = owned;
+    player->Lives = 2;
+    Game->Players.Add(player);
+    Frame(owned);
+    EXPECT_EQ(player->Lives, 1);
+    EXPECT_EQ(owned->InvincibleCount, 77);
+    EXPECT_FALSE(owned->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
+    Game.reset();
 }
 
 TEST_F(FlowTest, NextStageTakesTheLastPlaceOfTheStageAndCanEndTheStage)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zd_object.h"
+#include "zd_player.h"
 #include "zd_script.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"
@@ -19,6 +20,7 @@
 #include "zr_player.h"
 #include "zr_script.h"
 #include "zr_scroll.h"
+#include "zr_stage.h"
 
 namespace {
 
@@ -391,6 +393,47 @@ TEST_F(WallTest, DamageFromEveryHitLayerUntilTheObjectDies)
         Maps.clear();
         Layers.clear();
     }
+}
+
+// A wall kill goes on as a kill does, with nobody to credit: the formation's bonus is lost, and a
+// player's ship is lost (a life, the dead item, the loss gauge event, its life restored).
+TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
+{
+    Wall(1, 10);
+    ZR_OBJECT* member = Walker(1, 3);
+    member->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
+    auto* record = new ZR_GAME::APPEAR;
+    record->Members.Add(member->Serial);
+    record->Members.Add(9999);  // another member, still alive
+    record->BonusScore = 500;
+    Game->GroupAppearList.Add(record);
+
+    ZD_OBJECT* deadItem = Def(KIND_ITEM);
+    deadItem->Items[3] = ZD_OBJECT::ITEM{true, 1};  // a bomb
+    ZD_PLAYER shipDef;
+    shipDef.DeadItem.pResource = deadItem;
+    shipDef.DeadMutek = 77;
+    shipDef.Gauges[0].Enabled = true;
+    shipDef.Gauges[0].Increment[5] = 7;
+    ZR_OBJECT* ship = Walker(1, 3, 80.0f, 10.0f);
+    ship->SetAttrib(ZR_OBJECT::ATTR_SHIP, true);
+    ZR_PLAYER* player = Player(ship);
+    player->pDef = &shipDef;
+    player->Lives = 2;
+    player->Bombs = 1;
+    player->MaxLife = 50;
+
+    Game->Collide();
+    EXPECT_EQ(member->Life, 0);
+    EXPECT_TRUE(record->Broken);
+    EXPECT_EQ(ship->Life, 50);
+    EXPECT_EQ(player->Lives, 1);
+    EXPECT_EQ(player->Bombs, 2);
+    EXPECT_EQ(player->Gauges[0], 7);
+    EXPECT_EQ(ship->InvincibleCount, 77);
+    EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
+    EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
+    player->pDef = nullptr;
 }
 
 TEST_F(WallTest, NegativePowerDoesNoDamage)

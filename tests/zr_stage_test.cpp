@@ -607,6 +607,7 @@ TEST_F(StageTest, FormationBonusIsPaidOnlyForAWholeUnbrokenKill)
         std::vector<ZR_OBJECT*> members(Game->LiveObjects.begin(), Game->LiveObjects.end());
         for (size_t i = 0; i < members.size(); i++) members[i]->World.X = 10.0f * (i + 1), members[i]->World.Y = 7.0f;
         ZR_PLAYER player;
+        player.Combo = 3;  // the bonus is added as it stands, never multiplied by the combo
         ZR_OBJECT* shooter = Game->NewObject();
         ZR_OBJECT* plain = Game->NewObject();
         shooter->pPlayer = &player;
