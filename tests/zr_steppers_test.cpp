@@ -330,6 +330,16 @@ TEST(StepOrbit, CircleAroundTheTargetAndTurnTheOwner)
 
 // ---- homing ----
 
+// A scripted owner at (0, 0) moving at (vx, vy), its homing block on toward player 0's ship.
+ZR_OBJECT* HomingOwner(SCRIPT_RIG& rig, float vx, float vy, float speed, float largestTurn)
+{
+    ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
+    o->SetVelocity(vx, vy);
+    o->World = o->Local;
+    P::Homing(*o->pScript) = {true, -1, 5, speed, largestTurn, 0, 0};
+    return o;
+}
+
 TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
 {
     struct {
@@ -344,11 +354,8 @@ TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
     for (auto& c : cases) {
         SCRIPT_RIG rig;
         rig.Ship(100, 0);
-        ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
-        o->SetVelocity(0, 1);
-        o->World = o->Local;
+        ZR_OBJECT* o = HomingOwner(rig, 0, 1, 2.0f, c.LargestTurn);
         ASSERT_EQ(o->Direction, 0);
-        P::Homing(*o->pScript) = {true, -1, 5, 2.0f, c.LargestTurn, 0, 0};
         o->pScript->Update();
         EXPECT_NEAR(o->Local.VX, -std::sin(c.WantAngle) * 2.0f, 1e-4f) << c.Name;
         EXPECT_NEAR(o->Local.VY, std::cos(c.WantAngle) * 2.0f, 1e-4f) << c.Name;
@@ -358,10 +365,7 @@ TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
     // The target on the other side turns the other way.
     SCRIPT_RIG rig;
     rig.Ship(-100, 0);
-    ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
-    o->SetVelocity(0, 1);
-    o->World = o->Local;
-    P::Homing(*o->pScript) = {true, -1, 5, 1.0f, 0.1f, 0, 0};
+    ZR_OBJECT* o = HomingOwner(rig, 0, 1, 1.0f, 0.1f);
     o->pScript->Update();
     EXPECT_NEAR(o->Local.VX, -std::sin(0.1f), 1e-5f);
     EXPECT_NEAR(o->Local.VY, std::cos(0.1f), 1e-5f);
@@ -369,10 +373,7 @@ TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
     // With the speed effect on, the homing speed is the present one.
     SCRIPT_RIG rig2;
     rig2.Ship(100, 0);
-    ZR_OBJECT* o2 = rig2.Scripted(nullptr, 0, 0);
-    o2->SetVelocity(0, 3);
-    o2->World = o2->Local;
-    P::Homing(*o2->pScript) = {true, -1, 5, 2.0f, 10.0f, 0, 0};
+    ZR_OBJECT* o2 = HomingOwner(rig2, 0, 3, 2.0f, 10.0f);
     P::Speed(*o2->pScript) = {true, 3.0f, 3.0f, 100, 0};
     o2->pScript->Update();
     EXPECT_FLOAT_EQ(P::Homing(*o2->pScript).Speed, 3.0f);
@@ -387,10 +388,7 @@ TEST(StepHoming, ADotProductPastOneKeepsTheHeadingAndTheVelocityFinite)
 {
     SCRIPT_RIG rig;
     rig.Ship(1, 4);
-    ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
-    o->SetVelocity(1, 4);
-    o->World = o->Local;
-    P::Homing(*o->pScript) = {true, -1, 5, 2.0f, 10.0f, 0, 0};
+    ZR_OBJECT* o = HomingOwner(rig, 1, 4, 2.0f, 10.0f);
     o->pScript->Update();
     ASSERT_TRUE(std::isfinite(o->Local.VX) && std::isfinite(o->Local.VY));
     EXPECT_NEAR(o->Local.VX, 2.0f / std::sqrt(17.0f), 1e-3f);
