@@ -559,6 +559,71 @@ TEST_F(SampleVariant, FlagsWrittenAfterAPlaybackEndedAreSavedAtTheEnd)
     EXPECT_EQ(flag(Dir / "score.bin", 0), clears);  // the replay's own clears stayed its own
 }
 
+// The same play recorded a second time, on the table the first left: global flag 0 counts the
+// stage clears with the scores, so it is no longer 0 when the second recording starts. Its replay
+// keeps those flags and plays back digest for digest, flags and all.
+TEST_F(ReplayEndToEnd, APlayRecordedWithGlobalFlagsSetPlaysBackAsRecorded)
+{
+    int status = -1;
+    Run("replay_record.txt", true, 0, &status);
+    ASSERT_EQ(status, 0);
+    auto flag0 = [this] {
+        std::vector<uint8_t> bytes = FileBytes(Dir / "score.bin");
+        std::unique_ptr<ZD_BIN> table(ZD_BIN::FromImage(bytes.data(), bytes.size()));
+        uint8_t flags[4] = {};
+        if (table) table->ReadArray("GLOBALFLAG2", flags, sizeof flags);
+        return flags[0] | flags[1] << 8 | flags[2] << 16 | flags[3] << 24;
+    };
+    const int32_t clears = flag0();
+    ASSERT_GT(clears, 0) << "the play no longer counts its clears";
+    std::vector<FRAME_LINE> recorded = FrameLines(Run("replay_record.txt", true, 0, &status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(flag0(), 2 * clears);  // the same play counts the same clears again
+    size_t recStart = StageStart(recorded);
+    ASSERT_LT(recStart, recorded.size());
+    size_t recEnd = recStart;
+    while (recEnd < recorded.size() && recorded[recEnd].Scene == 6) recEnd++;
+    ASSERT_LT(recEnd, recorded.size());
+
+    // The same score ranks below the first: row 1, with the next free replay slot.
+    std::vector<uint8_t> bytes = FileBytes(Dir / "score.bin");
+    std::unique_ptr<ZD_BIN> table(ZD_BIN::FromImage(bytes.data(), bytes.size()));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->GetChildAt("BUF", 1));
+    EXPECT_EQ(table->GetChildAt("BUF", 1)->GetInt("REPLAY", -1), 1);
+    EXPECT_EQ(table->GetChildAt("BUF", 1)->GetInt("SCORE", 0), recorded[recEnd - 1].Score);
+
+    // The title, the ranking (button 2), the cursor down one row, button 0 plays its replay.
+    std::ofstream words(Dir / "playback.txt");
+    for (int f = 0; f < 30; f++) words << "0\n";
+    words << "4\n";
+    for (int f = 0; f < 25; f++) words << "0\n";
+    words << "2000\n";
+    for (int f = 0; f < 5; f++) words << "0\n";
+    words << "1\n0\n";
+    words.close();
+    const std::string bin = ZD_BIN_DIR, game = bin + "/../game";
+    const long frames = 64 + long(recEnd - recStart) + 20;
+    std::vector<FRAME_LINE> played = FrameLines(Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 600 '" + bin +
+                                                          "/headless' '" + game + "' " + std::to_string(frames) + " --input '" +
+                                                          (Dir / "playback.txt").string() + "' --dir '" + Dir.string() + "'",
+                                                      &status));
+    ASSERT_EQ(status, 0);
+    size_t playStart = StageStart(played);
+    ASSERT_LT(playStart, played.size());
+    ASSERT_EQ(played[playStart - 2].Scene, 2) << "the ranking did not play the row's replay";
+    size_t compared = 0;
+    for (size_t k = 1;; k++) {
+        ASSERT_LT(playStart + k, played.size()) << "the playback never ended";
+        ASSERT_LT(recStart + k, recorded.size());
+        const FRAME_LINE &p = played[playStart + k], &r = recorded[recStart + k];
+        ASSERT_EQ(p.Digest, r.Digest) << "stage frame " << k << ": playback frame " << p.Frame << " against recorded frame " << r.Frame;
+        compared++;
+        if (p.Scene != 6) break;
+    }
+    EXPECT_EQ(compared, recEnd - recStart);
+}
+
 TEST_F(ReplayEndToEnd, AWorkingFolderThatCannotBeUsedStopsTheRunner)
 {
     // Refused before the game starts: no frame is played, so no score.bin lands in the game

@@ -392,7 +392,7 @@ TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndi
     EXPECT_NE(first[p + 61].Digest, first[p + 60].Digest);
 }
 
-TEST_F(SamplePlaythrough, ShipBombsPowersUpGrazesScoresAndLosesLives)
+TEST_F(SamplePlaythrough, ShipBombsPowersUpChargesItsMissilesGrazesScoresAndLosesLives)
 {
     const std::vector<std::string> script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "shipplay.txt");
     ASSERT_GT(script.size(), 2500u);
@@ -450,6 +450,37 @@ TEST_F(SamplePlaythrough, ShipBombsPowersUpGrazesScoresAndLosesLives)
     }
     EXPECT_GE(pickups, 1) << "the power item never reaches the ship";
     EXPECT_GE(losses, 2);
+
+    // The missiles (button 1, 0x2): the gauge charges by 2 a held frame up to its 100, and letting
+    // go fires the highest level whose charge is reached (10, 30, 60 and 100 for levels 0 to 3),
+    // once: 2 missiles a level, 4 at level 3. The shot and the let-go button both empty the gauge.
+    const int charges[] = {10, 30, 60, 100};
+    const int missiles[] = {2, 2, 2, 4};
+    std::vector<int> salvos;
+    int held = 0;
+    for (size_t f = begin + 1; f < frames && first[f].Scene == 6 && first[f].Over == -1; f++) {
+        const FRAME_LINE &was = first[f - 1], &l = first[f];
+        if (std::stoul(script[f], nullptr, 16) & 0x2u) {
+            held++;
+            EXPECT_EQ(l.Charge, std::min(100, 2 * held)) << "frame " << f;
+            EXPECT_LE(l.Sub, was.Sub) << "frame " << f << " fires while charging";
+            continue;
+        }
+        EXPECT_EQ(l.Charge, 0) << "frame " << f;
+        int level = -1;
+        for (int i = 0; i < 4; i++)
+            if (held > 0 && was.Charge >= charges[i]) level = i;
+        if (level >= 0) {
+            salvos.push_back(level);
+            EXPECT_EQ(l.SubLevel, level) << "frame " << f;
+            EXPECT_EQ(l.Sub, was.Sub + missiles[level]) << "frame " << f;
+        } else {
+            EXPECT_LE(l.Sub, was.Sub) << "frame " << f << " fires without a charge";
+        }
+        held = 0;
+    }
+    // The script charges for 16 frames (32: level 1), then for 50 (the full 100: level 3).
+    EXPECT_EQ(salvos, (std::vector<int>{1, 3}));
     EXPECT_GT(first.back().Score, 0);
     EXPECT_GT(first.back().Graze, 0);
     EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const FRAME_LINE& l) { return l.Options > 0; }));

@@ -409,6 +409,54 @@ TEST_F(SampleGame, ObjectsRunEveryCommand)
         EXPECT_TRUE(reached.count({i.Group, i.Slot})) << "no running script reaches \"" << i.Name << "\"";
 }
 
+TEST_F(SampleGame, ShipsFireEverySubWeaponKindAndReachEveryGaugeEffect)
+{
+    // A sub weapon is reached when button 1 is bound and it is the row's first or the row can be
+    // stepped (the next-sub-weapon button, action 10); a charged one also needs a charge gauge (the
+    // first enabled gauge that a charged shot changes, event 10) that something raises, and a line
+    // whose charge that gauge can hold. A gauge effect is reached as a full effect of an enabled
+    // gauge that something raises, or an empty one of a gauge that something lowers; the object
+    // effects (3 and 4) also need their object.
+    std::unique_ptr<ZD_PROJECT> p = ReadProject(Image);
+    std::set<int32_t> subTypes, effects;
+    auto bound = [](const ZD_PLAYER& d, int32_t action) { return d.Button[action] >= 1 && d.Button[action] <= 8; };
+    auto raised = [](const ZD_PLAYER_GAUGE& g, int32_t sign) {
+        for (int32_t e = 0; e < ZD_PLAYER_GAUGE::EVENTS; e++)
+            if (int64_t(g.Increment[e]) * sign > 0) return true;
+        return false;
+    };
+    for (const ZD_GUID& guid : p->Players) {
+        const ZD_PLAYER* d = guid.As<ZD_PLAYER>();
+        ASSERT_NE(d, nullptr);
+        const ZD_PLAYER_GAUGE* charge = nullptr;
+        for (const ZD_PLAYER_GAUGE& g : d->Gauges)
+            if (!charge && g.Enabled && g.Increment[10] != 0) charge = &g;
+        bool first = true;
+        for (const ZD_PLAYER_WEAPON* w : d->Weapons) {
+            if (w->Kind != 1) continue;
+            bool reached = bound(*d, 1) && (first || bound(*d, 10));
+            first = false;
+            if (reached && (w->SubType == 1 || w->SubType == 2)) {
+                bool chargeable = false;
+                for (const ZD_PLAYER_BULLET* b : w->Bullets)
+                    if (b->Level >= 0 && b->Level <= 7 && b->Gauge > 0 && charge && b->Gauge <= charge->Max) chargeable = true;
+                reached = chargeable && raised(*charge, 1);
+            }
+            if (reached) subTypes.insert(w->SubType);
+        }
+        for (const ZD_PLAYER_GAUGE& g : d->Gauges) {
+            if (!g.Enabled) continue;
+            for (int32_t k = 0; k < ZD_PLAYER_GAUGE::EFFECTS; k++) {
+                bool object = k != 3 && k != 4;
+                if (g.FullEffect[k] && raised(g, 1) && (object || g.FullObject.As<ZD_OBJECT>())) effects.insert(k);
+                if (g.EmptyEffect[k] && raised(g, -1) && (object || g.EmptyObject.As<ZD_OBJECT>())) effects.insert(k);
+            }
+        }
+    }
+    EXPECT_EQ(subTypes, (std::set<int32_t>{0, 1, 2}));
+    EXPECT_EQ(effects, (std::set<int32_t>{0, 1, 2, 3, 4, 5}));
+}
+
 TEST_F(SampleGame, LayoutsInUseHoldEveryPartKind)
 {
     // The layouts the game draws with: the play HUD, the stages' own and the built-in default.

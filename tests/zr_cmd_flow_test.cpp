@@ -13,10 +13,12 @@
 #include "debug_capture.h"
 #include "zd_bin.h"
 #include "zd_object.h"
+#include "zd_player.h"
 #include "zd_project.h"
 #include "zd_random.h"
 #include "zd_script.h"
 #include "zd_sound.h"
+#include "zd_soundbuffer.h"
 #include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_game.h"
@@ -803,6 +805,24 @@ TEST_F(FlowTest, DestroyActsOnEveryRunCall)
     EXPECT_EQ(Game->LiveObjects.Count, before);
     EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
     EXPECT_TRUE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
+
+    // A real player's ship is lost: a life goes and the ship is invincible for DEADMUTEK frames.
+    Reset();
+    ZD_PLAYER shipDef;
+    shipDef.DeadMutek = 77;
+    ZR_OBJECT* owned = Run(Column(0, 0, {Entry(0), Cmd(CMD_DESTROY), Halt()}));
+    owned->Attrib = (1u << ZR_OBJECT::ATTR_SHIP) | (1u << ZR_OBJECT::ATTR_DEFENCE);
+    auto* player = new ZR_PLAYER;
+    player->pGame = Game.get();
+    player->pDef = &shipDef;
+    player->pShip = owned;
+    player->Lives = 2;
+    Game->Players.Add(player);
+    Frame(owned);
+    EXPECT_EQ(player->Lives, 1);
+    EXPECT_EQ(owned->InvincibleCount, 77);
+    EXPECT_FALSE(owned->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
+    Game.reset();
 }
 
 TEST_F(FlowTest, NextStageTakesTheLastPlaceOfTheStageAndCanEndTheStage)
@@ -937,27 +957,36 @@ TEST_F(MenuTest, HighlightWaitsForEveryItemThenMovesWithWrapping)
     EXPECT_EQ(Menu().State, 1);
     EXPECT_EQ(Marks(), "1__");
 
+    // The move sound plays with every move of the cursor, and only then.
+    ZD_SOUND move;
+    move.Volume = 50;
+    move.pHandle = new ZD_SOUNDBUFFER;
+    Menu().pMoveSound = &move;
     struct {
         uint32_t Pressed;
         int32_t Cursor;
         const char* Marks;
+        bool Sound;
     } presses[] = {
-        {0x2000, 1, "21_"},           // down
-        {0x2000, 2, "221"},           // down
-        {0x2000, 0, "122"},           // down past the last: the first
-        {0x1000, 2, "221"},           // up past the first: the last
-        {0x1000, 1, "212"},           // up
-        {0x3000, 2, "221"},           // both: next wins
-        {0x4000 | 0x8000, 2, "221"},  // left and right do nothing in a vertical menu
-        {0, 2, "221"},
+        {0x2000, 1, "21_", true},           // down
+        {0x2000, 2, "221", true},           // down
+        {0x2000, 0, "122", true},           // down past the last: the first
+        {0x1000, 2, "221", true},           // up past the first: the last
+        {0x1000, 1, "212", true},           // up
+        {0x3000, 2, "221", true},           // both: next wins
+        {0x4000 | 0x8000, 2, "221", false},  // left and right do nothing in a vertical menu
+        {0, 2, "221", false},
     };
     for (auto& p : presses) {
         SCOPED_TRACE(testing::Message() << std::hex << p.Pressed);
+        move.pHandle->Volume = 1;  // no volume a play can set
         Step(p.Pressed);
         EXPECT_EQ(Menu().Cursor, p.Cursor);
         EXPECT_EQ(Marks(), std::string(p.Marks));
         EXPECT_EQ(Menu().State, 1);
+        EXPECT_EQ(move.pHandle->Volume == PercentToVolume(50), p.Sound);
     }
+    Menu().pMoveSound = nullptr;
 
     // Horizontal: left and right move, up and down do not.
     Make({0, 1, 2}, 1, 1);

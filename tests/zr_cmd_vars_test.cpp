@@ -559,6 +559,30 @@ TEST(CmdAddScore, WithoutPlayersDoesNothing)
     EXPECT_EQ(o->Score, 0);
 }
 
+// Player 0 gains with the combo, player 1 never: combo 3 turns 100 into 300, combo 1 leaves 100,
+// and a loss stops at 0.
+TEST(CmdAddScore, AddsToPlayerZeroWithTheCombo)
+{
+    struct {
+        int32_t Combo, Points, Before, After;
+    } cases[] = {{3, 100, 50, 350}, {1, 100, 50, 150}, {0, 100, 0, 100}, {2, -100, 150, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "combo " << c.Combo << ", " << c.Points);
+        SCRIPT_RIG rig;
+        ZR_OBJECT* o = RunsOne(rig, {CMD_ADD_SCORE, {{0, c.Points}}});
+        rig.Ship(0, 0);
+        rig.Ship(10, 0);
+        ZR_PLAYER* first = rig.Game.GetPlayer(0);
+        ZR_PLAYER* second = rig.Game.GetPlayer(1);
+        first->Combo = second->Combo = c.Combo;
+        first->Score = second->Score = c.Before;
+        rig.Frame();
+        EXPECT_EQ(first->Score, c.After);
+        EXPECT_EQ(second->Score, c.Before);
+        EXPECT_EQ(o->Score, 0);
+    }
+}
+
 // ---- wait for children ----
 
 TEST(CmdWaitChildren, WaitsForTheListedChildrenOrTheTimeOut)

@@ -20,6 +20,7 @@
 #include "zr_player.h"
 #include "zr_script.h"
 #include "zr_scroll.h"
+#include "zr_stage.h"
 
 namespace {
 
@@ -264,6 +265,67 @@ TEST_F(ContactTest, TheFirstAttackerThatKillsTakesTheTargetFromTheSecond)
     EXPECT_TRUE(Thread(second, 9));  // it still hit the other enemy
 }
 
+// ---- the graze pass ----
+
+// Three players' ships in a row, 100 pixels apart; each ship's graze square has half size 24 and
+// its defence square half size 2. The attacker's area overlaps what the case asks for.
+TEST_F(ContactTest, GrazePassMarksTheFirstTwoPlayersWhoseGrazeSquareIsTouched)
+{
+    enum WHERE { OVER_GRAZE, OVER_DEFENCE_ONLY, APART };
+    struct {
+        const char* Name;
+        int32_t AttackerKind;
+        uint32_t AttackerAttrib, ShipAttrib;
+        int32_t Ship;       // the ship the attacker lies over
+        WHERE Where;
+        bool IsTheShip;     // the attacker is that ship itself
+        int32_t Grazed[3];  // graze now of players 0, 1, 2 afterwards
+    } cases[] = {
+        {"an enemy over player 0's graze square", KIND_ENEMY, HITTABLE, HITTABLE, 0, OVER_GRAZE, false, {1, 0, 0}},
+        {"player 1 grazes too", KIND_ENEMY, HITTABLE, HITTABLE, 1, OVER_GRAZE, false, {0, 1, 0}},
+        {"a third player never grazes", KIND_ENEMY, HITTABLE, HITTABLE, 2, OVER_GRAZE, false, {0, 0, 0}},
+        {"the graze square, not the defence area", KIND_ENEMY, HITTABLE, HITTABLE, 0, OVER_DEFENCE_ONLY, false, {0, 0, 0}},
+        {"apart from every square", KIND_ENEMY, HITTABLE, HITTABLE, 0, APART, false, {0, 0, 0}},
+        {"no kind bit of the ship in the hit mask", KIND_SHOT, HITTABLE, HITTABLE, 0, OVER_GRAZE, false, {0, 0, 0}},
+        {"attacker without attribute 0", KIND_ENEMY, Bit(1), HITTABLE, 0, OVER_GRAZE, false, {0, 0, 0}},
+        {"ship without attribute 1", KIND_ENEMY, HITTABLE, Bit(0), 0, OVER_GRAZE, false, {0, 0, 0}},
+        {"a ship never grazes on its own attack", KIND_ENEMY, HITTABLE, HITTABLE, 0, OVER_GRAZE, true, {0, 0, 0}},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        ZR_PLAYER* players[3];
+        ZR_OBJECT* ships[3];
+        for (int32_t p = 0; p < 3; p++) {
+            // Ships of kind 0, which an enemy's hit mask names and a shot's does not.
+            ships[p] = Object(Def(KIND_SHOT), 100.0f * static_cast<float>(p), 0, 2.0f);
+            ships[p]->Attrib = p == c.Ship ? c.ShipAttrib : HITTABLE;
+            Square(ships[p]->GrazeArea, 100.0f * static_cast<float>(p), 0, 24.0f);
+            players[p] = Player(ships[p]);
+        }
+        float x = 100.0f * static_cast<float>(c.Ship);
+        float offset = c.Where == OVER_GRAZE ? 20.0f : c.Where == OVER_DEFENCE_ONLY ? 0.0f : 60.0f;
+        ZR_OBJECT* a = ships[c.Ship];
+        if (c.IsTheShip) {
+            // The ship's own attack area lies inside its graze square, and it is an enemy's kind.
+            ZR_OBJECT* enemy = Object(Def(KIND_ENEMY), x, 0, 2.0f);
+            a->HitMask = enemy->HitMask;
+            Square(a->AttackArea, x, 0, 8.0f);
+        } else {
+            a = Object(Def(c.AttackerKind), x + offset, 0, 2.0f);
+            a->Attrib = c.AttackerAttrib;
+            if (c.Where == OVER_DEFENCE_ONLY) {
+                // The defence area only: a graze square pushed away from the ship.
+                Square(ships[c.Ship]->GrazeArea, x + 60.0f, 0, 24.0f);
+            }
+        }
+        Game->AddAttacker(a);
+        Game->Collide();
+        for (int32_t p = 0; p < 3; p++) EXPECT_EQ(players[p]->GrazeNow, c.Grazed[p]) << c.Name << ", player " << p;
+        TearDown();
+        Defs.clear();
+    }
+}
+
 // ---- walls ----
 
 class WallTest : public ContactTest {
@@ -331,6 +393,47 @@ TEST_F(WallTest, DamageFromEveryHitLayerUntilTheObjectDies)
         Maps.clear();
         Layers.clear();
     }
+}
+
+// A wall kill goes on as a kill does, with nobody to credit: the formation's bonus is lost, and a
+// player's ship is lost (a life, the dead item, the loss gauge event, its life restored).
+TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
+{
+    Wall(1, 10);
+    ZR_OBJECT* member = Walker(1, 3);
+    member->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
+    auto* record = new ZR_GAME::APPEAR;
+    record->Members.Add(member->Serial);
+    record->Members.Add(9999);  // another member, still alive
+    record->BonusScore = 500;
+    Game->GroupAppearList.Add(record);
+
+    ZD_OBJECT* deadItem = Def(KIND_ITEM);
+    deadItem->Items[3] = ZD_OBJECT::ITEM{true, 1};  // a bomb
+    ZD_PLAYER shipDef;
+    shipDef.DeadItem.pResource = deadItem;
+    shipDef.DeadMutek = 77;
+    shipDef.Gauges[0].Enabled = true;
+    shipDef.Gauges[0].Increment[5] = 7;
+    ZR_OBJECT* ship = Walker(1, 3, 80.0f, 10.0f);
+    ship->SetAttrib(ZR_OBJECT::ATTR_SHIP, true);
+    ZR_PLAYER* player = Player(ship);
+    player->pDef = &shipDef;
+    player->Lives = 2;
+    player->Bombs = 1;
+    player->MaxLife = 50;
+
+    Game->Collide();
+    EXPECT_EQ(member->Life, 0);
+    EXPECT_TRUE(record->Broken);
+    EXPECT_EQ(ship->Life, 50);
+    EXPECT_EQ(player->Lives, 1);
+    EXPECT_EQ(player->Bombs, 2);
+    EXPECT_EQ(player->Gauges[0], 7);
+    EXPECT_EQ(ship->InvincibleCount, 77);
+    EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
+    EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
+    player->pDef = nullptr;
 }
 
 TEST_F(WallTest, NegativePowerDoesNoDamage)

@@ -227,12 +227,15 @@ TEST_F(EmitterTest, EachBulletStepsItsOffsetAngleAndSpeed)
         int32_t AddPosX, AddPosY, AddAngle, AddSpeed;
         // per bullet: X, Y, Direction, speed in pixels per frame
         std::vector<std::array<float, 4>> Expected;
+        int32_t TargetAngle = 0;  // degrees added to every bullet
     } cases[] = {
         {"steps", 0, 65536, Fixed(0), 0, 0, 5, -3, 10, 50,
          {{100, 100, 0, 1.0f}, {105, 97, 1820, 1.5f}, {110, 94, 3640, 2.0f}}},
         {"emitter offset added", 0, 65536, Fixed(7), 3, -4, 0, 0, 0, 0, {{110, 96, 0, 1.0f}}},
         // A quarter turn at twice the size: offset (10, 5) lands at (-10, +20).
         {"turned and scaled", 16384, 131072, Fixed(10), 0, 5, 0, 0, 0, 0, {{90, 120, 0, 1.0f}}},
+        // 30 and 40 degrees: 5461.33 and 7281.78 units.
+        {"a fixed extra angle", 0, 65536, Fixed(0), 0, 0, 0, 0, 10, 0, {{100, 100, 5461, 1.0f}, {100, 100, 7281, 1.0f}}, 30},
     };
     for (auto& c : cases) {
         SetUp();
@@ -241,6 +244,7 @@ TEST_F(EmitterTest, EachBulletStepsItsOffsetAngleAndSpeed)
         Pattern.ShootNum = Fixed(static_cast<int32_t>(c.Expected.size()));
         Pattern.AddPosX = c.AddPosX, Pattern.AddPosY = c.AddPosY;
         Pattern.AddAngle = c.AddAngle, Pattern.AddSpeed = c.AddSpeed;
+        Pattern.TargetAngle = c.TargetAngle;
         ZR_DANMAK* d = Start();
         d->OffsetX = c.EmitterX, d->OffsetY = c.EmitterY;
         d->Update();
@@ -253,7 +257,7 @@ TEST_F(EmitterTest, EachBulletStepsItsOffsetAngleAndSpeed)
             EXPECT_NEAR(b->Local.Y, e[1], 1e-3) << c.Name << " " << i;
             EXPECT_EQ(b->Direction, static_cast<int32_t>(e[2])) << c.Name << " " << i;
             // Angle 0 fires down the screen and grows clockwise; the velocity takes the exact angle.
-            const double rad = static_cast<double>(i) * c.AddAngle * M_PI / 180.0;
+            const double rad = (static_cast<double>(i) * c.AddAngle + c.TargetAngle) * M_PI / 180.0;
             EXPECT_NEAR(b->Local.VX, -e[3] * std::sin(rad), 1e-4) << c.Name << " " << i;
             EXPECT_NEAR(b->Local.VY, e[3] * std::cos(rad), 1e-4) << c.Name << " " << i;
             EXPECT_EQ(b->World.X, b->Local.X);

@@ -68,6 +68,32 @@ TEST(HitArea, OverlapIsStrictOnEveryEdge)
     }
 }
 
+// The left and top tests take the form B.x - A.w < A.x (and B.y - A.h < A.y), which in floats is
+// not B.x < A.x + A.w: at 2^24, 2^24 + 1 rounds back to 2^24 while 2^24 - 1 is exact; and
+// 0.4f - 0.3f lies below 0.1f while 0.1f + 0.3f rounds to 0.4f itself. In both cases B starts
+// inside A, as exact arithmetic says.
+TEST(HitArea, TheLeftAndTopTestsSubtractTheWidthAndHeight)
+{
+    struct {
+        const char* Name;
+        ZD_RECTF A, B;
+    } cases[] = {
+        {"large x", {16777216.0f, 0, 1, 10}, {16777216.0f, 0, 10, 10}},
+        {"large y", {0, 16777216.0f, 10, 1}, {0, 16777216.0f, 10, 10}},
+        {"fractional x", {0.1f, 0, 0.3f, 10}, {0.4f, 0, 1, 10}},
+        {"fractional y", {0, 0.1f, 10, 0.3f}, {0, 0.4f, 10, 1}},
+    };
+    for (auto& c : cases) {
+        // Set by hand: a built box would carry the same rounding in its own width.
+        ZR_HITAREA a, b;
+        a.Rects.Add(c.A);
+        a.Box = c.A;
+        b.Rects.Add(c.B);
+        b.Box = c.B;
+        EXPECT_TRUE(a.Overlaps(b)) << c.Name;
+    }
+}
+
 TEST(HitArea, OverlapNeedsAPairOfRectanglesNotOnlyTheBoxes)
 {
     // An L of two rectangles whose box covers the empty corner (20, 20)-(40, 40).

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "recording_device.h"
+#include "zd_command.h"
+#include "zd_script.h"
 #include "zd_font.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -20,6 +22,7 @@
 #include "zr_joint.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_script.h"
 #include "zr_scroll.h"
 
 namespace {
@@ -326,6 +329,73 @@ TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
             EXPECT_EQ(o->GrazeArea.Rects[0], (ZD_RECTF{76, 26, 48, 48}));
         }
         EXPECT_EQ(o->InvincibleCount, c.Invincible > 0 ? c.Invincible - 1 : 0);
+    }
+}
+
+// The invincible frames count down after the hit areas are built: an object on its last one is
+// no target in that update, and is one in the next.
+TEST_F(ObjectUpdateTest, AnObjectOnItsLastInvincibleFrameBecomesATargetInTheNextUpdate)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 32, 32, 16, 16)->DefList.Add(ZD_RECTF{-6, -2, 12, 4});
+    ZR_OBJECT* o = Place(NewDef(sprite), 100, 50, Bit(ZR_OBJECT::ATTR_DEFENCE));
+    o->PatternSel = 1;
+    o->InvincibleCount = 1;
+    std::vector<int32_t> targets;
+    for (int f = 0; f < 3; f++) {
+        Game->Targets.Count = 0;
+        ASSERT_TRUE(o->Update());
+        targets.push_back(Game->Targets.Count);
+    }
+    EXPECT_EQ(targets, (std::vector<int32_t>{0, 1, 1}));
+}
+
+// A thread parked on a goto without its label ends its owner's update every frame: the object
+// neither moves nor joins a contact list nor counts down, and the update says so.
+TEST_F(ObjectUpdateTest, AScriptThatEndsTheUpdateEndsTheObjectsUpdateThere)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    ZD_SPRITE_PTN* p = AddPattern(sprite, 32, 32, 16, 16);
+    p->AttList.Add(ZD_RECTF{-4, -4, 8, 8});
+    p->DefList.Add(ZD_RECTF{-4, -4, 8, 8});
+    ZD_SCRIPT script;
+    for (int i = 0; i < 16; i++) script.AddSheet();
+    script.GetCell(0, 0, 0)->SetCommand(CMD_ENTRY);
+    ZD_SCRIPT_LOGIC* jump = script.GetCell(0, 0, 1);
+    jump->SetCommand(CMD_GOTO);
+    jump->Param[0] = 77;  // no such label
+    script.Resolve();
+    for (bool scripted : {true, false}) {
+        SCOPED_TRACE(scripted ? "scripted" : "without the script");
+        Game->Attackers.Count = Game->Targets.Count = 0;
+        ZR_OBJECT* o = Place(NewDef(sprite), 100, 50, Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE));
+        o->PatternSel = 1;
+        o->Local.VX = 3.0f;
+        o->InvincibleCount = 5;
+        if (scripted) {
+            o->pScript = new ZR_SCRIPT;
+            o->pScript->Setup(Game.get(), o, &script);
+        }
+        EXPECT_EQ(o->Update(), !scripted);
+        EXPECT_EQ(o->World.X, scripted ? 100.0f : 103.0f);
+        EXPECT_EQ(Game->Attackers.Count, scripted ? 0 : 1);
+        EXPECT_EQ(o->InvincibleCount, scripted ? 5 : 4);
+    }
+}
+
+// A player's controlled ship is held 8 pixels inside the play rectangle (0, 0, 384, 448) by its
+// own update; a ship object that belongs to no player is not.
+TEST_F(ObjectUpdateTest, TheUpdateKeepsAPlayersShipInsideThePlayArea)
+{
+    constexpr uint32_t SHIP = Bit(ZR_OBJECT::ATTR_SHIP) | Bit(ZR_OBJECT::ATTR_CONTROL);
+    for (bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "a player's ship" : "nobody's ship");
+        ZR_OBJECT* ship = Place(NewDef(), -50.0f, 500.0f, SHIP | Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN));
+        if (owned) AddPlayer(ship);
+        ship->Update();
+        EXPECT_EQ(ship->World.X, owned ? 8.0f : -50.0f);
+        EXPECT_EQ(ship->World.Y, owned ? 440.0f : 500.0f);
+        EXPECT_EQ(ship->Local.X, owned ? 8.0f : -50.0f);
     }
 }
 
@@ -834,6 +904,92 @@ TEST_F(ObjectUpdateTest, MarkersNameWhatIsMissing)
     Device.Draws.clear();
     bare->Draw();
     EXPECT_TRUE(Device.Draws.empty());
+}
+
+// A joint chain hangs its joints from the owner's drawing: with attribute 4 the chain's joint is
+// drawn after the object; without it only the object is.
+TEST_F(ObjectUpdateTest, TheJointChainIsDrawnWithTheObject)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 16, 16, 8, 8);
+    for (bool joint : {true, false}) {
+        SCOPED_TRACE(joint ? "attribute 4" : "no attribute 4");
+        ZR_OBJECT* o = Place(NewDef(sprite), 100, 100, joint ? Bit(ZR_OBJECT::ATTR_JOINT) : 0u);
+        o->PatternSel = 1;
+        o->pChain = new ZR_JOINTCHAIN;
+        o->pChain->Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+        auto* j = new ZR_OBJECT_JOINT;
+        j->DrawX = 300.0f, j->DrawY = 200.0f, j->PtnNo = 1;
+        o->pChain->Joints.Add(j);
+        Device.Draws.clear();
+        o->Draw();
+        ASSERT_EQ(Device.Draws.size(), joint ? 2u : 1u);
+        EXPECT_EQ(Device.Draws[0][0].X, 100.0f - 8.0f - 0.5f);
+        if (joint) {
+            EXPECT_EQ(Device.Draws[1][0].X, 300.0f - 8.0f - 0.5f);
+        }
+    }
+}
+
+// The view offset (10.75, -20.5) moves the sprite by its truncation and the text by itself, unless
+// the object is screen-fixed (attribute 5); the text's centring flag is the definition's.
+TEST_F(ObjectUpdateTest, ScreenFixedObjectsAndTextsTakeTheViewAsTheyShould)
+{
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 16, 16, 8, 8);
+    ZD_SPRITE* glyphs = NewSprite();
+    for (int i = 0; i < 96; i++) AddPattern(glyphs, 8, 8, 0, 0);
+    ZD_FONT font;
+    font.SpriteGuid.pResource = glyphs;
+    font.StartPtn = 1;
+    Game->pFont = &font;
+    Game->ViewX = 10.75f;
+    Game->ViewY = -20.5f;
+    struct {
+        bool Fixed, Centre;
+        float SpriteX, SpriteY;  // where the sprite's top-left corner lies
+        float TextX, TextY;      // the text record's position
+    } cases[] = {
+        {false, false, 100 - 10 - 8 - 0.5f, 200 + 20 - 8 - 0.5f, 100.5f - 10.75f, 200.25f + 20.5f},
+        {true, false, 100 - 8 - 0.5f, 200 - 8 - 0.5f, 100.5f, 200.25f},
+        {false, true, 100 - 10 - 8 - 0.5f, 200 + 20 - 8 - 0.5f, 100.5f - 10.75f, 200.25f + 20.5f},
+        {true, true, 100 - 8 - 0.5f, 200 - 8 - 0.5f, 100.5f, 200.25f},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Fixed ? "fixed" : "in the field") << (c.Centre ? ", centred" : ""));
+        ZD_OBJECT* def = NewDef(sprite);
+        def->StrEnabled = true;
+        def->StrCenter = c.Centre;
+        def->Text = "AB";
+        ZR_OBJECT* o = Place(def, 100.5f, 200.25f, c.Fixed ? Bit(ZR_OBJECT::ATTR_TOPMOST) : 0u);
+        o->PatternSel = 1;
+        o->Depth = 40.0f;
+        // The text as the drawing routine places a record at the expected position.
+        ZR_TEXT_DRAW expected;
+        expected.pFont = &font;
+        expected.X = c.TextX;
+        expected.Y = c.TextY;
+        expected.Priority = 40.0f;
+        expected.Centre = c.Centre;
+        expected.Diffuse = PackColor(o->World.MulColor0);
+        expected.Specular = PackColor(o->World.AddColor0);
+        Device.Draws.clear();
+        DrawTextString(expected, "AB");
+        ASSERT_EQ(Device.Draws.size(), 1u);
+        std::vector<ZD_GFXVERTEX> text = Device.Draws[0];
+
+        Device.Draws.clear();
+        o->Draw();
+        ASSERT_EQ(Device.Draws.size(), 2u);
+        EXPECT_EQ(Device.Draws[0][0].X, c.SpriteX);
+        EXPECT_EQ(Device.Draws[0][0].Y, c.SpriteY);
+        ASSERT_EQ(Device.Draws[1].size(), text.size());
+        for (size_t v = 0; v < text.size(); v++) {
+            EXPECT_EQ(Device.Draws[1][v].X, text[v].X) << "vertex " << v;
+            EXPECT_EQ(Device.Draws[1][v].Y, text[v].Y) << "vertex " << v;
+        }
+    }
+    Game->pFont = nullptr;
 }
 
 TEST_F(ObjectUpdateTest, ObjectTextDrawsEveryByteButADoubledPercentSign)

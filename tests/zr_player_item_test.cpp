@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "support/player_fixtures.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
 
 namespace {
 
@@ -603,16 +605,26 @@ TEST_F(ItemTest, TheStockButtonUsesTheStockedItemOnlyWhenItWouldChangeSomething)
     Def.MaxSpeed = 2;
     Start();
 
+    // The item's sound plays when it is used, and only then.
+    ZD_SOUND sound;
+    sound.Volume = 50;
+    sound.pHandle = new ZD_SOUNDBUFFER;
+    for (ZD_PLAYER_POW* pow : Def.Pows) pow->Sound.pResource = &sound;
+    sound.pHandle->Volume = 1;  // no volume a play can set
+
     Player->StockItem = 0;
     Frame(1u << 7);
     EXPECT_EQ(Player->Score, 100);
     EXPECT_EQ(Player->Bombs, 1);
     EXPECT_EQ(Player->StockItem, -1);
+    EXPECT_EQ(sound.pHandle->Volume, PercentToVolume(50));
 
+    sound.pHandle->Volume = 1;
     Player->StockItem = 1;
     Frame(0);
     Frame(1u << 7);
     EXPECT_EQ(Player->StockItem, 1);  // kept: power cannot rise
+    EXPECT_EQ(sound.pHandle->Volume, 1);
 
     // Applied with power disable not honoured; the gauge is the item's own.
     Def.PowDis = true;
@@ -628,6 +640,23 @@ TEST_F(ItemTest, TheStockButtonUsesTheStockedItemOnlyWhenItWouldChangeSomething)
     Frame(1u << 7);
     EXPECT_EQ(Player->StockItem, 2);
     EXPECT_EQ(Player->Gauges[1], 30);
+}
+
+// The stocked item selects main weapon 0; the same frame's switch has first moved to weapon 1,
+// so the item has an effect and is used. Used before the switch it would change nothing and stay.
+TEST_F(ItemTest, TheStockedItemIsUsedAfterTheSameFramesWeaponSwitch)
+{
+    Def.Button[5] = Def.Button[6] = 0;  // no speed change on the bits used here
+    Bind(9, 5);
+    Bind(13, 6);
+    AddWeapon(0);
+    AddWeapon(0);
+    AddPow(Def, {{9, 0}});
+    Start();
+    Player->StockItem = 0;
+    Frame((1u << 5) | (1u << 6));
+    EXPECT_EQ(Player->StockItem, -1);
+    EXPECT_EQ(Player->Rows[0].Selected, 0);
 }
 
 TEST_F(ItemTest, LosingTheShipSpendsALifeOrStartsTheGameOver)

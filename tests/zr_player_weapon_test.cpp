@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "player_fixtures.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
 
 namespace {
 
@@ -388,6 +390,113 @@ TEST_F(WeaponTest, ALongSwingTurnsThereAndBackThenStays)
     EXPECT_NEAR(s.SwingAngle, -30 * degree, 1e-4f);
 }
 
+// A line that fires once per press, swinging from 0 to 90 degrees over 10 frames: a press takes
+// the swing back to its start, so every pressed shot flies straight down however long the last
+// hold lasted; the held frames between presses move the swing on.
+TEST_F(WeaponTest, APressRestartsTheSwingOfItsLine)
+{
+    ZD_PLAYER_BULLET* line = AddLine(AddWeapon(0), 0, -1);
+    line->SpeedY = 500;
+    line->Swing = 1;
+    line->SwingStart = 0;
+    line->SwingEnd = 90;
+    line->SwingTime = 10;
+    Start();
+    for (const char* input : {"XXXXX.", "XXX.", "X"}) {
+        SCOPED_TRACE(input);
+        int32_t before = Player->Shots[0].Count;
+        for (const char* p = input; *p; p++) Frame(*p == 'X' ? B0 : 0u);
+        ASSERT_EQ(Player->Shots[0].Count, before + 1);
+        ZR_OBJECT* b = Player->Shots[0][before];
+        EXPECT_NEAR(b->Local.VX, 0.0f, 1e-5f);
+        EXPECT_NEAR(b->Local.VY, 5.0f, 1e-5f);
+    }
+    // After the last press the swing has gone on by one step: 9 degrees.
+    EXPECT_NEAR(Player->Rows[0].ShotTable[0].SwingAngle, 9.0f * 0.01745328f, 1e-5f);
+}
+
+// Two lines with their own sounds: line A fires every frame, line B every third frame from the
+// press. A sound plays on the frames its line made a bullet, and only then.
+TEST_F(WeaponTest, EachBulletPlaysItsOwnLinesSound)
+{
+    ZD_SOUND sounds[2];
+    ZD_PLAYER_WEAPON* w = AddWeapon(0);
+    ZD_PLAYER_BULLET* lines[2] = {AddLine(w, 0, -2), AddLine(w, 0, 1)};
+    AddLine(w, 0, -2);  // a line without a sound
+    for (int32_t i = 0; i < 2; i++) {
+        sounds[i].Volume = 50;
+        sounds[i].pHandle = new ZD_SOUNDBUFFER;
+        lines[i]->Sound.pResource = &sounds[i];
+    }
+    Start();
+    std::string played[2];
+    for (int f = 0; f < 6; f++) {
+        for (ZD_SOUND& s : sounds) s.pHandle->Volume = 1;  // no volume a play can set
+        Frame(B0);
+        for (int32_t i = 0; i < 2; i++) played[i] += sounds[i].pHandle->Volume == PercentToVolume(50) ? 'X' : '.';
+    }
+    EXPECT_EQ(played[0], "XXXXXX");
+    EXPECT_EQ(played[1], "X..X..");
+}
+
+// The ship steps right by 4 and down by 4 in the frame that fires: the bullet leaves from there.
+TEST_F(WeaponTest, BulletsLeaveFromWhereTheShipMovedThisFrame)
+{
+    ZD_PLAYER_BULLET* line = AddLine(AddWeapon(0), 0, -2);
+    line->OffsetX = 1;
+    line->OffsetY = -2;
+    for (int32_t& r : Def.SpeedRatio) r = 100;
+    Start(100.0f, 200.0f);
+    Frame(B0 | RIGHT | DOWN);
+    ASSERT_EQ(Player->Shots[0].Count, 1);
+    EXPECT_FLOAT_EQ(Player->pShip->Local.X, 104.0f);
+    EXPECT_FLOAT_EQ(Player->Shots[0][0]->Local.X, 105.0f);
+    EXPECT_FLOAT_EQ(Player->Shots[0][0]->Local.Y, 202.0f);
+}
+
+// A common option shares the ship's main and sub weapons, never its bomb or graze weapon.
+TEST_F(WeaponTest, TheBombAndTheGrazeWeaponLeaveTheCommonOptionsOut)
+{
+    Def.MaxOption = 1;
+    Def.Options[0].Common = true;
+    AddLine(AddWeapon(0), 0, -2);
+    AddLine(AddWeapon(2), 0, -2);
+    AddLine(AddWeapon(4), 0, -2);
+    Start();
+    Player->Options[0].Enabled = true;
+    Player->Options[0].pObject = Game->CreateObject(nullptr, nullptr);
+    Player->Bombs = 1;
+    Player->GrazeNow = 1;
+    Frame(B0 | B2);
+    EXPECT_EQ(Player->Shots[0].Count, 1);
+    EXPECT_EQ(Player->Options[0].Shots[0].Count, 1);
+    EXPECT_EQ(Player->Shots[2].Count, 1);
+    EXPECT_EQ(Player->Shots[4].Count, 1);
+    EXPECT_EQ(Player->Options[0].Shots[2].Count, 0);
+    EXPECT_EQ(Player->Options[0].Shots[4].Count, 0);
+}
+
+// Two option lines, each allowing one live bullet per option: both fire in the first call, for
+// both test the count from before it; afterwards the option is full.
+TEST_F(WeaponTest, AnOptionsLimitsCountItsBulletsFromBeforeTheCall)
+{
+    constexpr uint32_t B7 = 1u << 7;
+    Def.MaxOption = 1;
+    ZD_PLAYER_WEAPON* w = AddWeapon(3);
+    for (int32_t i = 0; i < 2; i++) {
+        ZD_PLAYER_BULLET* line = AddLine(w, 0, -2);
+        line->ShotMax = 1;
+        line->ShotMin = 1;
+    }
+    Start();
+    Player->Options[0].Enabled = true;
+    Player->Options[0].pObject = Game->CreateObject(nullptr, nullptr);
+    Frame(B7);
+    EXPECT_EQ(Player->Options[0].Shots[3].Count, 2);
+    Frame(B7);
+    EXPECT_EQ(Player->Options[0].Shots[3].Count, 2);
+}
+
 TEST_F(WeaponTest, ABulletIsPlacedFromTheShipAndTurnedWhenRotated)
 {
     struct CASE {
@@ -571,6 +680,75 @@ TEST_F(WeaponTest, MainAndSubWeaponsShareButtonZeroByThePressCountdown)
     EXPECT_EQ(mains, "110000");
     EXPECT_EQ(subs, "001111");
     EXPECT_EQ(Player->MainPause, 4);
+    // The sub weapon's shots count as shots for the frames since the last one.
+    EXPECT_EQ(Player->SinceShot, 0);
+}
+
+// A charged sub weapon: lines at levels 1 (gauge 20, two lines), 2 (gauge 50, two lines, one that
+// fires once per press) and 3 (gauge 80). Gauge 0 takes no part in charging (increment 10 is 0) and
+// stands at 90; gauge 1 is the charge gauge (increment 10 of -30); gauge 2 gains 5 by event 10.
+// One digit a frame: the sub bullets made; the last charged frame also gives the patterns fired.
+TEST_F(WeaponTest, AChargedSubWeaponFiresTheLevelItsGaugeReachesOnceOnItsEdge)
+{
+    constexpr uint32_t B1 = 1u << 1;
+    struct CASE {
+        const char* Name;
+        int32_t SubType;
+        int32_t Charge;       // gauge 1 before the play
+        bool ChargeGauge;     // gauge 1 has a non-zero increment 10
+        const char* Input;    // button 1 by frame
+        const char* Shots;
+        int32_t Level;        // the sub weapon's level afterwards
+        std::vector<int32_t> Patterns;
+        int32_t Gauge1, Gauge2;
+    };
+    const CASE cases[] = {
+        {"subtype 1 fires on the release", 1, 55, true, "XXX..", "00020", 2, {21, 22}, 25, 5},
+        {"subtype 2 fires on the press", 2, 55, true, "XXX..", "20000", 2, {21, 22}, 25, 5},
+        {"a second press fires again from what is left", 2, 55, true, "X.X..", "20200", 1, {11, 12}, 0, 10},
+        {"the threshold itself is reached", 1, 20, true, "X....", "02000", 1, {11, 12}, 0, 5},
+        {"the highest level reached", 1, 100, true, "X....", "01000", 3, {31}, 70, 5},
+        {"below the lowest threshold nothing", 1, 19, true, "X....", "00000", 0, {}, 19, 0},
+        {"without a charge gauge nothing", 2, 55, false, "XX...", "00000", 0, {}, 55, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (ZD_PLAYER_WEAPON* old : Def.Weapons) delete old;
+        Def.Weapons.Count = 0;
+        ZD_PLAYER_WEAPON* sub = AddWeapon(1);
+        sub->SubType = c.SubType;
+        struct {
+            int32_t Level, Gauge, Repeat, Pattern;
+        } lines[] = {{1, 20, -2, 11}, {1, 20, -2, 12}, {2, 50, -2, 21}, {2, 50, -1, 22}, {3, 80, -2, 31}};
+        for (auto& l : lines) {
+            ZD_PLAYER_BULLET* b = AddLine(sub, 0, l.Repeat, l.Level);
+            b->Gauge = l.Gauge;
+            b->Pattern = l.Pattern;
+        }
+        for (ZD_PLAYER_GAUGE& g : Def.Gauges) g = ZD_PLAYER_GAUGE{};
+        for (ZD_PLAYER_GAUGE& g : Def.Gauges) g.Enabled = true;
+        Def.Gauges[1].Increment[10] = c.ChargeGauge ? -30 : 0;
+        Def.Gauges[2].Increment[10] = 5;
+        Start();
+        Player->Gauges[0] = 90;
+        Player->Gauges[1] = c.Charge;
+        std::string shots;
+        std::vector<int32_t> patterns;
+        for (const char* p = c.Input; *p; p++) {
+            int32_t before = Player->Shots[1].Count;
+            Frame(*p == 'X' ? B1 : 0u);
+            shots += static_cast<char>('0' + Player->Shots[1].Count - before);
+            if (Player->Shots[1].Count == before) continue;
+            patterns.clear();
+            for (int32_t i = before; i < Player->Shots[1].Count; i++) patterns.push_back(Player->Shots[1][i]->PatternSel);
+        }
+        EXPECT_EQ(shots, c.Shots);
+        EXPECT_EQ(Player->Rows[1].Levels[0], c.Level);
+        EXPECT_EQ(patterns, c.Patterns);
+        EXPECT_EQ(Player->Gauges[0], 90);
+        EXPECT_EQ(Player->Gauges[1], c.Gauge1);
+        EXPECT_EQ(Player->Gauges[2], c.Gauge2);
+    }
 }
 
 // Options 0 and 2 fire the option row, option 1 ("COMMON") the ship's rows; option 2 has lost its

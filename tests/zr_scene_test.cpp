@@ -22,8 +22,10 @@
 #include "zr_shell.h"
 #include "zd_danmak.h"
 #include "zd_group.h"
+#include "zd_music.h"
 #include "zd_object.h"
 #include "zd_stage.h"
+#include "zd_stream.h"
 #include "zd_system.h"
 #include "zr_game.h"
 #include "zr_danmak.h"
@@ -206,7 +208,18 @@ TEST_F(SceneTest, ButtonsOnThePlatformWordLeadThroughARecordedPlay)
     Inputs[11] = {0, 0x01};  // opening: skipped
     Inputs[27] = {0, 0x01};  // ending: skipped
     Before[20] = [this] { Game->StageFlags[3] = 7; };
+    // The recording takes the global flags as they stand at the title's press; the ship
+    // selection starts from the first ship, whatever was chosen before.
+    Before[3] = [this] { Game->GlobalFlags[2] = 42; };
+    Before[4] = [this] { Game->GlobalFlags[2] = 5; };
+    Before[5] = [this] { Game->PlayerType = 1; };  // before the selection's first step
+    int32_t shipSelected = -1;
+    Before[6] = [this, &shipSelected] { shipSelected = Game->PlayerType; };
     Run(32);
+    int32_t snapshot[ZR_GAME::FLAGS] = {};
+    Game->Replay.RestoreFlags(snapshot);
+    EXPECT_EQ(snapshot[2], 42);
+    EXPECT_EQ(shipSelected, 0);
     EXPECT_EQ(Runs(),
               "1/0:0, 1/1:0, 1/1:1, 1/999:0, "
               "4/0:0, 4/1:0, 4/1:1 x2, 4/999:0, "
@@ -434,6 +447,96 @@ TEST_F(SceneTest, PauseHoldsEverythingUntilThePauseButtonAgain)
     Game->Step = 0;
     Run(3);
     EXPECT_EQ(Runs(), "6/1:0, 6/1:1 x2");
+}
+
+// The stage's music starts with it and is stopped and released at its end; the pause mutes it
+// and the resume gives it the launch block's mute again.
+TEST_F(SceneTest, TheStageMusicPlaysFromItsStartToItsEndAndThePauseMutesIt)
+{
+    for (int32_t mute : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "launch mute " << mute);
+        Restart(true);
+        FullProject(false, false);
+        ZD_MUSIC music;
+        music.pHandle = new ZD_STREAM;
+        ZD_STAGE* first = static_cast<ZD_STAGE*>(Tp.Project.Stages[0].pResource);
+        first->MainBgm = ZD_GUID{1, &music};
+        Tp.Project.Launch.Mute = mute;
+        Tp.Project.PauseButton = 4;  // input bit 3
+        Game->Scene = 6;
+        Game->Step = 0;
+        Run(1);
+        EXPECT_EQ(Game->pMusic, &music);
+        ASSERT_NE(music.pHandle, nullptr);
+        EXPECT_EQ(music.pHandle->Mute, mute != 0);
+        Inputs[1] = {0x08, 0x08};
+        Inputs[3] = {0x08, 0x08};
+        Run(1);
+        EXPECT_TRUE(Game->Paused);
+        EXPECT_TRUE(music.pHandle->Mute);
+        Run(2);
+        EXPECT_EQ(music.pHandle->Mute, mute != 0);
+        Run(1);  // out of the pause
+        EXPECT_FALSE(Game->Paused);
+        // Stage 0 runs out, and its end (the frame of step 999, before stage 1 starts) lets the
+        // music go.
+        Run(4);
+        ASSERT_EQ(Runs(), "6/1:0, 6/1:1, 6/1:-1 x3, 6/1:1 x2, 6/999:0, 6/0:0");
+        EXPECT_EQ(Game->pMusic, nullptr);
+        EXPECT_EQ(music.pHandle, nullptr);
+        Tp.Project.Launch.Mute = 0;
+        Tp.Project.PauseButton = 0;
+        first->MainBgm = ZD_GUID{};
+    }
+}
+
+// The game-over music starts when GAME OVER is shown: straight after the wait without continues,
+// after the continue prompt ran out with them; until then the stage's music plays on.
+TEST_F(SceneTest, TheGameOverMusicStartsWhereGameOverIsShown)
+{
+    for (int32_t continues : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << continues << " continues");
+        Restart(true);
+        FullProject(false, false);
+        ZD_MUSIC stageMusic, overMusic;
+        stageMusic.pHandle = new ZD_STREAM;
+        overMusic.pHandle = new ZD_STREAM;
+        ZD_STAGE* first = static_cast<ZD_STAGE*>(Tp.Project.Stages[0].pResource);
+        first->MainBgm = ZD_GUID{1, &stageMusic};
+        Tp.Project.OverBgm = ZD_GUID{2, &overMusic};
+        AddTestPlayer(continues);
+        Game->Scene = 6;
+        Game->Step = 0;
+        // After each frame: the game-over step (-1 outside it) and the music that plays.
+        std::vector<std::pair<int32_t, char>> after;
+        auto look = [this, &after, &stageMusic, &overMusic] {
+            after.push_back({Game->GameOver ? Game->GameOverState : -1,
+                             Game->pMusic == &overMusic ? 'O' : Game->pMusic == &stageMusic ? 'S' : '-'});
+        };
+        const int frames = continues ? 700 : 100;
+        for (int f = 1; f <= frames; f++) Before[f] = look;
+        Before[2] = [this, look] {
+            look();
+            Game->GameOver = true;
+            Game->GameOverState = 0;
+            Game->GameOverTimer = 60;
+        };
+        Run(frames);
+        size_t shown = 0;
+        while (shown < after.size() && after[shown].first != 2) shown++;
+        ASSERT_LT(shown, after.size()) << "GAME OVER is never shown";
+        for (size_t i = 0; i < shown; i++) EXPECT_EQ(after[i].second, 'S') << "after frame " << i;
+        EXPECT_EQ(after[shown].second, 'O');
+        if (continues) {
+            EXPECT_NE(std::find_if(after.begin(), after.end(), [](auto& a) { return a.first == 1; }), after.end());
+        }
+        first->MainBgm = ZD_GUID{};
+        Tp.Project.OverBgm = ZD_GUID{};
+        Game->pMusic = nullptr;
+        delete stageMusic.pHandle;
+        delete overMusic.pHandle;
+        stageMusic.pHandle = overMusic.pHandle = nullptr;
+    }
 }
 
 TEST_F(SceneTest, GameOverWaitsThenEndsThePlayOnThePlatformWord)

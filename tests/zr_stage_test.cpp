@@ -372,9 +372,12 @@ TEST_F(StageTest, PositionPlacementsAreDueAtTheirEdge)
         int32_t Dir;
         int32_t ScrollX, ScrollY;
         int32_t Due, NotDue;  // POSY for a vertical stage, POSX for a horizontal one
+        int32_t Width = 0;    // the game's play width after the start, when not the layout's
     } cases[] = {
         {ZD_STAGE::DIR_VERTICAL, 0, 500, 468, 467},         // POSY >= y - 32
         {ZD_STAGE::DIR_HORIZONTAL, 100, 0, 516, 517},       // POSX <= W + x + 32, W = 384
+        // W is the game's play width, the one a freely panning field widens, not the project's.
+        {ZD_STAGE::DIR_HORIZONTAL, 100, 0, 772, 773, 640},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Dir);
@@ -385,6 +388,8 @@ TEST_F(StageTest, PositionPlacementsAreDueAtTheirEdge)
         ZD_STAGE_PLACE* due = AddPlace(stage, 1, 0, vertical ? 0 : c.Due, vertical ? c.Due : 0);
         AddPlace(stage, 1, 0, vertical ? 0 : c.NotDue, vertical ? c.NotDue : 0);
         Game->StartStage(stage, 0);
+        if (c.Width) Game->PlayRect.W = c.Width;
+        ASSERT_EQ(Tp.Project.PlayRect.W, 384);
         ASSERT_EQ(stage->PosQueue.Count, 2);
         Game->QueueAppears();
         ASSERT_EQ(Game->AppearList.Count, 1);
@@ -607,6 +612,7 @@ TEST_F(StageTest, FormationBonusIsPaidOnlyForAWholeUnbrokenKill)
         std::vector<ZR_OBJECT*> members(Game->LiveObjects.begin(), Game->LiveObjects.end());
         for (size_t i = 0; i < members.size(); i++) members[i]->World.X = 10.0f * (i + 1), members[i]->World.Y = 7.0f;
         ZR_PLAYER player;
+        player.Combo = 3;  // the bonus is added as it stands, never multiplied by the combo
         ZR_OBJECT* shooter = Game->NewObject();
         ZR_OBJECT* plain = Game->NewObject();
         shooter->pPlayer = &player;

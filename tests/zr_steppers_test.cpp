@@ -15,6 +15,8 @@
 #include "zd_object.h"
 #include "zd_path.h"
 #include "zd_random.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
 #include "zd_sprite.h"
 #include "zd_stage.h"
 #include "zd_system.h"
@@ -339,6 +341,16 @@ TEST(StepOrbit, CircleAroundTheTargetAndTurnTheOwner)
 
 // ---- homing ----
 
+// A scripted owner at (0, 0) moving at (vx, vy), its homing block on toward player 0's ship.
+ZR_OBJECT* HomingOwner(SCRIPT_RIG& rig, float vx, float vy, float speed, float largestTurn)
+{
+    ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
+    o->SetVelocity(vx, vy);
+    o->World = o->Local;
+    P::Homing(*o->pScript) = {true, -1, 5, speed, largestTurn, 0, 0};
+    return o;
+}
+
 TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
 {
     struct {
@@ -353,11 +365,8 @@ TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
     for (auto& c : cases) {
         SCRIPT_RIG rig;
         rig.Ship(100, 0);
-        ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
-        o->SetVelocity(0, 1);
-        o->World = o->Local;
+        ZR_OBJECT* o = HomingOwner(rig, 0, 1, 2.0f, c.LargestTurn);
         ASSERT_EQ(o->Direction, 0);
-        P::Homing(*o->pScript) = {true, -1, 5, 2.0f, c.LargestTurn, 0, 0};
         o->pScript->Update();
         EXPECT_NEAR(o->Local.VX, -std::sin(c.WantAngle) * 2.0f, 1e-4f) << c.Name;
         EXPECT_NEAR(o->Local.VY, std::cos(c.WantAngle) * 2.0f, 1e-4f) << c.Name;
@@ -367,10 +376,7 @@ TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
     // The target on the other side turns the other way.
     SCRIPT_RIG rig;
     rig.Ship(-100, 0);
-    ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
-    o->SetVelocity(0, 1);
-    o->World = o->Local;
-    P::Homing(*o->pScript) = {true, -1, 5, 1.0f, 0.1f, 0, 0};
+    ZR_OBJECT* o = HomingOwner(rig, 0, 1, 1.0f, 0.1f);
     o->pScript->Update();
     EXPECT_NEAR(o->Local.VX, -std::sin(0.1f), 1e-5f);
     EXPECT_NEAR(o->Local.VY, std::cos(0.1f), 1e-5f);
@@ -378,15 +384,26 @@ TEST(StepHoming, TurnsTowardTheTargetByAtMostTheLargestTurn)
     // With the speed effect on, the homing speed is the present one.
     SCRIPT_RIG rig2;
     rig2.Ship(100, 0);
-    ZR_OBJECT* o2 = rig2.Scripted(nullptr, 0, 0);
-    o2->SetVelocity(0, 3);
-    o2->World = o2->Local;
-    P::Homing(*o2->pScript) = {true, -1, 5, 2.0f, 10.0f, 0, 0};
+    ZR_OBJECT* o2 = HomingOwner(rig2, 0, 3, 2.0f, 10.0f);
     P::Speed(*o2->pScript) = {true, 3.0f, 3.0f, 100, 0};
     o2->pScript->Update();
     EXPECT_FLOAT_EQ(P::Homing(*o2->pScript).Speed, 3.0f);
     EXPECT_NEAR(o2->Local.VX, 3.0f, 1e-4f);
     EXPECT_NEAR(o2->Local.VY, 0.0f, 1e-4f);
+}
+
+// Heading along (1, 4) toward a target at (1, 4): both unit vectors are (0.24253564, 0.97014254)
+// in floats, and their dot product rounds to 1.0000001, past what acos takes. The heading stays the
+// owner's direction, and the velocity stays finite.
+TEST(StepHoming, ADotProductPastOneKeepsTheHeadingAndTheVelocityFinite)
+{
+    SCRIPT_RIG rig;
+    rig.Ship(1, 4);
+    ZR_OBJECT* o = HomingOwner(rig, 1, 4, 2.0f, 10.0f);
+    o->pScript->Update();
+    ASSERT_TRUE(std::isfinite(o->Local.VX) && std::isfinite(o->Local.VY));
+    EXPECT_NEAR(o->Local.VX, 2.0f / std::sqrt(17.0f), 1e-3f);
+    EXPECT_NEAR(o->Local.VY, 8.0f / std::sqrt(17.0f), 1e-3f);
 }
 
 TEST(StepHoming, CountdownMissingTargetsAndModes)
@@ -700,6 +717,38 @@ TEST(StepShoot, FansAimsAndVelocities)
             EXPECT_EQ(b->World.X, b->Local.X);
             EXPECT_EQ(b->World.VY, b->Local.VY);
         }
+    }
+}
+
+// Aimed at player 0's ship with no ship to aim at, the angle is the command's alone; the sound
+// plays with a volley that made a bullet, not with one that made none.
+TEST(StepShoot, WithoutAShipTheAimIsTheAngleAloneAndOnlyAVolleyWithBulletsSounds)
+{
+    for (bool player : {false, true}) {
+        SCOPED_TRACE(player ? "player 0 without a ship" : "no player");
+        SHOOT_RIG rig(0, 0);
+        if (player) rig.Ship(300, 0);
+        if (player) rig.Game.GetPlayer(0)->pShip = nullptr;
+        rig.Start({{1, 1}, {6, 90}, {5, 0}});
+        rig.Owner->pScript->Update();
+        ASSERT_EQ(rig.Bullets().size(), 1u);
+        EXPECT_EQ(rig.Bullets()[0]->Direction, 16384);
+    }
+    struct {
+        const char* Name;
+        int32_t Count;
+        bool Sounds;
+    } cases[] = {{"a bullet", 1, true}, {"three", 3, true}, {"none", 0, false}};
+    for (auto& c : cases) {
+        SHOOT_RIG rig(0, 0);
+        ZD_SOUND sound;
+        sound.Volume = 50;
+        sound.pHandle = new ZD_SOUNDBUFFER;
+        sound.pHandle->Volume = 1;  // no volume a play can set
+        rig.Start({{1, c.Count}, {5, 2}}).pSound = &sound;
+        rig.Owner->pScript->Update();
+        EXPECT_EQ(rig.Bullets().size(), static_cast<size_t>(c.Count)) << c.Name;
+        EXPECT_EQ(sound.pHandle->Volume == PercentToVolume(50), c.Sounds) << c.Name;
     }
 }
 

@@ -13,6 +13,8 @@ struct FRAME_LINE {
     // Player 0's stock and state, after the digest.
     int Lives = -1, Bombs = -1, Power = -1, Options = -1, Graze = -1;
     int Over = -2;  // the game-over step, -1 while the game is not over
+    // Player 0's charge gauge (-1 without one), live sub-weapon shots and sub-weapon level.
+    int Charge = -2, Sub = -1, SubLevel = -1;
 };
 
 inline std::vector<FRAME_LINE> FrameLines(const std::string& out)
@@ -28,8 +30,8 @@ inline std::vector<FRAME_LINE> FrameLines(const std::string& out)
             f.Digest = digest;
             const size_t tail = line.find(" lives=");
             if (tail != std::string::npos)
-                std::sscanf(line.c_str() + tail, " lives=%d bombs=%d power=%d options=%d graze=%d over=%d", &f.Lives, &f.Bombs,
-                            &f.Power, &f.Options, &f.Graze, &f.Over);
+                std::sscanf(line.c_str() + tail, " lives=%d bombs=%d power=%d options=%d graze=%d over=%d charge=%d sub=%d sublevel=%d",
+                            &f.Lives, &f.Bombs, &f.Power, &f.Options, &f.Graze, &f.Over, &f.Charge, &f.Sub, &f.SubLevel);
             lines.push_back(f);
         }
     }

@@ -13,6 +13,7 @@
 #include "zd_digest.h"
 #include "zd_filesys.h"
 #include "zd_frame.h"
+#include "zd_player.h"
 #include "zd_project.h"
 #include "zd_screenshot.h"
 #include "zd_system.h"
@@ -99,9 +100,10 @@ std::string FrameLine(const ZD_RUN_FRAME& f)
 {
     char line[320];
     std::snprintf(line, sizeof line,
-                  "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%016llx lives=%d bombs=%d power=%d options=%d graze=%d over=%d",
+                  "F=%ld scene=%d step=%d stage=%d objects=%d score=%d digest=%016llx lives=%d bombs=%d power=%d options=%d graze=%d over=%d "
+                  "charge=%d sub=%d sublevel=%d",
                   f.Frame, f.Scene, f.Step, f.Stage, f.Objects, f.Score, static_cast<unsigned long long>(f.Digest), f.Lives,
-                  f.Bombs, f.Power, f.Options, f.Graze, f.Over);
+                  f.Bombs, f.Power, f.Options, f.Graze, f.Over, f.Charge, f.Sub, f.SubLevel);
     return line;
 }
 
@@ -192,6 +194,13 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                         // Grazes are taken after the player's update, so the flag still stands at
                         // the end of the frame that grazed.
                         if (p0->GrazeNow && grazed < INT32_MAX) grazed++;
+                        for (int32_t j = 0; j < ZR_PLAYER::GAUGES && frame.Charge < 0 && p0->pDef; j++) {
+                            const ZD_PLAYER_GAUGE& g = p0->pDef->Gauges[j];
+                            if (g.Enabled && g.Increment[10] != 0) frame.Charge = p0->Gauges[j];
+                        }
+                        const ZR_PLAYER::WEAPONROW& sub = p0->Rows[1];
+                        frame.Sub = p0->Shots[1].Count;
+                        if (sub.Selected >= 0 && sub.Selected < sub.Levels.Count) frame.SubLevel = sub.Levels[sub.Selected];
                     }
                     frame.Graze = grazed;
                     frame.Over = pGame->GameOver ? pGame->GameOverState : -1;

@@ -27,6 +27,11 @@ struct ZD_RUN_FRAME {
     // The game-over step while the game is over (the wait, the continue offer, the shown
     // message), else -1.
     int32_t Over = -1;
+    // Player 0's sub weapon: the value of its charge gauge (the first enabled gauge that a charged
+    // shot changes, -1 without one), its live shots and the level of the selected sub weapon.
+    int32_t Charge = -1;
+    int32_t Sub = 0;
+    int32_t SubLevel = 0;
 };
 
 struct ZD_RUN_OPTIONS {
@@ -57,7 +62,7 @@ struct ZD_RUN_OPTIONS {
 int RunGame(const ZD_RUN_OPTIONS& options, std::string* error);
 
 // The runner's line for a frame: "F=... scene=... step=... stage=... objects=... score=... digest=...
-// lives=... bombs=... power=... options=... graze=... over=...".
+// lives=... bombs=... power=... options=... graze=... over=... charge=... sub=... sublevel=...".
 std::string FrameLine(const ZD_RUN_FRAME& frame);
 
 // An input file: one hexadecimal word per line (the low 16 bits), one line a frame; lines that

@@ -64,6 +64,11 @@ void GAME_BUILDER::Players()
         }
         const int buttons[ZD_PLAYER::BUTTONS] = {1, 2, 3, 4, 0, 0, 0, 1, 5, 6, 0, 0, 0, 8};
         std::copy(std::begin(buttons), std::end(buttons), p->Button);
+        if (which == 1) {
+            // The second ship's options roll by themselves: its button 4 steps the sub weapon instead.
+            p->Button[8] = 0;
+            p->Button[10] = 5;
+        }
         const int base = which == 0 ? 1 : 4;  // level, banking left, banking right
         const int patterns[ZD_PLAYER::DIRECTIONS] = {base, base + 1, base + 2, base, base, base + 1, base + 2, base + 1, base + 2};
         std::copy(std::begin(patterns), std::end(patterns), p->Pattern);
@@ -102,13 +107,19 @@ void GAME_BUILDER::Players()
                 }
             }
             p->Weapons.Add(l);
+            // Charged while button 1 is held (gauge 2), fired when it is let go: the longer the
+            // charge, the higher the level of the salvo.
             ZD_PLAYER_WEAPON* m = Weapon("HOMING MISSILE", 1, 3);
+            m->SubType = 1;
+            const int charges[] = {10, 30, 60, 100};
             for (int lv = 0; lv <= 3; lv++) {
                 int pairs = lv < 3 ? 1 : 2;
                 for (int k = 0; k < pairs * 2; k++) {
                     int side = k % 2 ? 1 : -1;
-                    m->Bullets.Add(Line(O("Missile"), lv, side * (10 + 6 * (k / 2)), 0, side * 300, -300 - 100 * (k / 2),
-                                        lv < 2 ? 30 : 20, -1, 2, k == 0 ? missile : 0));
+                    ZD_PLAYER_BULLET* b = Line(O("Missile"), lv, side * (10 + 6 * (k / 2)), 0, side * 300, -300 - 100 * (k / 2),
+                                               lv < 2 ? 30 : 20, -1, 2, k == 0 ? missile : 0);
+                    b->Gauge = charges[lv];
+                    m->Bullets.Add(b);
                 }
             }
             p->Weapons.Add(m);
@@ -138,6 +149,16 @@ void GAME_BUILDER::Players()
                     r->Bullets.Add(Line(O("Rocket"), lv, (k % 2 ? 1 : -1) * (8 + 8 * (k / 2)), 0, 0, -200, lv < 2 ? 26 : 18, 7, 4,
                                         k == 0 ? missile : 0));
             p->Weapons.Add(r);
+            // Charged by time (gauge 2), fired at the press: a ring of stars, more at each level.
+            ZD_PLAYER_WEAPON* f = Weapon("STAR FLARE", 1, 3);
+            f->SubType = 2;
+            for (int lv = 0; lv <= 3; lv++)
+                for (int k = 0; k < 4 + 4 * lv; k++) {
+                    ZD_PLAYER_BULLET* b = AngledLine(O("Wide ball"), lv, 0, 0, k * 360 / (4 + 4 * lv), 600, -1, 2, 2, k == 0 ? missile : 0);
+                    b->Gauge = 25 * (lv + 1);
+                    f->Bullets.Add(b);
+                }
+            p->Weapons.Add(f);
         }
         ZD_PLAYER_WEAPON* bomb = Weapon("NOVA BOMB", 2, 0);
         ZD_PLAYER_BULLET* blast = Line(O("Nova bomb"), 0, 0, 0, 0, 0, -1, 13, 2, SeGuid("bomb"));
@@ -174,7 +195,23 @@ void GAME_BUILDER::Players()
         graze2.Increment[2] = 5;
         graze2.FullEffect[2] = true;
         graze2.FullEffect[0] = true;
-        p->Gauges[2].Title = "SPARE";
+        // gauge 2 charges the sub weapon: the first ship's while button 1 is held (a full charge
+        // turns the bullets that can be turned into sparks and costs the combo), the second's by time
+        ZD_PLAYER_GAUGE& sub = p->Gauges[2];
+        sub.Enabled = true;
+        sub.Max = 100;
+        sub.Increment[10] = -100;
+        if (which == 0) {
+            sub.Title = "MISSILE";
+            sub.Increment[8] = 2;
+            sub.Increment[9] = -100;
+            sub.FullEffect[3] = true;
+            sub.FullEffect[5] = true;
+            sub.FullObject.Guid = O("Spark");
+        } else {
+            sub.Title = "FLARE";
+            sub.Increment[0] = 1;
+        }
 
         if (which == 0) {
             p->MaxOption = 4;

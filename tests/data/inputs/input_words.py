@@ -1,7 +1,7 @@
 # What the input writers share: the sample game's input bits and the word list they build.
 import os
 
-B0, BOMB, PAUSE, UP, DOWN, LEFT, RIGHT = 0x1, 0x4, 0x40, 0x1000, 0x2000, 0x4000, 0x8000
+B0, SUB, BOMB, PAUSE, UP, DOWN, LEFT, RIGHT = 0x1, 0x2, 0x4, 0x40, 0x1000, 0x2000, 0x4000, 0x8000
 
 
 class Words(list):
