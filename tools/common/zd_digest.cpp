@@ -1,6 +1,7 @@
 #include "zd_digest.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "zd_project.h"
 #include "zr_game.h"
@@ -9,7 +10,8 @@
 
 namespace {
 
-// FNV-1a over the bytes of each value, fed field by field so padding never enters.
+// FNV-1a over whole 32-bit words, one word a value (floats by their bits, narrower values
+// widened with zeros), so padding never enters and each value costs one multiply.
 class DIGEST {
 public:
     uint64_t Value = 0xCBF29CE484222325ull;
@@ -17,9 +19,10 @@ public:
     template <class T>
     void Add(const T& v)
     {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &v, sizeof(T));
-        for (unsigned char b : bytes) Value = (Value ^ b) * 0x100000001B3ull;
+        static_assert(sizeof(T) <= sizeof(uint32_t) && std::is_trivially_copyable_v<T>);
+        uint32_t word = 0;
+        std::memcpy(&word, &v, sizeof(T));
+        Value = (Value ^ word) * 0x100000001B3ull;
     }
     void AddState(const ZR_OBJECT::STATE& s)
     {
