@@ -1,6 +1,7 @@
 #include "zd_digest.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "zd_project.h"
@@ -31,6 +32,20 @@ public:
     }
 };
 
+constexpr int32_t PREFETCH_AHEAD = 4;
+
+// The lines of an object that the digest reads.
+void Prefetch(const ZR_OBJECT* o)
+{
+    if (!o) return;
+    for (const void* p : {static_cast<const void*>(&o->Serial), static_cast<const void*>(&o->Direction),
+                          static_cast<const void*>(&o->Vars[0]), static_cast<const void*>(&o->Work[0]),
+                          static_cast<const void*>(&o->Work[ZR_OBJECT::WORKS - 1]), static_cast<const void*>(&o->Local.X),
+                          static_cast<const void*>(&o->Local.AddColor1[3]), static_cast<const void*>(&o->World.X),
+                          static_cast<const void*>(&o->World.AddColor1[3])})
+        __builtin_prefetch(p);
+}
+
 }  // namespace
 
 uint64_t GameDigest(const ZR_GAME& g)
@@ -50,7 +65,10 @@ uint64_t GameDigest(const ZR_GAME& g)
         d.Add(r.Index);
         for (uint32_t w : r.State) d.Add(w);
     }
-    for (const ZR_OBJECT* o : g.LiveObjects) {
+    for (int32_t i = 0; i < g.LiveObjects.Count; i++) {
+        const ZR_OBJECT* o = g.LiveObjects[i];
+        // Objects lie apart on the heap: the ones a few ahead are fetched while this one digests.
+        if (i + PREFETCH_AHEAD < g.LiveObjects.Count) Prefetch(g.LiveObjects[i + PREFETCH_AHEAD]);
         if (!o) continue;
         d.Add(o->Serial), d.Add(o->DeleteQueued), d.Add(o->PriorityId), d.Add(o->Attrib), d.Add(o->Link), d.Add(o->ParentSerial);
         d.Add(o->Direction), d.Add(o->Life), d.Add(o->Score), d.Add(o->Attack), d.Add(o->Pattern), d.Add(o->PatternSel);
