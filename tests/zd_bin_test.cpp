@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -419,6 +423,32 @@ TEST(ZdBin, NumberedKeys)
         ZD_KEY key(c.Format, c.A, c.B);
         EXPECT_EQ(std::string_view(key), c.Key) << c.Format;
         EXPECT_STREQ(key.c_str(), c.Key) << c.Format;
+    }
+}
+
+// Keys are formatted without printf where the format allows; they must be printf's, to the byte.
+TEST(ZdBin, NumberedKeysAreWhatPrintfMakes)
+{
+    std::mt19937 rng(17);
+    const char* pieces[] = {"%d", "%02d", "%03d", "%04d", "%08d", "%09d", "%1d", "A", "MNG_", "_", ":", "SPRGUID",
+                            "%3d", "%%", "%x", "%012d", "LONGNAMEOFAKEYTHATRUNSPASTTHEBUFFER"};
+    const int32_t values[] = {0, 1, -1, 7, -7, 99, 100, 12345678, -12345678, 123456789, INT32_MAX, INT32_MIN};
+    for (int trial = 0; trial < 20000; trial++) {
+        std::string format;
+        int conversions = 0;
+        int count = static_cast<int>(rng() % 5);
+        for (int k = 0; k < count; k++) {
+            const char* p = pieces[rng() % std::size(pieces)];
+            bool converts = p[0] == '%' && p[1] != '%';
+            if (converts && conversions == 2) continue;  // our formats take at most two numbers
+            conversions += converts;
+            format += p;
+        }
+        int32_t a = rng() % 2 ? values[rng() % std::size(values)] : static_cast<int32_t>(rng());
+        int32_t b = rng() % 2 ? values[rng() % std::size(values)] : static_cast<int32_t>(rng());
+        char want[sizeof(ZD_KEY::Text)];
+        std::snprintf(want, sizeof want, format.c_str(), static_cast<int>(a), static_cast<int>(b));
+        ASSERT_STREQ(ZD_KEY(format.c_str(), a, b).c_str(), want) << format << " " << a << " " << b;
     }
 }
 

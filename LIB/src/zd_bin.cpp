@@ -110,9 +110,51 @@ ZD_BIN& ZD_BIN::Empty()
     return *holder.pNode;
 }
 
+namespace {
+
+// What snprintf makes of our key formats, text with %d and %0Nd (N below 10) taking a then b,
+// without its cost (reading thousands of definitions formats hundreds of thousands of keys).
+// False for any other format, and for a key that would not fit.
+bool FormatKey(char (&out)[sizeof(ZD_KEY::Text)], const char* format, int32_t a, int32_t b)
+{
+    size_t at = 0;
+    int used = 0;
+    for (const char* f = format; *f; f++) {
+        if (*f != '%') {
+            if (at + 1 >= sizeof out) return false;
+            out[at++] = *f;
+            continue;
+        }
+        f++;
+        int width = 0;
+        if (*f == '0') {
+            f++;
+            if (*f < '1' || *f > '9') return false;
+            width = *f++ - '0';
+        }
+        if (*f != 'd' || used == 2) return false;
+        int64_t v = used++ == 0 ? a : b;
+        char digits[12];
+        int n = 0;
+        uint64_t m = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+        do digits[n++] = static_cast<char>('0' + m % 10);
+        while (m /= 10);
+        int length = n + (v < 0);
+        int pad = width > length ? width - length : 0;
+        if (at + static_cast<size_t>(length + pad) + 1 > sizeof out) return false;
+        if (v < 0) out[at++] = '-';
+        while (pad-- > 0) out[at++] = '0';
+        while (n > 0) out[at++] = digits[--n];
+    }
+    out[at] = 0;
+    return true;
+}
+
+}  // namespace
+
 ZD_KEY::ZD_KEY(const char* format, int32_t a, int32_t b)
 {
-    std::snprintf(Text, sizeof Text, format, static_cast<int>(a), static_cast<int>(b));
+    if (!FormatKey(Text, format, a, b)) std::snprintf(Text, sizeof Text, format, static_cast<int>(a), static_cast<int>(b));
 }
 
 std::string ZD_BIN::IndexedKey(std::string_view name, int32_t index)
