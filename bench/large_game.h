@@ -115,4 +115,13 @@ inline void AddLargeGameImages(ZD_ARCHIVE_WRITER& archive)
     }
 }
 
+// The whole game.dat.
+inline std::vector<uint8_t> LargeGameArchive()
+{
+    ZD_ARCHIVE_WRITER archive;
+    archive.SetEntry0(LargeGameProjectImage());
+    AddLargeGameImages(archive);
+    return archive.Build();
+}
+
 }  // namespace zd_bench

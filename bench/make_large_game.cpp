@@ -10,11 +10,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_large_game DIR\n");
         return 2;
     }
-    ZD_ARCHIVE_WRITER archive;
-    archive.SetEntry0(zd_bench::LargeGameProjectImage());
-    zd_bench::AddLargeGameImages(archive);
+    const std::vector<uint8_t> bytes = zd_bench::LargeGameArchive();
     const std::string path = std::string(argv[1]) + "/game.dat";
-    if (!archive.Save(path)) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool written = f && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
         std::fprintf(stderr, "make_large_game: cannot write %s\n", path.c_str());
         return 1;
     }

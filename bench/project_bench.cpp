@@ -1,11 +1,15 @@
 // Project loading as the player does it (parse the entry-0 image, read the project, resolve it)
 // on the sample game and on a large synthetic project; time and allocations per load.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,19 +31,13 @@
 #include "zd_stage.h"
 
 #include "heap_counter.h"
+#include "large_game.h"
+#include "zd_run.h"
 
 namespace {
 
 using BYTES = std::vector<uint8_t>;
-
-BYTES TreeImage(ZD_BIN& root)
-{
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    BYTES bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
+using zd_bench::TreeImage;
 
 const BYTES& SampleImage()
 {
@@ -213,5 +211,40 @@ void BM_LargeProject(benchmark::State& state)
     LoadProject(state, Large());
 }
 BENCHMARK(BM_LargeProject)->Unit(benchmark::kMillisecond);
+
+// The player's start-up to its first frame on the large game of large_game.h (about 30 MB of
+// game.dat), run by the headless runner: time, and the most heap it held, per MB of game.dat.
+void BM_LargeGameStart(benchmark::State& state)
+{
+    char pattern[] = "/tmp/zd_large_game_XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::filesystem::path dir = pattern;
+    const BYTES archive = zd_bench::LargeGameArchive();
+    std::ofstream(dir / "game.dat", std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                            static_cast<std::streamsize>(archive.size()));
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    int64_t peak = 0;
+    for (auto _ : state) {
+        ZD_RUN_OPTIONS options;
+        options.GameDir = dir.string();
+        options.Frames = 1;
+        options.DrawAll = true;
+        HeapPeak.store(HeapInUse.load());
+        const int64_t before = HeapInUse.load();
+        std::string error;
+        if (RunGame(options, &error) != 0) state.SkipWithError(error.c_str());
+        peak = std::max(peak, HeapPeak.load() - before);
+    }
+    std::filesystem::remove_all(dir);
+    const double mb = static_cast<double>(archive.size()) / (1024.0 * 1024.0);
+    state.counters["game_mb"] = mb;
+    state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["heap_mb_per_game_mb"] = static_cast<double>(peak) / (1024.0 * 1024.0) / mb;
+}
+BENCHMARK(BM_LargeGameStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -246,6 +246,13 @@ void ZD_SCRIPT_SHEET::CopyResized(const ZD_SCRIPT_SHEET* source, int32_t sourceC
     const ZD_SCRIPT_LOGIC padding;
     const bool paddingIsBlank = SameCell(padding, Blank);
     const int32_t total = columns * rows;
+    // A source of shared cells only, the common case of game start, gives shared cells only.
+    const bool allCopied = copyRows >= rows && copyColumns >= columns &&
+                           (total == 0 || source->BlankCells >= int64_t(rows - 1) * sourceColumns + columns);
+    if (source->Cells.Count == 0 && (paddingIsBlank || allCopied)) {
+        AddBlankCells(total);
+        return;
+    }
     std::vector<const ZD_SCRIPT_LOGIC*> from(static_cast<size_t>(total), nullptr);
     int32_t own = 0, last = -1;
     for (int32_t i = 0; i < total; i++) {
