@@ -32,6 +32,37 @@ struct LARGE_GAME {
     enum { SCRIPTS = 1000, OBJECTS = 4000, SPRITES = 400, STAGES = 20, IMAGE_BYTES = 22 * 1024 };
 };
 
+// Sprite i: a 256 by 256 image "img\\spriteI.png" cut into 32 by 32 patterns, each with an attack
+// rectangle and, when asked, a defence rectangle.
+inline ZD_SPRITE* AddGridSprite(ZD_PROJECT& p, int i, int patterns, bool defence)
+{
+    auto* s = static_cast<ZD_SPRITE*>(p.NewResource(MNG_SPRITE));
+    s->BankList[0]->ImageName = "img\\sprite" + std::to_string(i) + ".png";
+    s->BankList[0]->SizeX = s->BankList[0]->SizeY = 256;
+    for (int k = 0; k < patterns; k++) {
+        auto* ptn = new ZD_SPRITE_PTN;
+        ptn->RX = static_cast<float>((k % 8) * 32);
+        ptn->RY = static_cast<float>((k / 8) * 32);
+        ptn->RW = ptn->RH = 32;
+        ptn->CX = ptn->CY = 16;
+        ptn->AttList.Add(ZD_RECTF{-8, -8, 16, 16});
+        if (defence) ptn->DefList.Add(ZD_RECTF{-12, -12, 24, 24});
+        s->PtnList.Add(ptn);
+    }
+    return s;
+}
+
+// An object drawn with the sprite and run by the script, its first pattern shown, life 10.
+inline ZD_OBJECT* AddObject(ZD_PROJECT& p, const ZD_SPRITE* sprite, const ZD_SCRIPT* script)
+{
+    auto* o = static_cast<ZD_OBJECT*>(p.NewResource(MNG_OBJECT));
+    o->SprGuids.Add(ZD_GUID{sprite->Guid, nullptr});
+    o->SctGuids.Add(ZD_GUID{script->Guid, nullptr});
+    o->Param[0] = 1;
+    o->Param[1] = 10;
+    return o;
+}
+
 // Sheet `sheet` gets the entry cell of thread `sheet` and a column of commands under it.
 inline void FillThread(ZD_SCRIPT* s, int32_t sheet, int32_t salt)
 {
@@ -59,19 +90,7 @@ inline std::vector<uint8_t> LargeGameProjectImage()
     FillThread(system, 0, 0);
     std::vector<ZD_SPRITE*> sprites;
     for (int i = 0; i < LARGE_GAME::SPRITES; i++) {
-        auto* s = static_cast<ZD_SPRITE*>(p.NewResource(MNG_SPRITE));
-        s->BankList[0]->ImageName = "img\\sprite" + std::to_string(i) + ".png";
-        s->BankList[0]->SizeX = s->BankList[0]->SizeY = 256;
-        for (int k = 0; k < 16; k++) {
-            auto* ptn = new ZD_SPRITE_PTN;
-            ptn->RX = static_cast<float>((k % 8) * 32);
-            ptn->RY = static_cast<float>((k / 8) * 32);
-            ptn->RW = ptn->RH = 32;
-            ptn->CX = ptn->CY = 16;
-            ptn->AttList.Add(ZD_RECTF{-8, -8, 16, 16});
-            s->PtnList.Add(ptn);
-        }
-        sprites.push_back(s);
+        sprites.push_back(AddGridSprite(p, i, 16, false));
     }
     std::vector<ZD_SCRIPT*> scripts;
     for (int i = 0; i < LARGE_GAME::SCRIPTS; i++) {
@@ -82,12 +101,8 @@ inline std::vector<uint8_t> LargeGameProjectImage()
     }
     std::vector<ZD_OBJECT*> objects;
     for (int i = 0; i < LARGE_GAME::OBJECTS; i++) {
-        auto* o = static_cast<ZD_OBJECT*>(p.NewResource(MNG_OBJECT));
-        o->SprGuids.Add(ZD_GUID{sprites[static_cast<size_t>(i) % sprites.size()]->Guid, nullptr});
-        o->SctGuids.Add(ZD_GUID{scripts[static_cast<size_t>(i) % scripts.size()]->Guid, nullptr});
-        o->Param[0] = 1;
-        o->Param[1] = 10;
-        objects.push_back(o);
+        objects.push_back(
+            AddObject(p, sprites[static_cast<size_t>(i) % sprites.size()], scripts[static_cast<size_t>(i) % scripts.size()]));
     }
     for (int i = 0; i < LARGE_GAME::STAGES; i++) {
         auto* s = static_cast<ZD_STAGE*>(p.NewResource(MNG_STAGE));

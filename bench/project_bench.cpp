@@ -64,19 +64,7 @@ BYTES LargeImage()
         sounds.push_back(s);
     }
     for (int i = 0; i < 300; i++) {
-        auto* s = static_cast<ZD_SPRITE*>(p.NewResource(MNG_SPRITE));
-        s->BankList[0]->ImageName = "img\\sprite" + std::to_string(i) + ".png";
-        s->BankList[0]->SizeX = s->BankList[0]->SizeY = 256;
-        for (int k = 0; k < 24; k++) {
-            auto* ptn = new ZD_SPRITE_PTN;
-            ptn->RX = static_cast<float>((k % 8) * 32);
-            ptn->RY = static_cast<float>((k / 8) * 32);
-            ptn->RW = ptn->RH = 32;
-            ptn->CX = ptn->CY = 16;
-            ptn->AttList.Add(ZD_RECTF{-8, -8, 16, 16});
-            ptn->DefList.Add(ZD_RECTF{-12, -12, 24, 24});
-            s->PtnList.Add(ptn);
-        }
+        ZD_SPRITE* s = zd_bench::AddGridSprite(p, i, 24, true);
         for (int a = 0; a < 3; a++) {
             auto* anim = new ZD_SPRITE_ANIM;
             for (int f = 0; f < 6; f++) anim->Frames.Add({a * 6 + f + 1, 4});
@@ -96,12 +84,8 @@ BYTES LargeImage()
         scripts.push_back(s);
     }
     for (int i = 0; i < 2000; i++) {
-        auto* o = static_cast<ZD_OBJECT*>(p.NewResource(MNG_OBJECT));
-        o->SprGuids.Add(ZD_GUID{sprites[static_cast<size_t>(i) % sprites.size()]->Guid, nullptr});
-        o->SctGuids.Add(ZD_GUID{scripts[static_cast<size_t>(i) % scripts.size()]->Guid, nullptr});
-        o->Param[0] = 1;
-        o->Param[1] = 10;
-        objects.push_back(o);
+        objects.push_back(zd_bench::AddObject(p, sprites[static_cast<size_t>(i) % sprites.size()],
+                                              scripts[static_cast<size_t>(i) % scripts.size()]));
     }
     for (int i = 0; i < 200; i++) {
         auto* d = static_cast<ZD_DANMAK*>(p.NewResource(MNG_DANMAK));
