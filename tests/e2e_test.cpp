@@ -259,9 +259,11 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
 
     // On a display (Xvfb under the test script), as a player runs it.
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: the OpenGL half needs one (xvfb-run)";
+    // The libraries SDL loads for a display (and unloads, so that no suppression can name them)
+    // keep a few allocations to the end: a sanitized player checks its leaks on the dummy driver above.
     auto onDisplay = [&](const std::string& env) {
-        return Shell("cd '" + Dir.string() + "' && unset SDL_VIDEODRIVER && export SDL_AUDIODRIVER=dummy && " + env + " && " +
-                     PlayThenTerminate);
+        return Shell("cd '" + Dir.string() + "' && unset SDL_VIDEODRIVER && export SDL_AUDIODRIVER=dummy && " +
+                     "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && " + env + " && " + PlayThenTerminate);
     };
     std::string forced = onDisplay("export ZD_DEVICE=gl");
     EXPECT_NE(forced.find("exit=0"), std::string::npos) << forced;
