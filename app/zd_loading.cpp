@@ -63,12 +63,12 @@ void ZD_LOADINGPICTURE::Show(ZD_GFXDEVICE* d, uint32_t backW, uint32_t backH) co
     delete t;
 }
 
-ZD_GFXDEVICE* CreateLoadingDevice(ZD_WINDOW& window)
+ZD_GFXDEVICE* CreateLoadingDevice(ZD_WINDOW& window, std::string* note)
 {
     if (!window.pWindow) return nullptr;
     ZD_GFXPRESENT present;
     present.BackBufferWidth = ZD_LOADINGPICTURE::AREA_W;
     present.BackBufferHeight = ZD_LOADINGPICTURE::AREA_H;
     present.Windowed = true;
-    return CreateGfxDevice(window.pWindow, present, true);
+    return CreateGfxDeviceAs(window.pWindow, present, GfxChoiceFromEnvironment(), note);
 }

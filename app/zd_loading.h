@@ -2,6 +2,7 @@
 // window's first moment until the game's first frame.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +31,6 @@ private:
 };
 
 // The device the loading picture is drawn through: made on the loading window at the loading
-// window's size, later reset to the game's parameters by the platform's own set-up.
-ZD_GFXDEVICE* CreateLoadingDevice(ZD_WINDOW& window);
+// window's size, later reset to the game's parameters by the platform's own set-up. The device
+// is the one the run asks for (ZD_DEVICE); *note says which it is.
+ZD_GFXDEVICE* CreateLoadingDevice(ZD_WINDOW& window, std::string* note = nullptr);

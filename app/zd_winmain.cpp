@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "zd_debug.h"
 #include "zd_filesys.h"
@@ -96,7 +98,10 @@ int WinMain()
     ZD_LOADINGPICTURE picture;
     picture.Load("GAME.BMP");
     SDL_PumpEvents();  // let the window appear before it is drawn
-    System.pDevice = CreateLoadingDevice(window);
+    std::string unknownDevice;
+    GfxChoiceFromEnvironment(&unknownDevice);
+    if (!unknownDevice.empty()) std::fprintf(stderr, "%s\n", unknownDevice.c_str());
+    System.pDevice = CreateLoadingDevice(window, &System.DeviceNote);
     picture.Show(System.pDevice, ZD_LOADINGPICTURE::AREA_W, ZD_LOADINGPICTURE::AREA_H);
 
     void* image = nullptr;
@@ -119,6 +124,8 @@ int WinMain()
         if (!System.InitDirectX()) failure = MSG_NO_DEVICE;
     }
     if (!failure) {
+        // A tester reads here which device the run draws with (README).
+        if (!System.DeviceNote.empty()) std::fprintf(stderr, "%s\n", System.DeviceNote.c_str());
         // The device now has the game's back buffer (and perhaps the full screen): drawn again.
         picture.Show(System.pDevice, System.PresentParams.BackBufferWidth, System.PresentParams.BackBufferHeight);
         picture.Release();

@@ -12,12 +12,20 @@ namespace {
 std::atomic<uint64_t> Allocations{0};
 std::atomic<uint64_t> AllocatedBytes{0};
 std::atomic<int64_t> HeapInUse{0};
+// The most HeapInUse has been; a benchmark sets it to HeapInUse before what it measures.
+std::atomic<int64_t> HeapPeak{0};
 
 void* Counted(void* p, size_t asked)
 {
     Allocations.fetch_add(1, std::memory_order_relaxed);
     AllocatedBytes.fetch_add(asked, std::memory_order_relaxed);
-    if (p) HeapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    if (p) {
+        int64_t size = static_cast<int64_t>(malloc_usable_size(p));
+        int64_t now = HeapInUse.fetch_add(size, std::memory_order_relaxed) + size;
+        int64_t peak = HeapPeak.load(std::memory_order_relaxed);
+        while (now > peak && !HeapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+        }
+    }
     return p;
 }
 }  // namespace

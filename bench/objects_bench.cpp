@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zd_command.h"
+#include "zd_digest.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"
@@ -332,5 +333,27 @@ BENCHMARK(BM_HomingFrame)
     ->Args({20000, 4, 0})
     ->Args({20000, 5, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The headless runner's frame: the update, then the digest of the whole game it prints; the
+// digest's own share beside it.
+void BM_RunnerFrame(benchmark::State& state)
+{
+    FIELD field;
+    field.Populate(static_cast<int32_t>(state.range(0)));
+    ZR_GAME& g = *field.Game;
+    for (int32_t i = 0; i < 3; i++) g.Update();
+    double digestSeconds = 0;
+    uint64_t digest = 0;
+    for (auto _ : state) {
+        g.Update();
+        auto start = std::chrono::steady_clock::now();
+        digest ^= GameDigest(g);
+        digestSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(digest);
+    }
+    state.counters["objects"] = g.LiveObjects.Count;
+    state.counters["digest_ms"] = 1000.0 * digestSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RunnerFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

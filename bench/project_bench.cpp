@@ -1,11 +1,15 @@
 // Project loading as the player does it (parse the entry-0 image, read the project, resolve it)
 // on the sample game and on a large synthetic project; time and allocations per load.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,19 +31,13 @@
 #include "zd_stage.h"
 
 #include "heap_counter.h"
+#include "large_game.h"
+#include "zd_run.h"
 
 namespace {
 
 using BYTES = std::vector<uint8_t>;
-
-BYTES TreeImage(ZD_BIN& root)
-{
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    BYTES bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
+using zd_bench::TreeImage;
 
 const BYTES& SampleImage()
 {
@@ -66,19 +64,7 @@ BYTES LargeImage()
         sounds.push_back(s);
     }
     for (int i = 0; i < 300; i++) {
-        auto* s = static_cast<ZD_SPRITE*>(p.NewResource(MNG_SPRITE));
-        s->BankList[0]->ImageName = "img\\sprite" + std::to_string(i) + ".png";
-        s->BankList[0]->SizeX = s->BankList[0]->SizeY = 256;
-        for (int k = 0; k < 24; k++) {
-            auto* ptn = new ZD_SPRITE_PTN;
-            ptn->RX = static_cast<float>((k % 8) * 32);
-            ptn->RY = static_cast<float>((k / 8) * 32);
-            ptn->RW = ptn->RH = 32;
-            ptn->CX = ptn->CY = 16;
-            ptn->AttList.Add(ZD_RECTF{-8, -8, 16, 16});
-            ptn->DefList.Add(ZD_RECTF{-12, -12, 24, 24});
-            s->PtnList.Add(ptn);
-        }
+        ZD_SPRITE* s = zd_bench::AddGridSprite(p, i, 24, true);
         for (int a = 0; a < 3; a++) {
             auto* anim = new ZD_SPRITE_ANIM;
             for (int f = 0; f < 6; f++) anim->Frames.Add({a * 6 + f + 1, 4});
@@ -98,12 +84,8 @@ BYTES LargeImage()
         scripts.push_back(s);
     }
     for (int i = 0; i < 2000; i++) {
-        auto* o = static_cast<ZD_OBJECT*>(p.NewResource(MNG_OBJECT));
-        o->SprGuids.Add(ZD_GUID{sprites[static_cast<size_t>(i) % sprites.size()]->Guid, nullptr});
-        o->SctGuids.Add(ZD_GUID{scripts[static_cast<size_t>(i) % scripts.size()]->Guid, nullptr});
-        o->Param[0] = 1;
-        o->Param[1] = 10;
-        objects.push_back(o);
+        objects.push_back(zd_bench::AddObject(p, sprites[static_cast<size_t>(i) % sprites.size()],
+                                              scripts[static_cast<size_t>(i) % scripts.size()]));
     }
     for (int i = 0; i < 200; i++) {
         auto* d = static_cast<ZD_DANMAK*>(p.NewResource(MNG_DANMAK));
@@ -213,5 +195,40 @@ void BM_LargeProject(benchmark::State& state)
     LoadProject(state, Large());
 }
 BENCHMARK(BM_LargeProject)->Unit(benchmark::kMillisecond);
+
+// The player's start-up to its first frame on the large game of large_game.h (about 30 MB of
+// game.dat), run by the headless runner: time, and the most heap it held, per MB of game.dat.
+void BM_LargeGameStart(benchmark::State& state)
+{
+    char pattern[] = "/tmp/zd_large_game_XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::filesystem::path dir = pattern;
+    const BYTES archive = zd_bench::LargeGameArchive();
+    std::ofstream(dir / "game.dat", std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                            static_cast<std::streamsize>(archive.size()));
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    int64_t peak = 0;
+    for (auto _ : state) {
+        ZD_RUN_OPTIONS options;
+        options.GameDir = dir.string();
+        options.Frames = 1;
+        options.DrawAll = true;
+        HeapPeak.store(HeapInUse.load());
+        const int64_t before = HeapInUse.load();
+        std::string error;
+        if (RunGame(options, &error) != 0) state.SkipWithError(error.c_str());
+        peak = std::max(peak, HeapPeak.load() - before);
+    }
+    std::filesystem::remove_all(dir);
+    const double mb = static_cast<double>(archive.size()) / (1024.0 * 1024.0);
+    state.counters["game_mb"] = mb;
+    state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["heap_mb_per_game_mb"] = static_cast<double>(peak) / (1024.0 * 1024.0) / mb;
+}
+BENCHMARK(BM_LargeGameStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

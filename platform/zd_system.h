@@ -1,6 +1,7 @@
 // The one platform object: drawing device and its cached states, sound device, input, screen settings.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "gfx/zd_gfx.h"
 #include "os/zd_input.h"
@@ -17,6 +18,8 @@ class ZD_SYSTEM {
 public:
     // ---- drawing device and screen (window and device) ----
     ZD_GFXDEVICE* pDevice = nullptr;
+    // Which device the run draws with and why, one line for the player to show at start-up.
+    std::string DeviceNote;
     ZD_GFXTEXTURE* pPlayTarget = nullptr;
     ZD_GFXPRESENT PresentParams;
 

@@ -45,12 +45,13 @@ bool ZD_SYSTEM::InitDirectX()
         delete pDevice;
         pDevice = nullptr;
     }
-    if (!pDevice) pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
+    SDL_Window* window = pWindow ? pWindow->pWindow : nullptr;
+    if (!pDevice) pDevice = CreateGfxDeviceAs(window, PresentParams, GfxChoiceFromEnvironment(), &DeviceNote);
     if (!pDevice) return false;
     if (!ChoosePacing()) {
         // The reset that turns the retrace wait off failed: a device made without the wait.
         delete pDevice;
-        pDevice = CreateGfxDevice(pWindow ? pWindow->pWindow : nullptr, PresentParams, true);
+        pDevice = CreateGfxDeviceAs(window, PresentParams, GfxChoiceFromEnvironment(), &DeviceNote);
         if (!pDevice || !ChoosePacing()) return false;
     }
     pPlayTarget = nullptr;

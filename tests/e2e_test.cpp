@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "gfx/zd_gfx.h"
 #include "stb_image_private.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -229,6 +230,64 @@ TEST_F(EndToEnd, PlayerStartsWithAnyLoadingPicture)
     }
 }
 
+
+// The one line that says which device the player draws with, from its output.
+std::string DeviceLine(const std::string& out)
+{
+    size_t at = out.find("drawing device: ");
+    if (at == std::string::npos) return "";
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
+{
+    WriteGame();
+    struct CASE {
+        const char* Device;  // ZD_DEVICE, null: unset
+        const char* Line;
+    };
+    // SDL's dummy video driver has no OpenGL: the reference device whatever is asked.
+    const CASE dummy[] = {{nullptr, "drawing device: reference (no OpenGL 3.3 on the window)"},
+                          {"gl", "drawing device: reference (no OpenGL 3.3 on the window)"},
+                          {"reference", "drawing device: reference (forced by ZD_DEVICE=reference)"}};
+    for (const CASE& c : dummy) {
+        std::string env = c.Device ? "export ZD_DEVICE=" + std::string(c.Device) : std::string("unset ZD_DEVICE");
+        std::string out = Shell(InDir(env + " && " + PlayThenTerminate));
+        EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+        EXPECT_EQ(DeviceLine(out), c.Line) << out;
+    }
+
+    // On a display (Xvfb under the test script), as a player runs it.
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: the OpenGL half needs one (xvfb-run)";
+    // The libraries SDL loads for a display (and unloads, so that no suppression can name them)
+    // keep a few allocations to the end: a sanitized player checks its leaks on the dummy driver above.
+    auto onDisplay = [&](const std::string& env) {
+        return Shell("cd '" + Dir.string() + "' && unset SDL_VIDEODRIVER && export SDL_AUDIODRIVER=dummy && " +
+                     "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && " + env + " && " + PlayThenTerminate);
+    };
+    std::string forced = onDisplay("export ZD_DEVICE=gl");
+    EXPECT_NE(forced.find("exit=0"), std::string::npos) << forced;
+    const std::string prefix = "drawing device: OpenGL (renderer ", suffix = ", forced by ZD_DEVICE=gl)";
+    std::string line = DeviceLine(forced);
+    if (line == "drawing device: reference (no OpenGL 3.3 on the window)") GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << forced;
+    ASSERT_GT(line.size(), prefix.size() + suffix.size()) << forced;
+    ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix) << forced;
+    const std::string renderer = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+
+    std::string chosen = onDisplay("unset ZD_DEVICE");
+    EXPECT_NE(chosen.find("exit=0"), std::string::npos) << chosen;
+    if (GfxIsSoftwareRenderer(renderer.c_str()))
+        EXPECT_EQ(DeviceLine(chosen), "drawing device: reference (the OpenGL renderer " + renderer +
+                                          " is a software rasteriser; ZD_DEVICE=gl forces OpenGL)")
+            << chosen;
+    else
+        EXPECT_EQ(DeviceLine(chosen), "drawing device: OpenGL (renderer " + renderer + ")") << chosen;
+
+    std::string reference = onDisplay("export ZD_DEVICE=reference");
+    EXPECT_NE(reference.find("exit=0"), std::string::npos) << reference;
+    EXPECT_EQ(DeviceLine(reference), "drawing device: reference (forced by ZD_DEVICE=reference)") << reference;
+}
 
 // ---- the sample game played through by the runner ----
 

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
 
 // Under the leak checker: the OpenGL driver keeps allocations of its own to the end. Its libraries
@@ -511,6 +513,44 @@ GATHERED GatherScene(ZD_GFXDEVICE* d, bool apart)
     d->ReadRenderTarget(target, g.Target, w, h);
     g.Calls = d->DriverDrawCalls();
     return g;
+}
+
+// The run's own choice: OpenGL when forced, and by default only on a hardware renderer; the note
+// names the renderer either way.
+TEST_F(GLCOMPARE, TheDefaultDeviceIsOpenGLOnlyOnAHardwareRenderer)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    std::string note;
+    std::unique_ptr<ZD_GFXDEVICE> forced(CreateGfxDeviceAs(Window, p, ZD_GFXCHOICE::GL, &note));
+    ASSERT_TRUE(forced);
+    EXPECT_TRUE(forced->IsHardware());
+    const std::string renderer = GfxCurrentGLRenderer();
+    ASSERT_FALSE(renderer.empty());
+    EXPECT_EQ(note, "drawing device: OpenGL (renderer " + renderer + ", forced by ZD_DEVICE=gl)");
+    forced.reset();
+
+    std::unique_ptr<ZD_GFXDEVICE> chosen(CreateGfxDeviceAs(Window, p, ZD_GFXCHOICE::AUTO, &note));
+    ASSERT_TRUE(chosen);
+    if (GfxIsSoftwareRenderer(renderer.c_str())) {
+        EXPECT_FALSE(chosen->IsHardware()) << renderer;
+        EXPECT_EQ(note, "drawing device: reference (the OpenGL renderer " + renderer +
+                            " is a software rasteriser; ZD_DEVICE=gl forces OpenGL)");
+        // The reference device made in its place presents to the same window.
+        chosen->Clear(GFX_CLEAR_TARGET, 0xFF204060, 0.0f);
+        EXPECT_TRUE(chosen->Present());
+    } else {
+        EXPECT_TRUE(chosen->IsHardware()) << renderer;
+        EXPECT_EQ(note, "drawing device: OpenGL (renderer " + renderer + ")");
+    }
+    chosen.reset();
+
+    std::unique_ptr<ZD_GFXDEVICE> reference(CreateGfxDeviceAs(Window, p, ZD_GFXCHOICE::REFERENCE, &note));
+    ASSERT_TRUE(reference);
+    EXPECT_FALSE(reference->IsHardware());
+    EXPECT_EQ(note, "drawing device: reference (forced by ZD_DEVICE=reference)");
 }
 
 }  // namespace

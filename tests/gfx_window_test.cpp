@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gfx/zd_gfx.h"
@@ -99,6 +100,81 @@ TEST(GFXLETTERBOX, KeepsTheAspectRatioCentred)
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
     }
+}
+
+TEST(DeviceChoice, SoftwareRenderersAreKnownByName)
+{
+    struct CASE {
+        const char* Renderer;
+        bool Software;
+    };
+    const CASE cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},  // swrast
+        {"Mesa X11 swrast", true},
+        {"SWR (LLVM 12.0.0, 256 bits)", true},
+        {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+        {"Microsoft Basic Render Driver", true},
+        {"Apple Software Renderer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.7, DRM 3.49, 6.1.0)", false},
+        {"virgl", false},
+        {"", false},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(GfxIsSoftwareRenderer(c.Renderer), c.Software) << c.Renderer;
+    EXPECT_FALSE(GfxIsSoftwareRenderer(nullptr));
+}
+
+TEST(DeviceChoice, TheEnvironmentForcesEitherDevice)
+{
+    struct CASE {
+        const char* Value;  // null: unset
+        ZD_GFXCHOICE Choice;
+        bool Noted;
+    };
+    const CASE cases[] = {{nullptr, ZD_GFXCHOICE::AUTO, false}, {"", ZD_GFXCHOICE::AUTO, false},
+                          {"gl", ZD_GFXCHOICE::GL, false},      {"OpenGL", ZD_GFXCHOICE::GL, false},
+                          {"reference", ZD_GFXCHOICE::REFERENCE, false}, {"REF", ZD_GFXCHOICE::REFERENCE, false},
+                          {"vulkan", ZD_GFXCHOICE::AUTO, true}};
+    const char* before = std::getenv("ZD_DEVICE");
+    const std::string kept = before ? before : "";
+    for (const CASE& c : cases) {
+        if (c.Value)
+            setenv("ZD_DEVICE", c.Value, 1);
+        else
+            unsetenv("ZD_DEVICE");
+        std::string note;
+        EXPECT_EQ(GfxChoiceFromEnvironment(&note), c.Choice) << (c.Value ? c.Value : "unset");
+        EXPECT_EQ(!note.empty(), c.Noted) << note;
+    }
+    if (before)
+        setenv("ZD_DEVICE", kept.c_str(), 1);
+    else
+        unsetenv("ZD_DEVICE");
+}
+
+TEST_F(WINDOW, WithoutOpenGLEveryChoiceDrawsWithTheReferenceDeviceAndSaysWhy)
+{
+    struct CASE {
+        ZD_GFXCHOICE Choice;
+        const char* Note;
+    };
+    const CASE cases[] = {{ZD_GFXCHOICE::AUTO, "drawing device: reference (no OpenGL 3.3 on the window)"},
+                          {ZD_GFXCHOICE::GL, "drawing device: reference (no OpenGL 3.3 on the window)"},
+                          {ZD_GFXCHOICE::REFERENCE, "drawing device: reference (forced by ZD_DEVICE=reference)"}};
+    for (const CASE& c : cases) {
+        std::string note;
+        std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDeviceAs(Window, Params(64, 48, true), c.Choice, &note));
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->IsHardware());
+        EXPECT_EQ(note, c.Note);
+        EXPECT_TRUE(d->Present());
+    }
+    std::string note = "untouched";
+    EXPECT_EQ(CreateGfxDeviceAs(Window, Params(0, 48, true), ZD_GFXCHOICE::AUTO, &note), nullptr);
+    EXPECT_EQ(note, "untouched");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -419,6 +423,101 @@ TEST(ZdBin, NumberedKeys)
         ZD_KEY key(c.Format, c.A, c.B);
         EXPECT_EQ(std::string_view(key), c.Key) << c.Format;
         EXPECT_STREQ(key.c_str(), c.Key) << c.Format;
+    }
+}
+
+// The plain lookup: the data area walked entry by entry, the first entry of the hash found, the
+// walk ended by a payload that runs past the area.
+const uint8_t* PlainFind(const uint8_t* data, size_t size, const std::string& key)
+{
+    const uint32_t hash31 = SlowHash(key) & 0x7FFFFFFFu;
+    for (size_t at = 0; at + 8 <= size;) {
+        uint32_t word = Get32(data + at);
+        size_t length = 8;
+        if (word & 1u) {
+            length += (static_cast<size_t>(Get32(data + at + 4)) + 7) & ~size_t(7);
+            if (length > size - at) return nullptr;
+        }
+        if ((word >> 1) == hash31) return data + at;
+        at += length;
+    }
+    return nullptr;
+}
+
+// Nodes of few and of many entries, with repeated keys and damaged ends, parsed or written and
+// written again between lookups: every lookup finds the entry the plain walk finds.
+TEST(ZdBin, LookupsFindTheEntryThePlainWalkFinds)
+{
+    std::mt19937 rng(77);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 60; i++) keys.push_back("KEY" + std::to_string(i));
+    auto expectSame = [&](const ZD_BIN& node, const std::string& where) {
+        for (const std::string& k : keys)
+            ASSERT_EQ(node.FindEntry(k), PlainFind(node.pData, static_cast<size_t>(node.DataSize), k)) << where << " " << k;
+    };
+    for (int trial = 0; trial < 400; trial++) {
+        std::string where = "trial " + std::to_string(trial);
+        NODEIMAGE n;
+        int entries = static_cast<int>(rng() % 90);
+        size_t pool = 1 + rng() % keys.size();  // a small pool repeats keys
+        for (int e = 0; e < entries; e++) {
+            const std::string& k = keys[rng() % pool];
+            Bytes entry = rng() % 3 ? FixedEntry(k, rng()) : VariableEntry(k, Bytes(rng() % 40, 0x5A));
+            n.Data.insert(n.Data.end(), entry.begin(), entry.end());
+        }
+        if (rng() % 5 == 0) {
+            Bytes tail = VariableEntry(keys[rng() % pool], Bytes(8, 1), 4096);  // runs past the area
+            n.Data.insert(n.Data.end(), tail.begin(), tail.end());
+        }
+        PARSED parsed(Image(n));
+        if (!parsed.Tree) continue;
+        expectSame(*parsed.Tree, where + " parsed");
+        expectSame(*parsed.Tree, where + " parsed, again");
+
+        ZD_BIN written;
+        for (int e = 0; e < entries; e++) {
+            written.WriteInt(keys[rng() % pool], static_cast<int32_t>(rng()));
+            if (rng() % 8 == 0) written.WriteString(keys[rng() % pool], std::string(rng() % 30, 'x'));
+            if (rng() % 16 == 0) expectSame(written, where + " written " + std::to_string(e));
+        }
+        expectSame(written, where + " written");
+    }
+}
+
+// The hash taken four bytes at a time is the bitwise CRC for every length and any bytes.
+TEST(HashName, IsTheBitwiseCrcOfTheReversedBytes)
+{
+    std::mt19937 rng(101);
+    for (int trial = 0; trial < 5000; trial++) {
+        std::string bytes(rng() % 70, '\0');
+        for (char& b : bytes) b = static_cast<char>(rng());
+        ASSERT_EQ(HashName(bytes.data(), bytes.size()), SlowHash(bytes)) << bytes.size() << " bytes, trial " << trial;
+    }
+}
+
+// Keys are formatted without printf where the format allows; they must be printf's, to the byte.
+TEST(ZdBin, NumberedKeysAreWhatPrintfMakes)
+{
+    std::mt19937 rng(17);
+    const char* pieces[] = {"%d", "%02d", "%03d", "%04d", "%08d", "%09d", "%1d", "A", "MNG_", "_", ":", "SPRGUID",
+                            "%3d", "%%", "%x", "%012d", "LONGNAMEOFAKEYTHATRUNSPASTTHEBUFFER"};
+    const int32_t values[] = {0, 1, -1, 7, -7, 99, 100, 12345678, -12345678, 123456789, INT32_MAX, INT32_MIN};
+    for (int trial = 0; trial < 20000; trial++) {
+        std::string format;
+        int conversions = 0;
+        int count = static_cast<int>(rng() % 5);
+        for (int k = 0; k < count; k++) {
+            const char* p = pieces[rng() % std::size(pieces)];
+            bool converts = p[0] == '%' && p[1] != '%';
+            if (converts && conversions == 2) continue;  // our formats take at most two numbers
+            conversions += converts;
+            format += p;
+        }
+        int32_t a = rng() % 2 ? values[rng() % std::size(values)] : static_cast<int32_t>(rng());
+        int32_t b = rng() % 2 ? values[rng() % std::size(values)] : static_cast<int32_t>(rng());
+        char want[sizeof(ZD_KEY::Text)];
+        std::snprintf(want, sizeof want, format.c_str(), static_cast<int>(a), static_cast<int>(b));
+        ASSERT_STREQ(ZD_KEY(format.c_str(), a, b).c_str(), want) << format << " " << a << " " << b;
     }
 }
 

@@ -1,9 +1,12 @@
 // Script definition: stored cell forms, grid lookups, entries, resized copies, resource slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -565,10 +568,10 @@ TEST(ScriptCopy, ResizedCopiesCutAndPad)
         copy.CopyResized(&source, c.srcColumns, c.srcRows, c.columns, c.rows);
         EXPECT_EQ(copy.Name, "src");
         EXPECT_EQ(copy.Number, 11);
-        ASSERT_EQ(copy.Cells.Count, c.columns * c.rows);
+        ASSERT_EQ(copy.CellCount(), c.columns * c.rows);
         for (int32_t r = 0; r < c.rows; r++)
             for (int32_t col = 0; col < c.columns; col++) {
-                const ZD_SCRIPT_LOGIC* cell = copy.Cells[r * c.columns + col];
+                const ZD_SCRIPT_LOGIC* cell = copy.CellAt(r * c.columns + col);
                 std::string where = std::to_string(c.srcColumns) + "x" + std::to_string(c.srcRows) + " -> " +
                                     std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " + std::to_string(col) +
                                     "," + std::to_string(r);
@@ -595,8 +598,8 @@ TEST(ScriptCopy, ShortSourcesSelfCopiesAndResourcesAreSafe)
     }
     ZD_SCRIPT_SHEET copy;
     copy.CopyResized(&source, 4, 4, 4, 4);
-    ASSERT_EQ(copy.Cells.Count, 16);
-    for (int j = 0; j < 16; j++) EXPECT_EQ(copy.Cells[j]->Group, j < 10 ? 3 : 0) << j;
+    ASSERT_EQ(copy.CellCount(), 16);
+    for (int j = 0; j < 16; j++) EXPECT_EQ(copy.CellAt(j)->Group, j < 10 ? 3 : 0) << j;
 
     // Copying a sheet onto itself changes nothing.
     ZD_SCRIPT_SHEET self;
@@ -619,19 +622,19 @@ TEST(ScriptCopy, ShortSourcesSelfCopiesAndResourcesAreSafe)
     withResource.Cells[3]->pResources[1] = &sound;
     ZD_SCRIPT_SHEET target;
     target.CopyResized(&withResource, 2, 2, 3, 3);
-    EXPECT_EQ(target.Cells[4]->Resource(1), &sound);
-    EXPECT_EQ(target.Cells[4]->ResourceAs<ZD_SOUND>(1), &sound);
-    EXPECT_EQ(target.Cells[4]->ResourceAs<ZD_OBJECT>(1), nullptr);
+    EXPECT_EQ(target.CellAt(4)->Resource(1), &sound);
+    EXPECT_EQ(target.CellAt(4)->ResourceAs<ZD_SOUND>(1), &sound);
+    EXPECT_EQ(target.CellAt(4)->ResourceAs<ZD_OBJECT>(1), nullptr);
 
     // Grids are capped at 256 by 256, negative sizes give no cells.
     ZD_SCRIPT_SHEET big;
     big.CopyResized(&withResource, 2, 2, 300, 1);
-    EXPECT_EQ(big.Cells.Count, 256);
+    EXPECT_EQ(big.CellCount(), 256);
     big.CopyResized(&withResource, 2, 2, -3, -3);
-    EXPECT_EQ(big.Cells.Count, 0);
+    EXPECT_EQ(big.CellCount(), 0);
     big.CopyResized(&withResource, -2, 2, 2, 2);
-    ASSERT_EQ(big.Cells.Count, 4);
-    EXPECT_EQ(big.Cells[0]->Group, 0);
+    ASSERT_EQ(big.CellCount(), 4);
+    EXPECT_EQ(big.CellAt(0)->Group, 0);
 }
 
 TEST(ScriptResolve, ResourceParametersResolveIntoTheFollowingSlot)
@@ -783,9 +786,14 @@ TEST(ScriptRead, CellsWithoutStoredDataAreEmptyCells)
         ZD_SCRIPT s;
         s.Read(&node);
         ASSERT_EQ(s.Sheets[0]->CellCount(), o.Cells) << o.Child;
-        if (o.Kept) EXPECT_EQ(s.Sheets[0]->CellAt(o.Child)->Group, 3) << o.Child;
-        for (int32_t j = 0; j < o.Cells; j++)
-            if (j != o.Child) ASSERT_EQ(s.Sheets[0]->CellAt(j)->Group, 0) << o.Child << " cell " << j;
+        if (o.Kept) {
+            EXPECT_EQ(s.Sheets[0]->CellAt(o.Child)->Group, 3) << o.Child;
+        }
+        for (int32_t j = 0; j < o.Cells; j++) {
+            if (j != o.Child) {
+                ASSERT_EQ(s.Sheets[0]->CellAt(j)->Group, 0) << o.Child << " cell " << j;
+            }
+        }
     }
 }
 
@@ -821,7 +829,9 @@ TEST(ScriptRead, PaddingSheetsHoldWholeGrids)
             for (auto [column, row] : {std::pair{0, 0}, std::pair{c.SizeX - 1, c.SizeY - 1}}) {
                 const ZD_SCRIPT_LOGIC* cell = s.GetCell(i, column, row);
                 ExpectCell(cell, CELL{}, where + " sheet " + std::to_string(i));
-                if (cell) EXPECT_EQ(cell->Sheet, i) << where;
+                if (cell) {
+                    EXPECT_EQ(cell->Sheet, i) << where;
+                }
             }
         }
         // Written back, each padding sheet is an empty sheet of the whole grid.
@@ -852,3 +862,154 @@ TEST(ScriptRead, CellsAddedAfterEmptyOnesFollowThem)
 }
 
 }  // namespace
+
+// ---- shared cells against the plain form ----
+
+namespace plain {
+
+// The plain form of a sheet: one cell of its own for every position.
+using SHEET = std::vector<ZD_SCRIPT_LOGIC>;
+
+// A stored sheet read the plain way: n cells, the stored records loaded, the rest new.
+SHEET Read(int32_t count, bool nothing, const std::vector<uint8_t>& records)
+{
+    SHEET sheet(static_cast<size_t>(count));
+    if (nothing) return sheet;
+    int32_t stored = std::min<int32_t>(static_cast<int32_t>(records.size() / ZD_SCRIPT_LOGIC::PACKED_SIZE), count);
+    for (int32_t j = 0; j < stored; j++) sheet[static_cast<size_t>(j)].LoadPacked(records.data() + j * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+    return sheet;
+}
+
+// The resized copy as the construction tool's player makes it: columns by rows new cells, then
+// the source's cells assigned over the top-left part.
+SHEET CopyResized(const SHEET& source, int32_t sourceColumns, int32_t sourceRows, int32_t columns, int32_t rows)
+{
+    SHEET copy(static_cast<size_t>(columns * rows));
+    for (int32_t r = 0; r < std::min(sourceRows, rows); r++)
+        for (int32_t c = 0; c < std::min(sourceColumns, columns); c++) {
+            size_t from = static_cast<size_t>(r) * static_cast<size_t>(sourceColumns) + static_cast<size_t>(c);
+            if (from < source.size()) copy[static_cast<size_t>(r * columns + c)].Assign(source[from]);
+        }
+    return copy;
+}
+
+}  // namespace plain
+
+void ExpectSameCells(const ZD_SCRIPT_SHEET& sheet, const plain::SHEET& want, const std::string& where)
+{
+    ASSERT_EQ(sheet.CellCount(), static_cast<int32_t>(want.size())) << where;
+    for (int32_t j = 0; j < sheet.CellCount(); j++) {
+        const ZD_SCRIPT_LOGIC& got = *sheet.CellAt(j);
+        const ZD_SCRIPT_LOGIC& w = want[static_cast<size_t>(j)];
+        std::string at = where + " cell " + std::to_string(j);
+        ASSERT_EQ(got.Group, w.Group) << at;
+        ASSERT_EQ(got.Index, w.Index) << at;
+        ASSERT_EQ(got.OutDir, w.OutDir) << at;
+        ASSERT_EQ(got.Wait, w.Wait) << at;
+        ASSERT_EQ(got.Frame, w.Frame) << at;
+        ASSERT_EQ(got.Sheet, w.Sheet) << at;
+        for (int i = 0; i < ZD_SCRIPT_LOGIC::PARAMS; i++) {
+            ASSERT_EQ(got.Param[i], w.Param[i]) << at << " P" << i;
+            ASSERT_EQ(got.pResources[i], w.pResources[i]) << at << " resource " << i;
+        }
+    }
+}
+
+// Random scripts read, resolved, copied into one another's grids and written to by the
+// interpreter's one write hold the cells the plain form holds, cell for cell.
+TEST(ScriptSharedCells, ReadCopiesAndWritesMatchThePlainForm)
+{
+    std::mt19937 rng(2024);
+    ZD_PROJECT project;
+    ZD_MNG* sound = project.NewResource(MNG_SOUND);
+    auto random = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    for (int trial = 0; trial < 150; trial++) {
+        std::string where = "trial " + std::to_string(trial);
+        constexpr int SCRIPTS = 3;
+        std::vector<std::unique_ptr<ZD_SCRIPT>> scripts;
+        std::vector<std::vector<plain::SHEET>> plains(SCRIPTS);
+        for (int k = 0; k < SCRIPTS; k++) {
+            int32_t sizeX = random(12), sizeY = random(12);
+            ZD_BIN node;
+            node.WriteInt("SIZEX", sizeX);
+            node.WriteInt("SIZEY", sizeY);
+            int32_t sheets = random(20);
+            node.WriteInt("SHEETNUM", sheets);
+            for (int32_t s = 0; s < sheets; s++) {
+                ZD_BIN* sheet = node.CreateChildAt("SHEET", s);
+                int32_t count = random(4) == 0 ? random(150) : sizeX * sizeY;
+                bool nothing = random(4) == 0;
+                // Mostly empty records, some empty ones with an OUTDIR, wait or parameter left in
+                // them, a few commands (sound commands naming the one sound among them).
+                std::vector<uint8_t> records(static_cast<size_t>(random(4) == 0 ? random(count + 1) : count) * 96);
+                for (size_t j = 0; j < records.size() / 96; j++) {
+                    int32_t kind = random(10);
+                    CELL c;
+                    if (kind == 7) c.OutDir = random(3) - 1;
+                    if (kind == 8) c.Params[random(16)] = random(5) - 2;
+                    if (kind == 9) c.Group = 7, c.Index = 0, c.Params[0] = random(2) ? sound->Guid : 3;
+                    if (kind == 6) c.Group = random(11), c.Index = random(20), c.Params[0] = random(16), c.Wait = random(3);
+                    PutRecord(records, j, c);
+                }
+                sheet->WriteInt("LOGICNUM", count);
+                sheet->WriteInt("NOTHING", nothing ? 1 : 0);
+                if (!records.empty()) sheet->WriteArray("LOGICARRAY", records.data(), static_cast<int32_t>(records.size()));
+                plains[k].push_back(plain::Read(count, nothing, records));
+            }
+            auto script = std::make_unique<ZD_SCRIPT>();
+            script->pProject = &project;
+            PARSED_TREE parsed(node);
+            ASSERT_TRUE(parsed.Get()) << where;
+            script->Read(parsed.Get());
+            script->Resolve();
+            // The plain form padded and resolved the same way.
+            while (plains[k].size() < 16) plains[k].push_back(plain::SHEET(static_cast<size_t>(sizeX * sizeY)));
+            for (size_t s = 0; s < plains[k].size(); s++)
+                for (ZD_SCRIPT_LOGIC& cell : plains[k][s]) {
+                    cell.Sheet = static_cast<int32_t>(s);
+                    cell.ResolveResources(&project);
+                }
+            ASSERT_EQ(script->Sheets.Count, static_cast<int32_t>(plains[k].size())) << where;
+            for (int32_t s = 0; s < script->Sheets.Count; s++)
+                ExpectSameCells(*script->Sheets[s], plains[k][static_cast<size_t>(s)], where + " read " + std::to_string(k) + "/" + std::to_string(s));
+            scripts.push_back(std::move(script));
+        }
+        // Copies from one script into another, as game start makes them, over and over.
+        for (int copy = 0; copy < 8; copy++) {
+            int to = random(SCRIPTS), from = random(SCRIPTS);
+            ZD_SCRIPT& t = *scripts[static_cast<size_t>(to)];
+            const ZD_SCRIPT& f = *scripts[static_cast<size_t>(from)];
+            int32_t j = random(std::min(t.Sheets.Count, f.Sheets.Count));
+            if (t.Sheets[j] == f.Sheets[j]) continue;
+            t.Sheets[j]->CopyResized(f.Sheets[j], f.SizeX, f.SizeY, t.SizeX, t.SizeY);
+            plains[to][static_cast<size_t>(j)] = plain::CopyResized(plains[from][static_cast<size_t>(j)], f.SizeX, f.SizeY, t.SizeX, t.SizeY);
+            std::string step = where + " copy " + std::to_string(copy);
+            ExpectSameCells(*t.Sheets[j], plains[to][static_cast<size_t>(j)], step);
+            // A thread leaving an empty cell sets its OUTDIR to 0; nothing else may move.
+            for (int32_t n = 0; n < t.Sheets[j]->CellCount(); n++) {
+                ZD_SCRIPT_LOGIC* cell = t.Sheets[j]->CellAt(n);
+                if (cell->Group == 0 && random(2)) {
+                    cell->OutDir = 0;
+                    plains[to][static_cast<size_t>(j)][static_cast<size_t>(n)].OutDir = 0;
+                }
+            }
+            for (int k = 0; k < SCRIPTS; k++)
+                for (int32_t s = 0; s < scripts[static_cast<size_t>(k)]->Sheets.Count; s++)
+                    ExpectSameCells(*scripts[static_cast<size_t>(k)]->Sheets[s], plains[k][static_cast<size_t>(s)],
+                                    step + " then " + std::to_string(k) + "/" + std::to_string(s));
+        }
+        // Writing gives what writing the plain cells gives.
+        for (int k = 0; k < SCRIPTS; k++) {
+            ZD_SCRIPT& s = *scripts[static_cast<size_t>(k)];
+            for (int32_t i = 0; i < s.Sheets.Count; i++) {
+                ZD_SCRIPT_SHEET copy;
+                copy.AddEmptyCells(static_cast<int32_t>(plains[k][static_cast<size_t>(i)].size()));
+                for (int32_t n = 0; n < copy.CellCount(); n++) copy.CellAt(n)->Assign(plains[k][static_cast<size_t>(i)][static_cast<size_t>(n)]);
+                ZD_BIN a, b;
+                s.Sheets[i]->Write(&a);
+                copy.Write(&b);
+                ASSERT_EQ(TreeImage(a), TreeImage(b)) << where << " write " << k << "/" << i;
+            }
+        }
+    }
+}

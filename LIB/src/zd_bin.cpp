@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "zd_bytes.h"
 
@@ -23,6 +24,18 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
 static_assert(CrcTable[1] == 0x77073096u && CrcTable[255] == 0x2D02EF8Du);
 
+// Four bytes at a time: Crc4[k][i] carries byte i through k more zero bytes, so one step takes the
+// four bytes that the byte loop would take one by one.
+constexpr std::array<std::array<uint32_t, 256>, 4> MakeCrc4()
+{
+    std::array<std::array<uint32_t, 256>, 4> t{};
+    t[0] = CrcTable;
+    for (int k = 1; k < 4; k++)
+        for (uint32_t i = 0; i < 256; i++) t[k][i] = (t[k - 1][i] >> 8) ^ CrcTable[t[k - 1][i] & 0xFFu];
+    return t;
+}
+constexpr std::array<std::array<uint32_t, 256>, 4> Crc4 = MakeCrc4();
+
 inline uint64_t Padded(uint64_t size)
 {
     return (size + 7) & ~uint64_t(7);
@@ -36,6 +49,12 @@ uint32_t HashName(const void* bytes, size_t length)
 {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint32_t h = 0;
+    // The bytes go in from the last to the first: the next four are p[length - 1] down to p[length - 4].
+    while (length >= 4) {
+        h ^= uint32_t(p[length - 1]) | uint32_t(p[length - 2]) << 8 | uint32_t(p[length - 3]) << 16 | uint32_t(p[length - 4]) << 24;
+        h = Crc4[3][h & 0xFFu] ^ Crc4[2][(h >> 8) & 0xFFu] ^ Crc4[1][(h >> 16) & 0xFFu] ^ Crc4[0][h >> 24];
+        length -= 4;
+    }
     while (length) {
         uint8_t b = p[--length];
         h = (h >> 8) ^ CrcTable[(b ^ h) & 0xFFu];
@@ -110,9 +129,51 @@ ZD_BIN& ZD_BIN::Empty()
     return *holder.pNode;
 }
 
+namespace {
+
+// What snprintf makes of our key formats, text with %d and %0Nd (N below 10) taking a then b,
+// without its cost (reading thousands of definitions formats hundreds of thousands of keys).
+// False for any other format, and for a key that would not fit.
+bool FormatKey(char (&out)[sizeof(ZD_KEY::Text)], const char* format, int32_t a, int32_t b)
+{
+    size_t at = 0;
+    int used = 0;
+    for (const char* f = format; *f; f++) {
+        if (*f != '%') {
+            if (at + 1 >= sizeof out) return false;
+            out[at++] = *f;
+            continue;
+        }
+        f++;
+        int width = 0;
+        if (*f == '0') {
+            f++;
+            if (*f < '1' || *f > '9') return false;
+            width = *f++ - '0';
+        }
+        if (*f != 'd' || used == 2) return false;
+        int64_t v = used++ == 0 ? a : b;
+        char digits[12];
+        int n = 0;
+        uint64_t m = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+        do digits[n++] = static_cast<char>('0' + m % 10);
+        while (m /= 10);
+        int length = n + (v < 0);
+        int pad = width > length ? width - length : 0;
+        if (at + static_cast<size_t>(length + pad) + 1 > sizeof out) return false;
+        if (v < 0) out[at++] = '-';
+        while (pad-- > 0) out[at++] = '0';
+        while (n > 0) out[at++] = digits[--n];
+    }
+    out[at] = 0;
+    return true;
+}
+
+}  // namespace
+
 ZD_KEY::ZD_KEY(const char* format, int32_t a, int32_t b)
 {
-    std::snprintf(Text, sizeof Text, format, static_cast<int>(a), static_cast<int>(b));
+    if (!FormatKey(Text, format, a, b)) std::snprintf(Text, sizeof Text, format, static_cast<int>(a), static_cast<int>(b));
 }
 
 std::string ZD_BIN::IndexedKey(std::string_view name, int32_t index)
@@ -153,7 +214,73 @@ ZD_BIN* ZD_BIN::CreateChildAt(std::string_view name, int32_t index)
     return CreateChild(IndexedKey(name, index));
 }
 
+// Open addressing over the entries' offsets (plus one; 0 is a free slot).
+struct ZD_BIN::ENTRYINDEX {
+    const uint8_t* Data = nullptr;
+    int32_t Size = 0;
+    uint32_t Mask = 0;
+    std::vector<uint32_t> Slots;
+
+    static uint32_t Start(uint32_t hash31) { return hash31 * 0x9E3779B1u; }
+};
+
+namespace {
+
+// Below this many bytes, or this many entries, a scan is as quick as the table.
+constexpr int32_t INDEXED_AREA = 256;
+constexpr int32_t INDEXED_ENTRIES = 16;
+
+}  // namespace
+
 const uint8_t* ZD_BIN::FindEntryByHash(uint32_t hash31) const
+{
+    if (DataSize < INDEXED_AREA) return ScanEntries(hash31);
+    if (!pIndex || pIndex->Data != pData || pIndex->Size != DataSize) {
+        auto index = std::make_unique<ENTRYINDEX>();
+        index->Data = pData;
+        index->Size = DataSize;
+        // The entries the scan reaches, in its order.
+        std::vector<uint32_t> offsets;
+        const uint64_t size = static_cast<uint64_t>(DataSize);
+        for (uint64_t at = 0; at + 8 <= size;) {
+            uint32_t word = ReadLe32(pData + at);
+            uint64_t length = 8;
+            if (word & 1u) {
+                length += Padded(ReadLe32(pData + at + 4));
+                if (length > size - at) break;
+            }
+            offsets.push_back(static_cast<uint32_t>(at));
+            at += length;
+        }
+        // A few large entries are scanned: the table stays empty.
+        if (offsets.size() >= INDEXED_ENTRIES) {
+            uint32_t slots = 32;
+            while (slots < 2 * offsets.size()) slots *= 2;
+            index->Mask = slots - 1;
+            index->Slots.assign(slots, 0);
+            for (uint32_t at : offsets) {
+                uint32_t hash = ReadLe32(pData + at) >> 1;
+                for (uint32_t s = ENTRYINDEX::Start(hash);; s++) {
+                    uint32_t& slot = index->Slots[s & index->Mask];
+                    if (slot == 0) {
+                        slot = at + 1;
+                        break;
+                    }
+                    if ((ReadLe32(pData + slot - 1) >> 1) == hash) break;  // the first of the hash stays
+                }
+            }
+        }
+        pIndex = std::move(index);
+    }
+    if (pIndex->Slots.empty()) return ScanEntries(hash31);
+    for (uint32_t s = ENTRYINDEX::Start(hash31);; s++) {
+        uint32_t slot = pIndex->Slots[s & pIndex->Mask];
+        if (slot == 0) return nullptr;
+        if ((ReadLe32(pData + slot - 1) >> 1) == hash31) return pData + slot - 1;
+    }
+}
+
+const uint8_t* ZD_BIN::ScanEntries(uint32_t hash31) const
 {
     const uint8_t* p = pData;
     uint64_t size = static_cast<uint64_t>(DataSize);
@@ -249,6 +376,7 @@ void ZD_BIN::Reserve(int32_t paddedPayload)
 
 void ZD_BIN::WriteEntry(uint32_t hash, bool variable, uint32_t word, const void* payload, int32_t size)
 {
+    pIndex.reset();
     if (IsEmptyNode()) return;
     if (size < 0 || size > INT32_MAX - 16 - DataSize) throw std::bad_alloc();  // the area is addressed by int32
     int32_t padded = variable ? static_cast<int32_t>(Padded(static_cast<uint32_t>(size))) : 0;
@@ -262,7 +390,7 @@ void ZD_BIN::WriteEntry(uint32_t hash, bool variable, uint32_t word, const void*
     Reserve(padded);
     int32_t length = 8 + padded;
     int32_t at;
-    if (const uint8_t* e = FindEntryByHash(hash & 0x7FFFFFFFu)) {
+    if (const uint8_t* e = ScanEntries(hash & 0x7FFFFFFFu)) {
         at = static_cast<int32_t>(e - pData);
         uint32_t oldWord = ReadLe32(pData + at);
         int32_t oldLength = (oldWord & 1u) ? 8 + static_cast<int32_t>(Padded(ReadLe32(pData + at + 4))) : 8;
@@ -422,6 +550,7 @@ int64_t ZD_BIN::Parse(const void* image, size_t length)
     Children.Destroy();
     FreeArena(pArena);
     if (OwnsData) std::free(pData);
+    pIndex.reset();
     Hash = parsed->Hash;
     DataSize = parsed->DataSize;
     DataCapacity = parsed->DataCapacity;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -91,6 +92,10 @@ private:
     struct ARENA;
     ARENA* pArena = nullptr;  // the block holding the parsed nodes below this one
     bool InArena = false;
+    // A large data area's entries by hash, the first of each hash winning as with the scan; made
+    // at the first lookup, for the data area of that place and size only.
+    struct ENTRYINDEX;
+    mutable std::unique_ptr<ENTRYINDEX> pIndex;
 
     ZD_BIN(PARSED, int32_t childCapacity);
     static int64_t CheckNode(const uint8_t* p, size_t available, int depth);
@@ -99,6 +104,7 @@ private:
     static void FreeArena(ARENA* arena);
 
     const uint8_t* FindEntryByHash(uint32_t hash31) const;
+    const uint8_t* ScanEntries(uint32_t hash31) const;
     void Reserve(int32_t paddedPayload);
     void WriteEntry(uint32_t hash, bool variable, uint32_t word, const void* payload, int32_t size);
 };

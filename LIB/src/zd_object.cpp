@@ -46,6 +46,7 @@ const ZD_FIELD<ZD_OBJECT> ObjectFields[] = {
 void ReadGuidList(ZD_BIN* node, ZD_ALIST<ZD_GUID>& list, const char* countKey, const char* entryFormat)
 {
     int32_t n = BoundedCount(node->GetInt(countKey, 0), ImageLimit(node));
+    list.Reserve(list.Count + n);  // a list grows by 256 entries; thousands of definitions hold one or two
     for (int32_t i = 0; i < n; i++) list.Add(ZD_GUID{node->GetInt(ZD_KEY(entryFormat, i), 0), nullptr});
 }
 

@@ -108,10 +108,21 @@ ZD_SCRIPT_SHEET::~ZD_SCRIPT_SHEET()
 void ZD_SCRIPT_SHEET::Clear()
 {
     Name.clear();
-    for (ZD_SCRIPT_LOGIC* cell : Cells) delete cell;
+    const ZD_SCRIPT_LOGIC* block = Block.get();
+    for (ZD_SCRIPT_LOGIC* cell : Cells)
+        if (cell != &Blank && !(cell >= block && cell < block + BlockSize)) delete cell;
     Cells.Count = 0;
     BlankCells = 0;
     Blank = ZD_SCRIPT_LOGIC{};
+    Block.reset();
+    BlockSize = 0;
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT_SHEET::NewBlock(int32_t count)
+{
+    Block = count > 0 ? std::make_unique<ZD_SCRIPT_LOGIC[]>(static_cast<size_t>(count)) : nullptr;
+    BlockSize = count > 0 ? count : 0;
+    return Block.get();
 }
 
 void ZD_SCRIPT_SHEET::AddEmptyCells(int32_t count)
@@ -134,6 +145,14 @@ void ZD_SCRIPT_SHEET::AddBlankCells(int32_t count)
 
 namespace {
 
+// Two cells that no reader can tell apart.
+bool SameCell(const ZD_SCRIPT_LOGIC& a, const ZD_SCRIPT_LOGIC& b)
+{
+    return a.Group == b.Group && a.Index == b.Index && a.OutDir == b.OutDir && a.Wait == b.Wait && a.Frame == b.Frame &&
+           a.Sheet == b.Sheet && std::equal(std::begin(a.Param), std::end(a.Param), std::begin(b.Param)) &&
+           std::equal(std::begin(a.pResources), std::end(a.pResources), std::begin(b.pResources));
+}
+
 // A sheet stored as "NOTHING" and the records a short "LOGICARRAY" lacks are shared empty cells.
 // The older form's missing "LOGIC" children before a stored one need cells of their own; those
 // come out of a budget, so that a few bytes of a damaged sheet cannot ask for a whole grid of
@@ -152,12 +171,14 @@ void ReadSheet(ZD_SCRIPT_SHEET& sheet, ZD_BIN* node, int64_t& unbacked)
     }
     int32_t size = 0;
     if (const uint8_t* packed = static_cast<const uint8_t*>(node->GetArray("LOGICARRAY", &size))) {
-        // Records the array is too short for stay empty cells.
+        // Records the array is too short for stay empty cells. The stored ones are cells of
+        // the sheet's own, which the tools may write; they come in one allocation.
         int32_t stored = std::min(size / ZD_SCRIPT_LOGIC::PACKED_SIZE, count);
+        ZD_SCRIPT_LOGIC* cells = sheet.NewBlock(stored);
+        sheet.Cells.Reserve(stored);
         for (int32_t j = 0; j < stored; j++) {
-            ZD_SCRIPT_LOGIC* cell = new ZD_SCRIPT_LOGIC;
-            cell->LoadPacked(packed + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
-            sheet.Cells.Add(cell);
+            cells[j].LoadPacked(packed + static_cast<size_t>(j) * ZD_SCRIPT_LOGIC::PACKED_SIZE);
+            sheet.Cells.Add(cells + j);
         }
         sheet.AddBlankCells(count - stored);
         return;
@@ -216,15 +237,45 @@ void ZD_SCRIPT_SHEET::CopyResized(const ZD_SCRIPT_SHEET* source, int32_t sourceC
     Number = source->Number;
     columns = GridSize(columns);
     rows = GridSize(rows);
-    AddEmptyCells(columns * rows);
     int32_t copyRows = std::min({sourceRows, rows, int32_t(GRID_MAX)});
     int32_t copyColumns = std::min({sourceColumns, columns, int32_t(GRID_MAX)});
-    for (int32_t r = 0; r < copyRows; r++)
-        for (int32_t c = 0; c < copyColumns; c++) {
-            int64_t from = int64_t(r) * sourceColumns + c;
-            // A source sheet short of cells gives empty ones.
-            if (const ZD_SCRIPT_LOGIC* cell = source->CellAt(from)) Cells[r * columns + c]->Assign(*cell);
+    // Cell by cell what the copy holds: the source cell, or a new empty one for padding and for
+    // what a short source lacks; null where that equals the shared cell. The source's shared cell
+    // stands for every copied cell equal to it.
+    Blank = source->Blank;
+    const ZD_SCRIPT_LOGIC padding;
+    const bool paddingIsBlank = SameCell(padding, Blank);
+    const int32_t total = columns * rows;
+    // A source of shared cells only, the common case of game start, gives shared cells only.
+    const bool allCopied = copyRows >= rows && copyColumns >= columns &&
+                           (total == 0 || source->BlankCells >= int64_t(rows - 1) * sourceColumns + columns);
+    if (source->Cells.Count == 0 && (paddingIsBlank || allCopied)) {
+        AddBlankCells(total);
+        return;
+    }
+    std::vector<const ZD_SCRIPT_LOGIC*> from(static_cast<size_t>(total), nullptr);
+    int32_t own = 0, last = -1;
+    for (int32_t i = 0; i < total; i++) {
+        const int32_t r = i / columns, c = i % columns;
+        const ZD_SCRIPT_LOGIC* cell = r < copyRows && c < copyColumns ? source->CellAt(int64_t(r) * sourceColumns + c) : nullptr;
+        if (cell == &source->Blank || (cell && SameCell(*cell, Blank))) continue;
+        if (!cell && paddingIsBlank) continue;
+        from[static_cast<size_t>(i)] = cell ? cell : &padding;
+        own++;
+        last = i;
+    }
+    ZD_SCRIPT_LOGIC* cells = NewBlock(own);
+    Cells.Reserve(last + 1);
+    for (int32_t i = 0; i <= last; i++) {
+        const ZD_SCRIPT_LOGIC* cell = from[static_cast<size_t>(i)];
+        if (!cell) {
+            Cells.Add(&Blank);
+            continue;
         }
+        cells->Assign(*cell);
+        Cells.Add(cells++);
+    }
+    AddBlankCells(total - (last + 1));
 }
 
 // ---- script ----

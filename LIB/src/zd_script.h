@@ -3,6 +3,8 @@
 #include "zd_command.h"
 #include "zd_mng.h"
 
+#include <memory>
+
 // One script cell: a command (group, index), how a thread leaves it, its wait mode and its
 // sixteen parameters.
 class ZD_SCRIPT_LOGIC {
@@ -61,13 +63,17 @@ public:
 
     std::string Name;
     int32_t Number = 0;
-    // The cells, row by row: first the ones made one by one (every cell a command is placed in),
-    // then BlankCells empty ones that no stored data stands behind. Those share one cell, so an
-    // empty grid costs nothing however large; the only write they ever get is the interpreter's
-    // OUTDIR 0 on an empty cell, which leaves them as they were. Reach cells through CellAt.
+    // The cells, row by row: Cells, then BlankCells empty ones that no stored data stands behind.
+    // An entry of Cells is a cell of its own, or Blank where a resized copy holds a cell equal to
+    // it. Blank is shared, so an empty grid costs nothing however large; the only write it ever
+    // gets is the interpreter's OUTDIR 0 on an empty cell, which leaves it as it was. Reach cells
+    // through CellAt; write only cells of a sheet's own.
     ZD_ALIST<ZD_SCRIPT_LOGIC*> Cells{0};  // no storage until cells arrive
     int32_t BlankCells = 0;
     mutable ZD_SCRIPT_LOGIC Blank;
+    // Cells of its own made at once (by a read or a resized copy), one allocation for all.
+    std::unique_ptr<ZD_SCRIPT_LOGIC[]> Block;
+    int32_t BlockSize = 0;
 
     int32_t CellCount() const { return Cells.Count + BlankCells; }
     // Cell i in row order, or null past the last one.
@@ -85,6 +91,8 @@ public:
     void Read(ZD_BIN* node);
     void Write(ZD_BIN* node) const;
     void Clear();
+    // Room for count cells of its own in Block; the old block must hold no cell.
+    ZD_SCRIPT_LOGIC* NewBlock(int32_t count);
     // Empty cells made one by one, for commands to be placed in.
     void AddEmptyCells(int32_t count);
     // Empty cells shared as above, after every other cell.

@@ -65,6 +65,14 @@ void AppendPieces(const ZD_RECTF& r, ZD_ALIST<ZD_RECTF>& target)
 // has none, so every piece made still belongs to a whole rectangle.
 void SubdivideBounded(const ZD_ALIST<ZD_RECTF>& source, ZD_ALIST<ZD_RECTF>& target)
 {
+    // Storage for exactly the pieces made: a list grows by 256, and thousands of patterns hold a few.
+    int64_t total = target.Count;
+    for (const ZD_RECTF& r : source) {
+        int32_t columns = AxisPieceCount(r.W), rows = AxisPieceCount(r.H);
+        int64_t pieces = int64_t(columns) * rows;
+        if (total + pieces <= PIECE_MAX && columns > 0 && rows > 0) total += pieces;
+    }
+    target.Reserve(static_cast<int32_t>(total));
     for (const ZD_RECTF& r : source) {
         int64_t pieces = int64_t(AxisPieceCount(r.W)) * AxisPieceCount(r.H);
         if (target.Count + pieces <= PIECE_MAX) AppendPieces(r, target);
@@ -80,6 +88,7 @@ void ReadRects(ZD_BIN* node, const char* x, const char* y, const char* w, const 
                ZD_ALIST<ZD_RECTF>& list)
 {
     char key[24];
+    list.Reserve(list.Count + count);  // exactly: a list grows by 256, and a pattern holds a few
     for (int32_t i = 0; i < count; i++) {
         ZD_RECTF r;
         RectKey(key, x, i);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The one vertex of all drawing: pre-transformed position, colours, one texture pair (32 bytes).
@@ -177,10 +178,23 @@ public:
 struct SDL_Window;
 
 // The hardware device when tryHardware is set and OpenGL 3.3 can be had on the window (made by
-// GfxCreateWindow), else the reference device presenting through an SDL renderer; with no window
-// the reference device alone. Null when neither can be made (no renderer for the window, the
+// GfxCreateWindow), whatever its renderer, else the reference device presenting through an SDL
+// renderer; with no window the reference device alone. Null when neither can be made (no renderer for the window, the
 // screen mode refused, or a back buffer of size 0 or above 16384).
 ZD_GFXDEVICE* CreateGfxDevice(SDL_Window* window, const ZD_GFXPRESENT& present, bool tryHardware);
+// Which device a run draws with. AUTO: OpenGL where its renderer is a hardware one, else the
+// reference device, which is faster than OpenGL on a software rasteriser and exact. GL: OpenGL
+// whatever its renderer (the reference device where there is no OpenGL 3.3). REFERENCE: the
+// reference device.
+enum class ZD_GFXCHOICE { AUTO, GL, REFERENCE };
+// ZD_DEVICE=gl or ZD_DEVICE=reference in the environment force a device; otherwise AUTO.
+// *note (when given) says so when the variable holds anything else.
+ZD_GFXCHOICE GfxChoiceFromEnvironment(std::string* note = nullptr);
+// A GL_RENDERER string of a software rasteriser (Mesa's llvmpipe, softpipe, swrast and the like).
+bool GfxIsSoftwareRenderer(const char* renderer);
+// CreateGfxDevice as chosen; *note (when given) gets one line saying which device was made and why.
+ZD_GFXDEVICE* CreateGfxDeviceAs(SDL_Window* window, const ZD_GFXPRESENT& present, ZD_GFXCHOICE choice,
+                                std::string* note = nullptr);
 // The reference device with no window: Present only finishes the frame. For tests and the headless runner.
 ZD_GFXDEVICE* CreateReferenceDevice(const ZD_GFXPRESENT& present);
 // SDL_CreateWindow flags the hardware device needs (SDL_WINDOW_OPENGL).

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "gfx/zd_gfx_internal.h"
 
@@ -195,6 +199,58 @@ ZD_GFXDEVICE* CreateGfxDevice(SDL_Window* window, const ZD_GFXPRESENT& present, 
         if (ZD_GFXDEVICE* d = GfxCreateGLDevice(window, present)) return d;
     }
     return GfxCreateReferenceDevice(window, present);
+}
+
+ZD_GFXCHOICE GfxChoiceFromEnvironment(std::string* note)
+{
+    const char* value = std::getenv("ZD_DEVICE");
+    if (!value || !*value) return ZD_GFXCHOICE::AUTO;
+    std::string v = value;
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (v == "gl" || v == "opengl") return ZD_GFXCHOICE::GL;
+    if (v == "reference" || v == "ref") return ZD_GFXCHOICE::REFERENCE;
+    if (note) *note = "ZD_DEVICE=" + std::string(value) + " names no device (gl or reference); the device is chosen as without it";
+    return ZD_GFXCHOICE::AUTO;
+}
+
+bool GfxIsSoftwareRenderer(const char* renderer)
+{
+    if (!renderer) return false;
+    std::string r = renderer;
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "lavapipe", "software rasterizer", "software renderer",
+                             "basic render driver"})
+        if (r.find(name) != std::string::npos) return true;
+    // OpenSWR names itself "SWR (LLVM ...)".
+    return r == "swr" || r.rfind("swr ", 0) == 0;
+}
+
+ZD_GFXDEVICE* CreateGfxDeviceAs(SDL_Window* window, const ZD_GFXPRESENT& present, ZD_GFXCHOICE choice, std::string* note)
+{
+    if (!GfxValidPresent(present)) return nullptr;
+    std::string why;
+    if (choice == ZD_GFXCHOICE::REFERENCE) {
+        why = "forced by ZD_DEVICE=reference";
+    } else if (!window) {
+        why = "no window";
+    } else if (ZD_GFXDEVICE* d = GfxCreateGLDevice(window, present)) {
+        const std::string renderer = GfxCurrentGLRenderer();
+        if (choice == ZD_GFXCHOICE::GL || !GfxIsSoftwareRenderer(renderer.c_str())) {
+            if (note)
+                *note = "drawing device: OpenGL (renderer " + renderer + (choice == ZD_GFXCHOICE::GL ? ", forced by ZD_DEVICE=gl)" : ")");
+            return d;
+        }
+        // OpenGL on a software rasteriser is no hardware device: the reference device takes over,
+        // as it does where no hardware device can be made at all.
+        delete d;
+        SDL_GL_ResetAttributes();
+        why = "the OpenGL renderer " + renderer + " is a software rasteriser; ZD_DEVICE=gl forces OpenGL";
+    } else {
+        why = "no OpenGL 3.3 on the window";
+    }
+    ZD_GFXDEVICE* d = GfxCreateReferenceDevice(window, present);
+    if (note && d) *note = "drawing device: reference (" + why + ")";
+    return d;
 }
 
 ZD_GFXDEVICE* CreateReferenceDevice(const ZD_GFXPRESENT& present)

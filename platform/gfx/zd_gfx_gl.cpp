@@ -651,3 +651,10 @@ ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present
     }
     return d;
 }
+
+std::string GfxCurrentGLRenderer()
+{
+    if (!SDL_GL_GetCurrentContext()) return "";
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    return renderer ? reinterpret_cast<const char*>(renderer) : "";
+}

@@ -92,4 +92,6 @@ bool GfxApplyScreenMode(SDL_Window* window, const ZD_GFXPRESENT& present);
 void GfxLetterbox(int srcW, int srcH, int dstW, int dstH, int& x, int& y, int& w, int& h);
 
 ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present);
+// GL_RENDERER of the current OpenGL context (the last GL device made); "" without one.
+std::string GfxCurrentGLRenderer();
 ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& present);

@@ -1,6 +1,8 @@
 #include "zd_digest.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 #include "zd_project.h"
 #include "zr_game.h"
@@ -9,7 +11,8 @@
 
 namespace {
 
-// FNV-1a over the bytes of each value, fed field by field so padding never enters.
+// FNV-1a over whole 32-bit words, one word a value (floats by their bits, narrower values
+// widened with zeros), so padding never enters and each value costs one multiply.
 class DIGEST {
 public:
     uint64_t Value = 0xCBF29CE484222325ull;
@@ -17,9 +20,10 @@ public:
     template <class T>
     void Add(const T& v)
     {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &v, sizeof(T));
-        for (unsigned char b : bytes) Value = (Value ^ b) * 0x100000001B3ull;
+        static_assert(sizeof(T) <= sizeof(uint32_t) && std::is_trivially_copyable_v<T>);
+        uint32_t word = 0;
+        std::memcpy(&word, &v, sizeof(T));
+        Value = (Value ^ word) * 0x100000001B3ull;
     }
     void AddState(const ZR_OBJECT::STATE& s)
     {
@@ -27,6 +31,20 @@ public:
         for (int i = 0; i < 4; i++) Add(s.MulColor0[i]), Add(s.AddColor0[i]), Add(s.MulColor1[i]), Add(s.AddColor1[i]);
     }
 };
+
+constexpr int32_t PREFETCH_AHEAD = 4;
+
+// The lines of an object that the digest reads.
+void Prefetch(const ZR_OBJECT* o)
+{
+    if (!o) return;
+    for (const void* p : {static_cast<const void*>(&o->Serial), static_cast<const void*>(&o->Direction),
+                          static_cast<const void*>(&o->Vars[0]), static_cast<const void*>(&o->Work[0]),
+                          static_cast<const void*>(&o->Work[ZR_OBJECT::WORKS - 1]), static_cast<const void*>(&o->Local.X),
+                          static_cast<const void*>(&o->Local.AddColor1[3]), static_cast<const void*>(&o->World.X),
+                          static_cast<const void*>(&o->World.AddColor1[3])})
+        __builtin_prefetch(p);
+}
 
 }  // namespace
 
@@ -47,7 +65,10 @@ uint64_t GameDigest(const ZR_GAME& g)
         d.Add(r.Index);
         for (uint32_t w : r.State) d.Add(w);
     }
-    for (const ZR_OBJECT* o : g.LiveObjects) {
+    for (int32_t i = 0; i < g.LiveObjects.Count; i++) {
+        const ZR_OBJECT* o = g.LiveObjects[i];
+        // Objects lie apart on the heap: the ones a few ahead are fetched while this one digests.
+        if (i + PREFETCH_AHEAD < g.LiveObjects.Count) Prefetch(g.LiveObjects[i + PREFETCH_AHEAD]);
         if (!o) continue;
         d.Add(o->Serial), d.Add(o->DeleteQueued), d.Add(o->PriorityId), d.Add(o->Attrib), d.Add(o->Link), d.Add(o->ParentSerial);
         d.Add(o->Direction), d.Add(o->Life), d.Add(o->Score), d.Add(o->Attack), d.Add(o->Pattern), d.Add(o->PatternSel);
