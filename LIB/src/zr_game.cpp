@@ -24,61 +24,6 @@ ZR_GAME* pGame = nullptr;
 
 namespace {
 
-// Keys (never 0) to chains of list slots kept in ascending order, by open addressing.
-struct KEYCHAINS {
-    std::vector<uint64_t> Keys;  // 0: free entry
-    std::vector<int32_t> Head;
-    std::vector<int32_t> Tail;
-    std::vector<int32_t> Extra;
-    uint64_t Mask = 0;
-    int32_t Shift = 64;
-    bool Empty = true;
-
-    void Reset(int32_t expected)
-    {
-        uint64_t capacity = 16;
-        int32_t bits = 4;
-        while (capacity < uint64_t(expected) * 2) capacity <<= 1, bits++;
-        Keys.assign(capacity, 0);
-        Head.assign(capacity, -1);
-        Tail.assign(capacity, -1);
-        Extra.assign(capacity, -1);
-        Mask = capacity - 1;
-        Shift = 64 - bits;
-        Empty = true;
-    }
-    uint64_t Home(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> Shift; }
-    int32_t Find(uint64_t key) const
-    {
-        if (Empty || key == 0) return -1;
-        for (uint64_t e = Home(key);; e = (e + 1) & Mask) {
-            if (Keys[e] == key) return static_cast<int32_t>(e);
-            if (Keys[e] == 0) return -1;
-        }
-    }
-    // Appends item to the key's chain, whose links are in next.
-    int32_t Append(uint64_t key, int32_t item, std::vector<int32_t>& next)
-    {
-        uint64_t e = Home(key);
-        while (Keys[e] != 0 && Keys[e] != key) e = (e + 1) & Mask;
-        next[item] = -1;
-        if (Keys[e] == 0) {
-            Keys[e] = key;
-            Head[e] = item;
-        } else {
-            next[Tail[e]] = item;
-        }
-        Tail[e] = item;
-        Empty = false;
-        return static_cast<int32_t>(e);
-    }
-    int32_t First(uint64_t key) const
-    {
-        int32_t e = Find(key);
-        return e < 0 ? -1 : Head[e];
-    }
-};
-
 uint64_t SerialKey(int32_t serial)
 {
     return static_cast<uint32_t>(serial);
@@ -90,56 +35,176 @@ uint64_t PointerKey(const void* p)
 
 }  // namespace
 
-struct ZR_GAME::OBJECTINDEX {
-    bool Valid = false;
-    ZR_OBJECT** pLive = nullptr;
-    int32_t LiveCount = 0;
-    ZR_OBJECT** pQueue = nullptr;
-    int32_t QueueCount = 0;
-    KEYCHAINS Children;  // parent serial: slots of LiveObjects
-    KEYCHAINS Fired;     // firer: slots of LiveObjects
-    KEYCHAINS Queued;    // object: slots of DeleteQueue; Extra: its first slot of LiveObjects
-    std::vector<int32_t> NextChild;
-    std::vector<int32_t> NextFired;
-    std::vector<int32_t> NextQueued;
-};
+// ---- the index of live objects ----
 
-ZR_GAME::OBJECTINDEX& ZR_GAME::ObjectIndex()
+void ZR_GAME::ListObject(ZR_OBJECT* o)
 {
-    if (!pIndex) pIndex = std::make_unique<OBJECTINDEX>();
-    OBJECTINDEX& x = *pIndex;
-    if (x.Valid && x.pLive == LiveObjects.pItems && x.LiveCount == LiveObjects.Count && x.pQueue == DeleteQueue.pItems &&
-        x.QueueCount == DeleteQueue.Count)
-        return x;
-    x.Valid = true;
-    x.pLive = LiveObjects.pItems;
-    x.LiveCount = LiveObjects.Count;
-    x.pQueue = DeleteQueue.pItems;
-    x.QueueCount = DeleteQueue.Count;
-
-    x.Queued.Reset(DeleteQueue.Count);
-    x.NextQueued.resize(DeleteQueue.Count);
-    for (int32_t k = 0; k < DeleteQueue.Count; k++)
-        if (DeleteQueue[k]) x.Queued.Append(PointerKey(DeleteQueue[k]), k, x.NextQueued);
-
-    x.Children.Reset(LiveObjects.Count);
-    x.Fired.Reset(LiveObjects.Count);
-    x.NextChild.resize(LiveObjects.Count);
-    x.NextFired.resize(LiveObjects.Count);
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
-        const ZR_OBJECT* o = LiveObjects[i];
-        if (!o) continue;
-        if (o->ParentSerial != 0) x.Children.Append(SerialKey(o->ParentSerial), i, x.NextChild);
-        if (o->pFirer) x.Fired.Append(PointerKey(o->pFirer), i, x.NextFired);
-        int32_t e = x.Queued.Find(PointerKey(o));
-        if (e >= 0 && x.Queued.Extra[e] < 0) x.Queued.Extra[e] = i;
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    // Serial 0 is never looked up.
+    if (o->Serial != 0) {
+        bool inserted = false;
+        SERIALENTRY& e = BySerial.Insert(SerialKey(o->Serial), inserted);
+        // Made last, so it follows every object that holds the serial already.
+        if (inserted) e = SERIALENTRY{0, o};
+        e.Count++;
+        x.Listed = true;
+        x.Serial = o->Serial;
     }
-    return x;
+    x.NewSlot = Unchained.Count;
+    Unchained.Add(o);
 }
 
-void ZR_GAME::DropObjectIndex()
+void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
 {
-    if (pIndex) pIndex->Valid = false;
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (x.Listed) {
+        if (SERIALENTRY* e = BySerial.Find(SerialKey(x.Serial))) {
+            if (--e->Count <= 0)
+                BySerial.Erase(SerialKey(x.Serial));
+            else if (e->pFirst == o)
+                e->pFirst = nullptr;
+        }
+        x.Listed = false;
+    }
+    if (x.NewSlot >= 0 && x.NewSlot < Unchained.Count && Unchained[x.NewSlot] == o) Unchained[x.NewSlot] = nullptr;
+    x.NewSlot = -1;
+    if (x.Epoch == ChainEpoch) {
+        UnchainChild(o);
+        UnchainFired(o);
+    }
+    x.Epoch = 0;
+    bool inserted = false;
+    Freed.Insert(PointerKey(o), inserted);
+    if (inserted) FreedList.Add(o);
+}
+
+bool ZR_GAME::IsFreed(const ZR_OBJECT* o) const
+{
+    return FreedList.Count > 0 && Freed.Find(PointerKey(o)) != nullptr;
+}
+
+void ZR_GAME::BeginDestroying()
+{
+    if (Destroying++ == 0) SyncChains();
+}
+
+void ZR_GAME::EndDestroying(bool compact)
+{
+    if (--Destroying > 0) return;
+    for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
+    PlayersToSweep.Count = 0;
+    if (FreedList.Count == 0) {
+        if (compact) RemoveNullSlots(LiveObjects);
+        return;
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+        ZR_OBJECT* o = LiveObjects[i];
+        bool freed = o && Freed.Find(PointerKey(o));
+        if (compact) {
+            if (o && !freed) LiveObjects[kept++] = o;
+        } else if (freed) {
+            LiveObjects[i] = nullptr;
+        }
+    }
+    if (compact) LiveObjects.Count = kept;
+    for (int32_t k = 0; k < DeleteQueue.Count; k++)
+        if (DeleteQueue[k] && Freed.Find(PointerKey(DeleteQueue[k]))) DeleteQueue[k] = nullptr;
+    for (ZR_OBJECT* o : FreedList) Freed.Erase(PointerKey(o));
+    FreedList.Count = 0;
+}
+
+void ZR_GAME::SyncChains()
+{
+    if (ChainsStale) {
+        ChainsStale = false;
+        if (++ChainEpoch == 0) ChainEpoch = 1;
+        ChildChains.Clear();
+        FiredChains.Clear();
+        for (ZR_OBJECT* o : Unchained)
+            if (o) o->Index.NewSlot = -1;
+        Unchained.Count = 0;
+        for (ZR_OBJECT* o : LiveObjects)
+            if (o && !IsFreed(o)) ChainObject(o);
+        return;
+    }
+    for (ZR_OBJECT* o : Unchained)
+        if (o) ChainObject(o);
+    Unchained.Count = 0;
+}
+
+void ZR_GAME::ChainObject(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    x.NewSlot = -1;
+    x.Epoch = ChainEpoch;
+    x.Parent = o->ParentSerial;
+    x.pFirer = o->pFirer;
+    x.pPrevChild = x.pNextChild = x.pPrevFired = x.pNextFired = nullptr;
+    bool inserted = false;
+    if (x.Parent != 0) {
+        CHAIN& c = ChildChains.Insert(SerialKey(x.Parent), inserted);
+        if (inserted) {
+            c.pHead = o;
+        } else {
+            c.pTail->Index.pNextChild = o;
+            x.pPrevChild = c.pTail;
+        }
+        c.pTail = o;
+    }
+    if (x.pFirer) {
+        CHAIN& c = FiredChains.Insert(PointerKey(x.pFirer), inserted);
+        if (inserted) {
+            c.pHead = o;
+        } else {
+            c.pTail->Index.pNextFired = o;
+            x.pPrevFired = c.pTail;
+        }
+        c.pTail = o;
+    }
+}
+
+void ZR_GAME::UnchainChild(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (x.Parent == 0) return;
+    uint64_t key = SerialKey(x.Parent);
+    if (CHAIN* c = ChildChains.Find(key)) {
+        if (x.pPrevChild) x.pPrevChild->Index.pNextChild = x.pNextChild; else c->pHead = x.pNextChild;
+        if (x.pNextChild) x.pNextChild->Index.pPrevChild = x.pPrevChild; else c->pTail = x.pPrevChild;
+        if (!c->pHead) ChildChains.Erase(key);
+    }
+    x.Parent = 0;
+    x.pPrevChild = x.pNextChild = nullptr;
+}
+
+void ZR_GAME::UnchainFired(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (!x.pFirer) return;
+    uint64_t key = PointerKey(x.pFirer);
+    if (CHAIN* c = FiredChains.Find(key)) {
+        if (x.pPrevFired) x.pPrevFired->Index.pNextFired = x.pNextFired; else c->pHead = x.pNextFired;
+        if (x.pNextFired) x.pNextFired->Index.pPrevFired = x.pPrevFired; else c->pTail = x.pPrevFired;
+        if (!c->pHead) FiredChains.Erase(key);
+    }
+    x.pFirer = nullptr;
+    x.pPrevFired = x.pNextFired = nullptr;
+}
+
+// Each slot is cleared before its object goes, and objects freed as children are passed over, so
+// no object is met twice.
+void ZR_GAME::DestroyLiveObjects()
+{
+    BeginDestroying();
+    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+        ZR_OBJECT* o = LiveObjects[i];
+        if (!o || IsFreed(o)) continue;  // freed already as a child of one before it
+        LiveObjects[i] = nullptr;
+        delete o;
+    }
+    LiveObjects.Count = 0;
+    EndDestroying(false);
 }
 
 void LoadResourceNow(ZD_MNG* resource)
@@ -167,7 +232,6 @@ ZR_GAME::~ZR_GAME()
 void ZR_GAME::Update()
 {
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
-    DropObjectIndex();
     if (Paused) {
         Hooks.Pause ? Hooks.Pause(*this) : UpdatePause();
         return;
@@ -230,19 +294,15 @@ void ZR_GAME::ForgetInput()
 
 void ZR_GAME::FreeDeleteQueue()
 {
-    OBJECTINDEX* x = DeleteQueue.Count > 0 ? &ObjectIndex() : nullptr;
+    BeginDestroying();
     for (int32_t i = 0; i < DeleteQueue.Count; i++) {
         ZR_OBJECT* object = DeleteQueue[i];
-        if (!object) continue;
+        if (!object || IsFreed(object)) continue;  // freed already as a child of one before it
         DeleteQueue[i] = nullptr;
-        // Nulled rather than shifted out: the one compaction below keeps the same order.
-        int32_t e = x->Queued.Find(PointerKey(object));
-        int32_t slot = e >= 0 ? x->Queued.Extra[e] : -1;
-        if (slot >= 0 && LiveObjects[slot] == object) LiveObjects[slot] = nullptr;
+        // Its slot of the live list goes in the one compaction at the end, which keeps the order.
         delete object;
     }
-    DropObjectIndex();
-    RemoveNullSlots(LiveObjects);
+    EndDestroying(true);
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;
 }
@@ -410,9 +470,18 @@ void ZR_GAME::DrawScreen()
 ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
 {
     if (serial == 0) return nullptr;
+    SERIALENTRY* e = BySerial.Find(SerialKey(serial));
+    if (!e) return nullptr;
+    if (e->pFirst && e->pFirst->Serial == serial) return e->pFirst;
+    // A serial made twice, or changed after it was made: the first in the list, as a walk finds it.
+    ZR_OBJECT* found = nullptr;
     for (ZR_OBJECT* o : LiveObjects)
-        if (o && o->Serial == serial) return o;
-    return nullptr;
+        if (o && !IsFreed(o) && o->Serial == serial) {
+            found = o;
+            break;
+        }
+    if (found && found->Index.Listed && found->Index.Serial == serial) e->pFirst = found;
+    return found;
 }
 
 ZR_PLAYER* ZR_GAME::GetPlayer(int32_t index) const
@@ -431,7 +500,6 @@ ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
 void ZR_GAME::DeleteObject(ZR_OBJECT* object)
 {
     if (!object || object->DeleteQueued) return;
-    DropObjectIndex();
     DeleteQueue.Add(object);
     object->DeleteQueued = true;
 }
@@ -440,19 +508,29 @@ void ZR_GAME::DeleteChildren(int32_t serial)
 {
     // Objects without a parent carry serial 0; they are nobody's children.
     if (serial == 0) return;
-    // Slots are nulled, never removed, so the walk stays valid while the destructors recurse.
-    // The chain lists every slot whose object named this parent, in list order; a slot already
-    // freed by a deeper destructor is passed over.
-    OBJECTINDEX& x = ObjectIndex();
-    for (int32_t i = x.Children.First(SerialKey(serial)); i >= 0; i = x.NextChild[i]) {
-        ZR_OBJECT* o = LiveObjects[i];
-        if (!o || o->ParentSerial != serial) continue;
-        LiveObjects[i] = nullptr;
-        for (int32_t k = x.Queued.First(PointerKey(o)); k >= 0; k = x.NextQueued[k])
-            if (DeleteQueue[k] == o) DeleteQueue[k] = nullptr;
+    bool outside = Destroying == 0;
+    BeginDestroying();
+    // The chain holds the children in list order; each destructor takes its object out, and a
+    // deeper one may take later children too, so the first one left is always the next to go.
+    while (!ChainsStale) {
+        CHAIN* c = ChildChains.Find(SerialKey(serial));
+        if (!c) break;
+        ZR_OBJECT* o = c->pHead;
+        if (o->ParentSerial != serial) {
+            ChainsStale = true;
+            break;
+        }
         delete o;
     }
-    if (Destroying == 0) DropObjectIndex();
+    if (ChainsStale)
+        for (int32_t i = 0; i < LiveObjects.Count; i++) {
+            ZR_OBJECT* o = LiveObjects[i];
+            if (!o || IsFreed(o) || o->ParentSerial != serial) continue;
+            delete o;
+        }
+    // A caller from outside may rename parents before the next destruction.
+    if (outside) ChainsStale = true;
+    EndDestroying(false);
 }
 
 void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
@@ -463,10 +541,24 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
             if (option.pObject == object) option.pObject = nullptr;
     }
     // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
-    OBJECTINDEX& x = ObjectIndex();
-    for (int32_t i = x.Fired.First(PointerKey(object)); i >= 0; i = x.NextFired[i])
-        if (ZR_OBJECT* o = LiveObjects[i]; o && o->pFirer == object) o->pFirer = nullptr;
-    if (Destroying == 0) DropObjectIndex();
+    bool outside = Destroying == 0;
+    BeginDestroying();
+    while (!ChainsStale) {
+        CHAIN* c = FiredChains.Find(PointerKey(object));
+        if (!c) break;
+        ZR_OBJECT* o = c->pHead;
+        if (o->pFirer != object) {
+            ChainsStale = true;
+            break;
+        }
+        o->pFirer = nullptr;
+        UnchainFired(o);
+    }
+    if (ChainsStale)
+        for (ZR_OBJECT* o : LiveObjects)
+            if (o && !IsFreed(o) && o->pFirer == object) o->pFirer = nullptr;
+    if (outside) ChainsStale = true;
+    EndDestroying(false);
 }
 
 void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)

@@ -192,16 +192,47 @@ public:
 
 private:
     friend class ZR_OBJECT;
-    // Who names whom among the live objects: children by parent serial, bullets by firer, the
-    // queued objects' slots. Taken in one pass when a destruction first needs it, so freeing k of
-    // n objects costs n + k, not k times n. It holds while only destructors run: a new object, a
-    // queued deletion, a new frame, a changed live list or queue, or a destruction started from
-    // outside an object's destructor drops it.
-    struct OBJECTINDEX;
-    std::unique_ptr<OBJECTINDEX> pIndex;
-    int32_t Destroying = 0;  // object destructors under way
-    OBJECTINDEX& ObjectIndex();
-    void DropObjectIndex();
+    friend class ZR_PLAYER;
+    // The index of live objects, kept with the list and the destructions: the first live object
+    // of each serial, and chains in list order of the objects that name a parent serial or a
+    // firer, so a lookup costs no walk and freeing k objects costs k, not k times the list. An
+    // object joins the chains at the next destruction after it was made (makers name the parent
+    // and the firer right after making it); a chained object whose parent or firer has changed
+    // since is met by the list walk, and so is everything after a destruction started from
+    // outside a destructor, until the chains are taken anew from the list.
+    struct SERIALENTRY {
+        int32_t Count;        // live objects made with the serial
+        ZR_OBJECT* pFirst;    // the first of them in the list; null: to be found by a walk
+    };
+    struct CHAIN {
+        ZR_OBJECT* pHead;
+        ZR_OBJECT* pTail;
+    };
+    mutable ZD_KEYMAP<SERIALENTRY> BySerial;
+    ZD_KEYMAP<CHAIN> ChildChains;   // by parent serial
+    ZD_KEYMAP<CHAIN> FiredChains;   // by firer
+    ZD_ALIST<ZR_OBJECT*> Unchained; // made since the chains were last brought up to date
+    uint32_t ChainEpoch = 1;
+    bool ChainsStale = false;
+    // Freed while destructions are under way; their slots in the live list and the queue are
+    // cleared when the outermost one ends.
+    ZD_KEYMAP<uint8_t> Freed;
+    ZD_ALIST<ZR_OBJECT*> FreedList;
+    ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
+    int32_t Destroying = 0;  // destructions under way
+
+    void ListObject(ZR_OBJECT* o);
+    void ForgetIndexed(ZR_OBJECT* o);
+    void BeginDestroying();
+    // The outermost end sweeps the players' shot lists and clears the freed objects' slots of the
+    // live list (or, with compact, takes them out together with the null slots) and of the queue.
+    void EndDestroying(bool compact);
+    bool IsFreed(const ZR_OBJECT* o) const;
+    void SyncChains();
+    void ChainObject(ZR_OBJECT* o);
+    void UnchainChild(ZR_OBJECT* o);
+    void UnchainFired(ZR_OBJECT* o);
+    void DestroyLiveObjects();
 
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
     std::vector<int32_t> TargetsByKind[32];

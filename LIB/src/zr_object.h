@@ -128,6 +128,22 @@ public:
     ZD_LLIST<ZR_OBJECT*> DrawChildren;  // this frame's linked children by Z; not owned
     ZD_ALIST<ZR_OBJECT_EFF*> MeshEffects{0};  // owned; the base grid first; no storage until used
 
+    // Where the game's index of live objects holds this object (zr_game.cpp): under the serial
+    // it was made with, and in the chains of the parent serial and the firer it named when the
+    // index took it in. Only the game touches these.
+    struct INDEXLINKS {
+        bool Listed = false;
+        int32_t Serial = 0;
+        int32_t NewSlot = -1;    // slot in the game's list of objects not yet chained
+        uint32_t Epoch = 0;      // chained in this generation of the chains (0: never)
+        int32_t Parent = 0;      // chained under this parent serial; 0: in no child chain
+        ZR_OBJECT* pFirer = nullptr;
+        ZR_OBJECT* pPrevChild = nullptr;
+        ZR_OBJECT* pNextChild = nullptr;
+        ZR_OBJECT* pPrevFired = nullptr;
+        ZR_OBJECT* pNextFired = nullptr;
+    } Index;
+
     ZR_OBJECT();
     // Destroys at once the children, the mesh effects, the emitters, the script context and the
     // joint chain, and cuts every pointer link to the object.

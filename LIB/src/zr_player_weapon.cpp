@@ -274,10 +274,37 @@ void RemoveAll(ZD_ALIST<ZR_OBJECT*>& list, const ZR_OBJECT* object)
 void ZR_PLAYER::ForgetObject(ZR_OBJECT* object)
 {
     // The ship and option links are cut by the game when their objects go.
+    ZR_GAME* game = object ? object->pGame : nullptr;
+    if (game && game->Destroying > 0) {
+        // Nothing reads the lists while destructors run, and no object is made meanwhile.
+        if (Forgotten.Count == 0) game->PlayersToSweep.Add(this);
+        Forgotten.Add(object);
+        return;
+    }
     for (ZD_ALIST<ZR_OBJECT*>& list : Shots) RemoveAll(list, object);
     int32_t options = pDef ? (pDef->MaxOption < OPTIONS ? pDef->MaxOption : OPTIONS) : 0;
     for (int32_t i = 0; i < options; i++)
         for (ZD_ALIST<ZR_OBJECT*>& list : Options[i].Shots) RemoveAll(list, object);
+}
+
+void ZR_PLAYER::SweepForgotten()
+{
+    if (Forgotten.Count == 0) return;
+    bool inserted = false;
+    for (ZR_OBJECT* o : Forgotten) ForgottenSet.Insert(reinterpret_cast<uintptr_t>(o), inserted);
+    auto sweep = [this](ZD_ALIST<ZR_OBJECT*>& list) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < list.Count; i++)
+            if (!ForgottenSet.Find(reinterpret_cast<uintptr_t>(list[i]))) list[kept++] = list[i];
+        for (int32_t i = kept; i < list.Count; i++) list[i] = nullptr;
+        list.Count = kept;
+    };
+    for (ZD_ALIST<ZR_OBJECT*>& list : Shots) sweep(list);
+    int32_t options = pDef ? (pDef->MaxOption < OPTIONS ? pDef->MaxOption : OPTIONS) : 0;
+    for (int32_t i = 0; i < options; i++)
+        for (ZD_ALIST<ZR_OBJECT*>& list : Options[i].Shots) sweep(list);
+    for (ZR_OBJECT* o : Forgotten) ForgottenSet.Erase(reinterpret_cast<uintptr_t>(o));
+    Forgotten.Count = 0;
 }
 
 void ZR_PLAYER::SwitchWeapons()
