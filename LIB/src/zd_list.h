@@ -262,11 +262,14 @@ public:
         Count--;
     }
 
+    // Costs the storage, not the keys held: for taking out many keys at once.
     void Clear()
     {
         for (uint64_t i = 0; i < Capacity; i++) pSlots[i].Key = 0;
         Count = 0;
     }
+    // Whether n keys go faster by Clear than one by one.
+    bool ClearIsCheaperFor(int32_t n) const { return uint64_t(n) * 8 >= Capacity; }
 
 private:
     struct SLOT {

@@ -110,7 +110,10 @@ void ZR_GAME::EndDestroying(bool compact)
     if (compact) LiveObjects.Count = kept;
     for (int32_t k = 0; k < DeleteQueue.Count; k++)
         if (DeleteQueue[k] && Freed.Find(PointerKey(DeleteQueue[k]))) DeleteQueue[k] = nullptr;
-    for (ZR_OBJECT* o : FreedList) Freed.Erase(PointerKey(o));
+    if (Freed.ClearIsCheaperFor(FreedList.Count))
+        Freed.Clear();
+    else
+        for (ZR_OBJECT* o : FreedList) Freed.Erase(PointerKey(o));
     FreedList.Count = 0;
 }
 
@@ -543,16 +546,24 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
     // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
     bool outside = Destroying == 0;
     BeginDestroying();
-    while (!ChainsStale) {
-        CHAIN* c = FiredChains.Find(PointerKey(object));
-        if (!c) break;
-        ZR_OBJECT* o = c->pHead;
-        if (o->pFirer != object) {
-            ChainsStale = true;
-            break;
+    if (CHAIN* c = ChainsStale ? nullptr : FiredChains.Find(PointerKey(object))) {
+        // The whole chain goes: no object is freed here, so none leaves it meanwhile.
+        ZR_OBJECT* next = nullptr;
+        for (ZR_OBJECT* o = c->pHead; o; o = next) {
+            ZR_OBJECT::INDEXLINKS& x = o->Index;
+            next = x.pNextFired;
+            if (o->pFirer != object) {
+                // Renamed since it was chained: the rest is walked in the list below.
+                c->pHead = o;
+                o->Index.pPrevFired = nullptr;
+                ChainsStale = true;
+                break;
+            }
+            o->pFirer = nullptr;
+            x.pFirer = nullptr;
+            x.pPrevFired = x.pNextFired = nullptr;
         }
-        o->pFirer = nullptr;
-        UnchainFired(o);
+        if (!ChainsStale) FiredChains.Erase(PointerKey(object));
     }
     if (ChainsStale)
         for (ZR_OBJECT* o : LiveObjects)

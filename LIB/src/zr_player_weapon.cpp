@@ -303,7 +303,10 @@ void ZR_PLAYER::SweepForgotten()
     int32_t options = pDef ? (pDef->MaxOption < OPTIONS ? pDef->MaxOption : OPTIONS) : 0;
     for (int32_t i = 0; i < options; i++)
         for (ZD_ALIST<ZR_OBJECT*>& list : Options[i].Shots) sweep(list);
-    for (ZR_OBJECT* o : Forgotten) ForgottenSet.Erase(reinterpret_cast<uintptr_t>(o));
+    if (ForgottenSet.ClearIsCheaperFor(Forgotten.Count))
+        ForgottenSet.Clear();
+    else
+        for (ZR_OBJECT* o : Forgotten) ForgottenSet.Erase(reinterpret_cast<uintptr_t>(o));
     Forgotten.Count = 0;
 }
 
