@@ -166,6 +166,17 @@ private:
     }
 };
 
+// Runs the measured frames; the allocations each took, on average.
+double MeasureFrames(benchmark::State& state, ZR_GAME& g)
+{
+    uint64_t allocationsBefore = Allocations.load();
+    for (auto _ : state) {
+        g.Update();
+        benchmark::ClobberMemory();
+    }
+    return static_cast<double>(Allocations.load() - allocationsBefore) / static_cast<double>(state.iterations());
+}
+
 void BM_ObjectFrame(benchmark::State& state)
 {
     const int32_t bullets = static_cast<int32_t>(state.range(0));
@@ -178,13 +189,7 @@ void BM_ObjectFrame(benchmark::State& state)
     for (int32_t i = 0; i < 3; i++) g.Update();
     int64_t heapRunning = HeapInUse.load();
     int32_t live = g.LiveObjects.Count;
-
-    uint64_t allocationsBefore = Allocations.load();
-    for (auto _ : state) {
-        g.Update();
-        benchmark::ClobberMemory();
-    }
-    uint64_t allocationsDuring = Allocations.load() - allocationsBefore;
+    double allocationsPerFrame = MeasureFrames(state, g);
 
     // A field that lost objects or stopped testing contacts would measure something else.
     if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
@@ -196,7 +201,7 @@ void BM_ObjectFrame(benchmark::State& state)
     state.counters["heap_per_object"] = static_cast<double>(heapRunning - heapBefore) / objects;
     int64_t bulletHeap = heapPopulated - heapBefore;
     state.counters["heap_at_creation_per_object"] = static_cast<double>(bulletHeap) / objects;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
 }
 BENCHMARK(BM_ObjectFrame)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -221,6 +226,17 @@ void BM_BulletHeap(benchmark::State& state)
 }
 BENCHMARK(BM_BulletHeap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The time the game's teardown takes, or with queued the frame that frees what was queued.
+double TimeTeardown(FIELD& field, bool queued)
+{
+    auto start = std::chrono::steady_clock::now();
+    if (queued)
+        field.Game->Update();
+    else
+        field.Game.reset();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Freeing a stage full of bullets, each the child of one of the enemies: the game's teardown,
 // and the frame after every enemy was queued for deletion (taking its bullets with it).
 void BM_Teardown(benchmark::State& state)
@@ -233,13 +249,7 @@ void BM_Teardown(benchmark::State& state)
         ZR_GAME& g = *field->Game;
         if (queued)
             for (int32_t i = 1; i <= ENEMIES; i++) g.DeleteObject(g.LiveObjects[i]);
-        auto start = std::chrono::steady_clock::now();
-        if (queued)
-            g.Update();
-        else
-            field->Game.reset();
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(TimeTeardown(*field, queued));
         if (queued && g.LiveObjects.Count != 1 + SHOTS) state.SkipWithError("the enemies' bullets outlived them");
     }
     state.counters["objects"] = 1 + ENEMIES + SHOTS + bullets;
@@ -309,15 +319,10 @@ void BM_LinkedBullets(benchmark::State& state)
     ZR_GAME& g = *field.Game;
     for (int32_t i = 0; i < 3; i++) g.Update();
     int32_t live = g.LiveObjects.Count;
-    uint64_t allocationsBefore = Allocations.load();
-    for (auto _ : state) {
-        g.Update();
-        benchmark::ClobberMemory();
-    }
-    uint64_t allocationsDuring = Allocations.load() - allocationsBefore;
+    double allocationsPerFrame = MeasureFrames(state, g);
     if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
     state.counters["objects"] = live;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
 }
 BENCHMARK(BM_LinkedBullets)
     ->ArgNames({"bullets", "parents"})
@@ -387,13 +392,7 @@ void BM_ShotTeardown(benchmark::State& state)
         }
         if (queued)
             for (int32_t i = 1; i < g.LiveObjects.Count; i++) g.DeleteObject(g.LiveObjects[i]);
-        auto start = std::chrono::steady_clock::now();
-        if (queued)
-            g.Update();
-        else
-            field->Game.reset();
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(TimeTeardown(*field, queued));
         if (queued) {
             int32_t left = 0;
             for (const ZD_ALIST<ZR_OBJECT*>& list : player->Shots) left += list.Count;
@@ -406,7 +405,7 @@ BENCHMARK(BM_ShotTeardown)
     ->ArgNames({"shots", "player", "queued"})
     ->ArgsProduct({{10000, 20000, 40000}, {0, 1}, {0, 1}})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

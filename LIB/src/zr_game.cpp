@@ -33,6 +33,39 @@ uint64_t PointerKey(const void* p)
     return reinterpret_cast<uintptr_t>(p);
 }
 
+// One kind of chain through the objects' index records: its two links.
+using CHAINLINK = ZR_OBJECT* ZR_OBJECT::INDEXLINKS::*;
+
+void LinkAtTail(ZR_OBJECT*& head, ZR_OBJECT*& tail, bool empty, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
+{
+    if (empty) {
+        head = o;
+    } else {
+        tail->Index.*next = o;
+        o->Index.*prev = tail;
+    }
+    tail = o;
+}
+
+// Whether the chain is empty after.
+bool Unlink(ZR_OBJECT*& head, ZR_OBJECT*& tail, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (x.*prev)
+        (x.*prev)->Index.*next = x.*next;
+    else
+        head = x.*next;
+    if (x.*next)
+        (x.*next)->Index.*prev = x.*prev;
+    else
+        tail = x.*prev;
+    x.*prev = x.*next = nullptr;
+    return head == nullptr;
+}
+
+constexpr CHAINLINK PREVCHILD = &ZR_OBJECT::INDEXLINKS::pPrevChild, NEXTCHILD = &ZR_OBJECT::INDEXLINKS::pNextChild;
+constexpr CHAINLINK PREVFIRED = &ZR_OBJECT::INDEXLINKS::pPrevFired, NEXTFIRED = &ZR_OBJECT::INDEXLINKS::pNextFired;
+
 }  // namespace
 
 // ---- the index of live objects ----
@@ -147,23 +180,11 @@ void ZR_GAME::ChainObject(ZR_OBJECT* o)
     bool inserted = false;
     if (x.Parent != 0) {
         CHAIN& c = ChildChains.Insert(SerialKey(x.Parent), inserted);
-        if (inserted) {
-            c.pHead = o;
-        } else {
-            c.pTail->Index.pNextChild = o;
-            x.pPrevChild = c.pTail;
-        }
-        c.pTail = o;
+        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVCHILD, NEXTCHILD);
     }
     if (x.pFirer) {
         CHAIN& c = FiredChains.Insert(PointerKey(x.pFirer), inserted);
-        if (inserted) {
-            c.pHead = o;
-        } else {
-            c.pTail->Index.pNextFired = o;
-            x.pPrevFired = c.pTail;
-        }
-        c.pTail = o;
+        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVFIRED, NEXTFIRED);
     }
 }
 
@@ -172,13 +193,8 @@ void ZR_GAME::UnchainChild(ZR_OBJECT* o)
     ZR_OBJECT::INDEXLINKS& x = o->Index;
     if (x.Parent == 0) return;
     uint64_t key = SerialKey(x.Parent);
-    if (CHAIN* c = ChildChains.Find(key)) {
-        if (x.pPrevChild) x.pPrevChild->Index.pNextChild = x.pNextChild; else c->pHead = x.pNextChild;
-        if (x.pNextChild) x.pNextChild->Index.pPrevChild = x.pPrevChild; else c->pTail = x.pPrevChild;
-        if (!c->pHead) ChildChains.Erase(key);
-    }
+    if (CHAIN* c = ChildChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVCHILD, NEXTCHILD)) ChildChains.Erase(key);
     x.Parent = 0;
-    x.pPrevChild = x.pNextChild = nullptr;
 }
 
 void ZR_GAME::UnchainFired(ZR_OBJECT* o)
@@ -186,26 +202,26 @@ void ZR_GAME::UnchainFired(ZR_OBJECT* o)
     ZR_OBJECT::INDEXLINKS& x = o->Index;
     if (!x.pFirer) return;
     uint64_t key = PointerKey(x.pFirer);
-    if (CHAIN* c = FiredChains.Find(key)) {
-        if (x.pPrevFired) x.pPrevFired->Index.pNextFired = x.pNextFired; else c->pHead = x.pNextFired;
-        if (x.pNextFired) x.pNextFired->Index.pPrevFired = x.pPrevFired; else c->pTail = x.pPrevFired;
-        if (!c->pHead) FiredChains.Erase(key);
-    }
+    if (CHAIN* c = FiredChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVFIRED, NEXTFIRED)) FiredChains.Erase(key);
     x.pFirer = nullptr;
-    x.pPrevFired = x.pNextFired = nullptr;
 }
 
-// Each slot is cleared before its object goes, and objects freed as children are passed over, so
-// no object is met twice.
+// Each slot is cleared before its object goes, and objects freed as children of one before it are
+// passed over, so no object is met twice.
+void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
+{
+    for (int32_t i = 0; i < list.Count; i++) {
+        ZR_OBJECT* o = list[i];
+        if (!o || IsFreed(o)) continue;
+        list[i] = nullptr;
+        delete o;
+    }
+}
+
 void ZR_GAME::DestroyLiveObjects()
 {
     BeginDestroying();
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
-        ZR_OBJECT* o = LiveObjects[i];
-        if (!o || IsFreed(o)) continue;  // freed already as a child of one before it
-        LiveObjects[i] = nullptr;
-        delete o;
-    }
+    DestroyListed(LiveObjects);
     LiveObjects.Count = 0;
     EndDestroying(false);
 }
@@ -298,13 +314,8 @@ void ZR_GAME::ForgetInput()
 void ZR_GAME::FreeDeleteQueue()
 {
     BeginDestroying();
-    for (int32_t i = 0; i < DeleteQueue.Count; i++) {
-        ZR_OBJECT* object = DeleteQueue[i];
-        if (!object || IsFreed(object)) continue;  // freed already as a child of one before it
-        DeleteQueue[i] = nullptr;
-        // Its slot of the live list goes in the one compaction at the end, which keeps the order.
-        delete object;
-    }
+    // The freed objects' slots of the live list go in the one compaction at the end, which keeps the order.
+    DestroyListed(DeleteQueue);
     EndDestroying(true);
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;

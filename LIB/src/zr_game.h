@@ -232,6 +232,7 @@ private:
     void ChainObject(ZR_OBJECT* o);
     void UnchainChild(ZR_OBJECT* o);
     void UnchainFired(ZR_OBJECT* o);
+    void DestroyListed(ZD_ALIST<ZR_OBJECT*>& list);
     void DestroyLiveObjects();
 
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
