@@ -1,5 +1,6 @@
 #include "zr_game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -85,6 +86,8 @@ void ZR_GAME::ListObject(ZR_OBJECT* o)
     }
     x.NewSlot = Unchained.Count;
     Unchained.Add(o);
+    x.Birth = NextBirth++;
+    LiveBirths.Add(x.Birth);
 }
 
 void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
@@ -106,14 +109,31 @@ void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
         UnchainFired(o);
     }
     x.Epoch = 0;
-    bool inserted = false;
-    Freed.Insert(PointerKey(o), inserted);
-    if (inserted) FreedList.Add(o);
+    // Its slots become empty, as the rules have them emptied before it is destroyed.
+    if (int32_t slot = LiveSlotOf(o); slot >= 0) LiveObjects[slot] = nullptr;
+    if (o->DeleteQueued) {
+        int32_t q = x.QueueSlot;
+        if (q >= 0 && q < DeleteQueue.Count && (DeleteQueue[q] == o || !DeleteQueue[q]))
+            DeleteQueue[q] = nullptr;
+        else  // a queue changed from outside
+            for (ZR_OBJECT*& q : DeleteQueue)
+                if (q == o) q = nullptr;
+    }
 }
 
-bool ZR_GAME::IsFreed(const ZR_OBJECT* o) const
+int32_t ZR_GAME::LiveSlotOf(const ZR_OBJECT* o) const
 {
-    return FreedList.Count > 0 && Freed.Find(PointerKey(o)) != nullptr;
+    if (LiveBirths.Count == LiveObjects.Count && o->Index.Birth != 0) {
+        const uint64_t* first = LiveBirths.begin();
+        int32_t i = static_cast<int32_t>(std::lower_bound(first, LiveBirths.end(), o->Index.Birth) - first);
+        if (i < LiveObjects.Count && LiveBirths[i] == o->Index.Birth) {
+            if (LiveObjects[i] == o) return i;
+            if (!LiveObjects[i]) return -1;  // emptied already
+        }
+    }
+    for (int32_t i = 0; i < LiveObjects.Count; i++)
+        if (LiveObjects[i] == o) return i;
+    return -1;
 }
 
 void ZR_GAME::BeginDestroying()
@@ -126,28 +146,18 @@ void ZR_GAME::EndDestroying(bool compact)
     if (--Destroying > 0) return;
     for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
     PlayersToSweep.Count = 0;
-    if (FreedList.Count == 0) {
-        if (compact) RemoveNullSlots(LiveObjects);
+    if (!compact) return;
+    if (LiveBirths.Count != LiveObjects.Count) {
+        RemoveNullSlots(LiveObjects);
         return;
     }
     int32_t kept = 0;
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
-        ZR_OBJECT* o = LiveObjects[i];
-        bool freed = o && Freed.Find(PointerKey(o));
-        if (compact) {
-            if (o && !freed) LiveObjects[kept++] = o;
-        } else if (freed) {
-            LiveObjects[i] = nullptr;
+    for (int32_t i = 0; i < LiveObjects.Count; i++)
+        if (LiveObjects[i]) {
+            LiveObjects[kept] = LiveObjects[i];
+            LiveBirths[kept++] = LiveBirths[i];
         }
-    }
-    if (compact) LiveObjects.Count = kept;
-    for (int32_t k = 0; k < DeleteQueue.Count; k++)
-        if (DeleteQueue[k] && Freed.Find(PointerKey(DeleteQueue[k]))) DeleteQueue[k] = nullptr;
-    if (Freed.ClearIsCheaperFor(FreedList.Count))
-        Freed.Clear();
-    else
-        for (ZR_OBJECT* o : FreedList) Freed.Erase(PointerKey(o));
-    FreedList.Count = 0;
+    LiveObjects.Count = LiveBirths.Count = kept;
 }
 
 void ZR_GAME::SyncChains()
@@ -161,7 +171,7 @@ void ZR_GAME::SyncChains()
             if (o) o->Index.NewSlot = -1;
         Unchained.Count = 0;
         for (ZR_OBJECT* o : LiveObjects)
-            if (o && !IsFreed(o)) ChainObject(o);
+            if (o) ChainObject(o);
         return;
     }
     for (ZR_OBJECT* o : Unchained)
@@ -212,7 +222,7 @@ void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
 {
     for (int32_t i = 0; i < list.Count; i++) {
         ZR_OBJECT* o = list[i];
-        if (!o || IsFreed(o)) continue;
+        if (!o) continue;
         list[i] = nullptr;
         delete o;
     }
@@ -222,7 +232,7 @@ void ZR_GAME::DestroyLiveObjects()
 {
     BeginDestroying();
     DestroyListed(LiveObjects);
-    LiveObjects.Count = 0;
+    LiveObjects.Count = LiveBirths.Count = 0;
     EndDestroying(false);
 }
 
@@ -314,7 +324,7 @@ void ZR_GAME::ForgetInput()
 void ZR_GAME::FreeDeleteQueue()
 {
     BeginDestroying();
-    // The freed objects' slots of the live list go in the one compaction at the end, which keeps the order.
+    // The emptied slots of the live list go in the one compaction at the end, which keeps the order.
     DestroyListed(DeleteQueue);
     EndDestroying(true);
     DeleteQueue.Count = 0;
@@ -490,7 +500,7 @@ ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
     // A serial made twice, or changed after it was made: the first in the list, as a walk finds it.
     ZR_OBJECT* found = nullptr;
     for (ZR_OBJECT* o : LiveObjects)
-        if (o && !IsFreed(o) && o->Serial == serial) {
+        if (o && o->Serial == serial) {
             found = o;
             break;
         }
@@ -514,6 +524,7 @@ ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
 void ZR_GAME::DeleteObject(ZR_OBJECT* object)
 {
     if (!object || object->DeleteQueued) return;
+    object->Index.QueueSlot = DeleteQueue.Count;
     DeleteQueue.Add(object);
     object->DeleteQueued = true;
 }
@@ -539,7 +550,7 @@ void ZR_GAME::DeleteChildren(int32_t serial)
     if (ChainsStale)
         for (int32_t i = 0; i < LiveObjects.Count; i++) {
             ZR_OBJECT* o = LiveObjects[i];
-            if (!o || IsFreed(o) || o->ParentSerial != serial) continue;
+            if (!o || o->ParentSerial != serial) continue;
             delete o;
         }
     // A caller from outside may rename parents before the next destruction.
@@ -578,7 +589,7 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
     }
     if (ChainsStale)
         for (ZR_OBJECT* o : LiveObjects)
-            if (o && !IsFreed(o) && o->pFirer == object) o->pFirer = nullptr;
+            if (o && o->pFirer == object) o->pFirer = nullptr;
     if (outside) ChainsStale = true;
     EndDestroying(false);
 }

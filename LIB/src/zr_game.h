@@ -214,20 +214,20 @@ private:
     ZD_ALIST<ZR_OBJECT*> Unchained; // made since the chains were last brought up to date
     uint32_t ChainEpoch = 1;
     bool ChainsStale = false;
-    // Freed while destructions are under way; their slots in the live list and the queue are
-    // cleared when the outermost one ends.
-    ZD_KEYMAP<uint8_t> Freed;
-    ZD_ALIST<ZR_OBJECT*> FreedList;
+    // The births of the live list's objects, slot for slot (null slots keep theirs), so the slot
+    // of an object is found by halving; a list changed from outside is walked instead.
+    ZD_ALIST<uint64_t> LiveBirths;
+    uint64_t NextBirth = 1;
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
 
     void ListObject(ZR_OBJECT* o);
     void ForgetIndexed(ZR_OBJECT* o);
     void BeginDestroying();
-    // The outermost end sweeps the players' shot lists and clears the freed objects' slots of the
-    // live list (or, with compact, takes them out together with the null slots) and of the queue.
+    // The outermost end sweeps the players' shot lists, and with compact takes the null slots out
+    // of the live list.
     void EndDestroying(bool compact);
-    bool IsFreed(const ZR_OBJECT* o) const;
+    int32_t LiveSlotOf(const ZR_OBJECT* o) const;
     void SyncChains();
     void ChainObject(ZR_OBJECT* o);
     void UnchainChild(ZR_OBJECT* o);

@@ -134,6 +134,8 @@ public:
     struct INDEXLINKS {
         bool Listed = false;
         int32_t Serial = 0;
+        uint64_t Birth = 0;      // order of making, which is the order of the live list
+        int32_t QueueSlot = -1;  // slot in the deletion queue while queued
         int32_t NewSlot = -1;    // slot in the game's list of objects not yet chained
         uint32_t Epoch = 0;      // chained in this generation of the chains (0: never)
         int32_t Parent = 0;      // chained under this parent serial; 0: in no child chain
