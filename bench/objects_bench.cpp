@@ -8,9 +8,9 @@
 #include <malloc.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -226,15 +226,23 @@ void BM_BulletHeap(benchmark::State& state)
 }
 BENCHMARK(BM_BulletHeap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The time the game's teardown takes, or with queued the frame that frees what was queued.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The time the game's teardown takes, or with queued the frame that frees what was queued: this
+// thread's processor time, which a machine shared with other work disturbs less than the clock.
 double TimeTeardown(FIELD& field, bool queued)
 {
-    auto start = std::chrono::steady_clock::now();
+    double start = ThreadSeconds();
     if (queued)
         field.Game->Update();
     else
         field.Game.reset();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 // Freeing a stage full of bullets, each the child of one of the enemies: the game's teardown,
