@@ -116,8 +116,8 @@ void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
         if (q >= 0 && q < DeleteQueue.Count && (DeleteQueue[q] == o || !DeleteQueue[q]))
             DeleteQueue[q] = nullptr;
         else  // a queue changed from outside
-            for (ZR_OBJECT*& q : DeleteQueue)
-                if (q == o) q = nullptr;
+            for (ZR_OBJECT*& queued : DeleteQueue)
+                if (queued == o) queued = nullptr;
     }
 }
 

@@ -196,10 +196,11 @@ private:
     // The index of live objects, kept with the list and the destructions: the first live object
     // of each serial, and chains in list order of the objects that name a parent serial or a
     // firer, so a lookup costs no walk and freeing k objects costs k, not k times the list. An
-    // object joins the chains at the next destruction after it was made (makers name the parent
-    // and the firer right after making it); a chained object whose parent or firer has changed
-    // since is met by the list walk, and so is everything after a destruction started from
-    // outside a destructor, until the chains are taken anew from the list.
+    // object joins the chains when the next destructions begin after it was made: every maker
+    // names the parent and the firer right after making it, and nothing renames them later. A
+    // chained object found renamed sends the search back to the list walk; a destruction started
+    // from outside a destructor (a caller that may rename between two) has the chains taken anew
+    // from the list before the next one.
     struct SERIALENTRY {
         int32_t Count;        // live objects made with the serial
         ZR_OBJECT* pFirst;    // the first of them in the list; null: to be found by a walk

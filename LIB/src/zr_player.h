@@ -184,6 +184,8 @@ public:
 private:
     ZD_ALIST<ZR_OBJECT*> Forgotten{0};  // destroyed shots still in the lists until the sweep
     ZD_KEYMAP<uint8_t> ForgottenSet;
+    template <class EACH>
+    void ForEachShotList(EACH each);
 
     uint32_t Mask(int32_t action) const;
     void ResetHistories();
