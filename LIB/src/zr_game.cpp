@@ -110,7 +110,7 @@ void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
     }
     x.Epoch = 0;
     // Its slots become empty, as the rules have them emptied before it is destroyed.
-    if (int32_t slot = LiveSlotOf(o); slot >= 0) LiveObjects[slot] = nullptr;
+    if (int32_t slot = x.Emptied ? -1 : LiveSlotOf(o); slot >= 0) LiveObjects[slot] = nullptr;
     if (o->DeleteQueued) {
         int32_t q = x.QueueSlot;
         if (q >= 0 && q < DeleteQueue.Count && (DeleteQueue[q] == o || !DeleteQueue[q]))
@@ -224,6 +224,7 @@ void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
         ZR_OBJECT* o = list[i];
         if (!o) continue;
         list[i] = nullptr;
+        o->Index.Emptied = &list == &LiveObjects;
         delete o;
     }
 }

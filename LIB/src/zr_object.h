@@ -133,6 +133,7 @@ public:
     // index took it in. Only the game touches these.
     struct INDEXLINKS {
         bool Listed = false;
+        bool Emptied = false;    // its slot of the live list was emptied by the one destroying it
         int32_t Serial = 0;
         uint64_t Birth = 0;      // order of making, which is the order of the live list
         int32_t QueueSlot = -1;  // slot in the deletion queue while queued
