@@ -376,7 +376,8 @@ BENCHMARK(BM_FrameWithDeletion)
     ->Unit(benchmark::kMillisecond);
 
 // Freeing a field of player shots, each in its player's shot list, by the game's teardown or by one
-// frame after all were queued; the plain counterpart frees as many objects that no player holds.
+// frame after all were queued; the plain counterpart frees as many objects fired by the ship alike
+// (its children, so the ship's teardown takes them) that no player holds.
 void BM_ShotTeardown(benchmark::State& state)
 {
     const int32_t shots = static_cast<int32_t>(state.range(0));
@@ -392,10 +393,10 @@ void BM_ShotTeardown(benchmark::State& state)
         g.Players.Add(player);
         for (int32_t i = 0; i < shots; i++) {
             ZR_OBJECT* shot = field->Place(&field->ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 100.0f, 370.0f), 0.0f, -4.0f);
-            if (!playerShots) continue;
-            shot->pPlayer = player;
             shot->pFirer = ship;
             shot->ParentSerial = ship->Serial;
+            if (!playerShots) continue;
+            shot->pPlayer = player;
             player->Shots[i % ZR_PLAYER::ROWS].Add(shot);
         }
         if (queued)
