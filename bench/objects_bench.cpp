@@ -1,7 +1,9 @@
 // One frame of the running game's object pass and contacts (no drawing) with 100 scripted enemies,
 // 200 player shots, one ship and a field of enemy bullets circling under a direction effect; the
 // same with some of the bullets homing; the heap each live bullet holds; and the teardown of a
-// stage full of bullets.
+// stage full of bullets. Beside them, each against its plain counterpart in the same run: bullets
+// linked to parents made before or after them, frames that free one object, and the teardown of a
+// player's shots.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -166,7 +169,7 @@ private:
     }
 };
 
-// The measured frames of a field; the allocations a frame made.
+// Runs the measured frames; the allocations each took, on average.
 double MeasureFrames(benchmark::State& state, ZR_GAME& g)
 {
     uint64_t allocationsBefore = Allocations.load();
@@ -227,6 +230,25 @@ void BM_BulletHeap(benchmark::State& state)
 }
 BENCHMARK(BM_BulletHeap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The time the game's teardown takes, or with queued the frame that frees what was queued: this
+// thread's processor time, which a machine shared with other work disturbs less than the clock.
+double TimeTeardown(FIELD& field, bool queued)
+{
+    double start = ThreadSeconds();
+    if (queued)
+        field.Game->Update();
+    else
+        field.Game.reset();
+    return ThreadSeconds() - start;
+}
+
 // Freeing a stage full of bullets, each the child of one of the enemies: the game's teardown,
 // and the frame after every enemy was queued for deletion (taking its bullets with it).
 void BM_Teardown(benchmark::State& state)
@@ -239,13 +261,7 @@ void BM_Teardown(benchmark::State& state)
         ZR_GAME& g = *field->Game;
         if (queued)
             for (int32_t i = 1; i <= ENEMIES; i++) g.DeleteObject(g.LiveObjects[i]);
-        auto start = std::chrono::steady_clock::now();
-        if (queued)
-            g.Update();
-        else
-            field->Game.reset();
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(TimeTeardown(*field, queued));
         if (queued && g.LiveObjects.Count != 1 + SHOTS) state.SkipWithError("the enemies' bullets outlived them");
     }
     state.counters["objects"] = 1 + ENEMIES + SHOTS + bullets;
@@ -355,5 +371,150 @@ void BM_RunnerFrame(benchmark::State& state)
     state.counters["digest_ms"] = 1000.0 * digestSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RunnerFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---- linked bullets, frames with a deletion, player-shot teardown ----
+
+enum : int64_t { UNLINKED = 0, PARENTS_FIRST = 1, PARENTS_AFTER = 2 };
+
+// The field of BM_ObjectFrame, but every bullet hangs on one of the enemies by a parent link (the
+// enemies made before the bullets, or after them), or, unlinked, stands where the linked one is drawn.
+void PopulateLinked(FIELD& field, int32_t bullets, int64_t mode)
+{
+    ZR_GAME& g = *field.Game;
+    ZR_OBJECT* ship = field.Place(&field.ShipDef, FIELD_W * 0.5f, 436.0f, 0.0f, 0.0f);
+    auto* player = new ZR_PLAYER;
+    player->pGame = &g;
+    player->pShip = ship;
+    g.Players.Add(player);
+    auto placeEnemies = [&] {
+        std::vector<ZR_OBJECT*> enemies;
+        for (int32_t i = 0; i < ENEMIES; i++)
+            enemies.push_back(field.Place(&field.EnemyDef, Spread(i, 1, 100.0f, FIELD_W - 100.0f), Spread(i, 2, 100.0f, 120.0f), 0.0f, 0.0f));
+        return enemies;
+    };
+    std::vector<ZR_OBJECT*> enemies;
+    if (mode != PARENTS_AFTER) enemies = placeEnemies();
+    for (int32_t i = 0; i < SHOTS; i++) {
+        ZR_OBJECT* shot = field.Place(&field.ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 330.0f, 370.0f), 0.0f, 0.0f);
+        shot->pPlayer = player;
+        shot->pFirer = ship;
+        shot->ParentSerial = ship->Serial;
+    }
+    std::vector<ZR_OBJECT*> made;
+    for (int32_t i = 0; i < bullets; i++)
+        made.push_back(field.Place(&field.BulletDef, Spread(i, 5, -60.0f, 60.0f), Spread(i, 6, -60.0f, 60.0f), 1.0f, 0.0f));
+    if (mode == PARENTS_AFTER) enemies = placeEnemies();
+    for (int32_t i = 0; i < bullets; i++) {
+        ZR_OBJECT* b = made[static_cast<size_t>(i)];
+        const ZR_OBJECT* parent = enemies[static_cast<size_t>(i % ENEMIES)];
+        if (mode == UNLINKED) {
+            b->Local.X += parent->Local.X;
+            b->Local.Y += parent->Local.Y;
+            b->World = b->Local;
+            b->ParentSerial = parent->Serial;
+        } else {
+            b->Link = ZR_OBJECT::LINK_PARENT;
+            b->ParentSerial = parent->Serial;
+        }
+    }
+}
+
+void BM_LinkedBullets(benchmark::State& state)
+{
+    const int32_t bullets = static_cast<int32_t>(state.range(0));
+    FIELD field;
+    PopulateLinked(field, bullets, state.range(1));
+    ZR_GAME& g = *field.Game;
+    for (int32_t i = 0; i < 3; i++) g.Update();
+    int32_t live = g.LiveObjects.Count;
+    double allocationsPerFrame = MeasureFrames(state, g);
+    if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
+    state.counters["objects"] = live;
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
+}
+BENCHMARK(BM_LinkedBullets)
+    ->ArgNames({"bullets", "parents"})
+    ->ArgsProduct({{10000, 20000}, {UNLINKED, PARENTS_FIRST, PARENTS_AFTER}})
+    ->Unit(benchmark::kMillisecond);
+
+// The frame of BM_ObjectFrame, with or without one bullet freed in it (and one made before it, so
+// the field keeps its size): what a deletion costs a frame beyond the object it frees.
+void BM_FrameWithDeletion(benchmark::State& state)
+{
+    const int32_t bullets = static_cast<int32_t>(state.range(0));
+    const bool deleting = state.range(1) != 0;
+    FIELD field;
+    field.Populate(bullets);
+    ZR_GAME& g = *field.Game;
+    for (int32_t i = 0; i < 3; i++) g.Update();
+    int32_t live = g.LiveObjects.Count;
+    uint32_t n = 0;
+    uint64_t allocationsDuring = 0;
+    for (auto _ : state) {
+        if (deleting) {
+            // The oldest bullet goes; a new one, child of the same enemy, takes its place at the end.
+            ZR_OBJECT* old = g.LiveObjects[1 + ENEMIES + SHOTS];
+            int32_t parent = old->ParentSerial;
+            g.DeleteObject(old);
+            ZR_OBJECT* b = field.Place(&field.BulletDef, Spread(n, 5, 40.0f, FIELD_W - 40.0f), Spread(n, 6, 80.0f, 300.0f), 1.0f, 0.0f);
+            b->ParentSerial = parent;
+            n++;
+        }
+        // Only the frame's own: making the replacement bullet allocates its object and script.
+        uint64_t before = Allocations.load();
+        g.Update();
+        allocationsDuring += Allocations.load() - before;
+        benchmark::ClobberMemory();
+    }
+    if (g.LiveObjects.Count != live) state.SkipWithError("the field changed");
+    state.counters["objects"] = live;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameWithDeletion)
+    ->ArgNames({"bullets", "deleting"})
+    ->ArgsProduct({{10000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Freeing a field of player shots, each in its player's shot list, by the game's teardown or by one
+// frame after all were queued; the plain counterpart frees as many objects fired by the ship alike
+// (its children, so the ship's teardown takes them) that no player holds.
+void BM_ShotTeardown(benchmark::State& state)
+{
+    const int32_t shots = static_cast<int32_t>(state.range(0));
+    const bool playerShots = state.range(1) != 0;
+    const bool queued = state.range(2) != 0;
+    for (auto _ : state) {
+        auto field = std::make_unique<FIELD>();
+        ZR_GAME& g = *field->Game;
+        ZR_OBJECT* ship = field->Place(&field->ShipDef, FIELD_W * 0.5f, 436.0f, 0.0f, 0.0f);
+        auto* player = new ZR_PLAYER;
+        player->pGame = &g;
+        player->pShip = ship;
+        g.Players.Add(player);
+        for (int32_t i = 0; i < shots; i++) {
+            ZR_OBJECT* shot = field->Place(&field->ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 100.0f, 370.0f), 0.0f, -4.0f);
+            shot->pFirer = ship;
+            shot->ParentSerial = ship->Serial;
+            if (!playerShots) continue;
+            shot->pPlayer = player;
+            player->Shots[i % ZR_PLAYER::ROWS].Add(shot);
+        }
+        if (queued)
+            for (int32_t i = 1; i < g.LiveObjects.Count; i++) g.DeleteObject(g.LiveObjects[i]);
+        state.SetIterationTime(TimeTeardown(*field, queued));
+        if (queued) {
+            int32_t left = 0;
+            for (const ZD_ALIST<ZR_OBJECT*>& list : player->Shots) left += list.Count;
+            if (g.LiveObjects.Count != 1 || left != 0) state.SkipWithError("shots outlived the teardown");
+        }
+    }
+    state.counters["objects"] = 1 + shots;
+}
+BENCHMARK(BM_ShotTeardown)
+    ->ArgNames({"shots", "player", "queued"})
+    ->ArgsProduct({{10000, 20000, 40000}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

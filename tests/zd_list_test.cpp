@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "zd_list.h"
@@ -262,4 +265,114 @@ TEST(ZdLlist, DestructorFreesNodesButNotTheirTargets)
         list.Insert(&a, 2);
     }  // the leak checker of the sanitizer build sees any node left behind
     EXPECT_EQ(a + b, 3);
+}
+
+TEST(ZdLlist, InsertFromTheTailGivesTheOrderOfTheWalkFromTheHead)
+{
+    // Against the list as the rules build it: a walk from the head to the first greater key. Keys
+    // come mostly in order (as children of a parent do), with runs of equal keys, strays below
+    // and the extremes; removals and clearings between.
+    std::mt19937 random(17);
+    for (int round = 0; round < 200; round++) {
+        ZD_LLIST<int32_t> list;
+        std::vector<std::pair<int32_t, int32_t>> plain;
+        int32_t next = 0;
+        for (int step = 0; step < 300; step++) {
+            uint32_t r = random() % 100;
+            if (r < 2) {
+                list.Clear();
+                plain.clear();
+                continue;
+            }
+            if (r < 6 && !plain.empty()) {
+                int32_t value = plain[random() % plain.size()].first;
+                list.Remove(value);
+                std::erase_if(plain, [&](const auto& n) { return n.first == value; });
+                continue;
+            }
+            int32_t key;
+            switch (random() % 6) {
+            case 0: key = static_cast<int32_t>(random() % 11) - 5; break;  // the Child command's range
+            case 1: key = random() % 2 ? INT32_MIN : INT32_MAX - 1; break;
+            case 2: key = plain.empty() ? 0 : plain[random() % plain.size()].second; break;
+            default: key = next; next += static_cast<int32_t>(random() % 3); break;
+            }
+            int32_t value = static_cast<int32_t>(random() % 50);
+            list.Insert(value, key);
+            auto at = plain.begin();
+            while (at != plain.end() && at->second <= key) ++at;
+            plain.insert(at, {value, key});
+        }
+        ASSERT_EQ(Nodes(list), plain) << "round " << round;
+        ExpectLinked(list);
+    }
+}
+
+TEST(ZdLlist, ARefilledListReusesTheNodesItTookOut)
+{
+    ZD_LLIST<int32_t> list;
+    std::set<void*> first;
+    for (int32_t i = 0; i < 40; i++) list.Insert(i, i % 3);
+    for (auto* n = list.First(); n != list.End(); n = n->pNext) first.insert(n);
+    for (int frame = 0; frame < 3; frame++) {
+        list.Clear();
+        for (int32_t i = 0; i < 40; i++) list.Insert(i, 40 - i);
+        std::set<void*> again;
+        for (auto* n = list.First(); n != list.End(); n = n->pNext) again.insert(n);
+        EXPECT_EQ(again, first) << "frame " << frame;
+    }
+    // A removed node serves the next insertion.
+    auto* removed = list.First();
+    list.Remove(removed->Value);
+    list.Insert(99, 0);
+    EXPECT_EQ(list.First(), removed);
+    EXPECT_EQ(list.First()->Value, 99);
+    ExpectLinked(list);
+}
+
+TEST(ZdKeymap, FindsInsertsAndErasesAsAStandardMapDoes)
+{
+    // Keys crowded into few home slots, so erasing from the middle of long probe runs (and runs
+    // that wrap past the end of the storage) is exercised.
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 20; round++) {
+        ZD_KEYMAP<int32_t> map;
+        std::unordered_map<uint64_t, int32_t> plain;
+        const uint64_t spread = round % 2 ? 97 : (1ull << 40);
+        for (int step = 0; step < 20000; step++) {
+            uint64_t key = 1 + random() % spread;
+            if (random() % 3 == 0) {
+                map.Erase(key);
+                plain.erase(key);
+            } else {
+                bool inserted = false;
+                int32_t& v = map.Insert(key, inserted);
+                EXPECT_EQ(inserted, plain.count(key) == 0);
+                v += 1;
+                plain[key] += 1;
+            }
+            if (step % 997 == 0) {
+                map.Clear();
+                plain.clear();
+            }
+        }
+        ASSERT_EQ(map.Count, static_cast<int32_t>(plain.size()));
+        for (uint64_t key = 1; key <= 200; key++) {
+            const int32_t* v = map.Find(key);
+            auto it = plain.find(key);
+            ASSERT_EQ(v != nullptr, it != plain.end()) << key;
+            if (v) {
+                EXPECT_EQ(*v, it->second) << key;
+            }
+        }
+        for (const auto& [key, value] : plain) {
+            const int32_t* v = map.Find(key);
+            ASSERT_NE(v, nullptr) << key;
+            EXPECT_EQ(*v, value);
+        }
+    }
+    ZD_KEYMAP<int32_t> empty;
+    EXPECT_EQ(empty.Find(1), nullptr);
+    empty.Erase(1);
+    EXPECT_EQ(empty.Count, 0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zd_object.h"
+#include "zd_player.h"
 #include "zd_script.h"
 #include "zd_system.h"
 #include "zr_danmak.h"
@@ -518,6 +519,144 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
         // Then the game's own teardown frees the rest.
         log.clear();
         model.Log.clear();
+        Game.reset();
+        model.Clear();
+        ASSERT_EQ(log, model.Log) << "round " << round;
+    }
+}
+
+// The first live object of a serial, found the way the rules say: a walk over the list.
+ZR_OBJECT* WalkForSerial(const ZR_GAME& game, int32_t serial)
+{
+    if (serial == 0) return nullptr;
+    for (ZR_OBJECT* o : game.LiveObjects)
+        if (o && o->Serial == serial) return o;
+    return nullptr;
+}
+
+// The player's shot lists as plain lists, emptied of an object the way the rules say: by its
+// address, which a later object may take again while a freed one's entry is still held.
+struct SHOTMODEL {
+    static constexpr int LISTS = ZR_PLAYER::ROWS * (1 + ZR_PLAYER::OPTIONS);
+    std::vector<const ZR_OBJECT*> Lists[LISTS];  // ship rows, then option 0's rows, option 1's, ...
+    int SweptOptions = 0;                        // options below MAXOPTION
+
+    void Forget(const ZR_OBJECT* o)
+    {
+        for (int l = 0; l < ZR_PLAYER::ROWS * (1 + SweptOptions); l++) std::erase(Lists[l], o);
+    }
+    static ZD_ALIST<ZR_OBJECT*>& Real(ZR_PLAYER& p, int l)
+    {
+        return l < ZR_PLAYER::ROWS ? p.Shots[l] : p.Options[l / ZR_PLAYER::ROWS - 1].Shots[l % ZR_PLAYER::ROWS];
+    }
+};
+
+TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
+{
+    // Many frames on one game: objects made in every frame naming earlier parents and firers (or
+    // themselves, or nobody), serials made twice, stages that start the serials again, the
+    // player's shots in its lists; after each frame the frees, the list, the firers, the shot
+    // lists and every lookup match the walks of the rules.
+    std::mt19937 random(20261219);
+    for (int round = 0; round < 60; round++) {
+        Game = std::make_unique<ZR_GAME>();
+        Game->NextSerial = 1;
+        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        ZD_PLAYER def;
+        def.MaxOption = static_cast<int32_t>(random() % 10);  // above 8 sweeps all eight
+        ZR_PLAYER* player = Game->CreatePlayer(nullptr);
+        player->pDef = &def;
+        SHOTMODEL shots;
+        shots.SweptOptions = std::min<int>(def.MaxOption, ZR_PLAYER::OPTIONS);
+        TEARDOWNMODEL model;
+        std::vector<int> log;
+        std::vector<ZR_OBJECT*> objects;  // by id; freed ones stay as they were
+        std::vector<bool> pPlayerOf;
+        // A freed object's address may come back for a later one: the last id made there.
+        auto idOf = [&](const ZR_OBJECT* o) {
+            for (int id = static_cast<int>(objects.size()) - 1; id >= 0; id--)
+                if (objects[id] == o) return id;
+            return -1;
+        };
+        auto alive = [&] {
+            std::vector<int> ids;
+            for (int id : model.Live)
+                if (id >= 0) ids.push_back(id);
+            return ids;
+        };
+        int frames = 2 + static_cast<int>(random() % 12);
+        for (int frame = 0; frame < frames; frame++) {
+            if (random() % 6 == 0) Game->NextSerial = 1 + static_cast<int32_t>(random() % 8);  // serials made again
+            int made = static_cast<int>(random() % 12);
+            for (int k = 0; k < made; k++) {
+                int id = static_cast<int>(objects.size());
+                ZR_OBJECT* o = Game->NewObject();
+                o->MeshEffects.Add(new RECORDEFF(&log, id));
+                std::vector<int> live = alive();
+                switch (random() % 5) {
+                case 0: o->ParentSerial = 0; break;
+                case 1: o->ParentSerial = o->Serial; break;
+                case 2: o->ParentSerial = Game->NextSerial + 3; break;  // named before it exists
+                default: o->ParentSerial = live.empty() ? 0 : objects[live[random() % live.size()]]->Serial; break;
+                }
+                int firer = !live.empty() && random() % 3 == 0 ? live[random() % live.size()] : -1;
+                o->pFirer = firer >= 0 ? objects[firer] : nullptr;
+                if (random() % 2) {
+                    o->pPlayer = player;
+                    for (int n = static_cast<int>(random() % 3); n > 0; n--) {
+                        int l = static_cast<int>(random() % SHOTMODEL::LISTS);
+                        SHOTMODEL::Real(*player, l).Add(o);
+                        shots.Lists[l].push_back(o);
+                    }
+                } else if (random() % 8 == 0) {
+                    // Held by the player's lists without being its object: no destructor drops it.
+                    int l = static_cast<int>(random() % SHOTMODEL::LISTS);
+                    SHOTMODEL::Real(*player, l).Add(o);
+                    shots.Lists[l].push_back(o);
+                }
+                objects.push_back(o);
+                pPlayerOf.push_back(o->pPlayer != nullptr);
+                model.Serial.push_back(o->Serial);
+                model.Parent.push_back(o->ParentSerial);
+                model.Firer.push_back(firer);
+                model.Live.push_back(id);
+            }
+            bool stageEnds = random() % 10 == 0;
+            for (int id : alive())
+                if (stageEnds || random() % 4 == 0) {
+                    if (objects[id]->DeleteQueued) continue;
+                    Game->DeleteObject(objects[id]);
+                    model.Queue.push_back(id);
+                }
+            size_t logged = model.Log.size();
+            Game->Update();
+            model.FreeQueue();
+            for (size_t i = logged; i < model.Log.size(); i++) {
+                int id = model.Log[i];
+                if (pPlayerOf[id]) shots.Forget(objects[id]);
+            }
+            if (stageEnds) Game->NextSerial = 1;
+            ASSERT_EQ(log, model.Log) << "round " << round << " frame " << frame;
+
+            std::vector<int> live;
+            for (ZR_OBJECT* o : Game->LiveObjects) {
+                int id = idOf(o);
+                live.push_back(id);
+                int firer = o->pFirer ? idOf(o->pFirer) : -1;
+                EXPECT_EQ(firer, model.Firer[id]) << "round " << round << " object " << id;
+            }
+            ASSERT_EQ(live, model.Live) << "round " << round << " frame " << frame;
+            for (int l = 0; l < SHOTMODEL::LISTS; l++) {
+                const ZD_ALIST<ZR_OBJECT*>& real = SHOTMODEL::Real(*player, l);
+                std::vector<const ZR_OBJECT*> held(real.begin(), real.end());
+                EXPECT_EQ(held, shots.Lists[l]) << "round " << round << " frame " << frame << " list " << l;
+            }
+            for (int32_t serial = -2; serial < Game->NextSerial + 4; serial++)
+                ASSERT_EQ(Game->FindObject(serial), WalkForSerial(*Game, serial)) << "round " << round << " serial " << serial;
+        }
+        log.clear();
+        model.Log.clear();
+        for (int l = 0; l < SHOTMODEL::LISTS; l++) SHOTMODEL::Real(*player, l).Count = 0;
         Game.reset();
         model.Clear();
         ASSERT_EQ(log, model.Log) << "round " << round;

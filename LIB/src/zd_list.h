@@ -107,6 +107,8 @@ private:
 };
 
 // Doubly linked list ordered by an integer key; a live object keeps its children in one, by z.
+// Nodes taken out go to a spare chain that later insertions reuse, so a list that is emptied and
+// refilled every frame allocates only when it grows past its largest size.
 template <typename T>
 class ZD_LLIST {
 public:
@@ -128,7 +130,15 @@ public:
     }
     ZD_LLIST(const ZD_LLIST&) = delete;
     ZD_LLIST& operator=(const ZD_LLIST&) = delete;
-    virtual ~ZD_LLIST() { Destroy(); }
+    virtual ~ZD_LLIST()
+    {
+        Destroy();
+        while (pSpare) {
+            NODE* next = pSpare->pNext;
+            delete pSpare;
+            pSpare = next;
+        }
+    }
 
     void Destroy()
     {
@@ -139,12 +149,19 @@ public:
     NODE* First() { return Head.pNext; }
     NODE* End() { return &Tail; }
 
-    // A new node follows every node with an equal or smaller key; the tail's key stops the walk.
+    // A new node follows every node with an equal or smaller key. The walk runs from the tail,
+    // since children mostly arrive in key order; the order it finds is the one a walk from the
+    // head finds, as the nodes are kept in ascending key order.
     void Insert(const T& value, int32_t key)
     {
-        NODE* at = Head.pNext;
-        while (at != &Tail && at->Key <= key) at = at->pNext;
-        NODE* node = new NODE{at, at->pPrev, value, key};
+        NODE* at = &Tail;
+        while (at->pPrev != &Head && at->pPrev->Key > key) at = at->pPrev;
+        NODE* node = pSpare;
+        if (node)
+            pSpare = node->pNext;
+        else
+            node = new NODE;
+        *node = NODE{at, at->pPrev, value, key};
         at->pPrev->pNext = node;
         at->pPrev = node;
         Count++;
@@ -152,14 +169,14 @@ public:
 
     void Remove(const T& item)
     {
-        T value = item;  // the item may be the Value of a node deleted below (the destructor passes one)
+        T value = item;  // the item may be the Value of a node taken out below (the destructor passes one)
         NODE* n = Head.pNext;
         while (n != &Tail) {
             NODE* next = n->pNext;
             if (n->Value == value) {
                 n->pPrev->pNext = n->pNext;
                 n->pNext->pPrev = n->pPrev;
-                delete n;
+                Spare(n);
                 Count--;
             }
             n = next;
@@ -168,14 +185,118 @@ public:
 
     void Clear()
     {
-        NODE* n = Head.pNext;
-        while (n != &Tail) {
-            NODE* next = n->pNext;
-            delete n;
-            n = next;
+        if (Head.pNext != &Tail) {
+            Tail.pPrev->pNext = pSpare;
+            pSpare = Head.pNext;
         }
         Head.pNext = &Tail;
         Tail.pPrev = &Head;
         Count = 0;
+    }
+
+private:
+    NODE* pSpare = nullptr;  // taken-out nodes, linked by pNext
+
+    void Spare(NODE* n)
+    {
+        n->pNext = pSpare;
+        pSpare = n;
+    }
+};
+
+// Map from non-zero 64-bit keys to plain values by open addressing with linear probing. Storage
+// grows by doubling at half load and never shrinks, so a map that holds about the same number of
+// keys from frame to frame allocates nothing in a frame.
+template <typename V>
+class ZD_KEYMAP {
+    static_assert(std::is_trivially_copyable_v<V>, "ZD_KEYMAP holds plain values");
+
+public:
+    int32_t Count = 0;
+
+    ZD_KEYMAP() = default;
+    ZD_KEYMAP(const ZD_KEYMAP&) = delete;
+    ZD_KEYMAP& operator=(const ZD_KEYMAP&) = delete;
+    ~ZD_KEYMAP() { delete[] pSlots; }
+
+    V* Find(uint64_t key) const
+    {
+        if (Count == 0 || key == 0) return nullptr;
+        for (uint64_t e = Home(key);; e = (e + 1) & Mask) {
+            if (pSlots[e].Key == key) return &pSlots[e].Value;
+            if (pSlots[e].Key == 0) return nullptr;
+        }
+    }
+
+    // The key's value, made from fresh when the key was not held (inserted tells which).
+    V& Insert(uint64_t key, bool& inserted)
+    {
+        if (uint64_t(Count + 1) * 2 > Capacity) Grow();
+        uint64_t e = Home(key);
+        while (pSlots[e].Key != 0 && pSlots[e].Key != key) e = (e + 1) & Mask;
+        inserted = pSlots[e].Key == 0;
+        if (inserted) {
+            pSlots[e] = SLOT{key, V{}};
+            Count++;
+        }
+        return pSlots[e].Value;
+    }
+
+    void Erase(uint64_t key)
+    {
+        if (Count == 0 || key == 0) return;
+        uint64_t e = Home(key);
+        while (pSlots[e].Key != key) {
+            if (pSlots[e].Key == 0) return;
+            e = (e + 1) & Mask;
+        }
+        // Later keys of the same run move back, so every probe still meets its key before a gap.
+        for (uint64_t next = (e + 1) & Mask; pSlots[next].Key != 0; next = (next + 1) & Mask) {
+            uint64_t home = Home(pSlots[next].Key);
+            bool stays = e <= next ? (home > e && home <= next) : (home > e || home <= next);
+            if (stays) continue;
+            pSlots[e] = pSlots[next];
+            e = next;
+        }
+        pSlots[e].Key = 0;
+        Count--;
+    }
+
+    // Costs the storage, not the keys held: for taking out many keys at once.
+    void Clear()
+    {
+        for (uint64_t i = 0; i < Capacity; i++) pSlots[i].Key = 0;
+        Count = 0;
+    }
+    // Whether n keys go faster by Clear than one by one.
+    bool ClearIsCheaperFor(int32_t n) const { return uint64_t(n) * 8 >= Capacity; }
+
+private:
+    struct SLOT {
+        uint64_t Key;
+        V Value;
+    };
+    SLOT* pSlots = nullptr;
+    uint64_t Capacity = 0;
+    uint64_t Mask = 0;
+    int32_t Shift = 64;
+
+    uint64_t Home(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> Shift; }
+
+    void Grow()
+    {
+        SLOT* old = pSlots;
+        uint64_t oldCapacity = Capacity;
+        Capacity = Capacity ? Capacity * 2 : 64;
+        Mask = Capacity - 1;
+        Shift = 64 - __builtin_ctzll(Capacity);
+        pSlots = new SLOT[Capacity]();
+        for (uint64_t i = 0; i < oldCapacity; i++) {
+            if (old[i].Key == 0) continue;
+            uint64_t e = Home(old[i].Key);
+            while (pSlots[e].Key != 0) e = (e + 1) & Mask;
+            pSlots[e] = old[i];
+        }
+        delete[] old;
     }
 };

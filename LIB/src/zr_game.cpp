@@ -1,5 +1,6 @@
 #include "zr_game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -25,61 +26,6 @@ ZR_GAME* pGame = nullptr;
 
 namespace {
 
-// Keys (never 0) to chains of list slots kept in ascending order, by open addressing.
-struct KEYCHAINS {
-    std::vector<uint64_t> Keys;  // 0: free entry
-    std::vector<int32_t> Head;
-    std::vector<int32_t> Tail;
-    std::vector<int32_t> Extra;
-    uint64_t Mask = 0;
-    int32_t Shift = 64;
-    bool Empty = true;
-
-    void Reset(int32_t expected)
-    {
-        uint64_t capacity = 16;
-        int32_t bits = 4;
-        while (capacity < uint64_t(expected) * 2) capacity <<= 1, bits++;
-        Keys.assign(capacity, 0);
-        Head.assign(capacity, -1);
-        Tail.assign(capacity, -1);
-        Extra.assign(capacity, -1);
-        Mask = capacity - 1;
-        Shift = 64 - bits;
-        Empty = true;
-    }
-    uint64_t Home(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> Shift; }
-    int32_t Find(uint64_t key) const
-    {
-        if (Empty || key == 0) return -1;
-        for (uint64_t e = Home(key);; e = (e + 1) & Mask) {
-            if (Keys[e] == key) return static_cast<int32_t>(e);
-            if (Keys[e] == 0) return -1;
-        }
-    }
-    // Appends item to the key's chain, whose links are in next.
-    int32_t Append(uint64_t key, int32_t item, std::vector<int32_t>& next)
-    {
-        uint64_t e = Home(key);
-        while (Keys[e] != 0 && Keys[e] != key) e = (e + 1) & Mask;
-        next[item] = -1;
-        if (Keys[e] == 0) {
-            Keys[e] = key;
-            Head[e] = item;
-        } else {
-            next[Tail[e]] = item;
-        }
-        Tail[e] = item;
-        Empty = false;
-        return static_cast<int32_t>(e);
-    }
-    int32_t First(uint64_t key) const
-    {
-        int32_t e = Find(key);
-        return e < 0 ? -1 : Head[e];
-    }
-};
-
 uint64_t SerialKey(int32_t serial)
 {
     return static_cast<uint32_t>(serial);
@@ -89,58 +35,207 @@ uint64_t PointerKey(const void* p)
     return reinterpret_cast<uintptr_t>(p);
 }
 
-}  // namespace
+// One kind of chain through the objects' index records: its two links.
+using CHAINLINK = ZR_OBJECT* ZR_OBJECT::INDEXLINKS::*;
 
-struct ZR_GAME::OBJECTINDEX {
-    bool Valid = false;
-    ZR_OBJECT** pLive = nullptr;
-    int32_t LiveCount = 0;
-    ZR_OBJECT** pQueue = nullptr;
-    int32_t QueueCount = 0;
-    KEYCHAINS Children;  // parent serial: slots of LiveObjects
-    KEYCHAINS Fired;     // firer: slots of LiveObjects
-    KEYCHAINS Queued;    // object: slots of DeleteQueue; Extra: its first slot of LiveObjects
-    std::vector<int32_t> NextChild;
-    std::vector<int32_t> NextFired;
-    std::vector<int32_t> NextQueued;
-};
-
-ZR_GAME::OBJECTINDEX& ZR_GAME::ObjectIndex()
+void LinkAtTail(ZR_OBJECT*& head, ZR_OBJECT*& tail, bool empty, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
 {
-    if (!pIndex) pIndex = std::make_unique<OBJECTINDEX>();
-    OBJECTINDEX& x = *pIndex;
-    if (x.Valid && x.pLive == LiveObjects.pItems && x.LiveCount == LiveObjects.Count && x.pQueue == DeleteQueue.pItems &&
-        x.QueueCount == DeleteQueue.Count)
-        return x;
-    x.Valid = true;
-    x.pLive = LiveObjects.pItems;
-    x.LiveCount = LiveObjects.Count;
-    x.pQueue = DeleteQueue.pItems;
-    x.QueueCount = DeleteQueue.Count;
-
-    x.Queued.Reset(DeleteQueue.Count);
-    x.NextQueued.resize(DeleteQueue.Count);
-    for (int32_t k = 0; k < DeleteQueue.Count; k++)
-        if (DeleteQueue[k]) x.Queued.Append(PointerKey(DeleteQueue[k]), k, x.NextQueued);
-
-    x.Children.Reset(LiveObjects.Count);
-    x.Fired.Reset(LiveObjects.Count);
-    x.NextChild.resize(LiveObjects.Count);
-    x.NextFired.resize(LiveObjects.Count);
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
-        const ZR_OBJECT* o = LiveObjects[i];
-        if (!o) continue;
-        if (o->ParentSerial != 0) x.Children.Append(SerialKey(o->ParentSerial), i, x.NextChild);
-        if (o->pFirer) x.Fired.Append(PointerKey(o->pFirer), i, x.NextFired);
-        int32_t e = x.Queued.Find(PointerKey(o));
-        if (e >= 0 && x.Queued.Extra[e] < 0) x.Queued.Extra[e] = i;
+    if (empty) {
+        head = o;
+    } else {
+        tail->Index.*next = o;
+        o->Index.*prev = tail;
     }
-    return x;
+    tail = o;
 }
 
-void ZR_GAME::DropObjectIndex()
+// Whether the chain is empty after.
+bool Unlink(ZR_OBJECT*& head, ZR_OBJECT*& tail, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
 {
-    if (pIndex) pIndex->Valid = false;
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (x.*prev)
+        (x.*prev)->Index.*next = x.*next;
+    else
+        head = x.*next;
+    if (x.*next)
+        (x.*next)->Index.*prev = x.*prev;
+    else
+        tail = x.*prev;
+    x.*prev = x.*next = nullptr;
+    return head == nullptr;
+}
+
+constexpr CHAINLINK PREVCHILD = &ZR_OBJECT::INDEXLINKS::pPrevChild, NEXTCHILD = &ZR_OBJECT::INDEXLINKS::pNextChild;
+constexpr CHAINLINK PREVFIRED = &ZR_OBJECT::INDEXLINKS::pPrevFired, NEXTFIRED = &ZR_OBJECT::INDEXLINKS::pNextFired;
+
+}  // namespace
+
+// ---- the index of live objects ----
+
+void ZR_GAME::ListObject(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    // Serial 0 is never looked up.
+    if (o->Serial != 0) {
+        bool inserted = false;
+        SERIALENTRY& e = BySerial.Insert(SerialKey(o->Serial), inserted);
+        // Made last, so it follows every object that holds the serial already.
+        if (inserted) e = SERIALENTRY{0, o};
+        e.Count++;
+        x.Listed = true;
+        x.Serial = o->Serial;
+    }
+    x.NewSlot = Unchained.Count;
+    Unchained.Add(o);
+    x.Birth = NextBirth++;
+    LiveBirths.Add(x.Birth);
+}
+
+void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (x.Listed) {
+        if (SERIALENTRY* e = BySerial.Find(SerialKey(x.Serial))) {
+            if (--e->Count <= 0)
+                BySerial.Erase(SerialKey(x.Serial));
+            else if (e->pFirst == o)
+                e->pFirst = nullptr;
+        }
+        x.Listed = false;
+    }
+    if (x.NewSlot >= 0 && x.NewSlot < Unchained.Count && Unchained[x.NewSlot] == o) Unchained[x.NewSlot] = nullptr;
+    x.NewSlot = -1;
+    if (x.Epoch == ChainEpoch) {
+        UnchainChild(o);
+        UnchainFired(o);
+    }
+    x.Epoch = 0;
+    // Its slots become empty, as the rules have them emptied before it is destroyed.
+    if (int32_t slot = x.Emptied ? -1 : LiveSlotOf(o); slot >= 0) LiveObjects[slot] = nullptr;
+    if (o->DeleteQueued) {
+        int32_t q = x.QueueSlot;
+        if (q >= 0 && q < DeleteQueue.Count && (DeleteQueue[q] == o || !DeleteQueue[q]))
+            DeleteQueue[q] = nullptr;
+        else  // a queue changed from outside
+            for (ZR_OBJECT*& queued : DeleteQueue)
+                if (queued == o) queued = nullptr;
+    }
+}
+
+int32_t ZR_GAME::LiveSlotOf(const ZR_OBJECT* o) const
+{
+    if (LiveBirths.Count == LiveObjects.Count && o->Index.Birth != 0) {
+        const uint64_t* first = LiveBirths.begin();
+        int32_t i = static_cast<int32_t>(std::lower_bound(first, LiveBirths.end(), o->Index.Birth) - first);
+        if (i < LiveObjects.Count && LiveBirths[i] == o->Index.Birth) {
+            if (LiveObjects[i] == o) return i;
+            if (!LiveObjects[i]) return -1;  // emptied already
+        }
+    }
+    for (int32_t i = 0; i < LiveObjects.Count; i++)
+        if (LiveObjects[i] == o) return i;
+    return -1;
+}
+
+void ZR_GAME::BeginDestroying()
+{
+    if (Destroying++ == 0) SyncChains();
+}
+
+void ZR_GAME::EndDestroying(bool compact)
+{
+    if (--Destroying > 0) return;
+    for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
+    PlayersToSweep.Count = 0;
+    if (!compact) return;
+    if (LiveBirths.Count != LiveObjects.Count) {
+        RemoveNullSlots(LiveObjects);
+        return;
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < LiveObjects.Count; i++)
+        if (LiveObjects[i]) {
+            LiveObjects[kept] = LiveObjects[i];
+            LiveBirths[kept++] = LiveBirths[i];
+        }
+    LiveObjects.Count = LiveBirths.Count = kept;
+}
+
+void ZR_GAME::SyncChains()
+{
+    if (ChainsStale) {
+        ChainsStale = false;
+        if (++ChainEpoch == 0) ChainEpoch = 1;
+        ChildChains.Clear();
+        FiredChains.Clear();
+        for (ZR_OBJECT* o : Unchained)
+            if (o) o->Index.NewSlot = -1;
+        Unchained.Count = 0;
+        for (ZR_OBJECT* o : LiveObjects)
+            if (o) ChainObject(o);
+        return;
+    }
+    for (ZR_OBJECT* o : Unchained)
+        if (o) ChainObject(o);
+    Unchained.Count = 0;
+}
+
+void ZR_GAME::ChainObject(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    x.NewSlot = -1;
+    x.Epoch = ChainEpoch;
+    x.Parent = o->ParentSerial;
+    x.pFirer = o->pFirer;
+    x.pPrevChild = x.pNextChild = x.pPrevFired = x.pNextFired = nullptr;
+    bool inserted = false;
+    if (x.Parent != 0) {
+        CHAIN& c = ChildChains.Insert(SerialKey(x.Parent), inserted);
+        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVCHILD, NEXTCHILD);
+    }
+    if (x.pFirer) {
+        CHAIN& c = FiredChains.Insert(PointerKey(x.pFirer), inserted);
+        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVFIRED, NEXTFIRED);
+    }
+}
+
+void ZR_GAME::UnchainChild(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (x.Parent == 0) return;
+    uint64_t key = SerialKey(x.Parent);
+    if (CHAIN* c = ChildChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVCHILD, NEXTCHILD)) ChildChains.Erase(key);
+    x.Parent = 0;
+}
+
+void ZR_GAME::UnchainFired(ZR_OBJECT* o)
+{
+    ZR_OBJECT::INDEXLINKS& x = o->Index;
+    if (!x.pFirer) return;
+    uint64_t key = PointerKey(x.pFirer);
+    if (CHAIN* c = FiredChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVFIRED, NEXTFIRED)) FiredChains.Erase(key);
+    x.pFirer = nullptr;
+}
+
+// Each slot is cleared before its object goes, and objects freed as children of one before it are
+// passed over, so no object is met twice.
+void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
+{
+    for (int32_t i = 0; i < list.Count; i++) {
+        ZR_OBJECT* o = list[i];
+        if (!o) continue;
+        list[i] = nullptr;
+        o->Index.Emptied = &list == &LiveObjects;
+        delete o;
+    }
+}
+
+void ZR_GAME::DestroyLiveObjects()
+{
+    BeginDestroying();
+    DestroyListed(LiveObjects);
+    LiveObjects.Count = LiveBirths.Count = 0;
+    EndDestroying(false);
 }
 
 void LoadResourceNow(ZD_MNG* resource)
@@ -168,7 +263,6 @@ ZR_GAME::~ZR_GAME()
 void ZR_GAME::Update()
 {
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
-    DropObjectIndex();
     if (Paused) {
         Hooks.Pause ? Hooks.Pause(*this) : UpdatePause();
         return;
@@ -231,19 +325,10 @@ void ZR_GAME::ForgetInput()
 
 void ZR_GAME::FreeDeleteQueue()
 {
-    OBJECTINDEX* x = DeleteQueue.Count > 0 ? &ObjectIndex() : nullptr;
-    for (int32_t i = 0; i < DeleteQueue.Count; i++) {
-        ZR_OBJECT* object = DeleteQueue[i];
-        if (!object) continue;
-        DeleteQueue[i] = nullptr;
-        // Nulled rather than shifted out: the one compaction below keeps the same order.
-        int32_t e = x->Queued.Find(PointerKey(object));
-        int32_t slot = e >= 0 ? x->Queued.Extra[e] : -1;
-        if (slot >= 0 && LiveObjects[slot] == object) LiveObjects[slot] = nullptr;
-        delete object;
-    }
-    DropObjectIndex();
-    RemoveNullSlots(LiveObjects);
+    BeginDestroying();
+    // The emptied slots of the live list go in the one compaction at the end, which keeps the order.
+    DestroyListed(DeleteQueue);
+    EndDestroying(true);
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;
 }
@@ -426,9 +511,18 @@ void ZR_GAME::DrawScreen()
 ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
 {
     if (serial == 0) return nullptr;
+    SERIALENTRY* e = BySerial.Find(SerialKey(serial));
+    if (!e) return nullptr;
+    if (e->pFirst && e->pFirst->Serial == serial) return e->pFirst;
+    // A serial made twice, or changed after it was made: the first in the list, as a walk finds it.
+    ZR_OBJECT* found = nullptr;
     for (ZR_OBJECT* o : LiveObjects)
-        if (o && o->Serial == serial) return o;
-    return nullptr;
+        if (o && o->Serial == serial) {
+            found = o;
+            break;
+        }
+    if (found && found->Index.Listed && found->Index.Serial == serial) e->pFirst = found;
+    return found;
 }
 
 ZR_PLAYER* ZR_GAME::GetPlayer(int32_t index) const
@@ -447,7 +541,7 @@ ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
 void ZR_GAME::DeleteObject(ZR_OBJECT* object)
 {
     if (!object || object->DeleteQueued) return;
-    DropObjectIndex();
+    object->Index.QueueSlot = DeleteQueue.Count;
     DeleteQueue.Add(object);
     object->DeleteQueued = true;
 }
@@ -456,19 +550,29 @@ void ZR_GAME::DeleteChildren(int32_t serial)
 {
     // Objects without a parent carry serial 0; they are nobody's children.
     if (serial == 0) return;
-    // Slots are nulled, never removed, so the walk stays valid while the destructors recurse.
-    // The chain lists every slot whose object named this parent, in list order; a slot already
-    // freed by a deeper destructor is passed over.
-    OBJECTINDEX& x = ObjectIndex();
-    for (int32_t i = x.Children.First(SerialKey(serial)); i >= 0; i = x.NextChild[i]) {
-        ZR_OBJECT* o = LiveObjects[i];
-        if (!o || o->ParentSerial != serial) continue;
-        LiveObjects[i] = nullptr;
-        for (int32_t k = x.Queued.First(PointerKey(o)); k >= 0; k = x.NextQueued[k])
-            if (DeleteQueue[k] == o) DeleteQueue[k] = nullptr;
+    bool outside = Destroying == 0;
+    BeginDestroying();
+    // The chain holds the children in list order; each destructor takes its object out, and a
+    // deeper one may take later children too, so the first one left is always the next to go.
+    while (!ChainsStale) {
+        CHAIN* c = ChildChains.Find(SerialKey(serial));
+        if (!c) break;
+        ZR_OBJECT* o = c->pHead;
+        if (o->ParentSerial != serial) {
+            ChainsStale = true;
+            break;
+        }
         delete o;
     }
-    if (Destroying == 0) DropObjectIndex();
+    if (ChainsStale)
+        for (int32_t i = 0; i < LiveObjects.Count; i++) {
+            ZR_OBJECT* o = LiveObjects[i];
+            if (!o || o->ParentSerial != serial) continue;
+            delete o;
+        }
+    // A caller from outside may rename parents before the next destruction.
+    if (outside) ChainsStale = true;
+    EndDestroying(false);
 }
 
 void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
@@ -479,10 +583,32 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
             if (option.pObject == object) option.pObject = nullptr;
     }
     // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
-    OBJECTINDEX& x = ObjectIndex();
-    for (int32_t i = x.Fired.First(PointerKey(object)); i >= 0; i = x.NextFired[i])
-        if (ZR_OBJECT* o = LiveObjects[i]; o && o->pFirer == object) o->pFirer = nullptr;
-    if (Destroying == 0) DropObjectIndex();
+    bool outside = Destroying == 0;
+    BeginDestroying();
+    if (CHAIN* c = ChainsStale ? nullptr : FiredChains.Find(PointerKey(object))) {
+        // The whole chain goes: no object is freed here, so none leaves it meanwhile.
+        ZR_OBJECT* next = nullptr;
+        for (ZR_OBJECT* o = c->pHead; o; o = next) {
+            ZR_OBJECT::INDEXLINKS& x = o->Index;
+            next = x.pNextFired;
+            if (o->pFirer != object) {
+                // Renamed since it was chained: the rest is walked in the list below.
+                c->pHead = o;
+                o->Index.pPrevFired = nullptr;
+                ChainsStale = true;
+                break;
+            }
+            o->pFirer = nullptr;
+            x.pFirer = nullptr;
+            x.pPrevFired = x.pNextFired = nullptr;
+        }
+        if (!ChainsStale) FiredChains.Erase(PointerKey(object));
+    }
+    if (ChainsStale)
+        for (ZR_OBJECT* o : LiveObjects)
+            if (o && o->pFirer == object) o->pFirer = nullptr;
+    if (outside) ChainsStale = true;
+    EndDestroying(false);
 }
 
 void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)

@@ -215,13 +215,49 @@ public:
 
 private:
     friend class ZR_OBJECT;
-    // Who names whom among the live objects: children by parent serial, bullets by firer, the
-    // queued objects' slots. Taken in one pass when a destruction first needs it, so freeing k of
-    // n objects costs n + k, not k times n. It holds while only destructors run: a new object, a
-    // queued deletion, a new frame, a changed live list or queue, or a destruction started from
-    // outside an object's destructor drops it.
-    struct OBJECTINDEX;
-    std::unique_ptr<OBJECTINDEX> pIndex;
+    friend class ZR_PLAYER;
+    // The index of live objects, kept with the list and the destructions: the first live object
+    // of each serial, and chains in list order of the objects that name a parent serial or a
+    // firer, so a lookup costs no walk and freeing k objects costs k, not k times the list. An
+    // object joins the chains when the next destructions begin after it was made: every maker
+    // names the parent and the firer right after making it, and nothing renames them later. A
+    // chained object found renamed sends the search back to the list walk; a destruction started
+    // from outside a destructor (a caller that may rename between two) has the chains taken anew
+    // from the list before the next one.
+    struct SERIALENTRY {
+        int32_t Count;        // live objects made with the serial
+        ZR_OBJECT* pFirst;    // the first of them in the list; null: to be found by a walk
+    };
+    struct CHAIN {
+        ZR_OBJECT* pHead;
+        ZR_OBJECT* pTail;
+    };
+    mutable ZD_KEYMAP<SERIALENTRY> BySerial;
+    ZD_KEYMAP<CHAIN> ChildChains;   // by parent serial
+    ZD_KEYMAP<CHAIN> FiredChains;   // by firer
+    ZD_ALIST<ZR_OBJECT*> Unchained; // made since the chains were last brought up to date
+    uint32_t ChainEpoch = 1;
+    bool ChainsStale = false;
+    // The births of the live list's objects, slot for slot (null slots keep theirs), so the slot
+    // of an object is found by halving; a list changed from outside is walked instead.
+    ZD_ALIST<uint64_t> LiveBirths;
+    uint64_t NextBirth = 1;
+    ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
+    int32_t Destroying = 0;  // destructions under way
+
+    void ListObject(ZR_OBJECT* o);
+    void ForgetIndexed(ZR_OBJECT* o);
+    void BeginDestroying();
+    // The outermost end sweeps the players' shot lists, and with compact takes the null slots out
+    // of the live list.
+    void EndDestroying(bool compact);
+    int32_t LiveSlotOf(const ZR_OBJECT* o) const;
+    void SyncChains();
+    void ChainObject(ZR_OBJECT* o);
+    void UnchainChild(ZR_OBJECT* o);
+    void UnchainFired(ZR_OBJECT* o);
+    void DestroyListed(ZD_ALIST<ZR_OBJECT*>& list);
+    void DestroyLiveObjects();
     // The homing candidates of the object pass, kept up to date while it runs (zr_targets.cpp).
     struct HOMINGINDEX;
     struct HOMINGINDEXDELETE {
@@ -235,9 +271,6 @@ private:
     void ForgetHomingCandidate(ZR_OBJECT* object);
     void HomingChanged(ZR_OBJECT* object);
     void BuildHomingIndex();
-    int32_t Destroying = 0;  // object destructors under way
-    OBJECTINDEX& ObjectIndex();
-    void DropObjectIndex();
 
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
     std::vector<int32_t> TargetsByKind[32];

@@ -55,21 +55,25 @@ ZR_OBJECT::ZR_OBJECT()
 ZR_OBJECT::~ZR_OBJECT()
 {
     ZR_GAME* game = pGame;
-    if (game) game->Destroying++;
-    if (pGame) pGame->SetFocusObject(this, false);
+    if (game) {
+        game->BeginDestroying();
+        // Out of the index first: no lookup finds it from here on, as its slot is as good as empty.
+        game->ForgetIndexed(this);
+        game->SetFocusObject(this, false);
+    }
     if (pPlayer) pPlayer->ForgetObject(this);
-    if (pGame) pGame->ForgetHomingCandidate(this);
-    if (pGame) pGame->UnlinkObject(this);
+    if (game) game->ForgetHomingCandidate(this);
+    if (game) game->UnlinkObject(this);
     DrawChildren.Clear();
-    if (pGame) pGame->DeleteChildren(Serial);
+    if (game) game->DeleteChildren(Serial);
     for (ZR_OBJECT_EFF* effect : MeshEffects) delete effect;
     MeshEffects.Count = 0;
-    if (EmitterCount > 0 && pGame) pGame->DeleteDanmakuOf(this);
+    if (EmitterCount > 0 && game) game->DeleteDanmakuOf(this);
     delete pScript;
     pScript = nullptr;
     delete pChain;
     pChain = nullptr;
-    if (game) game->Destroying--;
+    if (game) game->EndDestroying(false);
 }
 
 void ZR_OBJECT::SetAttrib(int32_t n, bool on)
@@ -175,10 +179,10 @@ ZR_OBJECT* ZR_GAME::NewObject()
     ZR_OBJECT* o = new ZR_OBJECT;
     o->pGame = this;
     o->pDef = nullptr;
-    DropObjectIndex();
     o->Serial = NextSerial;
     NextSerial = WrapAdd(NextSerial, 1);
     LiveObjects.Add(o);
+    ListObject(o);
     return o;
 }
 

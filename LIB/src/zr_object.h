@@ -136,6 +136,25 @@ public:
     WORK Work[WORKS];
     int32_t Vars[VARS] = {};
 
+    // Where the game's index of live objects holds this object (zr_game.cpp): under the serial
+    // it was made with, and in the chains of the parent serial and the firer it named when the
+    // index took it in. Only the game touches these.
+    struct INDEXLINKS {
+        bool Listed = false;
+        bool Emptied = false;    // its slot of the live list was emptied by the one destroying it
+        int32_t Serial = 0;
+        uint64_t Birth = 0;      // order of making, which is the order of the live list
+        int32_t QueueSlot = -1;  // slot in the deletion queue while queued
+        int32_t NewSlot = -1;    // slot in the game's list of objects not yet chained
+        uint32_t Epoch = 0;      // chained in this generation of the chains (0: never)
+        int32_t Parent = 0;      // chained under this parent serial; 0: in no child chain
+        ZR_OBJECT* pFirer = nullptr;
+        ZR_OBJECT* pPrevChild = nullptr;
+        ZR_OBJECT* pNextChild = nullptr;
+        ZR_OBJECT* pPrevFired = nullptr;
+        ZR_OBJECT* pNextFired = nullptr;
+    } Index;
+
     ZR_OBJECT();
     // Destroys at once the children, the mesh effects, the emitters, the script context and the
     // joint chain, and cuts every pointer link to the object.

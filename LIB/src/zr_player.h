@@ -152,8 +152,11 @@ public:
     bool CanPowerUp(int32_t rowMask) const;
     // -1 no such weapon, 0 locked, 1 available, 2 selected.
     int32_t WeaponState(int32_t row, int32_t index) const;
-    // Drops every live-shot entry of the object, from the ship's rows and every option's.
+    // Drops every live-shot entry of the object, from the ship's rows and every option's. While
+    // the game destroys objects the entries are taken out together when it is done (SweepForgotten),
+    // so a teardown of n shots walks the lists once rather than n times.
     void ForgetObject(ZR_OBJECT* object);
+    void SweepForgotten();
     // The player frame's weapon steps: switching, the rows fired while controlled, the swing.
     void SwitchWeapons();
     void FireRows(ZR_OBJECT* ship);
@@ -179,6 +182,11 @@ public:
     void OnShipDestroyed();
 
 private:
+    ZD_ALIST<ZR_OBJECT*> Forgotten{0};  // destroyed shots still in the lists until the sweep
+    ZD_KEYMAP<uint8_t> ForgottenSet;
+    template <class EACH>
+    void ForEachShotList(EACH each);
+
     uint32_t Mask(int32_t action) const;
     void ResetHistories();
     void BuildRows();

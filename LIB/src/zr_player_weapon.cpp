@@ -263,24 +263,54 @@ int32_t ZR_PLAYER::WeaponState(int32_t row, int32_t index) const
 
 namespace {
 
-void RemoveAll(ZD_ALIST<ZR_OBJECT*>& list, const ZR_OBJECT* object)
+template <class GONE>
+void RemoveIf(ZD_ALIST<ZR_OBJECT*>& list, GONE gone)
 {
     int32_t kept = 0;
     for (int32_t i = 0; i < list.Count; i++)
-        if (list[i] != object) list[kept++] = list[i];
+        if (!gone(list[i])) list[kept++] = list[i];
     for (int32_t i = kept; i < list.Count; i++) list[i] = nullptr;
     list.Count = kept;
 }
 
 }  // namespace
 
+// The ship's lists, then those of every option slot below MAXOPTION.
+template <class EACH>
+void ZR_PLAYER::ForEachShotList(EACH each)
+{
+    for (ZD_ALIST<ZR_OBJECT*>& list : Shots) each(list);
+    int32_t options = pDef ? (pDef->MaxOption < OPTIONS ? pDef->MaxOption : OPTIONS) : 0;
+    for (int32_t i = 0; i < options; i++)
+        for (ZD_ALIST<ZR_OBJECT*>& list : Options[i].Shots) each(list);
+}
+
 void ZR_PLAYER::ForgetObject(ZR_OBJECT* object)
 {
     // The ship and option links are cut by the game when their objects go.
-    for (ZD_ALIST<ZR_OBJECT*>& list : Shots) RemoveAll(list, object);
-    int32_t options = pDef ? (pDef->MaxOption < OPTIONS ? pDef->MaxOption : OPTIONS) : 0;
-    for (int32_t i = 0; i < options; i++)
-        for (ZD_ALIST<ZR_OBJECT*>& list : Options[i].Shots) RemoveAll(list, object);
+    ZR_GAME* game = object ? object->pGame : nullptr;
+    if (game && game->Destroying > 0) {
+        // Nothing reads the lists while destructors run, and no object is made meanwhile.
+        if (Forgotten.Count == 0) game->PlayersToSweep.Add(this);
+        Forgotten.Add(object);
+        return;
+    }
+    ForEachShotList([object](ZD_ALIST<ZR_OBJECT*>& list) { RemoveIf(list, [object](const ZR_OBJECT* o) { return o == object; }); });
+}
+
+void ZR_PLAYER::SweepForgotten()
+{
+    if (Forgotten.Count == 0) return;
+    bool inserted = false;
+    for (ZR_OBJECT* o : Forgotten) ForgottenSet.Insert(reinterpret_cast<uintptr_t>(o), inserted);
+    ForEachShotList([this](ZD_ALIST<ZR_OBJECT*>& list) {
+        RemoveIf(list, [this](const ZR_OBJECT* o) { return ForgottenSet.Find(reinterpret_cast<uintptr_t>(o)) != nullptr; });
+    });
+    if (ForgottenSet.ClearIsCheaperFor(Forgotten.Count))
+        ForgottenSet.Clear();
+    else
+        for (ZR_OBJECT* o : Forgotten) ForgottenSet.Erase(reinterpret_cast<uintptr_t>(o));
+    Forgotten.Count = 0;
 }
 
 void ZR_PLAYER::SwitchWeapons()

@@ -27,19 +27,6 @@ float Depth(int64_t v, bool limited)
     return static_cast<float>(v);
 }
 
-// Each slot is cleared before its object goes, so a destructor that frees children at once never
-// meets an object twice.
-void DestroyObjects(ZD_ALIST<ZR_OBJECT*>& objects)
-{
-    for (int32_t i = 0; i < objects.Count; i++) {
-        ZR_OBJECT* o = objects[i];
-        if (!o) continue;
-        objects[i] = nullptr;
-        delete o;
-    }
-    objects.Count = 0;
-}
-
 }  // namespace
 
 void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
@@ -144,7 +131,7 @@ void ZR_GAME::EndStage()
         Hooks.SavePlayerLife ? Hooks.SavePlayerLife(*player) : player->SaveLife();
         player->pShip = nullptr;
     }
-    DestroyObjects(LiveObjects);
+    DestroyLiveObjects();
     for (int32_t i = 0; i < Danmaku.Count; i++) {
         ZR_DANMAK* d = Danmaku[i];
         Danmaku[i] = nullptr;
@@ -194,7 +181,7 @@ void ZR_GAME::Clear()
     for (ZR_LAYOUT* layout : Layouts) delete layout;
     Layouts.Count = 0;
     pStageLayout = nullptr;
-    DestroyObjects(LiveObjects);
+    DestroyLiveObjects();
     for (ZR_SCROLL* scroll : Scrolls) delete scroll;
     Scrolls.Count = 0;
     for (ZR_PLAYER* player : Players) delete player;
