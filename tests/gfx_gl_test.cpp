@@ -1,10 +1,7 @@
 // The OpenGL device against the reference device: the same scenes, within a small tolerance.
 // Needs an OpenGL 3.3 context: SDL's offscreen driver (EGL), else X11 when DISPLAY is set (Xvfb);
 // skipped when neither gives one.
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <array>
 #include <cmath>
@@ -14,14 +11,7 @@
 #include <vector>
 
 #include "gfx_fixtures.h"
-
-// Under the leak checker: the OpenGL driver keeps allocations of its own to the end. Its libraries
-// are pinned once loaded (so that its stacks can be read) and its leaks left out.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libEGL\nleak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libglapi\nleak:libgallium\n"
-           "leak:_dri.so\nleak:libLLVM\nleak:libdrm\nleak:libX11\nleak:libxcb\nleak:libgbm\nleak:libwayland\n";
-}
+#include "gl_window.h"
 
 namespace {
 
@@ -57,54 +47,6 @@ public:
         return t;
     }
 };
-
-// One SDL video driver and one hidden OpenGL window for the whole run.
-SDL_Window* window = nullptr;
-bool tried = false;
-
-// The driver's threads end with the video subsystem, before the leak checker looks at the process.
-class GLENVIRONMENT : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        if (window) SDL_DestroyWindow(window);
-        if (tried) SDL_VideoQuit();
-        window = nullptr;
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new GLENVIRONMENT);
-
-SDL_Window* GLWindow()
-{
-    if (tried) return window;
-    tried = true;
-    std::vector<const char*> drivers = {"offscreen"};
-    if (std::getenv("DISPLAY")) drivers.insert(drivers.begin(), "x11");
-    for (const char* driver : drivers) {
-        if (SDL_VideoInit(driver) != 0) continue;
-        window = SDL_CreateWindow("gfx", 0, 0, int(SIZE_W), int(SIZE_H), GfxWindowFlags() | SDL_WINDOW_HIDDEN);
-        if (window) {
-            ZD_GFXPRESENT p;
-            p.BackBufferWidth = SIZE_W;
-            p.BackBufferHeight = SIZE_H;
-            p.PresentationInterval = 0;
-            std::unique_ptr<ZD_GFXDEVICE> probe(CreateGfxDevice(window, p, true));
-            if (probe && probe->IsHardware()) {
-                dl_iterate_phdr(
-                    [](dl_phdr_info* info, size_t, void*) {
-                        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                        return 0;
-                    },
-                    nullptr);
-                return window;
-            }
-            SDL_DestroyWindow(window);
-            window = nullptr;
-        }
-        SDL_VideoQuit();
-    }
-    return nullptr;
-}
 
 struct RESULT {
     std::vector<uint32_t> Back, Target;

@@ -29,8 +29,11 @@ noperspective out vec4 vSpecular;
 noperspective out vec2 vUV;
 void main()
 {
-    // Pixel centres lie on integer positions; OpenGL puts them on halves.
-    gl_Position = vec4((aPos.xy + uShift) * uScale - 1.0, aPos.z * 2.0 - 1.0, 1.0);
+    // Corners snapped to 1/256 pixel as the reference device snaps them, so that attributes are
+    // interpolated over the same triangle and point sampling picks the same texels. Pixel centres
+    // lie on integer positions; OpenGL puts them on halves.
+    vec2 snapped = floor(aPos.xy * 256.0 + 0.5) / 256.0;
+    gl_Position = vec4((snapped + uShift) * uScale - 1.0, aPos.z * 2.0 - 1.0, 1.0);
     vDiffuse = aDiffuse;
     vSpecular = aSpecular;
     vUV = aUV;
