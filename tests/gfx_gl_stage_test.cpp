@@ -161,24 +161,6 @@ private:
     }
 };
 
-// Player 0's keyboard as the input words say, as the headless runner drives it.
-class SCRIPTED_KEYS final : public ZD_INPUTSOURCE {
-public:
-    uint32_t Word = 0;
-    bool HasFocus() override { return true; }
-    bool IsKeyDown(int32_t vk) override
-    {
-        for (int i = 0; i < ZD_SYSTEM::KEY_BUTTONS; i++)
-            if ((Word >> i & 1u) && System.KeyConfig[i] == vk) return true;
-        return (vk == 0x26 && (Word & ZD_SYSTEM::INPUT_UP)) || (vk == 0x28 && (Word & ZD_SYSTEM::INPUT_DOWN)) ||
-               (vk == 0x25 && (Word & ZD_SYSTEM::INPUT_LEFT)) || (vk == 0x27 && (Word & ZD_SYSTEM::INPUT_RIGHT));
-    }
-    int32_t AttachedPads() override { return 0; }
-    bool OpenPad(int32_t, ZD_PADINFO&) override { return false; }
-    void ClosePads() override {}
-    bool ReadPad(int32_t, ZD_PADSTATE&) override { return false; }
-};
-
 // How far one frame's two back buffers lie apart.
 struct FRAME_DIFF {
     long Frame = 0;
