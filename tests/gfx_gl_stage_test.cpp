@@ -253,12 +253,7 @@ void PlayStages(SDL_Window* window, const std::vector<long>& frames, STAGE_RUN& 
         }
         System.pInput = nullptr;
     }
-    std::free(image);
-    System.Release();
-    delete pGameProject;
-    pGameProject = nullptr;
-    FileSystem.CloseVolume(volume);
-    FileSystem.StopLoader();
+    EndRun(image, volume);
     fs::current_path(start);
     std::error_code ec;
     fs::remove_all(work, ec);

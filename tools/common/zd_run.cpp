@@ -113,6 +113,16 @@ bool ReadInputWords(const std::string& path, std::vector<uint32_t>& words)
     return true;
 }
 
+void EndRun(void* image, const std::string& volume)
+{
+    std::free(image);
+    System.Release();
+    delete pGameProject;
+    pGameProject = nullptr;
+    FileSystem.CloseVolume(volume);
+    FileSystem.StopLoader();
+}
+
 int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
 {
     const std::string start = CurrentDirectory();
@@ -197,12 +207,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
         }
         System.pInput = nullptr;
     }
-    std::free(image);
-    System.Release();
-    delete pGameProject;
-    pGameProject = nullptr;
-    FileSystem.CloseVolume(volume);
-    FileSystem.StopLoader();
+    EndRun(image, volume);
     if (chdir(start.c_str()) != 0) {
         Say(error, "cannot return to " + start + ": " + std::strerror(errno));
         status = 1;

@@ -67,6 +67,11 @@ public:
     bool ReadPad(int32_t, ZD_PADSTATE&) override { return false; }
 };
 
+// The end of a run on the platform object, after the game's shutdown: frees the project image,
+// releases the platform object, deletes the project, closes the archive volume and stops the
+// loader, in that order.
+void EndRun(void* image, const std::string& volume);
+
 // 0 for a run that went through, 1 for a game that could not start or a screenshot that could
 // not be written; the reason goes to *error (several reasons, one a line).
 int RunGame(const ZD_RUN_OPTIONS& options, std::string* error);
