@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
 #include "gl_window.h"
 
@@ -563,4 +564,14 @@ TEST_F(GLCOMPARE, GatheredDrawsGiveThePixelsOfSeparateDraws)
     // strips together. Kept apart, one per draw: 12 + 2 + 6 + 4 + 2 + 1 + 3.
     EXPECT_EQ(r[1].Calls, 7u);
     EXPECT_EQ(r[2].Calls, 30u);
+}
+
+// A target's 16-bit channels are read as the nearest 8-bit level: the shortcut against the plain
+// division, for every value, and the levels themselves (257 k) come back as k.
+TEST(GLREADBACK, SixteenBitChannelsRoundToTheNearestLevel)
+{
+    for (uint32_t c = 0; c <= 65535; c++) ASSERT_EQ(GfxUnorm16To8(c), (c * 255 + 32767) / 65535) << c;
+    for (uint32_t k = 0; k <= 255; k++) EXPECT_EQ(GfxUnorm16To8(k * 257), k);
+    EXPECT_EQ(GfxUnorm16To8(257 * 10 + 128), 10u);  // 10.498 levels
+    EXPECT_EQ(GfxUnorm16To8(257 * 10 + 129), 11u);  // 10.502
 }

@@ -711,10 +711,9 @@ private:
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_SHORT, Wide.data());
         StateDirty = true;
         argb.resize(size_t(w) * h);
-        auto to8 = [](uint32_t c) { return (c * 255 + 32895) >> 16; };  // c / 257 rounded, exact for every c
         for (size_t i = 0; i < argb.size(); i++) {
             const uint16_t* p = &Wide[i * 4];
-            argb[i] = to8(p[3]) << 24 | to8(p[0]) << 16 | to8(p[1]) << 8 | to8(p[2]);
+            argb[i] = GfxUnorm16To8(p[3]) << 24 | GfxUnorm16To8(p[0]) << 16 | GfxUnorm16To8(p[1]) << 8 | GfxUnorm16To8(p[2]);
         }
         return glGetError() == GL_NO_ERROR;
     }
