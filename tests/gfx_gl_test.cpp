@@ -1,10 +1,8 @@
-// The OpenGL device against the reference device: the same scenes, within a small tolerance.
+// The OpenGL device against the reference device: the same scenes, each within the tolerance it
+// states (none where single blends and sampling can agree exactly).
 // Needs an OpenGL 3.3 context: SDL's offscreen driver (EGL), else X11 when DISPLAY is set (Xvfb);
 // skipped when neither gives one.
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <array>
 #include <cmath>
@@ -16,14 +14,7 @@
 
 #include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
-
-// Under the leak checker: the OpenGL driver keeps allocations of its own to the end. Its libraries
-// are pinned once loaded (so that its stacks can be read) and its leaks left out.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libEGL\nleak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libglapi\nleak:libgallium\n"
-           "leak:_dri.so\nleak:libLLVM\nleak:libdrm\nleak:libX11\nleak:libxcb\nleak:libgbm\nleak:libwayland\n";
-}
+#include "gl_window.h"
 
 namespace {
 
@@ -60,56 +51,9 @@ public:
     }
 };
 
-// One SDL video driver and one hidden OpenGL window for the whole run.
-SDL_Window* window = nullptr;
-bool tried = false;
-
-// The driver's threads end with the video subsystem, before the leak checker looks at the process.
-class GLENVIRONMENT : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        if (window) SDL_DestroyWindow(window);
-        if (tried) SDL_VideoQuit();
-        window = nullptr;
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new GLENVIRONMENT);
-
-SDL_Window* GLWindow()
-{
-    if (tried) return window;
-    tried = true;
-    std::vector<const char*> drivers = {"offscreen"};
-    if (std::getenv("DISPLAY")) drivers.insert(drivers.begin(), "x11");
-    for (const char* driver : drivers) {
-        if (SDL_VideoInit(driver) != 0) continue;
-        window = SDL_CreateWindow("gfx", 0, 0, int(SIZE_W), int(SIZE_H), GfxWindowFlags() | SDL_WINDOW_HIDDEN);
-        if (window) {
-            ZD_GFXPRESENT p;
-            p.BackBufferWidth = SIZE_W;
-            p.BackBufferHeight = SIZE_H;
-            p.PresentationInterval = 0;
-            std::unique_ptr<ZD_GFXDEVICE> probe(CreateGfxDevice(window, p, true));
-            if (probe && probe->IsHardware()) {
-                dl_iterate_phdr(
-                    [](dl_phdr_info* info, size_t, void*) {
-                        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                        return 0;
-                    },
-                    nullptr);
-                return window;
-            }
-            SDL_DestroyWindow(window);
-            window = nullptr;
-        }
-        SDL_VideoQuit();
-    }
-    return nullptr;
-}
-
 struct RESULT {
     std::vector<uint32_t> Back, Target;
+    uint32_t TargetW = 0;
 };
 
 class GLCOMPARE : public ::testing::Test {
@@ -143,6 +87,7 @@ protected:
             ASSERT_EQ(h, SIZE_H);
             if (target) {
                 ASSERT_TRUE(d->ReadRenderTarget(target, r[hw].Target, w, h));
+                r[hw].TargetW = w;
             }
             if (hw) {
                 EXPECT_TRUE(d->Present());
@@ -152,6 +97,7 @@ protected:
             const auto& a = k ? r[0].Target : r[0].Back;
             const auto& b = k ? r[1].Target : r[1].Back;
             ASSERT_EQ(a.size(), b.size());
+            const size_t width = k ? r[0].TargetW : SIZE_W;
             size_t off = 0;
             int worst = 0;
             for (size_t i = 0; i < a.size(); i++) {
@@ -159,7 +105,7 @@ protected:
                 for (int sh = 0; sh < 32; sh += 8) d = std::max(d, std::abs(int((a[i] >> sh) & 0xFF) - int((b[i] >> sh) & 0xFF)));
                 if (d > tolerance) {
                     if (off < 5)
-                        ADD_FAILURE_AT(__FILE__, __LINE__) << (k ? "target" : "back") << " pixel " << i % SIZE_W << "," << i / SIZE_W
+                        ADD_FAILURE_AT(__FILE__, __LINE__) << (k ? "target" : "back") << " pixel " << i % width << "," << i / width
                                                            << " reference " << std::hex << a[i] << " gl " << b[i];
                     off++;
                 }
@@ -232,7 +178,7 @@ TEST_F(GLCOMPARE, DepthOrderShadowsAndDiscardedAlpha)
             s.Draw(Quad(14, 30, 4, 4, -1, RED));  // clipped
             return nullptr;
         },
-        1);
+        0);
 }
 
 TEST_F(GLCOMPARE, BlendModesIntoTargetThenToScreen)
@@ -257,7 +203,7 @@ TEST_F(GLCOMPARE, BlendModesIntoTargetThenToScreen)
             s.Draw(Quad(4, 24, 32, 16, 65535));
             return field;
         },
-        1);
+        0);
 }
 
 TEST_F(GLCOMPARE, SpecularAddressingAndFiltering)
@@ -282,7 +228,7 @@ TEST_F(GLCOMPARE, SpecularAddressingAndFiltering)
             s.Draw(Quad(40, 10, 20, 20, 10, 0xFFFFC080, 0, -0.3f, -0.3f, 1.7f, 1.7f));
             return nullptr;
         },
-        2);
+        0);
 }
 
 TEST_F(GLCOMPARE, HitAreaLines)
@@ -335,6 +281,77 @@ TEST_F(GLCOMPARE, ScatteredLines)
         0, 4);
 }
 
+// One of the sample game's shadows: a 32 by 32 pattern pivoted on its centre at (254, 408) of the
+// 384 by 480 play field, scaled to 70 % (zoom 45875), texture rectangle (64, 0)-(96, 32) of a 128
+// by 80 sheet, point sampled. Every texel holds its own column and row (red 2x, green 3y), and
+// the quad is drawn opaque in white, so each pixel shows which texel it took: all of them must be
+// the reference's.
+// Its corners lie off the 1/256 grid, and interpolated over those rather than the snapped ones,
+// 0.7 texels a pixel pick a neighbouring texel along some columns and rows.
+TEST_F(GLCOMPARE, ShadowQuadPicksTheReferenceTexels)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            constexpr int TW = 128, TH = 80;
+            std::vector<uint32_t> tex(TW * TH);
+            for (int y = 0; y < TH; y++)
+                for (int x = 0; x < TW; x++) tex[size_t(y * TW + x)] = 0xFF000000u | uint32_t(x * 2) << 16 | uint32_t(y * 3) << 8 | 0x55u;
+            ZD_GFXTEXTURE* field = s.Target(384, 480);
+            ZD_GFXTEXTURE* t = s.Texture(TW, TH, tex);
+            s.D->SetRenderTarget(field);
+            s.Clear(BLACK);
+            s.D->SetTexture(0, t);
+            const float c = 45875.0f / 65536.0f, x = 254, y = 408, z = Depth(12);
+            auto at = [&](float dx, float dy, float u, float v) { return Vtx(x + c * dx - 0.5f, y + c * dy - 0.5f, z, WHITE, 0, u, v); };
+            const float u0 = 64.0f / TW, u1 = 96.0f / TW, v0 = 0, v1 = 32.0f / TH;
+            s.Draw({at(-16, -16, u0, v0), at(-16, 16, u0, v1), at(16, -16, u1, v0), at(16, 16, u1, v1)});
+            s.D->SetRenderTarget(nullptr);
+            return field;
+        },
+        0);
+}
+
+// One alpha blend a pixel, of scattered source colours and alphas over scattered destinations:
+// source x alpha + destination x (1 - alpha) is rounded once, in the back buffer and in a target,
+// and the target's pixels stay those when it is drawn onto the screen. An 8-bit target that
+// rounds the two products apart misses by one level on many such triples.
+TEST_F(GLCOMPARE, SingleBlendsRoundOnceAsTheReference)
+{
+    Compare(
+        [](SCENE& s) -> ZD_GFXTEXTURE* {
+            constexpr int W = 32, H = int(SIZE_H);
+            uint32_t seed = 2024;
+            auto next = [&seed] {
+                seed = seed * 1664525u + 1013904223u;
+                return seed;
+            };
+            std::vector<uint32_t> dst(W * H), src(W * H);
+            for (uint32_t& c : dst) c = next() | 0xFF000000u;
+            for (uint32_t& c : src) c = next();
+            ZD_GFXTEXTURE* under = s.Texture(W, H, dst);
+            ZD_GFXTEXTURE* over = s.Texture(W, H, src);
+            ZD_GFXTEXTURE* field = s.Target(W, H);
+            auto layers = [&] {
+                s.Blend(0);
+                s.D->SetTexture(0, under);
+                s.Draw(Quad(0, 0, W, H, 20));
+                s.Blend(1);
+                s.D->SetTexture(0, over);
+                s.Draw(Quad(0, 0, W, H, 10));
+            };
+            s.D->SetRenderTarget(field);
+            s.Clear(BLACK);
+            layers();
+            s.D->SetRenderTarget(nullptr);
+            layers();
+            s.Blend(0);
+            s.D->SetTexture(0, field);
+            s.Draw(Quad(W, 0, W, H, 10));
+            return field;
+        },
+        0);
+}
+
 TEST_F(GLCOMPARE, MixedSpriteScene)
 {
     Compare(
@@ -362,7 +379,7 @@ TEST_F(GLCOMPARE, MixedSpriteScene)
             }
             return nullptr;
         },
-        3, SIZE_W * SIZE_H / 100);
+        1);
 }
 
 TEST_F(GLCOMPARE, ResetAndFullScreenToggleKeepDrawing)
@@ -586,4 +603,14 @@ TEST_F(GLCOMPARE, GatheredDrawsGiveThePixelsOfSeparateDraws)
     // strips together. Kept apart, one per draw: 12 + 2 + 6 + 4 + 2 + 1 + 3.
     EXPECT_EQ(r[1].Calls, 7u);
     EXPECT_EQ(r[2].Calls, 30u);
+}
+
+// A target's 16-bit channels are read as the nearest 8-bit level: the shortcut against the plain
+// division, for every value, and the levels themselves (257 k) come back as k.
+TEST(GLREADBACK, SixteenBitChannelsRoundToTheNearestLevel)
+{
+    for (uint32_t c = 0; c <= 65535; c++) ASSERT_EQ(GfxUnorm16To8(c), (c * 255 + 32767) / 65535) << c;
+    for (uint32_t k = 0; k <= 255; k++) EXPECT_EQ(GfxUnorm16To8(k * 257), k);
+    EXPECT_EQ(GfxUnorm16To8(257 * 10 + 128), 10u);  // 10.498 levels
+    EXPECT_EQ(GfxUnorm16To8(257 * 10 + 129), 11u);  // 10.502
 }

@@ -1,6 +1,9 @@
 // The hardware device: OpenGL 3.3 core through SDL. One shader pair gives the fixed-function
 // result of the reference device; the back buffer is our own framebuffer object (colour and a
-// 16-bit depth buffer), copied to the window at Present, scaled to fit when the sizes differ.
+// 16-bit depth buffer), drawn to the window at Present, scaled to fit when the sizes differ.
+// The back buffer and the render targets hold 16 bits a channel: a blend of 8-bit source and
+// destination is then kept exact and rounded once, where the picture leaves the target (sampled,
+// read or presented), as the reference device rounds its sum once.
 // Rows are kept top first everywhere (textures, targets, back buffer); only Present flips.
 // Consecutive draws of one primitive kind under the same states, texture and target are gathered
 // and handed to the driver as one upload and one draw (strips kept apart by primitive restart);
@@ -29,8 +32,11 @@ noperspective out vec4 vSpecular;
 noperspective out vec2 vUV;
 void main()
 {
-    // Pixel centres lie on integer positions; OpenGL puts them on halves.
-    gl_Position = vec4((aPos.xy + uShift) * uScale - 1.0, aPos.z * 2.0 - 1.0, 1.0);
+    // Corners snapped to 1/256 pixel as the reference device snaps them, so that attributes are
+    // interpolated over the same triangle and point sampling picks the same texels. Pixel centres
+    // lie on integer positions; OpenGL puts them on halves.
+    vec2 snapped = floor(aPos.xy * 256.0 + 0.5) / 256.0;
+    gl_Position = vec4((snapped + uShift) * uScale - 1.0, aPos.z * 2.0 - 1.0, 1.0);
     vDiffuse = aDiffuse;
     vSpecular = aSpecular;
     vUV = aUV;
@@ -90,6 +96,27 @@ void main()
     vec4 c = q8(vec4(rgb, a));
     if (!cmp(uAlphaFunc, int(c.a * 255.0 + 0.5), uAlphaRef)) discard;
     oColor = c;
+}
+)";
+
+// The back buffer onto the window, rows flipped, each channel rounded to the display's 8 bits.
+const char* const PRESENT_VERTEX_SHADER = R"(#version 330 core
+out vec2 vUV;
+void main()
+{
+    vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    vUV = vec2(p.x, 1.0 - p.y);
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const PRESENT_FRAGMENT_SHADER = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uBack;
+out vec4 oColor;
+void main()
+{
+    oColor = vec4(floor(texture(uBack, vUV).rgb * 255.0 + 0.5) / 255.0, 1.0);
 }
 )";
 
@@ -171,7 +198,7 @@ bool MakeTarget(uint32_t w, uint32_t h, GLuint& tex, GLuint& depth, GLuint& fbo)
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_SHORT,
                  nullptr);
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -207,7 +234,10 @@ public:
         if (Ibo) glDeleteBuffers(1, &Ibo);
         if (Vao) glDeleteVertexArrays(1, &Vao);
         if (Sampler) glDeleteSamplers(1, &Sampler);
+        if (PresentSampler) glDeleteSamplers(1, &PresentSampler);
+        if (PresentVao) glDeleteVertexArrays(1, &PresentVao);
         if (Prog) glDeleteProgram(Prog);
+        if (PresentProg) glDeleteProgram(PresentProg);
         SDL_GL_MakeCurrent(pWindow, nullptr);
         SDL_GL_DeleteContext(Ctx);
     }
@@ -266,6 +296,7 @@ public:
         if (!Ctx) return false;
         if (SDL_GL_MakeCurrent(window, Ctx) != 0 || epoxy_gl_version() < 33) return false;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxTexture);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, MaxViewport);
         if (!MakeProgram()) return false;
         glGenVertexArrays(1, &Vao);
         glBindVertexArray(Vao);
@@ -287,6 +318,11 @@ public:
         Pending.reserve(VBO_SIZE / sizeof(ZD_GFXVERTEX));
         glGenSamplers(1, &Sampler);
         glBindSampler(0, Sampler);
+        glGenSamplers(1, &PresentSampler);
+        glSamplerParameteri(PresentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(PresentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenVertexArrays(1, &PresentVao);
+        glDisable(GL_DITHER);  // every level as the shader and the blend give it
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         if (!MakeBack()) return false;
@@ -415,16 +451,28 @@ public:
         SDL_GL_GetDrawableSize(pWindow, &dw, &dh);
         int x, y, w, h;
         GfxLetterbox(static_cast<int>(Params.BackBufferWidth), static_cast<int>(Params.BackBufferHeight), dw, dh, x, y, w, h);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, BackFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glViewport(0, 0, dw, dh);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         bool same = w == static_cast<int>(Params.BackBufferWidth) && h == static_cast<int>(Params.BackBufferHeight);
-        glBlitFramebuffer(0, 0, static_cast<GLint>(Params.BackBufferWidth), static_cast<GLint>(Params.BackBufferHeight), x, dh - y,
-                          x + w, dh - y - h, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+        GLint filter = same ? GL_NEAREST : GL_LINEAR;
+        glSamplerParameteri(PresentSampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(PresentSampler, GL_TEXTURE_MAG_FILTER, filter);
+        glViewport(x, dh - y - h, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(PresentProg);
+        glBindVertexArray(PresentVao);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, BackTex);
+        glBindSampler(0, PresentSampler);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindSampler(0, Sampler);
+        glBindVertexArray(Vao);
         SDL_GL_SwapWindow(pWindow);
         StateDirty = true;
         return glGetError() == GL_NO_ERROR;
@@ -456,7 +504,10 @@ private:
     static constexpr size_t VBO_SIZE = size_t(4) << 20;
     SDL_GLContext Ctx = nullptr;
     GLint MaxTexture = 0;
+    GLint MaxViewport[2] = {0, 0};
+    GLsizei ViewW = 1, ViewH = 1;
     GLuint Prog = 0, Vao = 0, Vbo = 0, Sampler = 0;
+    GLuint PresentProg = 0, PresentVao = 0, PresentSampler = 0;
     GLuint BackFbo = 0, BackTex = 0, BackDepth = 0;
     static constexpr uint32_t RESTART = 0xFFFFFFFFu;
     GLuint Ibo = 0;
@@ -467,6 +518,7 @@ private:
     std::vector<ZD_GFXVERTEX> Pending;
     std::vector<uint32_t> Indices;
     GLenum PendingMode = GL_TRIANGLES;
+    std::vector<uint16_t> Wide;  // a target as read, 16 bits a channel
 
     void Flush()
     {
@@ -513,24 +565,37 @@ private:
         return s;
     }
 
-    bool MakeProgram()
+    static GLuint Link(const char* vertex, const char* fragment)
     {
-        GLuint vs = Compile(GL_VERTEX_SHADER, VERTEX_SHADER);
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+        GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
         if (!vs || !fs) {
             if (vs) glDeleteShader(vs);
             if (fs) glDeleteShader(fs);
-            return false;
+            return 0;
         }
-        Prog = glCreateProgram();
-        glAttachShader(Prog, vs);
-        glAttachShader(Prog, fs);
-        glLinkProgram(Prog);
+        GLuint prog = glCreateProgram();
+        glAttachShader(prog, vs);
+        glAttachShader(prog, fs);
+        glLinkProgram(prog);
         glDeleteShader(vs);
         glDeleteShader(fs);
         GLint ok = 0;
-        glGetProgramiv(Prog, GL_LINK_STATUS, &ok);
-        if (!ok) return false;
+        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(prog);
+            return 0;
+        }
+        return prog;
+    }
+
+    bool MakeProgram()
+    {
+        PresentProg = Link(PRESENT_VERTEX_SHADER, PRESENT_FRAGMENT_SHADER);
+        Prog = Link(VERTEX_SHADER, FRAGMENT_SHADER);
+        if (!Prog || !PresentProg) return false;
+        glUseProgram(PresentProg);
+        glUniform1i(glGetUniformLocation(PresentProg, "uBack"), 0);
         glUseProgram(Prog);
         uScale = glGetUniformLocation(Prog, "uScale");
         uShift = glGetUniformLocation(Prog, "uShift");
@@ -558,23 +623,33 @@ private:
         return MakeTarget(Params.BackBufferWidth, Params.BackBufferHeight, BackTex, BackDepth, BackFbo);
     }
 
+    // A viewport side of a power of two makes the way to window coordinates and back exact for
+    // snapped corners, so the driver interpolates over the very corners the reference device
+    // uses. The viewport may reach past the target; only the target's own pixels are drawn.
+    GLsizei ViewSide(uint32_t n, GLint most) const
+    {
+        uint32_t side = 1;
+        while (side < n) side <<= 1;
+        return static_cast<GLsizei>(side <= static_cast<uint32_t>(most) ? side : n);
+    }
+
     void BindTarget()
     {
         auto* t = static_cast<GLTEXTURE*>(pTarget);
         glBindFramebuffer(GL_FRAMEBUFFER, t ? t->Fbo : BackFbo);
         uint32_t w = t ? t->Width : Params.BackBufferWidth, h = t ? t->Height : Params.BackBufferHeight;
-        glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+        ViewW = ViewSide(w, MaxViewport[0]);
+        ViewH = ViewSide(h, MaxViewport[1]);
+        glViewport(0, 0, ViewW, ViewH);
     }
 
     void Apply()
     {
         StateDirty = false;
         BindTarget();
-        auto* t = static_cast<GLTEXTURE*>(pTarget);
-        uint32_t w = t ? t->Width : Params.BackBufferWidth, h = t ? t->Height : Params.BackBufferHeight;
         glUseProgram(Prog);
         glBindVertexArray(Vao);
-        glUniform2f(uScale, 2.0f / static_cast<float>(w), 2.0f / static_cast<float>(h));
+        glUniform2f(uScale, 2.0f / static_cast<float>(ViewW), 2.0f / static_cast<float>(ViewH));
         // Lines are nudged off the half-pixel ties so that they light the pixels the reference lights.
         glUniform2f(uShift, 0.5f, 0.5f);
         glDisable(GL_SCISSOR_TEST);
@@ -627,13 +702,19 @@ private:
         glSamplerParameteri(Sampler, GL_TEXTURE_WRAP_T, GLAddress(SAMP[GFX_SAMP_ADDRESSV]));
     }
 
+    // The target's pixels rounded to 8 bits a channel, as every reader sees them.
     bool ReadFbo(GLuint fbo, uint32_t w, uint32_t h, std::vector<uint32_t>& argb)
     {
         Flush();
-        argb.assign(size_t(w) * h, 0);
+        Wide.assign(size_t(w) * h * 4, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_SHORT, Wide.data());
         StateDirty = true;
+        argb.resize(size_t(w) * h);
+        for (size_t i = 0; i < argb.size(); i++) {
+            const uint16_t* p = &Wide[i * 4];
+            argb[i] = GfxUnorm16To8(p[3]) << 24 | GfxUnorm16To8(p[0]) << 16 | GfxUnorm16To8(p[1]) << 8 | GfxUnorm16To8(p[2]);
+        }
         return glGetError() == GL_NO_ERROR;
     }
 };

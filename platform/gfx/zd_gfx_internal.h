@@ -15,6 +15,10 @@ constexpr uint32_t GFX_MAX_SIDE = 16384;
 
 uint64_t GfxNewTextureId();
 
+// A 16-bit channel (0..65535) to the nearest 8-bit level, c / 257 rounded: a multiply and a
+// shift that give that for every c.
+inline uint32_t GfxUnorm16To8(uint32_t c) { return (c * 255 + 32895) >> 16; }
+
 // A texture of one of our devices. Deleting it tells its device, which unbinds it first.
 class ZD_GFXTEXTUREBASE : public ZD_GFXTEXTURE {
 public:

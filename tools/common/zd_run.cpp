@@ -35,26 +35,6 @@ bool LoadGameArchiveApart(const std::string& archive, const std::string& work, v
     return LoadProject(work.c_str(), *image, size, ZD_PROJECT::LAUNCH{});
 }
 
-// Player 0's keyboard as the input words say: bit i holds the key of button i, the direction
-// bits the arrow keys.
-class SCRIPTED_KEYS : public ZD_INPUTSOURCE {
-public:
-    uint32_t Word = 0;
-
-    bool HasFocus() override { return true; }
-    bool IsKeyDown(int32_t vk) override
-    {
-        for (int i = 0; i < ZD_SYSTEM::KEY_BUTTONS; i++)
-            if ((Word >> i & 1u) && System.KeyConfig[i] == vk) return true;
-        return (vk == 0x26 && (Word & ZD_SYSTEM::INPUT_UP)) || (vk == 0x28 && (Word & ZD_SYSTEM::INPUT_DOWN)) ||
-               (vk == 0x25 && (Word & ZD_SYSTEM::INPUT_LEFT)) || (vk == 0x27 && (Word & ZD_SYSTEM::INPUT_RIGHT));
-    }
-    int32_t AttachedPads() override { return 0; }
-    bool OpenPad(int32_t, ZD_PADINFO&) override { return false; }
-    void ClosePads() override {}
-    bool ReadPad(int32_t, ZD_PADSTATE&) override { return false; }
-};
-
 void Say(std::string* error, const std::string& text)
 {
     if (!error) return;
@@ -96,6 +76,14 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, 
 
 }  // namespace
 
+bool SCRIPTED_KEYS::IsKeyDown(int32_t vk)
+{
+    for (int i = 0; i < ZD_SYSTEM::KEY_BUTTONS; i++)
+        if ((Word >> i & 1u) && System.KeyConfig[i] == vk) return true;
+    return (vk == 0x26 && (Word & ZD_SYSTEM::INPUT_UP)) || (vk == 0x28 && (Word & ZD_SYSTEM::INPUT_DOWN)) ||
+           (vk == 0x25 && (Word & ZD_SYSTEM::INPUT_LEFT)) || (vk == 0x27 && (Word & ZD_SYSTEM::INPUT_RIGHT));
+}
+
 std::string FrameLine(const ZD_RUN_FRAME& f)
 {
     char line[320];
@@ -125,6 +113,16 @@ bool ReadInputWords(const std::string& path, std::vector<uint32_t>& words)
     }
     std::fclose(f);
     return true;
+}
+
+void EndRun(void* image, const std::string& volume)
+{
+    std::free(image);
+    System.Release();
+    delete pGameProject;
+    pGameProject = nullptr;
+    FileSystem.CloseVolume(volume);
+    FileSystem.StopLoader();
 }
 
 int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
@@ -218,12 +216,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
         }
         System.pInput = nullptr;
     }
-    std::free(image);
-    System.Release();
-    delete pGameProject;
-    pGameProject = nullptr;
-    FileSystem.CloseVolume(volume);
-    FileSystem.StopLoader();
+    EndRun(image, volume);
     if (chdir(start.c_str()) != 0) {
         Say(error, "cannot return to " + start + ": " + std::strerror(errno));
         status = 1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "os/zd_input.h"
+
 // The state a run reports after each frame.
 struct ZD_RUN_FRAME {
     long Frame = 0;
@@ -56,6 +58,24 @@ struct ZD_RUN_OPTIONS {
     // Asked before each frame when set; false ends the run there, shut down as after the last frame.
     std::function<bool()> KeepGoing;
 };
+
+// Player 0's keyboard as an input word says: bit i holds the key of button i, the direction bits
+// the arrow keys. No pads.
+class SCRIPTED_KEYS final : public ZD_INPUTSOURCE {
+public:
+    uint32_t Word = 0;
+    bool HasFocus() override { return true; }
+    bool IsKeyDown(int32_t vk) override;
+    int32_t AttachedPads() override { return 0; }
+    bool OpenPad(int32_t, ZD_PADINFO&) override { return false; }
+    void ClosePads() override {}
+    bool ReadPad(int32_t, ZD_PADSTATE&) override { return false; }
+};
+
+// The end of a run on the platform object, after the game's shutdown: frees the project image,
+// releases the platform object, deletes the project, closes the archive volume and stops the
+// loader, in that order.
+void EndRun(void* image, const std::string& volume);
 
 // 0 for a run that went through, 1 for a game that could not start or a screenshot that could
 // not be written; the reason goes to *error (several reasons, one a line).
