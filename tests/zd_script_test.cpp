@@ -783,9 +783,14 @@ TEST(ScriptRead, CellsWithoutStoredDataAreEmptyCells)
         ZD_SCRIPT s;
         s.Read(&node);
         ASSERT_EQ(s.Sheets[0]->CellCount(), o.Cells) << o.Child;
-        if (o.Kept) EXPECT_EQ(s.Sheets[0]->CellAt(o.Child)->Group, 3) << o.Child;
-        for (int32_t j = 0; j < o.Cells; j++)
-            if (j != o.Child) ASSERT_EQ(s.Sheets[0]->CellAt(j)->Group, 0) << o.Child << " cell " << j;
+        if (o.Kept) {
+            EXPECT_EQ(s.Sheets[0]->CellAt(o.Child)->Group, 3) << o.Child;
+        }
+        for (int32_t j = 0; j < o.Cells; j++) {
+            if (j != o.Child) {
+                ASSERT_EQ(s.Sheets[0]->CellAt(j)->Group, 0) << o.Child << " cell " << j;
+            }
+        }
     }
 }
 
@@ -821,7 +826,9 @@ TEST(ScriptRead, PaddingSheetsHoldWholeGrids)
             for (auto [column, row] : {std::pair{0, 0}, std::pair{c.SizeX - 1, c.SizeY - 1}}) {
                 const ZD_SCRIPT_LOGIC* cell = s.GetCell(i, column, row);
                 ExpectCell(cell, CELL{}, where + " sheet " + std::to_string(i));
-                if (cell) EXPECT_EQ(cell->Sheet, i) << where;
+                if (cell) {
+                    EXPECT_EQ(cell->Sheet, i) << where;
+                }
             }
         }
         // Written back, each padding sheet is an empty sheet of the whole grid.
