@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded_run.h"
 #include "zd_bin.h"
 #include "runner_lines.h"
 
@@ -25,17 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& command, int* status)
+// Runs a shell command, its diagnostics dropped; one still running at the bound is stopped and
+// fails the test, naming what was waited for.
+std::string Shell(const std::string& command, const std::string& what, int* status)
 {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    int rc = pclose(p);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    BOUNDED_RUN run = RunBounded(command + " 2>/dev/null");
+    EXPECT_TRUE(run.Ended) << what << " did not end within " << GENEROUS_SECONDS << " s and was stopped";
+    *status = run.Status;
+    return run.Output;
 }
 
 // The frames an input file scripts: its lines that begin with a hexadecimal word.
@@ -81,9 +79,9 @@ protected:
         const std::string bin = ZD_BIN_DIR, game = bin + "/../game";
         const std::string file = std::string(ZD_TEST_DATA) + "/inputs/" + input;
         long frames = ScriptedFrames(file) + more;
-        return Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 600 '" + bin + "/headless' '" + game + "' " +
+        return Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && exec '" + bin + "/headless' '" + game + "' " +
                          std::to_string(frames) + " --input '" + file + "' --dir '" + Dir.string() + "'" + (save ? " --save" : ""),
-                     status);
+                     "the runner on " + input, status);
     }
 };
 
@@ -180,9 +178,9 @@ TEST_F(ReplayEndToEnd, AWorkingFolderThatCannotBeUsedStopsTheRunner)
         SCOPED_TRACE(folder.string());
         std::ofstream(Dir / "file") << "x";
         int status = -1;
-        std::string out = Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 60 '" + bin + "/headless' '" + game +
+        std::string out = Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && exec '" + bin + "/headless' '" + game +
                                     "' 2 --save --dir '" + folder.string() + "'",
-                                &status);
+                                "the runner given that folder", &status);
         EXPECT_NE(status, 0);
         EXPECT_EQ(out.find("F=0 "), std::string::npos) << out;
     }
