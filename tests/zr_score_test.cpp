@@ -590,6 +590,30 @@ TEST_F(ScoreTest, FilesKeptAsideNeverOverwriteEachOther)
     EXPECT_STREQ(link, "nowhere");
 }
 
+// With every name for a kept file taken the damaged file cannot be moved, and the table is not
+// saved over it; it says so.
+TEST_F(ScoreTest, ADamagedFileThatCannotBeKeptAsideIsNotSavedOver)
+{
+    ASSERT_EQ(::symlink("nowhere", "score.bin.bad"), 0);
+    for (int n = 1; n < 1000; n++) ASSERT_EQ(::symlink("nowhere", ("score.bin.bad." + std::to_string(n)).c_str()), 0);
+    const std::vector<uint8_t> damaged = WithDamagedRowHeader(ScoreFileImage());
+    WriteAll("score.bin", damaged);
+    Table().Load();
+    {
+        DEBUG_CAPTURE capture;
+        Table().Save();
+        EXPECT_EQ(capture.Text, "score.bin could not be read and cannot be kept aside: the table is not saved\n");
+    }
+    EXPECT_EQ(ReadAll("score.bin"), damaged);
+    // Once a name is free again the next save keeps the file there, then writes the table.
+    ASSERT_EQ(::unlink("score.bin.bad.500"), 0);
+    DEBUG_CAPTURE capture;
+    Table().Save();
+    EXPECT_EQ(capture.Text, "score.bin could not be read: kept as score.bin.bad.500\n");
+    EXPECT_EQ(ReadAll("score.bin.bad.500"), damaged);
+    EXPECT_EQ(ReadAll("score.bin").size(), 9056u);
+}
+
 // Only a file that failed is kept: without one, or after one that loaded, nothing is moved and the
 // save says nothing. A valid table loads row for row and is written back byte for byte.
 TEST_F(ScoreTest, AMissingEmptyOrValidFileIsNeverKeptAside)

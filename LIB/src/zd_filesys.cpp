@@ -588,7 +588,7 @@ ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept)
     std::string path = PlainFileName(name);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ASIDE_NOTHING : ASIDE_FAILED;
-    for (int n = 0; n < 10000; n++) {
+    for (int n = 0; n < KEEP_ASIDE_NAMES; n++) {
         std::string aside = path + ".bad";
         if (n) aside += '.' + std::to_string(n);
         // The new name must be free; the rename that tests it never replaces what holds it.

@@ -124,8 +124,10 @@ enum ZD_PLAINTREE { PLAIN_LOADED, PLAIN_MISSING, PLAIN_FAILED };
 ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree);
 
 enum ZD_KEPTASIDE { ASIDE_KEPT, ASIDE_NOTHING, ASIDE_FAILED };
+constexpr int KEEP_ASIDE_NAMES = 1000;
 // Moves whatever stands at the plain file's name to the first free name of name.bad, name.bad.1,
-// name.bad.2, ...: never over anything that holds one. The new name goes to `kept`.
+// ... name.bad.999: never over anything that holds one. The new name goes to `kept`. Fails when
+// every one of those names is taken.
 ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept);
 // The named regular file opened for reading ("rb"), or null; the caller closes it.
 FILE* OpenPlainFile(std::string_view name);
