@@ -470,6 +470,18 @@ TEST_F(ReplayTest, StartingARecordingBringsTheBufferBackToTheStandardSize)
     EXPECT_EQ(ReadAll("replay21.bin"), ReadAll("replay22.bin"));
 }
 
+// Run under a memory limit: a recorder with a recording of its own fails to load the slot and
+// keeps that recording; 0, or the number of the check that failed.
+int LoadFailsAndKeepsTheRecording(int32_t slot)
+{
+    ZR_REPLAY r;
+    Record(r, {{'m', 0, 0}, {'w', 4, 1}, {'f', 0, 0}});
+    int32_t ship = -1, high = -1;
+    if (r.Load(slot, ship, high)) return 1;
+    if (ship != -1) return 2;
+    return Entries(r) == std::vector<uint32_t>{START, Stage(0), RunOf(4, 1), END} ? 0 : 3;
+}
+
 // A replay far larger than any recording (a whole replay, then a sparse 3 GB tail) is refused
 // before anything is allocated for it, and the recorder keeps what it held.
 TEST_F(ReplayTest, AHugeFileIsRefusedWithoutAllocatingForIt)
@@ -481,14 +493,7 @@ TEST_F(ReplayTest, AHugeFileIsRefusedWithoutAllocatingForIt)
     Record(saved, {{'m', 0, 0}, {'w', 3, 3}, {'f', 0, 0}});
     saved.Save(30, 1, 0);
     ASSERT_EQ(::truncate("replay30.bin", off_t(3) << 30), 0);
-    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(256) << 20, [] {
-        ZR_REPLAY r;
-        Record(r, {{'m', 0, 0}, {'w', 4, 1}, {'f', 0, 0}});
-        int32_t ship = -1, high = -1;
-        if (r.Load(30, ship, high)) return 1;
-        if (ship != -1) return 2;
-        return Entries(r) == std::vector<uint32_t>{START, Stage(0), RunOf(4, 1), END} ? 0 : 3;
-    }));
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(256) << 20, [] { return LoadFailsAndKeepsTheRecording(30); }));
 }
 
 // A replay within the size bound whose buffer does not fit in the memory left fails to load like
@@ -513,14 +518,7 @@ TEST_F(ReplayTest, ABufferThatDoesNotFitInMemoryFailsTheLoadAndTheProgramGoesOn)
     }
     ASSERT_EQ(::truncate("replay31.bin", off_t(16) + dataSize), 0);
     // Room for the file's bytes, not for them and the entries made from them as well.
-    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(320) << 20, [] {
-        ZR_REPLAY r;
-        Record(r, {{'m', 0, 0}, {'w', 4, 1}, {'f', 0, 0}});
-        int32_t ship = -1, high = -1;
-        if (r.Load(31, ship, high)) return 1;
-        if (ship != -1) return 2;
-        return Entries(r) == std::vector<uint32_t>{START, Stage(0), RunOf(4, 1), END} ? 0 : 3;
-    }));
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(320) << 20, [] { return LoadFailsAndKeepsTheRecording(31); }));
 }
 
 }  // namespace
