@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -88,6 +89,9 @@ void Shutdown(bool, bool saveScores)
 
 int WinMain()
 {
+    // A write past a file-size limit must fail like any other write, with its message; the
+    // signal would end the program and lose the scores.
+    std::signal(SIGXFSZ, SIG_IGN);
     TakeGameFolder();
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 

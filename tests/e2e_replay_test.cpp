@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded_run.h"
 #include "runner_lines.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -34,17 +35,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& command, int* status)
+// Runs a shell command, its diagnostics dropped; one still running at the bound is stopped and
+// fails the test, naming what was waited for.
+std::string Shell(const std::string& command, const std::string& what, int* status)
 {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    int rc = pclose(p);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    BOUNDED_RUN run = RunBounded(command + " 2>/dev/null");
+    EXPECT_TRUE(run.Ended) << what << " did not end within " << GENEROUS_SECONDS << " s and was stopped";
+    *status = run.Status;
+    return run.Output;
 }
 
 // The frames an input file scripts: its lines that begin with a hexadecimal word.
@@ -94,9 +92,9 @@ protected:
     std::string RunFile(const std::string& file, long frames, bool save, int* status, const std::string& gameDir = "") const
     {
         const std::string bin = ZD_BIN_DIR, game = gameDir.empty() ? bin + "/../game" : gameDir;
-        return Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 600 '" + bin + "/headless' '" + game + "' " +
+        return Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && exec '" + bin + "/headless' '" + game + "' " +
                          std::to_string(frames) + " --input '" + file + "' --dir '" + Dir.string() + "'" + (save ? " --save" : ""),
-                     status);
+                     "the runner on " + file, status);
     }
 };
 
@@ -602,12 +600,8 @@ TEST_F(ReplayEndToEnd, APlayRecordedWithGlobalFlagsSetPlaysBackAsRecorded)
     for (int f = 0; f < 5; f++) words << "0\n";
     words << "1\n0\n";
     words.close();
-    const std::string bin = ZD_BIN_DIR, game = bin + "/../game";
     const long frames = 64 + long(recEnd - recStart) + 20;
-    std::vector<FRAME_LINE> played = FrameLines(Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 600 '" + bin +
-                                                          "/headless' '" + game + "' " + std::to_string(frames) + " --input '" +
-                                                          (Dir / "playback.txt").string() + "' --dir '" + Dir.string() + "'",
-                                                      &status));
+    std::vector<FRAME_LINE> played = FrameLines(RunFile((Dir / "playback.txt").string(), frames, false, &status));
     ASSERT_EQ(status, 0);
     size_t playStart = StageStart(played);
     ASSERT_LT(playStart, played.size());
@@ -633,9 +627,9 @@ TEST_F(ReplayEndToEnd, AWorkingFolderThatCannotBeUsedStopsTheRunner)
         SCOPED_TRACE(folder.string());
         std::ofstream(Dir / "file") << "x";
         int status = -1;
-        std::string out = Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && timeout 60 '" + bin + "/headless' '" + game +
+        std::string out = Shell("export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && exec '" + bin + "/headless' '" + game +
                                     "' 2 --save --dir '" + folder.string() + "'",
-                                &status);
+                                "the runner given that folder", &status);
         EXPECT_NE(status, 0);
         EXPECT_EQ(out.find("F=0 "), std::string::npos) << out;
     }

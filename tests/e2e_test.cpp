@@ -1,7 +1,11 @@
 // The player and the headless runner as a user runs them, on a tiny game built here.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "bounded_run.h"
 #include "definition_fixtures.h"
 #include "gfx/zd_gfx.h"
 #include "stb_image_private.h"
@@ -22,34 +29,50 @@
 #include "zd_project.h"
 #include "zd_project_writer.h"
 #include "runner_lines.h"
+#include "scratch_dir.h"
+#include "score_fixtures.h"
+#include "test_archive.h"
+#include "wait_for.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& command, int* status = nullptr)
+// Runs a shell command; one still running at the bound is stopped and fails the test, naming what
+// was waited for.
+std::string Shell(const std::string& command, const std::string& what, int* status = nullptr)
 {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    int rc = pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    BOUNDED_RUN run = RunBounded(command);
+    EXPECT_TRUE(run.Ended) << what << " did not end within " << GENEROUS_SECONDS << " s and was stopped";
+    if (status) *status = run.Status;
+    return run.Output;
+}
+
+// Whether the process is the player and catches SIGTERM, which its start-up installs.
+bool CatchesTerminate(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "player") return false;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+    return false;
 }
 
 class EndToEnd : public ::testing::Test {
 protected:
+    std::unique_ptr<SCRATCH_DIR> Scratch;
     fs::path Dir;
     void SetUp() override
     {
-        Dir = fs::temp_directory_path() / ("zd_e2e_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
+        Scratch = std::make_unique<SCRATCH_DIR>("zd_e2e_");
+        ASSERT_TRUE(Scratch->Made());
+        Dir = Scratch->Path;
     }
-    void TearDown() override { fs::remove_all(Dir); }
+    void TearDown() override { Scratch.reset(); }
 
     void WriteGame(bool withEntry0 = true, bool damaged = false)
     {
@@ -69,35 +92,43 @@ protected:
     {
         return "cd '" + Dir.string() + "' && export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && " + command;
     }
+    // Runs the player (after `before`, shell commands), and once it catches SIGTERM lets it run a
+    // second more and sends the signal, which must reach it as the window closing. A load on the
+    // machine delays the signal, never the verdict.
+    std::string PlayThenTerminate(int* status, const std::string& before = "") const;
 };
 
 const std::string Player = std::string(ZD_BIN_DIR) + "/player";
 
-// Runs the player, and once it catches SIGTERM (its start-up has installed the handler) lets it
-// run a second more and sends the signal, which must reach it as the window closing; prints
-// "exit=N". A load on the machine delays the signal, never the verdict; 30 s end it regardless.
-const std::string PlayThenTerminate =
-    "( " + Player + " & p=$!; (sleep 30; kill -KILL $p) >/dev/null 2>&1 & guard=$!; "
-    "for i in $(seq 300); do m=$(awk '/^SigCgt/{print $2}' /proc/$p/status 2>/dev/null); "
-    "[ -n \"$m\" ] && [ $(( 0x$m & 0x4000 )) -ne 0 ] && break; sleep 0.1; done; "
-    "sleep 1; kill -TERM $p 2>/dev/null; wait $p; echo exit=$?; kill $guard 2>/dev/null )";
+std::string EndToEnd::PlayThenTerminate(int* status, const std::string& before) const
+{
+    BOUNDED_CHILD player(InDir(before + "exec " + Player));
+    EXPECT_TRUE(WaitFor([&] { return CatchesTerminate(player.Id()) || !player.Running(); },
+                        "the player's start-up, up to its catching SIGTERM,", GENEROUS_SECONDS * 1000));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (player.Running()) ::kill(player.Id(), SIGTERM);
+    EXPECT_TRUE(player.WaitEnd(GENEROUS_SECONDS)) << "the player did not end within " << GENEROUS_SECONDS << " s of SIGTERM and was stopped";
+    *status = player.ExitStatus();
+    return player.Output() + (player.TermSignal() ? "\n(ended by signal " + std::to_string(player.TermSignal()) + ")" : "");
+}
+
 const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
 const std::string LoadFailed = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xAE\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF";  // "ファイルの読み込み"
 
 TEST_F(EndToEnd, MissingOrUnreadableArchiveShowsItsMessageAndEnds)
 {
     int status = -1;
-    std::string out = Shell(InDir("timeout 20 " + Player), &status);
+    std::string out = Shell(InDir("exec " + Player), "the player without game.dat", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
 
     WriteGame(false);
-    out = Shell(InDir("timeout 20 " + Player), &status);
+    out = Shell(InDir("exec " + Player), "the player on an archive without entry 0", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
 
     WriteGame(true, true);
-    out = Shell(InDir("timeout 20 " + Player), &status);
+    out = Shell(InDir("exec " + Player), "the player on a damaged project", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
 }
@@ -107,8 +138,8 @@ TEST_F(EndToEnd, PlayerStartsAndQuitsCleanly)
     WriteGame();
     // A terminating signal reaches the game as the window closing.
     int status = -1;
-    std::string out = Shell(InDir(PlayThenTerminate), &status);
-    EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+    std::string out = PlayThenTerminate(&status);
+    EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
 }
 
@@ -123,11 +154,11 @@ TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)
         quiet << "0\n";
     }
     int status = -1;
-    std::string first = Shell(InDir("timeout 60 " + Headless + " . 30 --input input.txt --shot 29 --out frame"), &status);
+    std::string first = Shell(InDir("exec " + Headless + " . 30 --input input.txt --shot 29 --out frame"), "the first scripted run", &status);
     ASSERT_EQ(status, 0) << first;
-    std::string second = Shell(InDir("timeout 60 " + Headless + " . 30 --input input.txt"), &status);
+    std::string second = Shell(InDir("exec " + Headless + " . 30 --input input.txt"), "the second scripted run", &status);
     ASSERT_EQ(status, 0) << second;
-    std::string quiet = Shell(InDir("timeout 60 " + Headless + " . 30 --input quiet.txt"), &status);
+    std::string quiet = Shell(InDir("exec " + Headless + " . 30 --input quiet.txt"), "the quiet run", &status);
     ASSERT_EQ(status, 0) << quiet;
     EXPECT_EQ(first.substr(first.find("F=0 ")), second.substr(second.find("F=0 ")));
 
@@ -175,7 +206,7 @@ TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)
     auto be32 = [&](int at) { return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3]; };
     EXPECT_EQ(be32(16), 320u);
     EXPECT_EQ(be32(20), 240u);
-    EXPECT_NE(Shell(InDir(Headless + " . notanumber")).find("usage"), std::string::npos);
+    EXPECT_NE(Shell(InDir("exec " + Headless + " . notanumber"), "the runner given a frame count that is no number").find("usage"), std::string::npos);
 }
 
 TEST_F(EndToEnd, HeadlessRunnerRefusesAScreenshotItNeverReaches)
@@ -190,7 +221,7 @@ TEST_F(EndToEnd, HeadlessRunnerRefusesAScreenshotItNeverReaches)
         SCOPED_TRACE(std::string("--shot '") + c.Shot + "'");
         fs::remove(Dir / ("edge" + std::string(c.Shot) + ".png"));
         int status = -1;
-        std::string out = Shell(InDir("timeout 60 " + Headless + " . 5 --shot '" + c.Shot + "' --out edge"), &status);
+        std::string out = Shell(InDir("exec " + Headless + " . 5 --shot '" + c.Shot + "' --out edge"), "the run with that shot", &status);
         if (c.Refused) {
             EXPECT_NE(status, 0) << out;
             EXPECT_NE(out.find(std::string("--shot ") + c.Shot), std::string::npos) << out;
@@ -202,7 +233,7 @@ TEST_F(EndToEnd, HeadlessRunnerRefusesAScreenshotItNeverReaches)
         }
     }
     int status = -1;
-    std::string out = Shell(InDir("timeout 60 " + Headless + " . 0 --shot 0"), &status);
+    std::string out = Shell(InDir("exec " + Headless + " . 0 --shot 0"), "the run of no frames", &status);
     EXPECT_NE(status, 0) << out;
 }
 
@@ -218,14 +249,14 @@ TEST_F(EndToEnd, PlayerStartsWithAnyLoadingPicture)
         SCOPED_TRACE(fifo ? "named pipe" : "forged header");
         fs::remove(Dir / "GAME.BMP");
         if (fifo) {
-            ASSERT_EQ(Shell("mkfifo '" + (Dir / "GAME.BMP").string() + "'"), "");
+            ASSERT_EQ(::mkfifo((Dir / "GAME.BMP").c_str(), 0600), 0);
         } else {
             std::ofstream f(Dir / "GAME.BMP", std::ios::binary);
             f.write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
         }
         int status = -1;
-        std::string out = Shell(InDir(PlayThenTerminate), &status);
-        EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+        std::string out = PlayThenTerminate(&status);
+        EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
     }
 }
@@ -252,8 +283,9 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
                           {"reference", "drawing device: reference (forced by ZD_DEVICE=reference)"}};
     for (const CASE& c : dummy) {
         std::string env = c.Device ? "export ZD_DEVICE=" + std::string(c.Device) : std::string("unset ZD_DEVICE");
-        std::string out = Shell(InDir(env + " && " + PlayThenTerminate));
-        EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+        int status = -1;
+        std::string out = PlayThenTerminate(&status, env + " && ");
+        EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(DeviceLine(out), c.Line) << out;
     }
 
@@ -261,12 +293,13 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: the OpenGL half needs one (xvfb-run)";
     // The libraries SDL loads for a display (and unloads, so that no suppression can name them)
     // keep a few allocations to the end: a sanitized player checks its leaks on the dummy driver above.
+    int status = -1;
     auto onDisplay = [&](const std::string& env) {
-        return Shell("cd '" + Dir.string() + "' && unset SDL_VIDEODRIVER && export SDL_AUDIODRIVER=dummy && " +
-                     "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && " + env + " && " + PlayThenTerminate);
+        return PlayThenTerminate(&status, "unset SDL_VIDEODRIVER && export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && " +
+                                              env + " && ");
     };
     std::string forced = onDisplay("export ZD_DEVICE=gl");
-    EXPECT_NE(forced.find("exit=0"), std::string::npos) << forced;
+    EXPECT_EQ(status, 0) << forced;
     const std::string prefix = "drawing device: OpenGL (renderer ", suffix = ", forced by ZD_DEVICE=gl)";
     std::string line = DeviceLine(forced);
     if (line == "drawing device: reference (no OpenGL 3.3 on the window)") GTEST_SKIP() << "no OpenGL 3.3 on this display";
@@ -276,7 +309,7 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
     const std::string renderer = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
 
     std::string chosen = onDisplay("unset ZD_DEVICE");
-    EXPECT_NE(chosen.find("exit=0"), std::string::npos) << chosen;
+    EXPECT_EQ(status, 0) << chosen;
     if (GfxIsSoftwareRenderer(renderer.c_str()))
         EXPECT_EQ(DeviceLine(chosen), "drawing device: reference (the OpenGL renderer " + renderer +
                                           " is a software rasteriser; ZD_DEVICE=gl forces OpenGL)")
@@ -285,8 +318,48 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
         EXPECT_EQ(DeviceLine(chosen), "drawing device: OpenGL (renderer " + renderer + ")") << chosen;
 
     std::string reference = onDisplay("export ZD_DEVICE=reference");
-    EXPECT_NE(reference.find("exit=0"), std::string::npos) << reference;
+    EXPECT_EQ(status, 0) << reference;
     EXPECT_EQ(DeviceLine(reference), "drawing device: reference (forced by ZD_DEVICE=reference)") << reference;
+}
+
+// A table the player cannot read is moved aside as it stands, before the save at the end writes
+// the table anew; a valid table is read and written back as it was.
+TEST_F(EndToEnd, ADamagedScoreFileSurvivesAStartAndQuitKeptAsideByteForByte)
+{
+    WriteGame();
+    const std::string score = (Dir / "score.bin").string(), kept = score + ".bad";
+    const std::vector<uint8_t> damaged = WithDamagedRowHeader(ScoreFileImage());
+    ASSERT_TRUE(WriteTestFile(score, damaged));
+    int status = -1;
+    std::string out = PlayThenTerminate(&status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(ReadTestFile(kept), damaged);
+    EXPECT_NE(out.find("score.bin could not be read: kept as score.bin.bad"), std::string::npos) << out;
+    PARSED_TREE saved(ReadTestFile(score));
+    ASSERT_NE(saved.Get(), nullptr) << "no table was saved";
+    EXPECT_EQ(saved->GetChildAt("BUF", 0)->GetInt("SCORE", 0), 10000);  // the default table's first row
+    EXPECT_EQ(saved->GetChildAt("BUF", 99)->GetInt("SCORE", 0), 100);
+
+    fs::remove(kept);
+    ASSERT_TRUE(WriteTestFile(score, ScoreFileImage()));
+    out = PlayThenTerminate(&status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(ReadTestFile(score), ScoreFileImage());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(kept)));
+}
+
+// Under a file-size limit smaller than the table the save at the end fails with its message, and
+// the player ends as it always does.
+TEST_F(EndToEnd, UnderAFileSizeLimitTheSaveFailsWithItsMessageAndThePlayerEndsAsUsual)
+{
+    WriteGame();
+    int status = -1;
+    // 8 blocks: 4 or 8 KiB, whatever unit the shell counts in; the table takes 9,056 bytes.
+    std::string out = PlayThenTerminate(&status, "ulimit -f 8 && ");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("score.bin could not be written"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(Dir / "score.bin"));
+    EXPECT_FALSE(fs::exists(Dir / "score.bin.tmp"));
 }
 
 // ---- the sample game played through by the runner ----
@@ -355,7 +428,7 @@ protected:
     {
         EndToEnd::SetUp();
         int status = -1;
-        std::string out = Shell(std::string(ZD_BIN_DIR) + "/make_sample_game '" + Dir.string() + "'", &status);
+        std::string out = Shell("exec '" + std::string(ZD_BIN_DIR) + "/make_sample_game' '" + Dir.string() + "'", "make_sample_game", &status);
         ASSERT_EQ(status, 0) << out;
         Script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "playthrough.txt");
         ASSERT_GT(Script.size(), 1000u);
@@ -369,9 +442,8 @@ protected:
             if (e.path().extension() == ".bin") fs::remove(e.path());
         int status = -1;
         // Its diagnostics go to a file of their own, so that they never split a frame's line.
-        std::string out = Shell(InDir("{ timeout 600 " + Headless + " . " + std::to_string(frames) + " --input " + input + shots +
-                                      " 2>diagnostics.txt; }"),
-                                &status);
+        std::string out = Shell(InDir("exec " + Headless + " . " + std::to_string(frames) + " --input " + input + shots + " 2>diagnostics.txt"),
+                                "the runner on " + input + " for " + std::to_string(frames) + " frames", &status);
         EXPECT_EQ(status, 0) << out.substr(0, 2000);
         std::vector<FRAME_LINE> lines = FrameLines(out);
         EXPECT_EQ(lines.size(), frames);

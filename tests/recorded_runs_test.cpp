@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded_run.h"
 #include "zd_random.h"
 #include "zd_run.h"
 
@@ -282,20 +283,15 @@ TEST(DrawingNeverChangesTheGame, TheRunnerRecordsWhatTheTestPlays)
     std::vector<ZD_RUN_FRAME> played;
     ASSERT_TRUE(game.Play(words, frames, played));
 
-    const std::string command = "cd '" + game.Dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" +
+    const std::string command = "cd '" + game.Dir.string() + "' && export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && exec '" +
                                 ZD_BIN_DIR + "/headless' . " + std::to_string(frames) +
                                 " --input pulses.input --draw-all --record recorded pulses 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
+    BOUNDED_RUN run = RunBounded(command);
+    ASSERT_TRUE(run.Ended) << "the runner did not end within " << GENEROUS_SECONDS << " s and was stopped";
+    ASSERT_EQ(run.Status, 0) << "the runner ended with " << run.Status;
     std::vector<std::string> lines;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) {
-        std::string line = buffer;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
-    }
-    int rc = pclose(p);
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "headless ended with " << rc;
+    std::istringstream out(run.Output);
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), played.size());
     for (size_t i = 0; i < lines.size(); i++) ASSERT_EQ(lines[i], FrameLine(played[i])) << "frame " << i;
 

@@ -34,7 +34,9 @@ TEST(ZdBytes, LittleEndianWordsAtAnyAlignment)
             EXPECT_EQ(half[shift], c.Bytes[0]);
             EXPECT_EQ(half[shift + 1], c.Bytes[1]);
             EXPECT_EQ(half[shift + 2], 0xAA);  // nothing beyond the two bytes
-            if (shift > 0) { EXPECT_EQ(half[shift - 1], 0xAA); }
+            if (shift > 0) {
+                EXPECT_EQ(half[shift - 1], 0xAA);
+            }
         }
     }
 }

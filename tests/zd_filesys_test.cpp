@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "memory_limit.h"
 #include "test_archive.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -533,12 +534,13 @@ TEST_F(FileSysTest, AFifoInPlaceOfAFileFailsAsAMissingFileAndNeverWaits)
              EXPECT_EQ(size, 0);
          }},
         {"bgm.ogg", [](const std::string& path) { EXPECT_EQ(StreamOpen(path), nullptr); }},
-        // The file a save writes first and renames over score.bin.
+        // The file a save writes first and renames over score.bin: the pipe is removed, never
+        // opened, and the save goes through.
         {"score.bin.tmp",
          [&](const std::string&) {
              WriteTestFile(Path("score.bin"), {7, 7});
-             EXPECT_EQ(SaveFile(Path("score.bin"), "\x01\x02\x03", 3), -1);
-             EXPECT_EQ(ReadTestFile(Path("score.bin")), (Bytes{7, 7}));
+             EXPECT_EQ(SaveFile(Path("score.bin"), "\x01\x02\x03", 3), 3);
+             EXPECT_EQ(ReadTestFile(Path("score.bin")), (Bytes{1, 2, 3}));
          }},
     };
     ::unlink(Archive.c_str());
@@ -569,14 +571,6 @@ TEST_F(FileSysTest, AnArchiveReplacedByAFifoFailsItsReadsWithoutWaiting)
     WithoutWaiting(Archive, "a second open", [&] { EXPECT_FALSE(FileSystem.OpenVolume(Archive)); });
     EXPECT_EQ(FileSystem.Volumes.Count, 1);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZD_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZD_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The checks run in a forked child under a lowered address-space limit; each failure is its own
 // exit code.
@@ -625,39 +619,8 @@ TEST_F(FileSysTest, AReadWhoseBufferCannotBeAllocatedFailsAndTheProgramGoesOn)
     ASSERT_EQ(::truncate(archive.c_str(), off_t(16 + 128 + 8) + huge), 0);
 
     // Room for what the process maps now and 512 MiB more: far less than the member.
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    ASSERT_GT(pages, 0);
-    rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
-    ASSERT_LT(limit, rlim_t(huge));
-
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit as{limit, limit};
-        if (::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(9);
-        int result = 8;  // an exception: the allocation failure would have ended the program
-        try {
-            result = ReadsUnderAMemoryLimit(archive, small, static_cast<int32_t>(huge));
-        } catch (...) {
-        }
-        ::_exit(result);
-    }
-    int status = 0;
-    pid_t done = 0;
-    for (int tries = 0; tries < 6000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; tries++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the reads under a memory limit never ended";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status) << " of ReadsUnderAMemoryLimit";
+    ASSERT_LT(AddressSpaceWithHeadroom(rlim_t(512) << 20), rlim_t(huge));
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(512) << 20, [&] { return ReadsUnderAMemoryLimit(archive, small, static_cast<int32_t>(huge)); }));
 }
 
 TEST_F(FileSysTest, CloseVolumeDropsItsQueuedReads)
@@ -767,6 +730,57 @@ TEST_F(FileSysTest, SaveFileReplacesTheFileWhole)
     WriteTestFile(Path("adir/inside"), {1});
     EXPECT_EQ(SaveFile(Path("adir"), fresh.data(), 50), -1);
     EXPECT_FALSE(fs::exists(Path("adir.tmp")));
+}
+
+// Whatever stands at the temporary's name is replaced, never written through: a link planted there
+// leaves what it points at as it was, and the saved file is a file of its own.
+TEST_F(FileSysTest, SaveFileNeverWritesThroughWhatStandsAtItsTemporaryName)
+{
+    const Bytes victim = BytePattern(64, 7), fresh = BytePattern(20, 8);
+    const std::string target = Path("score.bin"), temp = target + ".tmp";
+    struct CASE {
+        const char* What;
+        std::function<int()> Plant;
+    };
+    const CASE cases[] = {
+        {"a symbolic link to a file", [&] { return ::symlink(Path("victim").c_str(), temp.c_str()); }},
+        {"a hard link to a file", [&] { return ::link(Path("victim").c_str(), temp.c_str()); }},
+        {"a symbolic link to nowhere", [&] { return ::symlink(Path("made").c_str(), temp.c_str()); }},
+        {"a named pipe", [&] { return ::mkfifo(temp.c_str(), 0600); }},
+        {"an old temporary", [&] { return WriteTestFile(temp, BytePattern(5000, 9)) ? 0 : -1; }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove(target);
+        fs::remove(temp);
+        ASSERT_TRUE(WriteTestFile(Path("victim"), victim));
+        ASSERT_EQ(c.Plant(), 0);
+        EXPECT_EQ(SaveFile(target, fresh.data(), static_cast<int32_t>(fresh.size())), 20);
+        EXPECT_EQ(ReadTestFile(Path("victim")), victim);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path("made"))));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        EXPECT_EQ(ReadTestFile(target), fresh);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    }
+}
+
+// A size past 2 GiB does not fit the result: the file is refused as one that cannot be read, not
+// taken as its first 2 GiB.
+TEST_F(FileSysTest, PlainFilesBeyondTwoGibibytesAreRefusedNotClamped)
+{
+    struct CASE {
+        off_t Size;
+        int32_t Expected;
+    };
+    const CASE cases[] = {{off_t(INT32_MAX), INT32_MAX}, {off_t(INT32_MAX) + 1, -1}, {off_t(3) << 30, -1}};
+    const std::string name = Path("sparse.bin");
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Size) + " bytes");
+        ASSERT_TRUE(WriteTestFile(name, {1}));
+        ASSERT_EQ(::truncate(name.c_str(), c.Size), 0);
+        EXPECT_EQ(GetPlainFileSize(name), c.Expected);
+        EXPECT_EQ(GetDataSize(name), c.Expected);
+    }
 }
 
 TEST_F(FileSysTest, PlainNames)

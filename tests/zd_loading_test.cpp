@@ -13,6 +13,7 @@
 #include "gfx/zd_gfx.h"
 #include "os/zd_window.h"
 #include "zd_argb_png.h"
+#include "scratch_dir.h"
 #include "zd_loading.h"
 #include "zd_system.h"
 
@@ -38,19 +39,19 @@ uint32_t Quadrants(uint32_t x, uint32_t y) { return y < 120 ? (x < 160 ? RED : G
 
 class LoadingPicture : public ::testing::Test {
 protected:
-    fs::path Dir, Old;
+    std::unique_ptr<SCRATCH_DIR> Dir;
+    fs::path Old;
     void SetUp() override
     {
         Old = fs::current_path();
-        Dir = fs::temp_directory_path() / ("zd_loading_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-        fs::current_path(Dir);
+        Dir = std::make_unique<SCRATCH_DIR>("zd_loading_");
+        ASSERT_TRUE(Dir->Made());
+        fs::current_path(Dir->Path);
     }
     void TearDown() override
     {
         fs::current_path(Old);
-        fs::remove_all(Dir);
+        Dir.reset();
     }
     static void Write(const std::vector<uint8_t>& bytes)
     {

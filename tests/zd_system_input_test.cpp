@@ -14,6 +14,7 @@
 
 #include "os/zd_input.h"
 #include "os/zd_profile.h"
+#include "scratch_dir.h"
 #include "zd_system.h"
 
 namespace {
@@ -221,10 +222,10 @@ TEST(ProfileTest, PrivateProfileSemantics)
 TEST(ProfileTest, LoadConfigDefaultsAndOverrides)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "zd_config_test";
-    fs::create_directories(dir);
+    SCRATCH_DIR dir("zd_config_test_");
+    ASSERT_TRUE(dir.Made());
     fs::path old = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.Path);
     {
         std::ofstream f("config.ini");  // found whatever its case
         f << "[KEYCONFIG]\nBUTTON0=9999\nBUTTON1=65\n[PADCONFIG]\nBUTTON3=0\n[SCREEN]\nFULL=2\n";
@@ -243,7 +244,6 @@ TEST(ProfileTest, LoadConfigDefaultsAndOverrides)
     EXPECT_EQ(none.KeyConfig[1], 88);
     EXPECT_EQ(none.ConfigFull, 0);
     fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 // Key codes to scancodes as two layouts place them: US and French AZERTY (top row types
@@ -319,11 +319,10 @@ TEST(ProfileTest, EveryDefaultAndTheKeyItNames)
         {"SCREEN", "FULL", 0, {}},
     };
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "zd_config_defaults_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    SCRATCH_DIR dir("zd_config_defaults_test_");
+    ASSERT_TRUE(dir.Made());
     fs::path old = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.Path);
     // Every key written as 9999 (absent), then every key written as 1 more than its default.
     std::string absent, shifted;
     const char* section = "";
@@ -349,7 +348,6 @@ TEST(ProfileTest, EveryDefaultAndTheKeyItNames)
     ZD_SYSTEM missing = read(nullptr), empty = read(&absent), set = read(&shifted);
     fs::remove("CONFIG.INI");
     fs::current_path(old);
-    fs::remove_all(dir);
     for (const ROW& r : rows) {
         SCOPED_TRACE(testing::Message() << r.Section << " " << r.Key);
         int index = std::atoi(r.Key + (std::string(r.Key).rfind("BUTTON", 0) == 0 ? 6 : std::strlen(r.Key)));

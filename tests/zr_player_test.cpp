@@ -191,7 +191,9 @@ TEST_F(PlayerTest, StageStartPlacesAndMarksTheShip)
         ASSERT_NE(ship, nullptr);
         EXPECT_EQ(ship->pDef, &ShipDef);
         EXPECT_EQ(ship->Work[7].Used, c.WorkUsed);
-        if (c.WorkUsed) { EXPECT_EQ(ship->Work[7].Value, c.Work); }
+        if (c.WorkUsed) {
+            EXPECT_EQ(ship->Work[7].Value, c.Work);
+        }
         EXPECT_EQ(ship->Local.Angle, c.Angle);
         EXPECT_EQ(Player->Rotated, c.Rotated);
         EXPECT_EQ(Player->StageDir, c.Dir);

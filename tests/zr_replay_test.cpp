@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "memory_limit.h"
 #include "zd_bin.h"
+#include "zd_bytes.h"
 #include "zr_replay.h"
 
 namespace {
@@ -39,8 +41,9 @@ void Record(ZR_REPLAY& r, const std::vector<OP>& ops)
 {
     r.SetMode(ZR_REPLAY::MODE_RECORD);
     for (const OP& op : ops) {
-        if (op.Kind == 'w')
+        if (op.Kind == 'w') {
             for (int32_t k = 0; k < op.Count; k++) ASSERT_EQ(r.Filter(op.Word), op.Word);
+        }
         if (op.Kind == 'm') r.MarkStage(op.Count);
         if (op.Kind == 'f') r.Finish();
     }
@@ -459,6 +462,105 @@ TEST_F(ReplayTest, DamagedFileFailsToLoad)
     int32_t ship = -1, high = -1;
     EXPECT_FALSE(other.Load(5, ship, high));
     EXPECT_EQ(Entries(other), (std::vector<uint32_t>{START, Stage(0), RunOf(4, 1), END}));
+}
+
+// Watching a replay whose buffer is larger or smaller than the standard one leaves no trace in the
+// next recording: it starts at the standard 18,000 entries, and its file is the one a fresh
+// recorder writes.
+TEST_F(ReplayTest, StartingARecordingBringsTheBufferBackToTheStandardSize)
+{
+    const std::vector<OP> play = {{'m', 0, 0}, {'w', 7, 4}, {'f', 0, 0}};
+    ZR_REPLAY fresh;
+    Record(fresh, play);
+    fresh.Save(22, 0, 0);
+    ASSERT_EQ(ReadAll("replay22.bin").size(), 73088u);
+    for (int32_t capacity : {100000, 3}) {
+        SCOPED_TRACE(std::to_string(capacity) + " entries");
+        std::vector<uint8_t> buffer(4 * static_cast<size_t>(capacity), 0);
+        const uint32_t stored[] = {START, Stage(0), RunOf(5, 2)};
+        for (size_t i = 0; i < 3; i++) WriteLe32(buffer.data() + 4 * i, stored[i]);
+        ZD_BIN tree;
+        tree.WriteInt("PLAYER", 1);
+        tree.WriteInt("MAXPOINTER", 3);
+        tree.WriteArray("BUFFER", buffer.data(), static_cast<int32_t>(buffer.size()));
+        WriteTree("replay20.bin", tree);
+        ZR_REPLAY r;
+        int32_t ship = -1, high = -1;
+        ASSERT_TRUE(r.Load(20, ship, high));
+        EXPECT_EQ(r.EntryCapacity, capacity);
+        r.SetMode(ZR_REPLAY::MODE_PLAY);
+        ASSERT_TRUE(r.SeekStage(0));
+        EXPECT_EQ(r.Filter(0), 5);
+        EXPECT_EQ(r.Filter(0), 5);
+        r.SetMode(ZR_REPLAY::MODE_OFF);
+        Record(r, play);
+        EXPECT_EQ(r.EntryCapacity, 18000);
+        EXPECT_EQ(Entries(r), (std::vector<uint32_t>{START, Stage(0), RunOf(7, 4), END}));
+        r.Save(21, 0, 0);
+        EXPECT_EQ(ReadAll("replay21.bin"), ReadAll("replay22.bin"));
+    }
+    // A recording that grew is no different: the next one starts at the standard size.
+    ZR_REPLAY grown;
+    std::vector<OP> longer = {{'m', 0, 0}};
+    for (int i = 0; i < 18010; i++) longer.push_back({'w', static_cast<uint16_t>(i & 1), 1});
+    longer.push_back({'f', 0, 0});
+    Record(grown, longer);
+    ASSERT_EQ(grown.EntryCapacity, 36000);
+    Record(grown, play);
+    EXPECT_EQ(grown.EntryCapacity, 18000);
+    grown.Save(21, 0, 0);
+    EXPECT_EQ(ReadAll("replay21.bin"), ReadAll("replay22.bin"));
+}
+
+// Run under a memory limit: a recorder with a recording of its own fails to load the slot and
+// keeps that recording; 0, or the number of the check that failed.
+int LoadFailsAndKeepsTheRecording(int32_t slot)
+{
+    ZR_REPLAY r;
+    Record(r, {{'m', 0, 0}, {'w', 4, 1}, {'f', 0, 0}});
+    int32_t ship = -1, high = -1;
+    if (r.Load(slot, ship, high)) return 1;
+    if (ship != -1) return 2;
+    return Entries(r) == std::vector<uint32_t>{START, Stage(0), RunOf(4, 1), END} ? 0 : 3;
+}
+
+// A replay far larger than any recording (a whole replay, then a sparse 3 GB tail) is refused
+// before anything is allocated for it, and the recorder keeps what it held.
+TEST_F(ReplayTest, AHugeFileIsRefusedWithoutAllocatingForIt)
+{
+#ifdef ZD_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+#endif
+    ZR_REPLAY saved;
+    Record(saved, {{'m', 0, 0}, {'w', 3, 3}, {'f', 0, 0}});
+    saved.Save(30, 1, 0);
+    ASSERT_EQ(::truncate("replay30.bin", off_t(3) << 30), 0);
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(256) << 20, [] { return LoadFailsAndKeepsTheRecording(30); }));
+}
+
+// A replay within the size bound whose buffer does not fit in the memory left fails to load like
+// a damaged one; the program goes on, and so does the recorder with what it held.
+TEST_F(ReplayTest, ABufferThatDoesNotFitInMemoryFailsTheLoadAndTheProgramGoesOn)
+{
+#ifdef ZD_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+#endif
+    // The root node: MAXPOINTER, then a 192 MiB BUFFER that the file holds as a sparse tail.
+    const uint32_t bufferBytes = 192u << 20, dataSize = 8 + 8 + bufferBytes;
+    std::vector<uint8_t> head;
+    auto word = [&](uint32_t v) {
+        for (int k = 0; k < 4; k++) head.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    word(0), word(16 + dataSize), word(0), word(dataSize);
+    word(HashName("MAXPOINTER") << 1), word(3);
+    word((HashName("BUFFER") << 1) | 1), word(bufferBytes);
+    {
+        std::ofstream out("replay31.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    }
+    ASSERT_EQ(::truncate("replay31.bin", off_t(16) + dataSize), 0);
+    // Room for the file's bytes, not for them and the entries made from them as well.
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(320) << 20, [] { return LoadFailsAndKeepsTheRecording(31); }));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +16,9 @@
 #include <vector>
 
 #include "debug_capture.h"
+#include "definition_fixtures.h"
+#include "memory_limit.h"
+#include "score_fixtures.h"
 #include "zd_bin.h"
 #include "zr_game.h"
 #include "zr_player.h"
@@ -51,6 +57,7 @@ protected:
 
     static std::vector<uint8_t> ReadAll(const std::string& path)
     {
+        if (!std::filesystem::is_regular_file(path)) return {};
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
@@ -474,6 +481,226 @@ TEST_F(ScoreTest, FailedSaveKeepsTheOldFileAndIsReported)
     Table().Save();
     EXPECT_EQ(ReadAll("score.bin").size(), 9056u);
     EXPECT_EQ(quiet.Text, "");
+}
+
+// Row by row what ScoreFileImage holds, and its flags.
+::testing::AssertionResult HoldsTheFixtureTable(ZR_GAME& game)
+{
+    for (int i = 0; i < 100; i++) {
+        const ZR_SCORETABLE::ENTRY& e = game.ScoreTable.Entries[i];
+        if (e.Score != 50000 - 10 * i || e.Stage != 1 || e.Type != 0 || e.Option != 0 || e.ReplaySlot != (i < 5 ? i : -1) ||
+            std::strcmp(e.Name, "ROW") != 0)
+            return ::testing::AssertionFailure() << "row " << i << " differs";
+    }
+    if (game.GlobalFlags[0] != 11 || game.GlobalFlags[255] != -3) return ::testing::AssertionFailure() << "the flags differ";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult HoldsTheDefaults(const ZR_SCORETABLE& table)
+{
+    ZR_SCORETABLE defaults;
+    if (std::memcmp(table.Entries, defaults.Entries, sizeof defaults.Entries) != 0) return ::testing::AssertionFailure() << "not the default table";
+    return ::testing::AssertionSuccess();
+}
+
+ino_t Inode(const char* path)
+{
+    struct stat st;
+    return ::lstat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+// A table file that exists but cannot be used is moved aside as it stands before the first save
+// replaces it, and one line says where it went; later saves move nothing more.
+TEST_F(ScoreTest, AFileThatFailsToLoadIsKeptAsideBeforeTheTableIsSaved)
+{
+    const std::vector<uint8_t> damaged = WithDamagedRowHeader(ScoreFileImage());
+    ASSERT_EQ(PARSED_TREE(damaged).Get(), nullptr) << "the damaged image still parses";
+    std::vector<uint8_t> oversized = ScoreFileImage();
+    oversized.resize(2 << 20);  // a whole table followed by zeros, twice the 1 MiB a table file may take
+    struct CASE {
+        const char* What;
+        std::function<void()> Make;
+        std::vector<uint8_t> Bytes;  // what the kept file holds; empty for a folder or a pipe
+    };
+    const CASE cases[] = {
+        {"one bit flipped in a node header", [&] { WriteAll("score.bin", damaged); }, damaged},
+        {"a table past the size a table file may take", [&] { WriteAll("score.bin", oversized); }, oversized},
+        {"a folder", [] {
+             ::mkdir("score.bin", 0700);
+             WriteAll("score.bin/inside", {1, 2});
+         }, {}},
+        {"a named pipe", [] { ::mkfifo("score.bin", 0600); }, {}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove_all("score.bin");
+        std::filesystem::remove_all("score.bin.bad");
+        c.Make();
+        const ino_t original = Inode("score.bin");
+        ASSERT_NE(original, 0u);
+        Game->GlobalFlags[0] = 77;
+        Table().Load();
+        EXPECT_TRUE(HoldsTheDefaults(Table()));
+        EXPECT_EQ(Game->GlobalFlags[0], 77);
+        {
+            DEBUG_CAPTURE capture;
+            Table().Save();
+            EXPECT_EQ(capture.Text, "score.bin could not be read: kept as score.bin.bad\n");
+        }
+        EXPECT_EQ(Inode("score.bin.bad"), original);
+        if (!c.Bytes.empty()) {
+            EXPECT_EQ(ReadAll("score.bin.bad"), c.Bytes);
+        }
+        if (std::string(c.What) == "a folder") {
+            EXPECT_EQ(ReadAll("score.bin.bad/inside"), (std::vector<uint8_t>{1, 2}));
+        }
+        EXPECT_EQ(ReadAll("score.bin").size(), 9056u);
+        {
+            DEBUG_CAPTURE quiet;
+            Table().Save();
+            EXPECT_EQ(quiet.Text, "");
+        }
+        EXPECT_EQ(Inode("score.bin.bad.1"), 0u);
+        Table().Load();
+        EXPECT_TRUE(HoldsTheDefaults(Table()));
+        EXPECT_EQ(Game->GlobalFlags[0], 77);
+    }
+}
+
+// A kept file never overwrites another: each takes the next free name, and a name that anything
+// holds, a link to nowhere too, is passed over.
+TEST_F(ScoreTest, FilesKeptAsideNeverOverwriteEachOther)
+{
+    ASSERT_EQ(::symlink("nowhere", "score.bin.bad.1"), 0);
+    const char* const names[] = {"score.bin.bad", "score.bin.bad.2", "score.bin.bad.3"};
+    std::vector<std::vector<uint8_t>> versions;
+    for (const char* name : names) {
+        std::vector<uint8_t> bytes = WithDamagedRowHeader(ScoreFileImage());
+        bytes.back() = static_cast<uint8_t>(versions.size() + 1);
+        versions.push_back(bytes);
+        WriteAll("score.bin", bytes);
+        Table().Load();
+        DEBUG_CAPTURE capture;
+        Table().Save();
+        EXPECT_EQ(capture.Text, std::string("score.bin could not be read: kept as ") + name + "\n");
+    }
+    for (size_t i = 0; i < versions.size(); i++) EXPECT_EQ(ReadAll(names[i]), versions[i]) << names[i];
+    char link[16] = {};
+    EXPECT_EQ(::readlink("score.bin.bad.1", link, sizeof link - 1), 7);
+    EXPECT_STREQ(link, "nowhere");
+}
+
+// With every name for a kept file taken the damaged file cannot be moved, and the table is not
+// saved over it; it says so.
+TEST_F(ScoreTest, ADamagedFileThatCannotBeKeptAsideIsNotSavedOver)
+{
+    ASSERT_EQ(::symlink("nowhere", "score.bin.bad"), 0);
+    for (int n = 1; n < 1000; n++) ASSERT_EQ(::symlink("nowhere", ("score.bin.bad." + std::to_string(n)).c_str()), 0);
+    const std::vector<uint8_t> damaged = WithDamagedRowHeader(ScoreFileImage());
+    WriteAll("score.bin", damaged);
+    Table().Load();
+    {
+        DEBUG_CAPTURE capture;
+        Table().Save();
+        EXPECT_EQ(capture.Text, "score.bin could not be read and cannot be kept aside: the table is not saved\n");
+    }
+    EXPECT_EQ(ReadAll("score.bin"), damaged);
+    // Once a name is free again the next save keeps the file there, then writes the table.
+    ASSERT_EQ(::unlink("score.bin.bad.500"), 0);
+    DEBUG_CAPTURE capture;
+    Table().Save();
+    EXPECT_EQ(capture.Text, "score.bin could not be read: kept as score.bin.bad.500\n");
+    EXPECT_EQ(ReadAll("score.bin.bad.500"), damaged);
+    EXPECT_EQ(ReadAll("score.bin").size(), 9056u);
+}
+
+// Only a file that failed is kept: without one, or after one that loaded, nothing is moved and the
+// save says nothing. A valid table loads row for row and is written back byte for byte.
+TEST_F(ScoreTest, AMissingEmptyOrValidFileIsNeverKeptAside)
+{
+    const std::vector<uint8_t> valid = ScoreFileImage();
+    struct CASE {
+        const char* What;
+        bool Write;
+        std::vector<uint8_t> Bytes;
+    };
+    const CASE cases[] = {{"missing", false, {}}, {"empty", true, {}}, {"valid", true, valid}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        ::unlink("score.bin");
+        if (c.Write) WriteAll("score.bin", c.Bytes);
+        Game = std::make_unique<ZR_GAME>();
+        Table().Load();
+        EXPECT_TRUE(c.Bytes.empty() ? HoldsTheDefaults(Table()) : HoldsTheFixtureTable(*Game));
+        DEBUG_CAPTURE capture;
+        Table().Save();
+        EXPECT_EQ(capture.Text, "");
+        EXPECT_EQ(Inode("score.bin.bad"), 0u);
+        if (!c.Bytes.empty()) {
+            EXPECT_EQ(ReadAll("score.bin"), valid);
+        }
+    }
+}
+
+// A file far larger than any table (a whole table, then a sparse 3 GB tail) is refused before
+// anything is allocated for it, and kept aside at the save.
+TEST_F(ScoreTest, AHugeFileIsRefusedWithoutAllocatingForIt)
+{
+#ifdef ZD_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+#endif
+    WriteAll("score.bin", ScoreFileImage());
+    ASSERT_EQ(::truncate("score.bin", off_t(3) << 30), 0);
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(256) << 20, [&] {
+        Game->GlobalFlags[0] = 77;
+        Table().Load();
+        if (!HoldsTheDefaults(Table())) return 1;
+        if (Game->GlobalFlags[0] != 77) return 2;
+        Table().Save();
+        if (Inode("score.bin.bad") == 0) return 3;
+        return ReadAll("score.bin").size() == 9056u ? 0 : 4;
+    }));
+}
+
+// A play whose replay cannot be written keeps its row, but the row offers no replay: the table is
+// saved with -1 where the slot would have been.
+TEST_F(ScoreTest, APlayWhoseReplayCannotBeWrittenKeepsNoReplaySlot)
+{
+    TEST_PROJECT tp;
+    tp.Project.Stages.Add(ZD_GUID{});
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "replay00.bin cannot be written" : "replay00.bin can be written");
+        std::filesystem::remove_all("replay00.bin");
+        std::filesystem::remove("score.bin");
+        if (blocked) {
+            ASSERT_EQ(::mkdir("replay00.bin", 0700), 0);
+            WriteAll("replay00.bin/inside", {1});
+        }
+        Game = std::make_unique<ZR_GAME>();
+        Game->pProject = &tp.Project;
+        ZR_PLAYER* player = new ZR_PLAYER;
+        player->pGame = Game.get();
+        player->Score = 20000;
+        Game->Players.Add(player);
+        Game->Recording = true;
+        Game->Scene = 6;
+        Game->Step = 0;
+        Game->StageIndex = 1;  // past the one stage of the list: the play ends
+        DEBUG_CAPTURE capture;
+        Game->UpdateScene();
+        ASSERT_EQ(Game->Scene, 7);
+        ASSERT_TRUE(Game->ScoreInserted);
+        ASSERT_EQ(Game->InsertedRank, 0);
+        const int32_t slot = blocked ? -1 : 0;
+        EXPECT_EQ(Table().Entries[0].Score, 20000);
+        EXPECT_EQ(Table().Entries[0].ReplaySlot, slot);
+        PARSED_TREE saved(ReadAll("score.bin"));
+        ASSERT_NE(saved.Get(), nullptr);
+        EXPECT_EQ(saved->GetChildAt("BUF", 0)->GetInt("SCORE", 0), 20000);
+        EXPECT_EQ(saved->GetChildAt("BUF", 0)->GetInt("REPLAY", 7), slot);
+        EXPECT_EQ(capture.Text.find("replay00.bin could not be written") != std::string::npos, blocked) << capture.Text;
+        EXPECT_EQ(std::filesystem::is_regular_file("replay00.bin"), !blocked);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // player 0's held words come from a file, screenshots are written at chosen frames, and one line
 // of state is printed per frame. It drives the same start-up and frame as the player.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGXFSZ, SIG_IGN);  // a save past a file-size limit fails with its message, as in the player
     if (argc < 3) return Usage();
     ZD_RUN_OPTIONS options;
     options.GameDir = argv[1];

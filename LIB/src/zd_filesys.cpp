@@ -1,6 +1,7 @@
 #include "zd_filesys.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zd_bin.h"
@@ -527,13 +529,19 @@ int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t o
 
 int32_t SaveFile(std::string_view name, const void* buffer, int32_t count)
 {
-    // Written beside the target and renamed over it, so a crash never leaves half a file.
+    // Written beside the target and renamed over it, so a crash never leaves half a file. The
+    // temporary is made anew: whatever stands at its name (a planted link, a hard link to another
+    // file, a leftover) is removed, never opened or written through.
     std::string path = PlainFileName(name);
     std::string temp = path + ".tmp";
-    int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_TRUNC);
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return -1;
+    int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!f) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+        }
         return -1;
     }
     size_t put = count > 0 ? std::fwrite(buffer, 1, static_cast<size_t>(count), f) : 0;
@@ -548,9 +556,60 @@ int32_t SaveFile(std::string_view name, const void* buffer, int32_t count)
 
 int32_t GetPlainFileSize(std::string_view name)
 {
+    // A size the result cannot hold is refused, never cut: a reader would take part of the file
+    // for the whole.
     int64_t size = RegularFileSize(PlainFileName(name));
-    if (size < 0) return -1;
-    return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    return size >= 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
+}
+
+ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree)
+{
+    tree.reset();
+    image.clear();
+    std::string path = PlainFileName(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? PLAIN_MISSING : PLAIN_FAILED;
+    int64_t size = RegularFileSize(path);
+    if (size == 0) return PLAIN_MISSING;
+    if (size < 0 || size > limit) return PLAIN_FAILED;
+    // Memory that is not there fails this file, not the program.
+    try {
+        image.resize(static_cast<size_t>(size));
+        if (ReadFileAt(path, image.data(), static_cast<int32_t>(size), 0) != size) return PLAIN_FAILED;
+        tree.reset(ZD_BIN::FromImage(image.data(), image.size()));
+    } catch (const std::bad_alloc&) {
+        tree.reset();
+    }
+    return tree ? PLAIN_LOADED : PLAIN_FAILED;
+}
+
+ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept)
+{
+    std::string path = PlainFileName(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ASIDE_NOTHING : ASIDE_FAILED;
+    for (int n = 0; n < KEEP_ASIDE_NAMES; n++) {
+        std::string aside = path + ".bad";
+        if (n) aside += '.' + std::to_string(n);
+        // The new name must be free; the rename that tests it never replaces what holds it.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            if (kept) *kept = aside;
+            return ASIDE_KEPT;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without that rename: a new link fails on a taken name just the same.
+        if (errno != EINVAL && errno != ENOSYS) return ASIDE_FAILED;
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) {
+                ::unlink(aside.c_str());
+                return ASIDE_FAILED;
+            }
+            if (kept) *kept = aside;
+            return ASIDE_KEPT;
+        }
+        if (errno != EEXIST) return ASIDE_FAILED;
+    }
+    return ASIDE_FAILED;
 }
 
 FILE* OpenPlainFile(std::string_view name)

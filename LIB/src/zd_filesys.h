@@ -3,12 +3,16 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "zd_list.h"
+
+class ZD_BIN;
 
 // One 64-byte entry of an archive's table.
 struct ZD_FILEENTRY {
@@ -108,7 +112,23 @@ void WaitDataRead(int32_t& pending);
 // path counts as a missing file.
 int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset);
 int32_t SaveFile(std::string_view name, const void* buffer, int32_t count);
+// -1 also for a file larger than INT32_MAX bytes.
 int32_t GetPlainFileSize(std::string_view name);
+
+// What reading a whole plain file as a record tree gave.
+enum ZD_PLAINTREE { PLAIN_LOADED, PLAIN_MISSING, PLAIN_FAILED };
+// Reads the whole plain file and parses it; the tree points into `image`, which must outlive it.
+// PLAIN_MISSING: no file, or an empty one. PLAIN_FAILED: a file that exists but cannot be read
+// whole, is larger than `limit` bytes (nothing is allocated for it then), holds no record tree, or
+// does not fit in the memory left.
+ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree);
+
+enum ZD_KEPTASIDE { ASIDE_KEPT, ASIDE_NOTHING, ASIDE_FAILED };
+constexpr int KEEP_ASIDE_NAMES = 1000;
+// Moves whatever stands at the plain file's name to the first free name of name.bad, name.bad.1,
+// ... name.bad.999: never over anything that holds one. The new name goes to `kept`. Fails when
+// every one of those names is taken.
+ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept);
 // The named regular file opened for reading ("rb"), or null; the caller closes it.
 FILE* OpenPlainFile(std::string_view name);
 

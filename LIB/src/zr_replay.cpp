@@ -19,10 +19,20 @@ namespace {
 constexpr int32_t FLAG_BYTES = ZR_REPLAY::FLAGS * 4;
 // The whole buffer must stay writable as one array of int32 size.
 constexpr int32_t MAX_CAPACITY = INT32_MAX / 4;
+// A replay holds 4 bytes a run: 72 KB hold 18,000 changes of input, minutes of play, and 256 MiB
+// hold an input that changes every frame for over 300 hours. A larger file is no replay, and
+// nothing is allocated for it.
+constexpr int32_t MAX_FILE_BYTES = 256 << 20;
+
+// Null when the memory is not there.
+uint32_t* TryNewEntries(int32_t count)
+{
+    return static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+}
 
 uint32_t* NewEntries(int32_t count)
 {
-    uint32_t* entries = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+    uint32_t* entries = TryNewEntries(count);
     if (!entries) throw std::bad_alloc();
     return entries;
 }
@@ -93,6 +103,15 @@ void ZR_REPLAY::SetMode(int32_t mode)
         CurrentWord = RunWord = 0;
         RunLength = 0;
         Position = 0;
+        // Every recording starts at the standard size, whatever a replay watched or a long
+        // recording left: the same play gives the same file.
+        if (EntryCapacity != CAPACITY_STEP) {
+            if (uint32_t* entries = TryNewEntries(CAPACITY_STEP)) {
+                std::free(pEntries);
+                pEntries = entries;
+                EntryCapacity = CAPACITY_STEP;
+            }
+        }
         Reserve();
         // A replay loaded or recorded before leaves no entries behind the new recording's end.
         std::memset(pEntries, 0, sizeof(uint32_t) * static_cast<size_t>(EntryCapacity));
@@ -201,9 +220,9 @@ void ZR_REPLAY::RestoreFlags(int32_t* flags) const
     std::memcpy(flags, FlagSnapshot, sizeof FlagSnapshot);
 }
 
-void ZR_REPLAY::Save(int32_t slot, int32_t ship, int32_t highScore)
+bool ZR_REPLAY::Save(int32_t slot, int32_t ship, int32_t highScore)
 {
-    if (slot < 0) return;
+    if (slot < 0) return false;
     ZD_BIN tree;
     tree.WriteInt("PLAYER", ship);
     tree.WriteInt("HIGHSCORE", highScore);
@@ -213,20 +232,17 @@ void ZR_REPLAY::Save(int32_t slot, int32_t ship, int32_t highScore)
     std::string name = FileName(slot);
     int32_t put = SaveFile(name, image, static_cast<int32_t>(size));
     std::free(image);
-    if (put != static_cast<int32_t>(size)) DebugPrint("%s could not be written\n", name.c_str());
+    if (put == static_cast<int32_t>(size)) return true;
+    DebugPrint("%s could not be written\n", name.c_str());
+    return false;
 }
 
 bool ZR_REPLAY::Load(int32_t slot, int32_t& ship, int32_t& highScore)
 {
     if (slot < 0) return false;
-    std::string name = FileName(slot);
-    int32_t size = GetPlainFileSize(name);
-    if (size <= 0) return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    int32_t got = ReadFileAt(name, bytes.data(), size, 0);
-    if (got <= 0) return false;
-    std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(bytes.data(), static_cast<size_t>(got)));
-    if (!tree || !ReadTree(*tree)) return false;
+    std::vector<uint8_t> image;
+    std::unique_ptr<ZD_BIN> tree;
+    if (ReadPlainTree(FileName(slot), MAX_FILE_BYTES, image, tree) != PLAIN_LOADED || !ReadTree(*tree)) return false;
     ship = tree->GetInt("PLAYER", 0);
     highScore = tree->GetInt("HIGHSCORE", 0);
     return true;
@@ -240,7 +256,8 @@ bool ZR_REPLAY::ReadTree(const ZD_BIN& node)
     const uint8_t* stored = static_cast<const uint8_t*>(node.GetArray("BUFFER", &size));
     if (!stored || size < 4) return false;
     int32_t capacity = size / 4;
-    uint32_t* entries = NewEntries(capacity);
+    uint32_t* entries = TryNewEntries(capacity);
+    if (!entries) return false;  // a buffer that does not fit in memory fails this file, not the program
     for (int32_t i = 0; i < capacity; i++) entries[i] = ReadLe32(stored + 4 * static_cast<size_t>(i));
     std::free(pEntries);
     pEntries = entries;

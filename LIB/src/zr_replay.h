@@ -39,11 +39,13 @@ public:
     void Finish();
     void SaveFlags(const int32_t* flags);
     void RestoreFlags(int32_t* flags) const;
-    // Writes the replay file of the slot; nothing for a negative slot.
-    void Save(int32_t slot, int32_t ship, int32_t highScore);
+    // Writes the replay file of the slot; nothing for a negative slot. False when no file was
+    // written.
+    bool Save(int32_t slot, int32_t ship, int32_t highScore);
     bool Load(int32_t slot, int32_t& ship, int32_t& highScore);
 
-    // False, with the recorder unchanged, when the node holds no whole entry of BUFFER.
+    // False, with the recorder unchanged, when the node holds no whole entry of BUFFER or its
+    // entries do not fit in memory.
     bool ReadTree(const ZD_BIN& node);
     void WriteTree(ZD_BIN& node) const;
     // Room for the entry at Position.

@@ -242,7 +242,10 @@ void ZR_GAME::EndPlay()
         Replay.Finish();
         int32_t stage = StageIndex >= 10000 ? StageIndex - 10000 : -1;
         int32_t slot = Hooks.EnterHighScore ? Hooks.EnterHighScore(*this, stage) : EnterHighScore(stage);
-        Replay.Save(slot, PlayerType, 0);
+        // A row must not offer a replay that was never written; the new row alone holds the slot.
+        if (slot >= 0 && !Replay.Save(slot, PlayerType, 0))
+            for (ZR_SCORETABLE::ENTRY& e : ScoreTable.Entries)
+                if (e.ReplaySlot == slot) e.ReplaySlot = -1;
         Hooks.SaveScores ? Hooks.SaveScores(*this) : ScoreTable.Save();
     }
     if (Playing) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zd_bin.h"
@@ -17,6 +18,9 @@ namespace {
 const char SCORE_FILE[] = "score.bin";
 const char DEFAULT_NAME[ZR_SCORETABLE::NAME_BYTES] = "NO ENTRY ..    ";
 constexpr int32_t FLAG_BYTES = ZR_GAME::FLAGS * 4;
+// A table takes 9,056 bytes; a file over a hundred times that holds no table, and nothing is
+// allocated for it.
+constexpr int32_t MAX_FILE_BYTES = 1 << 20;
 
 }  // namespace
 
@@ -64,19 +68,28 @@ bool ZR_SCORETABLE::Insert(ENTRY& entry, int32_t& rank)
 void ZR_SCORETABLE::Load()
 {
     Reset();
-    int32_t size = GetPlainFileSize(SCORE_FILE);
-    if (size <= 0) return;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    int32_t got = ReadFileAt(SCORE_FILE, bytes.data(), size, 0);
-    if (got <= 0) return;
-    std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(bytes.data(), static_cast<size_t>(got)));
-    // A damaged image leaves the defaults, and the flags as they are, as a missing file does.
-    if (!tree) return;
-    ReadTree(*tree);
+    std::vector<uint8_t> image;
+    std::unique_ptr<ZD_BIN> tree;
+    ZD_PLAINTREE read = ReadPlainTree(SCORE_FILE, MAX_FILE_BYTES, image, tree);
+    // A file that exists but gives no table leaves the defaults, and the flags as they are, as a
+    // missing file does; it is kept aside before a save replaces it.
+    KeepAside = read == PLAIN_FAILED;
+    if (read == PLAIN_LOADED) ReadTree(*tree);
 }
 
 void ZR_SCORETABLE::Save()
 {
+    if (KeepAside) {
+        std::string kept;
+        ZD_KEPTASIDE aside = KeepPlainFileAside(SCORE_FILE, &kept);
+        if (aside == ASIDE_FAILED) {
+            // Saving now would destroy the only copy of the rows the file may still hold.
+            DebugPrint("%s could not be read and cannot be kept aside: the table is not saved\n", SCORE_FILE);
+            return;
+        }
+        if (aside == ASIDE_KEPT) DebugPrint("%s could not be read: kept as %s\n", SCORE_FILE, kept.c_str());
+        KeepAside = false;
+    }
     ZD_BIN tree;
     WriteTree(tree);
     size_t size = 0;

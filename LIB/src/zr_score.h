@@ -20,6 +20,9 @@ public:
 
     ZR_GAME* pGame = nullptr;  // the game whose GlobalFlags travel with the table
     ENTRY Entries[ROWS];
+    // The last load met a score.bin that exists but gave no table: the next save first moves it
+    // aside (score.bin.bad, or the next free number after it), so no save destroys it.
+    bool KeepAside = false;
 
     ZR_SCORETABLE();
 
@@ -29,7 +32,8 @@ public:
     bool Insert(ENTRY& entry, int32_t& rank);
     // Reads score.bin into the table and the game's GlobalFlags.
     void Load();
-    // Writes the table and the game's GlobalFlags to score.bin.
+    // Writes the table and the game's GlobalFlags to score.bin, after keeping aside a file that
+    // failed to load.
     void Save();
     void ReadTree(ZD_BIN& node);
     void WriteTree(ZD_BIN& node) const;
