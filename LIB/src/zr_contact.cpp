@@ -91,6 +91,9 @@ void ZR_GAME::Collide()
     uint32_t filled = 0;
     for (std::vector<int32_t>& bucket : TargetsByKind) bucket.clear();
     for (int32_t i = 0; i < targets; i++) {
+        constexpr int32_t AHEAD = 16;
+        if (i + AHEAD < targets)
+            if (const ZR_OBJECT* ahead = Targets[i + AHEAD]) __builtin_prefetch(&ahead->KindBits);
         const ZR_OBJECT* t = Targets[i];
         if (!t) continue;
         for (uint32_t bits = static_cast<uint32_t>(t->KindBits); bits; bits &= bits - 1) {
