@@ -103,7 +103,8 @@ void ZR_GAME::Collide()
         }
     }
     // The graze pass's geometry is read here, while each attacker is in the cache: areas are built
-    // only by the object pass, so only a change of players or ships voids what this finds.
+    // only by the object pass and kind bits and masks only at creation, so only a change of players
+    // or ships voids what this finds.
     ZR_PLAYER* grazePlayers[2] = {GetPlayer(0), GetPlayer(1)};
     const ZR_OBJECT* grazeShips[2] = {grazePlayers[0] ? grazePlayers[0]->pShip : nullptr,
                                       grazePlayers[1] ? grazePlayers[1]->pShip : nullptr};
@@ -113,7 +114,7 @@ void ZR_GAME::Collide()
         ZR_OBJECT* a = Attackers[i];
         if (!a) continue;
         for (const ZR_OBJECT* ship : grazeShips)
-            if (ship && ship != a && a->AttackArea.Overlaps(ship->GrazeArea)) {
+            if (ship && ship != a && (a->HitMask & ship->KindBits) != 0 && a->AttackArea.Overlaps(ship->GrazeArea)) {
                 GrazeCandidates.push_back(i);
                 break;
             }
