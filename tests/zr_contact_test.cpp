@@ -633,8 +633,26 @@ void PairwiseAttackPass(ZR_GAME& game)
     }
 }
 
+// The graze pass as written first: every attacker against the first two players' ships.
+void PlainGrazePass(ZR_GAME& game)
+{
+    for (int32_t i = 0; i < game.Attackers.Count; i++) {
+        ZR_OBJECT* a = game.Attackers[i];
+        for (int32_t p = 0; p < 2; p++) {
+            ZR_PLAYER* player = game.GetPlayer(p);
+            ZR_OBJECT* ship = player ? player->pShip : nullptr;
+            if (!ship || ship == a || (a->HitMask & ship->KindBits) == 0) continue;
+            if (!a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) || !ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE)) continue;
+            if (!a->AttackArea.Overlaps(ship->GrazeArea)) continue;
+            game.WatchGraze(*player, *a);
+            player->Graze(a);
+        }
+    }
+}
+
 struct OUTCOME {
     std::vector<std::pair<int32_t, int32_t>> Hits;
+    std::vector<std::pair<int32_t, int32_t>> Grazes;  // player, attacker serial
     std::vector<int32_t> Lives;
     std::vector<uint32_t> Attribs;
     std::vector<uint32_t> Threads;  // bit n: thread n active
@@ -653,7 +671,16 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
     {
         ZR_GAME game;
         game.NextSerial = 1;
-        game.WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial, t.Serial); };
+        // On some frames a contact hands player 0 another ship, as a lost ship's replacement would.
+        const bool swapShip = seed % 3 == 0;
+        ZR_OBJECT* replacement = nullptr;
+        game.WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) {
+            out.Hits.emplace_back(a.Serial, t.Serial);
+            if (swapShip && replacement && out.Hits.size() == 2) game.GetPlayer(0)->pShip = replacement;
+        };
+        game.WatchGraze = [&](ZR_PLAYER& player, ZR_OBJECT& a) {
+            out.Grazes.emplace_back(&player == game.GetPlayer(0) ? 0 : 1, a.Serial);
+        };
         defs.push_back(std::make_unique<ZD_OBJECT>());
         ZD_OBJECT* death = defs.back().get();
         death->Kind = 1;
@@ -690,6 +717,9 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
             player->pShip = objects[static_cast<size_t>(pick(0, count - 1))];
             game.Players.Add(player);
         }
+        replacement = objects[static_cast<size_t>(pick(0, count - 1))];
+        for (ZR_OBJECT* ship : {game.Players[0]->pShip, game.Players[1]->pShip, replacement})
+            ship->GrazeArea.BuildSquare(static_cast<float>(pick(4, 30)), ship->World.X, ship->World.Y, 65536, 0);
         std::vector<ZR_OBJECT*> order = objects;
         std::shuffle(order.begin(), order.end(), rng);
         for (ZR_OBJECT* o : order)
@@ -698,8 +728,12 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
         for (ZR_OBJECT* o : order)
             if (pick(0, 2)) game.AddTarget(o);
 
-        if (bucketed) game.Collide();
-        else PairwiseAttackPass(game);
+        if (bucketed) {
+            game.Collide();
+        } else {
+            PairwiseAttackPass(game);
+            PlainGrazePass(game);
+        }
 
         for (ZR_OBJECT* o : objects) {
             out.Lives.push_back(o->Life);
@@ -715,20 +749,25 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
     return out;
 }
 
-TEST(ContactPass, BucketsByKindGiveTheContactsOfEveryPairInTheirOrder)
+TEST(ContactPass, BucketsByKindAndGrazeCandidatesGiveTheContactsAndGrazesOfEveryPairInTheirOrder)
 {
-    size_t contacts = 0, made = 0;
+    size_t contacts = 0, made = 0, grazes = 0, swappedGrazes = 0;
     for (uint32_t seed = 1; seed <= 60; seed++) {
         OUTCOME plain = RunFrame(seed, false);
         OUTCOME fast = RunFrame(seed, true);
         ASSERT_EQ(fast.Hits, plain.Hits) << "seed " << seed;
+        EXPECT_EQ(fast.Grazes, plain.Grazes) << "seed " << seed;
         EXPECT_EQ(fast.Lives, plain.Lives) << "seed " << seed;
         EXPECT_EQ(fast.Attribs, plain.Attribs) << "seed " << seed;
         EXPECT_EQ(fast.Threads, plain.Threads) << "seed " << seed;
         EXPECT_EQ(fast.Made, plain.Made) << "seed " << seed;
         contacts += plain.Hits.size();
         made += plain.Made.size();
+        grazes += plain.Grazes.size();
+        swappedGrazes += seed % 3 == 0 ? plain.Grazes.size() : 0;
     }
+    EXPECT_GT(grazes, 0u);
+    EXPECT_GT(swappedGrazes, 0u);
     // The frames are crowded enough to mean something: contacts, kills and skipped second hits.
     EXPECT_GT(contacts, 0u);
     EXPECT_GT(made, 0u);

@@ -91,6 +91,9 @@ void ZR_GAME::Collide()
     uint32_t filled = 0;
     for (std::vector<int32_t>& bucket : TargetsByKind) bucket.clear();
     for (int32_t i = 0; i < targets; i++) {
+        constexpr int32_t AHEAD = 16;
+        if (i + AHEAD < targets)
+            if (const ZR_OBJECT* ahead = Targets[i + AHEAD]) __builtin_prefetch(&ahead->KindBits);
         const ZR_OBJECT* t = Targets[i];
         if (!t) continue;
         for (uint32_t bits = static_cast<uint32_t>(t->KindBits); bits; bits &= bits - 1) {
@@ -99,10 +102,22 @@ void ZR_GAME::Collide()
             filled |= 1u << b;
         }
     }
+    // The graze pass's geometry is read here, while each attacker is in the cache: areas are built
+    // only by the object pass and kind bits and masks only at creation, so only a change of players
+    // or ships voids what this finds.
+    ZR_PLAYER* grazePlayers[2] = {GetPlayer(0), GetPlayer(1)};
+    const ZR_OBJECT* grazeShips[2] = {grazePlayers[0] ? grazePlayers[0]->pShip : nullptr,
+                                      grazePlayers[1] ? grazePlayers[1]->pShip : nullptr};
+    GrazeCandidates.clear();
     for (int32_t i = 0; i < attackers; i++) {
         PrefetchAttacker(Attackers, i);
         ZR_OBJECT* a = Attackers[i];
         if (!a) continue;
+        for (const ZR_OBJECT* ship : grazeShips)
+            if (ship && ship != a && (a->HitMask & ship->KindBits) != 0 && a->AttackArea.Overlaps(ship->GrazeArea)) {
+                GrazeCandidates.push_back(i);
+                break;
+            }
         const std::vector<int32_t>* lists[32];
         size_t at[32];
         int32_t n = 0;
@@ -134,17 +149,29 @@ void ZR_GAME::Collide()
     }
 
     // Graze pass, for the first two players only.
-    const int32_t grazers = Attackers.Count;
-    for (int32_t i = 0; i < grazers; i++) {
-        PrefetchAttacker(Attackers, i);
-        ZR_OBJECT* a = Attackers[i];
-        if (!a) continue;
+    auto graze = [this](ZR_OBJECT* a) {
         for (int32_t p = 0; p < 2; p++) {
             ZR_PLAYER* player = GetPlayer(p);
             if (!player) continue;
             ZR_OBJECT* ship = player->pShip;
             if (!ship || ship == a || !CanStrike(a, ship)) continue;
-            if (a->AttackArea.Overlaps(ship->GrazeArea)) player->Graze(a);
+            if (!a->AttackArea.Overlaps(ship->GrazeArea)) continue;
+            if (WatchGraze) WatchGraze(*player, *a);
+            player->Graze(a);
+        }
+    };
+    bool unchanged = Attackers.Count == attackers;
+    for (int32_t p = 0; p < 2 && unchanged; p++) {
+        ZR_PLAYER* player = GetPlayer(p);
+        unchanged = player == grazePlayers[p] && (player ? player->pShip : nullptr) == grazeShips[p];
+    }
+    if (unchanged) {
+        for (int32_t i : GrazeCandidates)
+            if (ZR_OBJECT* a = Attackers[i]) graze(a);
+    } else {
+        for (int32_t i = 0; i < Attackers.Count; i++) {
+            PrefetchAttacker(Attackers, i);
+            if (ZR_OBJECT* a = Attackers[i]) graze(a);
         }
     }
 

@@ -189,6 +189,8 @@ public:
     void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
     // Test seam: when set, told of every attacker/target contact before ResolveHit applies it.
     std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
+    // Test seam: when set, told of every graze before the player takes it.
+    std::function<void(ZR_PLAYER&, ZR_OBJECT&)> WatchGraze;
 
     // ---- homing targets (zr_targets.cpp) ----
     // The target of a homing effect that picks among the live objects of a kind mask (1 to 3): the
@@ -274,6 +276,9 @@ private:
 
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
     std::vector<int32_t> TargetsByKind[32];
+    // The attackers whose attack area touched a ship's graze square when the attack pass met them,
+    // as indexes into Attackers; reused each frame.
+    std::vector<int32_t> GrazeCandidates;
     // The objects that died in this frame's contact pass so far. A lost ship gets its life back and
     // loses its dying mark at once, so only this keeps it out of the frame's later wall tests.
     std::vector<const ZR_OBJECT*> ContactDeaths;
