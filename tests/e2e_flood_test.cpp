@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runner_lines.h"
+#include "scratch_dir.h"
 #include "wait_for.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -51,20 +52,6 @@ constexpr long GROWTH_KB = 8 * 1024;
 constexpr int MINUTE_MS = 60 * 1000;
 
 const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
-
-struct TEMP_DIR {
-    fs::path Path;
-    TEMP_DIR()
-    {
-        std::string pattern = (fs::temp_directory_path() / "zd_flood_XXXXXX").string();
-        if (mkdtemp(pattern.data())) Path = pattern;
-    }
-    ~TEMP_DIR()
-    {
-        std::error_code ec;
-        if (!Path.empty()) fs::remove_all(Path, ec);
-    }
-};
 
 // The sample game with the first stage's first manta (three bullet patterns) sent in at once,
 // every bullet pattern's SHOOTNUM at two billion and lives enough that the play outlasts the run;
@@ -133,7 +120,7 @@ std::string ReadAll(const fs::path& file)
 
 TEST(ObjectCeiling, ABulletFloodStaysUnderTheCeilingInBoundedFlatMemory)
 {
-    TEMP_DIR dir;
+    SCRATCH_DIR dir("zd_flood_");
     ASSERT_FALSE(dir.Path.empty());
     ASSERT_GT(WriteFloodGame(dir.Path), 0);
     WriteInput(dir.Path / "input.txt");
