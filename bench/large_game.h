@@ -19,15 +19,6 @@
 
 namespace zd_bench {
 
-inline std::vector<uint8_t> TreeImage(ZD_BIN& root)
-{
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    std::vector<uint8_t> bytes(image, image + size);
-    std::free(image);
-    return bytes;
-}
-
 struct LARGE_GAME {
     enum { SCRIPTS = 1000, OBJECTS = 4000, SPRITES = 400, STAGES = 20, IMAGE_BYTES = 22 * 1024 };
 };

@@ -37,7 +37,6 @@
 namespace {
 
 using BYTES = std::vector<uint8_t>;
-using zd_bench::TreeImage;
 
 const BYTES& SampleImage()
 {

@@ -14,16 +14,7 @@
 #include "zd_bin.h"
 #include "zd_mng.h"
 #include "zd_project.h"
-
-// The image of a node and its subtree, as a project file stores it.
-inline std::vector<uint8_t> TreeImage(ZD_BIN& node)
-{
-    size_t size = 0;
-    uint8_t* bytes = node.Finalize(&size);
-    std::vector<uint8_t> image(bytes, bytes + size);
-    std::free(bytes);
-    return image;
-}
+#include "zd_project_writer.h"
 
 // The bytes of a node's data area: two nodes written with the same keys in the same order agree.
 inline std::vector<uint8_t> DataArea(const ZD_BIN& node)

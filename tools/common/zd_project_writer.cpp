@@ -1,6 +1,7 @@
 #include "zd_project_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 
@@ -81,4 +82,14 @@ void WriteProject(const ZD_PROJECT& p, ZD_BIN* root)
     }
 
     root->WriteInt("GUIDCOUNTER", p.GuidCounter);
+}
+
+std::vector<uint8_t> TreeImage(ZD_BIN& node)
+{
+    size_t size = 0;
+    uint8_t* bytes = node.Finalize(&size);
+    if (!bytes) return {};
+    std::vector<uint8_t> image(bytes, bytes + size);
+    std::free(bytes);
+    return image;
 }
