@@ -11,6 +11,7 @@
 #include "zr_game.h"
 #include "zr_joint.h"
 #include "zr_player.h"
+#include "zr_pool.h"
 #include "zr_script.h"
 
 namespace {
@@ -44,6 +45,27 @@ struct ZR_GAME::JOINTPATH {
 };
 
 // ---- the object ----
+
+namespace {
+
+ZR_BLOCK_POOL& ObjectPool()
+{
+    thread_local ZR_BLOCK_POOL pool(sizeof(ZR_OBJECT));
+    return pool;
+}
+
+}  // namespace
+
+void* ZR_OBJECT::operator new(size_t size)
+{
+    return size == sizeof(ZR_OBJECT) ? ObjectPool().Take() : ::operator new(size);
+}
+
+void ZR_OBJECT::operator delete(void* p, size_t size) noexcept
+{
+    if (size == sizeof(ZR_OBJECT)) ObjectPool().Give(p);
+    else ::operator delete(p);
+}
 
 ZR_OBJECT::ZR_OBJECT()
 {

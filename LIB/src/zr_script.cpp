@@ -8,6 +8,7 @@
 #include "zr_cmd_shoot.h"
 #include "zr_cmd_vars.h"
 #include "zr_game.h"
+#include "zr_pool.h"
 
 // ---- command table ----
 
@@ -30,6 +31,27 @@ constinit const ZR_SCRIPT::TABLE ZR_SCRIPT::CommandTable =
     BuildHandlerTable(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows, VarsCommandRows);
 
 // ---- threads ----
+
+namespace {
+
+ZR_BLOCK_POOL& ScriptPool()
+{
+    thread_local ZR_BLOCK_POOL pool(sizeof(ZR_SCRIPT));
+    return pool;
+}
+
+}  // namespace
+
+void* ZR_SCRIPT::operator new(size_t size)
+{
+    return size == sizeof(ZR_SCRIPT) ? ScriptPool().Take() : ::operator new(size);
+}
+
+void ZR_SCRIPT::operator delete(void* p, size_t size) noexcept
+{
+    if (size == sizeof(ZR_SCRIPT)) ScriptPool().Give(p);
+    else ::operator delete(p);
+}
 
 ZR_SCRIPT::ZR_SCRIPT() = default;
 

@@ -1,0 +1,48 @@
+// Storage that a frame's made and destroyed objects reuse, so a steady frame allocates nothing.
+// Under AddressSanitizer every block goes straight to the heap, so a use after free is still seen.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "zd_list.h"
+#include "zd_sprite.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_POOLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_POOLED 0
+#endif
+#endif
+#ifndef ZR_POOLED
+#define ZR_POOLED 1
+#endif
+
+// Blocks of one size, from operator new; those given back wait in a chain for the next taker.
+// Each thread keeps its own pool; a block may be given back on another thread than took it. Once
+// the pool is gone, at the thread's end, blocks given back go to the heap.
+class ZR_BLOCK_POOL {
+public:
+    // The most blocks one chain keeps; past it a given block goes back to the heap.
+    enum { KEPT = 16384 };
+
+    explicit ZR_BLOCK_POOL(size_t size) : Size(size < sizeof(void*) ? sizeof(void*) : size) {}
+    ~ZR_BLOCK_POOL();
+    ZR_BLOCK_POOL(const ZR_BLOCK_POOL&) = delete;
+    ZR_BLOCK_POOL& operator=(const ZR_BLOCK_POOL&) = delete;
+
+    void* Take();
+    void Give(void* block);
+    int32_t Kept() const { return Count; }
+
+private:
+    size_t Size;
+    void* pHead = nullptr;
+    int32_t Count = 0;
+};
+
+// Rectangle storage of hit areas, kept by exact capacity for the small counts patterns hold.
+// Take fills an empty list with a kept buffer of exactly `capacity` rectangles when there is one
+// and reports whether it did; Give takes a list's buffer back and leaves the list empty.
+bool TakeRectStorage(ZD_ALIST<ZD_RECTF>& list, int32_t capacity);
+void GiveRectStorage(ZD_ALIST<ZD_RECTF>& list);
