@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(BlockPool, GivenBlocksAreTakenBackLastFirstAndTheChainIsBounded)
+TEST(BlockPool, GivenBlocksAreTakenBackInTheOrderGivenAndTheQueueIsBounded)
 {
     ZR_BLOCK_POOL pool(40);
     void* a = pool.Take();
@@ -27,8 +27,8 @@ TEST(BlockPool, GivenBlocksAreTakenBackLastFirstAndTheChainIsBounded)
         return;
     }
     EXPECT_EQ(pool.Kept(), 2);
-    EXPECT_EQ(pool.Take(), b);
     EXPECT_EQ(pool.Take(), a);
+    EXPECT_EQ(pool.Take(), b);
     EXPECT_EQ(pool.Kept(), 0);
 
     std::vector<void*> many;

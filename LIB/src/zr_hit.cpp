@@ -67,7 +67,7 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
     EXTENT e;
     Rects.Count = 0;
     // Exactly the pattern's rectangles: a field of bullets holds two areas each.
-    if (!TakeRectStorage(Rects, list.Count)) Rects.Reserve(list.Count);
+    if (Rects.Capacity < list.Count && !TakeRectStorage(Rects, list.Count)) Rects.Reserve(list.Count);
     if (zoom == 65536 && angle == 0) {
         for (const ZD_RECTF& r : list) {
             // Kept: out to the centre and back, which rounds as recorded plays expect.
@@ -98,7 +98,7 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
 void ZR_HITAREA::BuildSquare(float half, float x, float y, int32_t, int32_t)
 {
     Rects.Count = 0;
-    if (!TakeRectStorage(Rects, 1)) Rects.Reserve(1);
+    if (Rects.Capacity < 1 && !TakeRectStorage(Rects, 1)) Rects.Reserve(1);
     ZD_RECTF square{x - half, y - half, 2.0f * half, 2.0f * half};
     Rects.Add(square);
     Box = square;

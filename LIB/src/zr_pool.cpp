@@ -11,6 +11,7 @@ ZR_BLOCK_POOL::~ZR_BLOCK_POOL()
         ::operator delete(pHead);
         pHead = next;
     }
+    pTail = nullptr;
     Count = KEPT;
 }
 
@@ -19,6 +20,7 @@ void* ZR_BLOCK_POOL::Take()
     if (!ZR_POOLED || !pHead) return ::operator new(Size);
     void* block = pHead;
     pHead = *static_cast<void**>(block);
+    if (!pHead) pTail = nullptr;
     Count--;
     return block;
 }
@@ -30,8 +32,12 @@ void ZR_BLOCK_POOL::Give(void* block)
         ::operator delete(block);
         return;
     }
-    *static_cast<void**>(block) = pHead;
-    pHead = block;
+    // First given, first taken: objects destroyed in list order are remade at rising addresses,
+    // in the order a later pass walks them.
+    *static_cast<void**>(block) = nullptr;
+    if (pTail) *static_cast<void**>(pTail) = block;
+    else pHead = block;
+    pTail = block;
     Count++;
 }
 

@@ -18,7 +18,7 @@
 #define ZR_POOLED 1
 #endif
 
-// Blocks of one size, from operator new; those given back wait in a chain for the next taker.
+// Blocks of one size, from operator new; those given back wait in a queue for the next taker.
 // Each thread keeps its own pool; a block may be given back on another thread than took it. Once
 // the pool is gone, at the thread's end, blocks given back go to the heap.
 class ZR_BLOCK_POOL {
@@ -38,6 +38,7 @@ public:
 private:
     size_t Size;
     void* pHead = nullptr;
+    void* pTail = nullptr;
     int32_t Count = 0;
 };
 
