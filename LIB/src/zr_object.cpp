@@ -46,25 +46,14 @@ struct ZR_GAME::JOINTPATH {
 
 // ---- the object ----
 
-namespace {
-
-ZR_BLOCK_POOL& ObjectPool()
-{
-    thread_local ZR_BLOCK_POOL pool(sizeof(ZR_OBJECT));
-    return pool;
-}
-
-}  // namespace
-
 void* ZR_OBJECT::operator new(size_t size)
 {
-    return size == sizeof(ZR_OBJECT) ? ObjectPool().Take() : ::operator new(size);
+    return TakeBlock<ZR_OBJECT>(size);
 }
 
 void ZR_OBJECT::operator delete(void* p, size_t size) noexcept
 {
-    if (size == sizeof(ZR_OBJECT)) ObjectPool().Give(p);
-    else ::operator delete(p);
+    GiveBlock<ZR_OBJECT>(p, size);
 }
 
 ZR_OBJECT::ZR_OBJECT()

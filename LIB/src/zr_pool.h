@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "zd_list.h"
 #include "zd_sprite.h"
@@ -41,6 +42,27 @@ private:
     void* pTail = nullptr;
     int32_t Count = 0;
 };
+
+// Class-level new and delete of T over its own per-thread pool; other sizes go to the heap.
+template <class T>
+ZR_BLOCK_POOL& PoolOf()
+{
+    thread_local ZR_BLOCK_POOL pool(sizeof(T));
+    return pool;
+}
+
+template <class T>
+void* TakeBlock(size_t size)
+{
+    return size == sizeof(T) ? PoolOf<T>().Take() : ::operator new(size);
+}
+
+template <class T>
+void GiveBlock(void* p, size_t size) noexcept
+{
+    if (size == sizeof(T)) PoolOf<T>().Give(p);
+    else ::operator delete(p);
+}
 
 // Rectangle storage of hit areas, kept by exact capacity for the small counts patterns hold.
 // Take fills an empty list with a kept buffer of exactly `capacity` rectangles when there is one

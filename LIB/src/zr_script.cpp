@@ -32,25 +32,14 @@ constinit const ZR_SCRIPT::TABLE ZR_SCRIPT::CommandTable =
 
 // ---- threads ----
 
-namespace {
-
-ZR_BLOCK_POOL& ScriptPool()
-{
-    thread_local ZR_BLOCK_POOL pool(sizeof(ZR_SCRIPT));
-    return pool;
-}
-
-}  // namespace
-
 void* ZR_SCRIPT::operator new(size_t size)
 {
-    return size == sizeof(ZR_SCRIPT) ? ScriptPool().Take() : ::operator new(size);
+    return TakeBlock<ZR_SCRIPT>(size);
 }
 
 void ZR_SCRIPT::operator delete(void* p, size_t size) noexcept
 {
-    if (size == sizeof(ZR_SCRIPT)) ScriptPool().Give(p);
-    else ::operator delete(p);
+    GiveBlock<ZR_SCRIPT>(p, size);
 }
 
 ZR_SCRIPT::ZR_SCRIPT() = default;
