@@ -24,8 +24,10 @@
 // the pool is gone, at the thread's end, blocks given back go to the heap.
 class ZR_BLOCK_POOL {
 public:
-    // The most blocks one chain keeps; past it a given block goes back to the heap.
-    enum { KEPT = 16384 };
+    // The most blocks one queue keeps; past it a given block goes back to the heap. A frame's
+    // churn fits many times over, while a field torn down whole returns to the heap, which
+    // remakes it with each object beside its script, in the order it is made.
+    enum { KEPT = 1024 };
 
     explicit ZR_BLOCK_POOL(size_t size) : Size(size < sizeof(void*) ? sizeof(void*) : size) {}
     ~ZR_BLOCK_POOL();
