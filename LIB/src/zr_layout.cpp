@@ -40,7 +40,7 @@ public:
     {
         size_t room = TEXT_LIMIT - Length;
         size_t n = s.size() < room ? s.size() : room;
-        std::memcpy(Text + Length, s.data(), n);
+        if (n) std::memcpy(Text + Length, s.data(), n);  // an empty view may hold no pointer
         Length += n;
     }
     std::string_view View() const { return std::string_view(Text, Length); }
