@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +297,70 @@ TEST_F(LayoutDrawTest, TextKindsDrawTheirNumbersAndStrings)
         EXPECT_EQ(Device.Draws[0][0].X, 39.5f) << c.Name;
         EXPECT_EQ(Device.Draws[0][0].Y, 37.5f) << c.Name;
         EXPECT_EQ(Device.Draws[0][0].Z, TEXT_Z) << c.Name;
+    }
+}
+
+// The text kinds draw from fixed buffers: every glyph as printf would write the text, extremes and
+// widths past the cut among them, and the same again when the buffers are reused.
+TEST_F(LayoutDrawTest, TextKindsDrawWhatPrintfWritesForEveryValue)
+{
+    auto joined = [&] {
+        std::string all;
+        for (const std::string& s : Texts()) all += s;
+        return all;
+    };
+    auto printed = [](const char* format, int32_t value, bool isSigned) {
+        std::vector<char> out(4096);
+        int n = isSigned ? std::snprintf(out.data(), out.size(), format, value)
+                         : std::snprintf(out.data(), out.size(), format, static_cast<uint32_t>(value));
+        return std::string(out.data(), static_cast<size_t>(std::min(n, 1023)));
+    };
+    const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1000000, -1, 0, 1, 99999999, INT32_MAX};
+    struct {
+        int32_t Kind;
+        const char* Format;
+    } counters[] = {
+        {ZD_LAYOUT_PARTS::SCORE, "%08d"},
+        {ZD_LAYOUT_PARTS::LEFT, "%02d"},
+        {ZD_LAYOUT_PARTS::BOMB, "%02d"},
+        {ZD_LAYOUT_PARTS::COMBO, "%03d"},
+    };
+    for (auto& c : counters) {
+        for (int32_t v : extremes) {
+            Layout.ClearParts();
+            Layout.Parts.Add(ZD_LAYOUT::NewPart(c.Kind));
+            Player->Score = Player->Lives = Player->Bombs = Player->Combo = v;
+            for (int pass = 0; pass < 2; pass++) {
+                Redraw();
+                EXPECT_EQ(joined(), printed(c.Format, v, true)) << c.Kind << " " << v << " pass " << pass;
+            }
+        }
+    }
+
+    std::mt19937 random(17);
+    const char* flags[] = {"", "-", "+", " ", "0", "#", "-+", "0 "};
+    const char kinds[] = {'d', 'i', 'u', 'o', 'x', 'X'};
+    const int widths[] = {0, 1, 5, 12, 1030, 1500};
+    Layout.ClearParts();
+    auto* work = Add<ZD_LAYOUT_WORK>();
+    work->Work = 3;
+    for (int trial = 0; trial < 300; trial++) {
+        const char* flag = flags[random() % std::size(flags)];
+        const int width = widths[random() % std::size(widths)];
+        const int precision = random() % 3 == 0 ? static_cast<int>(random() % 12) : -1;
+        const char kind = kinds[random() % std::size(kinds)];
+        char spec[64];
+        std::snprintf(spec, sizeof spec, "P%d %%%s", trial % 7, flag);
+        std::string format = spec;
+        if (width) format.append(std::to_string(width));
+        if (precision >= 0) format.append(".").append(std::to_string(precision));
+        format.push_back(kind);
+        format.append(" END");
+        const int32_t v = trial % 2 ? extremes[random() % std::size(extremes)] : static_cast<int32_t>(random());
+        work->Format = format;
+        Ship->Vars[3] = v;
+        Redraw();
+        EXPECT_EQ(joined(), printed(format.c_str(), v, kind == 'd' || kind == 'i')) << format << " " << v;
     }
 }
 

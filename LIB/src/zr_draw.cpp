@@ -68,7 +68,20 @@ ZD_SPRITE_PTN* RecordPattern(const ZR_SPRITE_DRAW& record)
 // Pending triangle-list vertices, flushed when full or when the texture changes.
 class BATCH {
 public:
-    BATCH() : Vertices(BATCH_CAPACITY) {}
+    BATCH()
+    {
+        // Every text and scroll layer of a frame makes a batch: the buffers go back to a spare
+        // stack, so after the first frame none is allocated.
+        if (Spare.empty()) {
+            Vertices.resize(BATCH_CAPACITY);
+        } else {
+            Vertices = std::move(Spare.back());
+            Spare.pop_back();
+        }
+    }
+    BATCH(const BATCH&) = delete;
+    BATCH& operator=(const BATCH&) = delete;
+    ~BATCH() { Spare.push_back(std::move(Vertices)); }
 
     void UseTexture(ZD_GFXTEXTURE* texture)
     {
@@ -95,11 +108,14 @@ public:
     }
 
 private:
+    static thread_local std::vector<std::vector<ZR_VERTEX>> Spare;
     std::vector<ZR_VERTEX> Vertices;
     int32_t Count = 0;
     ZD_GFXTEXTURE* Texture = nullptr;
     bool HaveTexture = false;
 };
+
+thread_local std::vector<std::vector<ZR_VERTEX>> BATCH::Spare;
 
 // Six vertices of two triangles from the four corners: top-left, bottom-left, top-right, then
 // bottom-left, top-right, bottom-right.

@@ -5,6 +5,7 @@
 #include "zd_math.h"
 #include "zd_system.h"
 #include "zr_draw.h"
+#include "zr_pool.h"
 
 const uint32_t ZR_TILESHAPE_MASKS[ZR_TILESHAPES * ZR_TILESHAPE_ROWS] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // nothing
@@ -56,12 +57,17 @@ bool Crosses(const ZD_RECTF& a, const ZD_RECTF& b)
 
 }  // namespace
 
+ZR_HITAREA::~ZR_HITAREA()
+{
+    GiveRectStorage(Rects);
+}
+
 void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle)
 {
     EXTENT e;
     Rects.Count = 0;
     // Exactly the pattern's rectangles: a field of bullets holds two areas each.
-    Rects.Reserve(list.Count);
+    if (Rects.Capacity < list.Count && !TakeRectStorage(Rects, list.Count)) Rects.Reserve(list.Count);
     if (zoom == 65536 && angle == 0) {
         for (const ZD_RECTF& r : list) {
             // Kept: out to the centre and back, which rounds as recorded plays expect.
@@ -92,7 +98,7 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
 void ZR_HITAREA::BuildSquare(float half, float x, float y, int32_t, int32_t)
 {
     Rects.Count = 0;
-    Rects.Reserve(1);
+    if (Rects.Capacity < 1 && !TakeRectStorage(Rects, 1)) Rects.Reserve(1);
     ZD_RECTF square{x - half, y - half, 2.0f * half, 2.0f * half};
     Rects.Add(square);
     Box = square;

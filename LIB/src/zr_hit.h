@@ -12,6 +12,12 @@ public:
     // No storage until a build; then room for the pattern's rectangles, reused frame to frame.
     ZD_ALIST<ZD_RECTF> Rects{0};
 
+    ZR_HITAREA() = default;
+    // The storage goes back to be reused by the next area built with as many rectangles.
+    ~ZR_HITAREA();
+    ZR_HITAREA(const ZR_HITAREA&) = delete;
+    ZR_HITAREA& operator=(const ZR_HITAREA&) = delete;
+
     // The rectangles of a sprite pattern placed at (x, y): their centres turned by the angle
     // (65536 to the turn) and scaled by the zoom (16.16) about that anchor, their sizes scaled.
     void BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle);

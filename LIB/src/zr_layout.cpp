@@ -16,6 +16,7 @@
 #include "zr_score.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -24,24 +25,29 @@ constexpr size_t TEXT_LIMIT = 1023;
 constexpr float HUD_TEXT_PRIORITY = 200.0f;
 constexpr float HUD_SPRITE_PRIORITY = 65535.0f;
 
-// Text built up to the limit; whatever goes past it is dropped, so a huge width from data costs
-// no more than the limit.
+// Text built up to the limit in a fixed buffer; whatever goes past it is dropped, so a huge width
+// from data costs no more than the limit, and a frame's texts allocate nothing.
 class LIMITED_TEXT {
 public:
     void Add(char c, size_t count = 1)
     {
-        size_t room = TEXT_LIMIT - Text.size();
-        Text.append(count < room ? count : room, c);
+        size_t room = TEXT_LIMIT - Length;
+        size_t n = count < room ? count : room;
+        std::memset(Text + Length, c, n);
+        Length += n;
     }
     void Add(std::string_view s)
     {
-        size_t room = TEXT_LIMIT - Text.size();
-        Text.append(s.substr(0, room));
+        size_t room = TEXT_LIMIT - Length;
+        size_t n = s.size() < room ? s.size() : room;
+        if (n) std::memcpy(Text + Length, s.data(), n);  // an empty view may hold no pointer
+        Length += n;
     }
-    std::string Take() { return std::move(Text); }
+    std::string_view View() const { return std::string_view(Text, Length); }
 
 private:
-    std::string Text;
+    char Text[TEXT_LIMIT];
+    size_t Length = 0;
 };
 
 struct CONVERSION {
@@ -273,19 +279,18 @@ char StepChar(char c, int32_t by)
 
 }  // namespace
 
-std::string FormatDataText(std::string_view text)
+namespace {
+
+void AddDataText(LIMITED_TEXT& out, std::string_view text)
 {
-    LIMITED_TEXT out;
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') i++;
         out.Add(text[i]);
     }
-    return out.Take();
 }
 
-std::string FormatWorkText(std::string_view format, int32_t value)
+void AddWorkText(LIMITED_TEXT& out, std::string_view format, int32_t value)
 {
-    LIMITED_TEXT out;
     bool converted = false;
     for (size_t i = 0; i < format.size(); i++) {
         if (format[i] != '%') {
@@ -308,7 +313,22 @@ std::string FormatWorkText(std::string_view format, int32_t value)
         // Anything else, a second conversion included, stays as it stands.
         out.Add('%');
     }
-    return out.Take();
+}
+
+}  // namespace
+
+std::string FormatDataText(std::string_view text)
+{
+    LIMITED_TEXT out;
+    AddDataText(out, text);
+    return std::string(out.View());
+}
+
+std::string FormatWorkText(std::string_view format, int32_t value)
+{
+    LIMITED_TEXT out;
+    AddWorkText(out, format, value);
+    return std::string(out.View());
 }
 
 void ZR_LAYOUT::FindPlayArea()
@@ -531,7 +551,9 @@ void ZR_LAYOUT::DrawText(const ZD_LAYOUT_PARTS& part)
     if (!text) return;
     ZD_FONT* font = PartFont(text->Font, pGame);
     if (!font) return;
-    DrawTextString(TextRecord(part, font), FormatDataText(text->Text));
+    LIMITED_TEXT shown;
+    AddDataText(shown, text->Text);
+    DrawTextString(TextRecord(part, font), shown.View());
 }
 
 void ZR_LAYOUT::DrawMain(const ZD_LAYOUT_PARTS& part)
@@ -609,8 +631,10 @@ void ZR_LAYOUT::DrawWork(const ZD_LAYOUT_PARTS& part)
     if (!font) return;
     // The part's text is data: it takes its one number here, and the drawing's own pass over the
     // result (a doubled percent sign draws one) is made by the house formatter, never printf.
-    std::string text = FormatDataText(FormatWorkText(w->Format, player->pShip->Vars[w->Work]));
-    DrawTextString(TextRecord(part, font), text);
+    LIMITED_TEXT formatted, shown;
+    AddWorkText(formatted, w->Format, player->pShip->Vars[w->Work]);
+    AddDataText(shown, formatted.View());
+    DrawTextString(TextRecord(part, font), shown.View());
 }
 
 void ZR_LAYOUT::DrawGauge(const ZD_LAYOUT_PARTS& part)

@@ -11,6 +11,7 @@
 #include "zr_game.h"
 #include "zr_joint.h"
 #include "zr_player.h"
+#include "zr_pool.h"
 #include "zr_script.h"
 
 namespace {
@@ -44,6 +45,16 @@ struct ZR_GAME::JOINTPATH {
 };
 
 // ---- the object ----
+
+void* ZR_OBJECT::operator new(size_t size)
+{
+    return TakeBlock<ZR_OBJECT>(size);
+}
+
+void ZR_OBJECT::operator delete(void* p, size_t size) noexcept
+{
+    GiveBlock<ZR_OBJECT>(p, size);
+}
 
 ZR_OBJECT::ZR_OBJECT()
 {

@@ -2,6 +2,7 @@
 // shots and options, items, explosions, menu items, joint children). It carries its own copy of
 // what changes during play and points back to its definition for the rest.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "zd_list.h"
@@ -155,6 +156,9 @@ public:
         ZR_OBJECT* pNextFired = nullptr;
     } Index;
 
+    // Made and destroyed by the hundred a frame: the storage is reused.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
     ZR_OBJECT();
     // Destroys at once the children, the mesh effects, the emitters, the script context and the
     // joint chain, and cuts every pointer link to the object.

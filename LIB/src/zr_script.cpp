@@ -8,6 +8,7 @@
 #include "zr_cmd_shoot.h"
 #include "zr_cmd_vars.h"
 #include "zr_game.h"
+#include "zr_pool.h"
 
 // ---- command table ----
 
@@ -30,6 +31,16 @@ constinit const ZR_SCRIPT::TABLE ZR_SCRIPT::CommandTable =
     BuildHandlerTable(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows, VarsCommandRows);
 
 // ---- threads ----
+
+void* ZR_SCRIPT::operator new(size_t size)
+{
+    return TakeBlock<ZR_SCRIPT>(size);
+}
+
+void ZR_SCRIPT::operator delete(void* p, size_t size) noexcept
+{
+    GiveBlock<ZR_SCRIPT>(p, size);
+}
 
 ZR_SCRIPT::ZR_SCRIPT() = default;
 

@@ -159,6 +159,9 @@ public:
     THREADLIST Threads;
     MENU Menu;
 
+    // Made and destroyed by the hundred a frame: the storage is reused.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
     ZR_SCRIPT();
     ~ZR_SCRIPT();
     ZR_SCRIPT(const ZR_SCRIPT&) = delete;

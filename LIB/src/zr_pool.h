@@ -1,0 +1,73 @@
+// Storage that a frame's made and destroyed objects reuse, so a steady frame allocates nothing.
+// Under AddressSanitizer every block goes straight to the heap, so a use after free is still seen.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "zd_list.h"
+#include "zd_sprite.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_POOLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_POOLED 0
+#endif
+#endif
+#ifndef ZR_POOLED
+#define ZR_POOLED 1
+#endif
+
+// Blocks of one size, from operator new; those given back wait in a queue for the next taker.
+// Each thread keeps its own pool; a block may be given back on another thread than took it. Once
+// the pool is gone, at the thread's end, blocks given back go to the heap.
+class ZR_BLOCK_POOL {
+public:
+    // The most blocks one queue keeps; past it a given block goes back to the heap. A frame's
+    // churn fits many times over, while a field torn down whole returns to the heap, which
+    // remakes it with each object beside its script, in the order it is made.
+    enum { KEPT = 1024 };
+
+    explicit ZR_BLOCK_POOL(size_t size) : Size(size < sizeof(void*) ? sizeof(void*) : size) {}
+    ~ZR_BLOCK_POOL();
+    ZR_BLOCK_POOL(const ZR_BLOCK_POOL&) = delete;
+    ZR_BLOCK_POOL& operator=(const ZR_BLOCK_POOL&) = delete;
+
+    void* Take();
+    void Give(void* block);
+    int32_t Kept() const { return Count; }
+
+private:
+    size_t Size;
+    void* pHead = nullptr;
+    void* pTail = nullptr;
+    int32_t Count = 0;
+};
+
+// Class-level new and delete of T over its own per-thread pool; other sizes go to the heap.
+template <class T>
+ZR_BLOCK_POOL& PoolOf()
+{
+    thread_local ZR_BLOCK_POOL pool(sizeof(T));
+    return pool;
+}
+
+template <class T>
+void* TakeBlock(size_t size)
+{
+    return size == sizeof(T) ? PoolOf<T>().Take() : ::operator new(size);
+}
+
+template <class T>
+void GiveBlock(void* p, size_t size) noexcept
+{
+    if (size == sizeof(T)) PoolOf<T>().Give(p);
+    else ::operator delete(p);
+}
+
+// Rectangle storage of hit areas, kept by exact capacity for the small counts patterns hold.
+// Take fills an empty list with a kept buffer of exactly `capacity` rectangles when there is one
+// and reports whether it did; Give takes a list's buffer back and leaves the list empty.
+bool TakeRectStorage(ZD_ALIST<ZD_RECTF>& list, int32_t capacity);
+void GiveRectStorage(ZD_ALIST<ZD_RECTF>& list);
