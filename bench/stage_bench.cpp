@@ -21,6 +21,7 @@
 #include "zd_frame.h"
 #include "zd_object.h"
 #include "zd_project.h"
+#include "zd_run.h"
 #include "zd_system.h"
 #include "zd_winmain.h"
 #include "zr_danmak.h"
@@ -121,10 +122,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     if (!LoadGameArchive(folder, &image)) return fail("game.dat holds no readable project");
     PRESSING keys;
     System.Init(nullptr);
-    System.ScreenMode = 0;
-    System.WindowW = System.FullW = pGameProject->ScreenRect.W;
-    System.WindowH = System.FullH = pGameProject->ScreenRect.H;
-    System.FillPresentParams();
+    FitSystemToProject();
     System.PresentParams.PresentationInterval = 0;  // measure drawing, not the display
     SDL_Window* window = nullptr;
     ZD_GFXDEVICE* device = nullptr;

@@ -213,10 +213,7 @@ void PlayStages(SDL_Window* window, const std::vector<long>& frames, STAGE_RUN& 
     if (loaded) {
         SCRIPTED_KEYS keys;
         System.Init(nullptr);
-        System.ScreenMode = 0;
-        System.WindowW = System.FullW = pGameProject->ScreenRect.W;
-        System.WindowH = System.FullH = pGameProject->ScreenRect.H;
-        System.FillPresentParams();
+        FitSystemToProject();
         System.PresentParams.PresentationInterval = 0;
         ZD_GFXDEVICE* gl = GfxCreateGLDevice(window, System.PresentParams);
         EXPECT_TRUE(gl) << "no OpenGL device at the game's screen size";

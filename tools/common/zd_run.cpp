@@ -115,6 +115,14 @@ bool ReadInputWords(const std::string& path, std::vector<uint32_t>& words)
     return true;
 }
 
+void FitSystemToProject()
+{
+    System.ScreenMode = 0;
+    System.WindowW = System.FullW = pGameProject->ScreenRect.W;
+    System.WindowH = System.FullH = pGameProject->ScreenRect.H;
+    System.FillPresentParams();
+}
+
 void EndRun(void* image, const std::string& volume)
 {
     std::free(image);
@@ -154,10 +162,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
         SCRIPTED_KEYS keys;
         System.Init(nullptr);
         System.LoadConfig();
-        System.ScreenMode = 0;
-        System.WindowW = System.FullW = pGameProject->ScreenRect.W;
-        System.WindowH = System.FullH = pGameProject->ScreenRect.H;
-        System.FillPresentParams();
+        FitSystemToProject();
         System.pDevice = System.WindowW > 0 && System.WindowH > 0 ? CreateReferenceDevice(System.PresentParams) : nullptr;
         System.pInput = &keys;
         if (!System.pDevice) {

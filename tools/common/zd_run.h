@@ -72,6 +72,10 @@ public:
     bool ReadPad(int32_t, ZD_PADSTATE&) override { return false; }
 };
 
+// The platform object sized for the loaded project's screen in a window, its presentation
+// parameters filled for that size.
+void FitSystemToProject();
+
 // The end of a run on the platform object, after the game's shutdown: frees the project image,
 // releases the platform object, deletes the project, closes the archive volume and stops the
 // loader, in that order.
