@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
 
 namespace {
@@ -795,6 +796,76 @@ TEST_F(REFERENCE, VectorAndPixelPathsAgree)
     for (size_t i = 0; i < result[0].size(); i++) differ += result[0][i] != result[1][i];
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(Lit().size(), 300u);
+}
+
+// Upright sprites drawn as rectangles through the vector spans, against the same drawn through
+// the pixel loop alone: random places, sizes (one texel a pixel and scaled), depths, colours,
+// blends, filters, addressing, and every depth and alpha function over a random destination.
+TEST_F(REFERENCE, UprightRectanglesDrawWhatThePixelLoopDraws)
+{
+    uint32_t seed = 20261218;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    constexpr int TW = 24, TH = 20;
+    std::vector<uint32_t> tex(TW * TH);
+    for (uint32_t& t : tex) {
+        const uint32_t a = std::array<uint32_t, 6>{0, 0, 1, 128, 254, 255}[next() % 6];
+        t = a << 24 | (next() & 0xFFFFFF);
+    }
+    const uint32_t funcs[] = {GFX_CMP_NEVER, GFX_CMP_LESS, GFX_CMP_EQUAL, GFX_CMP_LESSEQUAL, GFX_CMP_GREATER, GFX_CMP_NOTEQUAL,
+                              GFX_CMP_GREATEREQUAL, GFX_CMP_ALWAYS};
+    for (int round = 0; round < 12; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<uint32_t> result[2];
+        const uint32_t roundSeed = seed;
+        for (int pass = 0; pass < 2; pass++) {
+            seed = roundSeed;
+            Make(72, 56);
+            GfxSetReferencePlain(D.get(), pass == 1);
+            ZD_GFXTEXTURE* t = Texture(TW, TH, tex);
+            ASSERT_TRUE(t);
+            // A destination of every colour and depth, drawn the same way in both passes.
+            D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_ALWAYS);
+            for (int k = 0; k < 24; k++) {
+                const float x = float(next() % 72) - 8, y = float(next() % 56) - 8, z = Depth(float(next() % 40));
+                const uint32_t c = next();
+                Draw({Vtx(x, y, z, c, 0, 0, 0), Vtx(x, y + 20, z, c, 0, 0, 0), Vtx(x + 20, y, z, c, 0, 0, 0), Vtx(x + 20, y + 20, z, c, 0, 0, 0)});
+            }
+            for (int i = 0; i < 60; i++) {
+                D->SetTexture(0, next() % 8 == 0 ? nullptr : t);
+                Blend(int(next() % 4));
+                Filter(next() % 3 == 0 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT);
+                Address(1 + next() % 3);
+                D->SetRenderState(GFX_RS_ZFUNC, funcs[next() % 8]);
+                D->SetRenderState(GFX_RS_ALPHATESTENABLE, next() % 4 != 0);
+                D->SetRenderState(GFX_RS_ALPHAFUNC, funcs[next() % 8]);
+                D->SetRenderState(GFX_RS_ALPHAREF, std::array<uint32_t, 5>{0, 1, 128, 254, 255}[next() % 5]);
+                D->SetRenderState(GFX_RS_SPECULARENABLE, next() % 2);
+                const uint32_t shape = next() % 4;  // one texel a pixel, or scaled across, along, or both
+                const float w = shape & 1 ? float(4 + next() % 40) : float(TW), h = shape & 2 ? float(2 + next() % 30) : float(TH);
+                const float x = float(next() % 90) - 12 + (next() % 4) * 0.25f, y = float(next() % 70) - 12 + (next() % 4) * 0.25f;
+                const float z = Depth(float(next() % 40));
+                const uint32_t diffuse = next() % 2 ? WHITE : next(), specular = next() % 3 ? 0u : next() & 0xFFFFFF;
+                const float u0 = (next() % 3) * 0.25f - 0.25f, v0 = (next() % 3) * 0.25f - 0.25f;
+                std::array<ZD_GFXVERTEX, 4> q = {Vtx(x - 0.5f, y - 0.5f, z, diffuse, specular, u0, v0),
+                                                 Vtx(x - 0.5f, y + h - 0.5f, z, diffuse, specular, u0, v0 + 1),
+                                                 Vtx(x + w - 0.5f, y - 0.5f, z, diffuse, specular, u0 + 1, v0),
+                                                 Vtx(x + w - 0.5f, y + h - 0.5f, z, diffuse, specular, u0 + 1, v0 + 1)};
+                D->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+                Draw(q);
+            }
+            Read();
+            result[pass] = Pixels;
+            delete t;
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i < result[0].size(); i++) differ += result[0][i] != result[1][i];
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 // Runs of fully transparent and fully opaque texels, four-aligned and not, among texels of every

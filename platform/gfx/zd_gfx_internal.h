@@ -99,3 +99,6 @@ ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present
 // GL_RENDERER of the current OpenGL context (the last GL device made); "" without one.
 std::string GfxCurrentGLRenderer();
 ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& present);
+// Whether a reference device draws every span through its pixel loop, the plain form that the
+// comparisons with its vector and rectangle paths keep; other devices ignore it.
+void GfxSetReferencePlain(ZD_GFXDEVICE* device, bool plain);

@@ -84,7 +84,15 @@ inline int32_t ColFix(double v)
     if (!(v == v)) return 0;
     return static_cast<int32_t>(RoundToInt(std::clamp(v, -512.0, 512.0) * 65536.0));
 }
-inline int64_t Snap(double v) { return static_cast<int64_t>(std::floor(v * 256.0 + 0.5)); }
+// floor(v) for finite |v| < 2^62, without the library call that SSE2 code makes of std::floor.
+inline int64_t FloorSmall(double v)
+{
+    const int64_t t = static_cast<int64_t>(v);  // toward zero
+    return t - (static_cast<double>(t) > v);
+}
+// Positions reach it inside the guard square, and depths inside 0..1.
+inline int64_t Snap(double v) { return FloorSmall(v * 256.0 + 0.5); }
+inline uint32_t DepthOf(double z) { return static_cast<uint32_t>(FloorSmall(z * 65535.0 + 0.5)); }
 
 inline bool Compare(uint32_t func, uint32_t a, uint32_t b)
 {
@@ -393,11 +401,14 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
         }
         return t;
     };
-    // Eight pixels at a time, tests and depth in words: new - stored below, at or above zero is
-    // what the function's range allows, alpha - alo in [0, aspan] as before.
-    const __m128i zq16 = _mm_set1_epi16(static_cast<short>(p.ZQ)), zqs16 = _mm_xor_si128(zq16, flip16);
-    const __m128i passLt = _mm_set1_epi16(p.ZLt ? -1 : 0), passEq = _mm_set1_epi16(p.ZEq ? -1 : 0),
-                  passGt = _mm_set1_epi16(p.ZGt ? -1 : 0);
+    // Eight pixels at a time, tests and depth in words: the stored depth within the range the
+    // function allows, alpha - alo in [0, aspan] as before.
+    const __m128i zq16 = _mm_set1_epi16(static_cast<short>(p.ZQ));
+    // zq - old - zlo in [0, zspan] is old in [lo, hi], tested with saturating differences.
+    int32_t lo = std::max(static_cast<int32_t>(p.ZQ) - p.ZLo - static_cast<int32_t>(p.ZSpan), 0);
+    int32_t hi = std::min(static_cast<int32_t>(p.ZQ) - p.ZLo, 65535);
+    if (lo > hi) lo = 65535, hi = 0;  // no stored depth passes
+    const __m128i zlo16 = _mm_set1_epi16(static_cast<short>(lo)), zhi16 = _mm_set1_epi16(static_cast<short>(hi));
     const __m128i alo16 = _mm_set1_epi16(static_cast<short>(p.ALo)), ahi16 = _mm_set1_epi16(static_cast<short>(p.ASpan + 1));
     const __m128i minus1w = _mm_set1_epi16(-1);
     int i = 0;
@@ -408,10 +419,7 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
         const __m128i aok = _mm_and_si128(_mm_cmpgt_epi16(da, minus1w), _mm_cmplt_epi16(da, ahi16));
         if (_mm_movemask_epi8(aok) == 0) continue;
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
-        const __m128i olds = _mm_xor_si128(old, flip16);
-        const __m128i zok = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(zqs16, olds), passGt),
-                                                      _mm_and_si128(_mm_cmpgt_epi16(olds, zqs16), passLt)),
-                                         _mm_and_si128(_mm_cmpeq_epi16(zq16, old), passEq));
+        const __m128i zok = _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(zlo16, old), _mm_subs_epu16(old, zhi16)), zero);
         const __m128i ok = _mm_and_si128(aok, zok);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, zq16), _mm_andnot_si128(ok, old)));
         colour(t0, a0, _mm_unpacklo_epi16(ok, ok), dst + i);
@@ -441,7 +449,7 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
 // FAST: one depth for the whole span, depth tested on a range and written, alpha tested on a
 // range; the states of nearly every draw.
 template <int S, int C, int B, bool FAST>
-void SpanT(const PIPE& p, const SPAN& s)
+ZD_INLINE void SpanBody(const PIPE& p, const SPAN& s)
 {
     uint32_t* dst = p.Color + s.Offset;
     uint16_t* dep = p.Depth + s.Offset;
@@ -499,7 +507,64 @@ void SpanT(const PIPE& p, const SPAN& s)
     }
 }
 
+template <int S, int C, int B, bool FAST>
+void SpanT(const PIPE& p, const SPAN& s)
+{
+    SpanBody<S, C, B, FAST>(p, s);
+}
+
 using SPANFN = void (*)(const PIPE&, const SPAN&);
+
+// The rows of an upright rectangle, each one span of the same columns; v is the row's own.
+struct RECTROWS {
+    int64_t R0, R1;
+    size_t C0;
+    bool Textured;
+    double VA, GV, Y0;  // v = VA + GV (row - Y0)
+    int64_t V(int64_t py) const { return FixStart(VA + GV * (double(py) - Y0)); }
+};
+
+// Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
+// across the rows' stores, which lets the span's constants be made once; the rows a few ahead are
+// fetched while one is drawn, since sprites land anywhere on a target larger than the cache.
+template <int S, int C, int B>
+void RectT(const PIPE& p, SPAN sp, const RECTROWS& r)
+{
+    if constexpr (C == C_GENERAL || B == B_GENERIC) {  // the pixel loop throughout: nothing to gain
+        for (int64_t py = r.R0; py <= r.R1; py++) {
+            sp.Offset = size_t(py) * p.W + r.C0;
+            if (r.Textured) sp.V = r.V(py);
+            SpanT<S, C, B, true>(p, sp);
+        }
+        return;
+    }
+    const PIPE q = p;
+    constexpr int64_t AHEAD = 3;
+    auto fetch = [&](int64_t py) {
+        const size_t at = size_t(py) * q.W + r.C0, last = at + size_t(sp.N) - 1;
+        __builtin_prefetch(q.Color + at, 1);
+        __builtin_prefetch(q.Color + last, 1);
+        __builtin_prefetch(q.Depth + at, 1);
+        __builtin_prefetch(q.Depth + last, 1);
+    };
+    for (int64_t py = r.R0; py <= std::min(r.R1, r.R0 + AHEAD - 1); py++) fetch(py);
+    for (int64_t py = r.R0; py <= r.R1; py++) {
+        if (py + AHEAD <= r.R1) fetch(py + AHEAD);
+        sp.Offset = size_t(py) * q.W + r.C0;
+        if (r.Textured) sp.V = r.V(py);
+        SpanBody<S, C, B, true>(q, sp);
+    }
+}
+
+using RECTFN = void (*)(const PIPE&, SPAN, const RECTROWS&);
+template <int S, int C>
+constexpr RECTFN RectBlend[B_KINDS] = {RectT<S, C, B_NONE>, RectT<S, C, B_ALPHA>, RectT<S, C, B_ADD>, RectT<S, C, B_INVCOLOR>,
+                                       RectT<S, C, B_GENERIC>};
+template <int S>
+constexpr const RECTFN* RectColor[C_KINDS] = {RectBlend<S, C_IDENT>, RectBlend<S, C_CONST>, RectBlend<S, C_GENERAL>};
+constexpr const RECTFN* const* RectTable[S_KINDS] = {RectColor<S_NONE>,   RectColor<S_POINT>,   RectColor<S_POINTA>,
+                                                     RectColor<S_LINEAR>, RectColor<S_LINEARA>, RectColor<S_ROW>,
+                                                     RectColor<S_POINTH>};
 
 template <int S, int C>
 constexpr SPANFN BlendRow[B_KINDS * 2] = {
@@ -682,6 +747,8 @@ public:
         return true;
     }
 
+    bool Plain = false;  // every span through the pixel loop
+
 protected:
     void OnTargetChanged() override { StateDirty = true; }
 
@@ -822,10 +889,13 @@ private:
         const int64_t r1 = std::min<int64_t>(CeilDiv(std::max(ya, yb), 256) - 1, int64_t(P.H) - 1);
         if (c0 > c1 || r0 > r1 || !(a.Z >= 0.0 && a.Z <= 1.0)) return;
         P.ZConst = true;
-        P.ZQ = static_cast<uint32_t>(std::floor(a.Z * 65535.0 + 0.5));
+        P.ZQ = DepthOf(a.Z);
         const int ck = ColorKind(true, a.D, a.S);
         const bool textured = P.Tex && P.UsesTexture;
-        SPAN sp{};
+        SPAN sp;  // field by field: a whole-struct clear costs a string store per sprite
+        sp.Z = sp.DZ = sp.U = sp.DU = sp.V = sp.DV = 0;
+        std::memset(sp.C, 0, sizeof sp.C);
+        std::memset(sp.DC, 0, sizeof sp.DC);
         if (ck == C_GENERAL) {
             static constexpr int shifts[7] = {24, 16, 8, 0, 16, 8, 0};
             for (int k = 0; k < 7; k++) sp.C[k] = int32_t(Ch(k < 4 ? a.D : a.S, shifts[k]) << 16);
@@ -841,23 +911,24 @@ private:
             sp.U = FixStart(a.U * tw + gu * (double(c0) - double(xa) / 256.0));
             sp.DU = FixStep(gu);
         }
-        auto rowV = [&](int64_t py) { return FixStart(a.V * th + gv * (double(py) - double(ya) / 256.0)); };
+        const RECTROWS rows{r0, r1, size_t(c0), textured, a.V * th, gv, double(ya) / 256.0};
         // The sampler of a row depends on it only through v, which is monotonic down the rows: when the
         // first and the last row take the same one, so do all between.
-        SPANFN fn = nullptr;
-        if (textured) sp.V = rowV(r0);
+        int kind = -1;
+        if (textured) sp.V = rows.V(r0);
         if (textured && r1 > r0) {
             SPAN last = sp;
-            last.V = rowV(r1);
-            const int kind = Sampler(true, linear, sp);
-            if (kind == Sampler(true, linear, last)) fn = Span(kind, ck);
+            last.V = rows.V(r1);
+            kind = Sampler(true, linear, sp);
+            if (kind != Sampler(true, linear, last)) kind = -1;
         } else {
-            fn = Span(Sampler(textured, linear, sp), ck);
+            kind = Sampler(textured, linear, sp);
         }
+        if (kind >= 0 && Fast()) return RectTable[kind][ck][P.Blend](P, sp, rows);
         for (int64_t py = r0; py <= r1; py++) {
             sp.Offset = size_t(py) * P.W + size_t(c0);
-            if (textured) sp.V = rowV(py);
-            (fn ? fn : Span(Sampler(textured, linear, sp), ck))(P, sp);
+            if (textured) sp.V = rows.V(py);
+            Span(kind >= 0 ? kind : Sampler(textured, linear, sp), ck)(P, sp);
         }
     }
     static bool InGuard(const RV& v) { return std::fabs(v.X) <= GUARD && std::fabs(v.Y) <= GUARD; }
@@ -944,7 +1015,7 @@ private:
         P.ZConst = a.Z == b.Z && a.Z == c.Z;
         if (P.ZConst) {
             if (!(a.Z >= 0.0 && a.Z <= 1.0)) return;
-            P.ZQ = static_cast<uint32_t>(std::floor(a.Z * 65535.0 + 0.5));
+            P.ZQ = DepthOf(a.Z);
         }
 
         // Planes over the snapped corners.
@@ -1055,11 +1126,8 @@ private:
         }
     }
 
-    SPANFN Span(int sampler, int colour) const
-    {
-        bool fast = P.ZConst && P.ZTest && P.ZRange && P.ZWrite && P.ARange;
-        return SpanTable[sampler][colour][P.Blend * 2 + fast];
-    }
+    bool Fast() const { return !Plain && P.ZConst && P.ZTest && P.ZRange && P.ZWrite && P.ARange; }
+    SPANFN Span(int sampler, int colour) const { return SpanTable[sampler][colour][P.Blend * 2 + Fast()]; }
 
     // The sampler of a span: addressing only where a texel outside the texture is read, and the
     // plain row walk where every pixel takes the next texel of one row.
@@ -1153,7 +1221,7 @@ private:
         P.ZConst = a.Z == b.Z;
         if (P.ZConst) {
             if (!(a.Z >= 0.0 && a.Z <= 1.0)) return;
-            P.ZQ = static_cast<uint32_t>(std::floor(a.Z * 65535.0 + 0.5));
+            P.ZQ = DepthOf(a.Z);
         }
         bool textured = P.Tex && P.UsesTexture;
         int ck = ColorKind(a.D == b.D && a.S == b.S, a.D, a.S);
@@ -1193,6 +1261,11 @@ private:
 };
 
 }  // namespace
+
+void GfxSetReferencePlain(ZD_GFXDEVICE* device, bool plain)
+{
+    if (auto* d = dynamic_cast<ZD_GFXREFERENCE*>(device)) d->Plain = plain;
+}
 
 ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& present)
 {
