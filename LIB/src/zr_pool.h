@@ -24,10 +24,9 @@
 // the pool is gone, at the thread's end, blocks given back go to the heap.
 class ZR_BLOCK_POOL {
 public:
-    // The most blocks one queue keeps; past it a given block goes back to the heap. A frame's
-    // churn fits many times over, while a field torn down whole returns to the heap, which
-    // remakes it with each object beside its script, in the order it is made.
-    enum { KEPT = 1024 };
+    // The most blocks one queue keeps; past it a given block goes back to the heap. It holds the
+    // churn of a frame in which every enemy of a full stage fires a volley at once.
+    enum { KEPT = 4096 };
 
     explicit ZR_BLOCK_POOL(size_t size) : Size(size < sizeof(void*) ? sizeof(void*) : size) {}
     ~ZR_BLOCK_POOL();
@@ -36,6 +35,8 @@ public:
 
     void* Take();
     void Give(void* block);
+    // Every kept block back to the heap.
+    void Release();
     int32_t Kept() const { return Count; }
 
 private:
@@ -50,6 +51,19 @@ template <class T>
 ZR_BLOCK_POOL& PoolOf()
 {
     thread_local ZR_BLOCK_POOL pool(sizeof(T));
+    return pool;
+}
+
+// Blocks that hold a T with room for a U right behind it, where the heap would have put a U made
+// just after the T: the two stay side by side whatever order the blocks are reused in.
+template <class T, class U>
+constexpr size_t PAIR_OFFSET = (sizeof(T) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+template <class T, class U>
+ZR_BLOCK_POOL& PairPoolOf()
+{
+    static_assert(alignof(U) <= alignof(std::max_align_t));
+    thread_local ZR_BLOCK_POOL pool(PAIR_OFFSET<T, U> + sizeof(U));
     return pool;
 }
 
@@ -71,3 +85,4 @@ void GiveBlock(void* p, size_t size) noexcept
 // and reports whether it did; Give takes a list's buffer back and leaves the list empty.
 bool TakeRectStorage(ZD_ALIST<ZD_RECTF>& list, int32_t capacity);
 void GiveRectStorage(ZD_ALIST<ZD_RECTF>& list);
+void ReleaseRectStorage();
