@@ -118,3 +118,8 @@ void ReleaseRectStorage()
 {
     RectStorage().Release();
 }
+
+int32_t KeptRectStorage(int32_t capacity)
+{
+    return capacity >= 1 && capacity <= RECT_CAPACITIES ? RectStorage().Count[capacity - 1] : 0;
+}

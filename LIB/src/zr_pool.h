@@ -86,3 +86,5 @@ void GiveBlock(void* p, size_t size) noexcept
 bool TakeRectStorage(ZD_ALIST<ZD_RECTF>& list, int32_t capacity);
 void GiveRectStorage(ZD_ALIST<ZD_RECTF>& list);
 void ReleaseRectStorage();
+// How many buffers of exactly `capacity` rectangles are kept.
+int32_t KeptRectStorage(int32_t capacity);
