@@ -6,7 +6,7 @@
 ZR_BLOCK_POOL::~ZR_BLOCK_POOL()
 {
     Release();
-    Count = KEPT;
+    Most = 0;
 }
 
 void ZR_BLOCK_POOL::Release()
@@ -33,7 +33,7 @@ void* ZR_BLOCK_POOL::Take()
 void ZR_BLOCK_POOL::Give(void* block)
 {
     if (!block) return;
-    if (!ZR_POOLED || Count >= KEPT) {
+    if (!ZR_POOLED || Count >= Most) {
         ::operator delete(block);
         return;
     }

@@ -28,7 +28,10 @@ public:
     // churn of a frame in which every enemy of a full stage fires a volley at once.
     enum { KEPT = 4096 };
 
-    explicit ZR_BLOCK_POOL(size_t size) : Size(size < sizeof(void*) ? sizeof(void*) : size) {}
+    explicit ZR_BLOCK_POOL(size_t size, int32_t kept = KEPT)
+        : Size(size < sizeof(void*) ? sizeof(void*) : size), Most(kept)
+    {
+    }
     ~ZR_BLOCK_POOL();
     ZR_BLOCK_POOL(const ZR_BLOCK_POOL&) = delete;
     ZR_BLOCK_POOL& operator=(const ZR_BLOCK_POOL&) = delete;
@@ -41,6 +44,7 @@ public:
 
 private:
     size_t Size;
+    int32_t Most;
     void* pHead = nullptr;
     void* pTail = nullptr;
     int32_t Count = 0;
