@@ -26,7 +26,7 @@ public:
     ZR_GAME* pGame = nullptr;
     ZR_OBJECT* pOwner = nullptr;
 
-    // Started by the scripts, one or more an enemy: the storage is reused.
+    // Started and run out by the hundred in a busy stage: the storage is reused.
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size) noexcept;
 
