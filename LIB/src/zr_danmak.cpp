@@ -8,6 +8,17 @@
 #include "zr_game.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_pool.h"
+
+void* ZR_DANMAK::operator new(size_t size)
+{
+    return TakeBlock<ZR_DANMAK>(size);
+}
+
+void ZR_DANMAK::operator delete(void* p, size_t size) noexcept
+{
+    GiveBlock<ZR_DANMAK>(p, size);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 // A running bullet pattern: fires volleys around its owner for the pattern's LIFEFRAME frames.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class ZD_DANMAK;
@@ -24,6 +25,10 @@ public:
     ZD_SOUND* pSound = nullptr;
     ZR_GAME* pGame = nullptr;
     ZR_OBJECT* pOwner = nullptr;
+
+    // Started and run out by the hundred in a busy stage: the storage is reused.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     // One frame; whether the emitter has run its course.
     bool Update();

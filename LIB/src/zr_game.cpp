@@ -236,6 +236,9 @@ void ZR_GAME::DestroyLiveObjects()
     DestroyListed(LiveObjects);
     LiveObjects.Count = LiveBirths.Count = 0;
     EndDestroying(false);
+    // The field's storage, kept in the order it was freed (children first), would make the
+    // next field's objects in scattered order; the heap makes them side by side.
+    ZR_OBJECT::ReleaseKeptStorage();
 }
 
 void LoadResourceNow(ZD_MNG* resource)

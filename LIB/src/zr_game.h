@@ -168,7 +168,8 @@ public:
     ZR_DANMAK* CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner);
 
     // ---- live objects (zr_object.cpp) ----
-    ZR_OBJECT* NewObject();
+    // With withScript, the object's block holds its script context's storage too (ScriptRoom).
+    ZR_OBJECT* NewObject(bool withScript = false);
     ZR_OBJECT* CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script);
     // Cuts the pointer links other records hold to an object that is being destroyed.
     void UnlinkObject(ZR_OBJECT* object);

@@ -59,7 +59,27 @@ bool Crosses(const ZD_RECTF& a, const ZD_RECTF& b)
 
 ZR_HITAREA::~ZR_HITAREA()
 {
+    if (Rects.pItems == &One) {
+        Rects.pItems = nullptr;
+        Rects.Capacity = Rects.Count = 0;
+        return;
+    }
     GiveRectStorage(Rects);
+}
+
+void ZR_HITAREA::MakeRoom(int32_t count)
+{
+    if (count <= Rects.Capacity) return;
+    if (Rects.pItems == &One) {  // more than one now: storage of exactly that many
+        Rects.pItems = nullptr;
+        Rects.Capacity = 0;
+    }
+    if (count == 1 && !Rects.pItems) {
+        Rects.pItems = &One;
+        Rects.Capacity = 1;
+        return;
+    }
+    if (!TakeRectStorage(Rects, count)) Rects.Reserve(count);
 }
 
 void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle)
@@ -67,7 +87,7 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
     EXTENT e;
     Rects.Count = 0;
     // Exactly the pattern's rectangles: a field of bullets holds two areas each.
-    if (Rects.Capacity < list.Count && !TakeRectStorage(Rects, list.Count)) Rects.Reserve(list.Count);
+    MakeRoom(list.Count);
     if (zoom == 65536 && angle == 0) {
         for (const ZD_RECTF& r : list) {
             // Kept: out to the centre and back, which rounds as recorded plays expect.
@@ -98,7 +118,7 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
 void ZR_HITAREA::BuildSquare(float half, float x, float y, int32_t, int32_t)
 {
     Rects.Count = 0;
-    if (Rects.Capacity < 1 && !TakeRectStorage(Rects, 1)) Rects.Reserve(1);
+    MakeRoom(1);
     ZD_RECTF square{x - half, y - half, 2.0f * half, 2.0f * half};
     Rects.Add(square);
     Box = square;

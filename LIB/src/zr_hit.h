@@ -27,6 +27,13 @@ public:
     bool Overlaps(const ZR_HITAREA& other) const;
     // Outlines of every rectangle in colour `rect`, then of the box in colour `box`, moved by (ox, oy).
     void DrawDebug(float ox, float oy, uint32_t rect, uint32_t box) const;
+
+private:
+    // Room for count rectangles in Rects, which a build then fills from the start.
+    void MakeRoom(int32_t count);
+    // An area of one rectangle, what most bullets have, keeps it here: no storage of its own to
+    // make or free, and on the lines the contacts read anyway.
+    ZD_RECTF One{};
 };
 
 enum { ZR_TILESHAPES = 16, ZR_TILESHAPE_ROWS = 8 };

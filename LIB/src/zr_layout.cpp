@@ -324,6 +324,13 @@ std::string FormatDataText(std::string_view text)
     return std::string(out.View());
 }
 
+void DrawDataText(const ZR_TEXT_DRAW& record, std::string_view text)
+{
+    LIMITED_TEXT out;
+    AddDataText(out, text);
+    DrawTextString(record, out.View());
+}
+
 std::string FormatWorkText(std::string_view format, int32_t value)
 {
     LIMITED_TEXT out;

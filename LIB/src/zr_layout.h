@@ -12,10 +12,14 @@ class ZD_LAYOUT_RANKING;
 class ZD_PLAYER_POW;
 class ZR_GAME;
 class ZR_PLAYER;
+struct ZR_TEXT_DRAW;
 
 // Texts from data drawn as a format without arguments: a doubled percent sign becomes one, every
 // other character stays as it stands. Cut, as the drawing's format buffer cuts, at 1023 characters.
 std::string FormatDataText(std::string_view text);
+// Draws a text from data so formatted, from storage of its own on the stack: a text object drawn
+// every frame makes no string.
+void DrawDataText(const ZR_TEXT_DRAW& record, std::string_view text);
 // A work part's text: the first integer conversion of the format (flags, width and precision
 // allowed) takes the value and a doubled percent sign becomes one; every other percent sequence is
 // kept as it stands. Cut at 1023 characters.

@@ -51,9 +51,43 @@ void* ZR_OBJECT::operator new(size_t size)
     return TakeBlock<ZR_OBJECT>(size);
 }
 
+void* ZR_OBJECT::operator new(size_t, WITH_SCRIPT_T)
+{
+    return PairPoolOf<ZR_OBJECT, ZR_SCRIPT>().Take();
+}
+
+void ZR_OBJECT::operator delete(ZR_OBJECT* p, std::destroying_delete_t)
+{
+    if (!p) return;
+    const bool paired = p->ScriptBeside;
+    p->~ZR_OBJECT();
+    if (paired)
+        PairPoolOf<ZR_OBJECT, ZR_SCRIPT>().Give(p);
+    else
+        GiveBlock<ZR_OBJECT>(p, sizeof(ZR_OBJECT));
+}
+
 void ZR_OBJECT::operator delete(void* p, size_t size) noexcept
 {
     GiveBlock<ZR_OBJECT>(p, size);
+}
+
+void ZR_OBJECT::operator delete(void* p, WITH_SCRIPT_T) noexcept
+{
+    PairPoolOf<ZR_OBJECT, ZR_SCRIPT>().Give(p);
+}
+
+void* ZR_OBJECT::ScriptRoom()
+{
+    return ScriptBeside ? reinterpret_cast<char*>(this) + PAIR_OFFSET<ZR_OBJECT, ZR_SCRIPT> : nullptr;
+}
+
+void ZR_OBJECT::ReleaseKeptStorage()
+{
+    PoolOf<ZR_OBJECT>().Release();
+    PairPoolOf<ZR_OBJECT, ZR_SCRIPT>().Release();
+    PoolOf<ZR_SCRIPT>().Release();
+    ReleaseRectStorage();
 }
 
 ZR_OBJECT::ZR_OBJECT()
@@ -80,7 +114,10 @@ ZR_OBJECT::~ZR_OBJECT()
     for (ZR_OBJECT_EFF* effect : MeshEffects) delete effect;
     MeshEffects.Count = 0;
     if (EmitterCount > 0 && game) game->DeleteDanmakuOf(this);
-    delete pScript;
+    if (pScript && pScript == ScriptRoom())
+        pScript->~ZR_SCRIPT();
+    else
+        delete pScript;
     pScript = nullptr;
     delete pChain;
     pChain = nullptr;
@@ -185,9 +222,10 @@ int32_t ToAngle16(float radians)
 
 // ---- creation by the game ----
 
-ZR_OBJECT* ZR_GAME::NewObject()
+ZR_OBJECT* ZR_GAME::NewObject(bool withScript)
 {
-    ZR_OBJECT* o = new ZR_OBJECT;
+    ZR_OBJECT* o = withScript ? new (ZR_OBJECT::WITH_SCRIPT) ZR_OBJECT : new ZR_OBJECT;
+    o->ScriptBeside = withScript;
     o->pGame = this;
     o->pDef = nullptr;
     o->Serial = NextSerial;
@@ -205,7 +243,9 @@ ZR_OBJECT* ZR_GAME::CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script)
 ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path)
 {
     if (LiveObjects.Count >= LIVE_OBJECTS_MAX) return nullptr;
-    ZR_OBJECT* o = NewObject();
+    // A listed script that does not resolve still gets a context, bound to no script.
+    const bool scripted = def && (script || def->SctGuids.Count > 0);
+    ZR_OBJECT* o = NewObject(scripted);
     o->pDef = def;
     if (!def) return o;
 
@@ -217,9 +257,8 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     if (o->HasAttrib(ZR_OBJECT::ATTR_FOCUS)) SetFocusObject(o, true);
     if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) TimeStop = true;
 
-    // A listed script that does not resolve still gets a context, bound to no script.
-    if (script || def->SctGuids.Count > 0) {
-        o->pScript = new ZR_SCRIPT;
+    if (scripted) {
+        o->pScript = ::new (o->ScriptRoom()) ZR_SCRIPT;
         o->pScript->Setup(this, o, script ? script : def->SctGuids[0].As<ZD_SCRIPT>());
     }
 

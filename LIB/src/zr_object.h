@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "zd_list.h"
 #include "zr_hit.h"
@@ -17,7 +18,7 @@ class ZR_OBJECT_EFF;
 class ZR_PLAYER;
 class ZR_SCRIPT;
 
-class ZR_OBJECT {
+class ZR_OBJECT final {
 public:
     enum { WORKS = 16, VARS = 16, CHILDREN = 16 };
 
@@ -75,6 +76,7 @@ public:
 
     int32_t Serial = 0;
     bool DeleteQueued = false;
+    bool ScriptBeside = false;  // made WITH_SCRIPT: ScriptRoom() is its block's
     int32_t PriorityId = 3;
     uint32_t Attrib = 0;
     int32_t Link = 0;
@@ -156,9 +158,24 @@ public:
         ZR_OBJECT* pNextFired = nullptr;
     } Index;
 
-    // Made and destroyed by the hundred a frame: the storage is reused.
+    // Made and destroyed by the hundred a frame: the storage is reused. Made WITH_SCRIPT, the
+    // object's block also holds the storage of its script context, right behind it.
+    struct WITH_SCRIPT_T {
+        explicit WITH_SCRIPT_T() = default;
+    };
+    static constexpr WITH_SCRIPT_T WITH_SCRIPT{};
     static void* operator new(size_t size);
+    static void* operator new(size_t size, WITH_SCRIPT_T);
+    // Reads which block the object has before destroying it.
+    static void operator delete(ZR_OBJECT* p, std::destroying_delete_t);
+    // A throwing constructor's, for each way of making.
     static void operator delete(void* p, size_t size) noexcept;
+    static void operator delete(void* p, WITH_SCRIPT_T) noexcept;
+    // The storage behind the object for its script context; null unless it was made WITH_SCRIPT.
+    void* ScriptRoom();
+    // This thread's kept storage of objects, scripts and hit areas back to the heap: after a whole
+    // field is gone, the next one is made fresh, each object in the order of making.
+    static void ReleaseKeptStorage();
     ZR_OBJECT();
     // Destroys at once the children, the mesh effects, the emitters, the script context and the
     // joint chain, and cuts every pointer link to the object.

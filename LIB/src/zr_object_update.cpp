@@ -1,6 +1,4 @@
 #include <cmath>
-#include <string>
-#include <string_view>
 
 #include "zd_font.h"
 #include "zd_math.h"
@@ -387,7 +385,7 @@ void ZR_OBJECT::Draw()
     text.Centre = pDef->StrCenter;
     text.Diffuse = record.Diffuse;
     text.Specular = record.Specular;
-    DrawTextString(text, FormatDataText(pDef->Text));
+    DrawDataText(text, pDef->Text);
 }
 
 void ZR_OBJECT::DrawTree()

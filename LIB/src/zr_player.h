@@ -87,6 +87,13 @@ public:
     uint32_t Previous = 0;
     WEAPONROW Rows[ROWS];
     ZD_ALIST<ZR_OBJECT*> Shots[ROWS];  // bullets fired from the ship, by row; not owned
+    // The bullets of one FireWeapon call and who fired them (an option's index, -1 the ship),
+    // before they join the shot lists; the storage stays for the next call.
+    struct FIRED {
+        int32_t Option;
+        ZR_OBJECT* pBullet;
+    };
+    ZD_ALIST<FIRED> Fired{0};
     int32_t MainPause = 0;
     int32_t SubPause = 0;
     int32_t SinceShot = 0;

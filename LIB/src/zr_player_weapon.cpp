@@ -117,12 +117,8 @@ int32_t ZR_PLAYER::FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t ro
     if (!ShotLimitAllows(table[0], Shots[row])) return 0;
 
     // New bullets join the live lists only after the loop, so every limit test of this call sees
-    // the counts from before it. No storage until a bullet is made.
-    ZD_ALIST<ZR_OBJECT*> fromShip{0};
-    ZD_ALIST<ZR_OBJECT*> fromOption[OPTIONS] = {ZD_ALIST<ZR_OBJECT*>{0}, ZD_ALIST<ZR_OBJECT*>{0},
-                                                ZD_ALIST<ZR_OBJECT*>{0}, ZD_ALIST<ZR_OBJECT*>{0},
-                                                ZD_ALIST<ZR_OBJECT*>{0}, ZD_ALIST<ZR_OBJECT*>{0},
-                                                ZD_ALIST<ZR_OBJECT*>{0}, ZD_ALIST<ZR_OBJECT*>{0}};
+    // the counts from before it.
+    Fired.Count = 0;
     int32_t last = 0;
     int32_t options = pDef->MaxOption < OPTIONS ? pDef->MaxOption : OPTIONS;
 
@@ -135,7 +131,7 @@ int32_t ZR_PLAYER::FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t ro
             ZR_OBJECT* bullet = FireBullet(s, option.pObject);
             if (!bullet) continue;
             last = bullet->Serial;
-            fromOption[i].Add(bullet);
+            Fired.Add(FIRED{i, bullet});
             option.AimShot(*this, bullet);
         }
     };
@@ -161,15 +157,20 @@ int32_t ZR_PLAYER::FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t ro
             if (withCommon) fromOptions(s, true);
             if (ZR_OBJECT* bullet = FireBullet(s, ship)) {
                 last = bullet->Serial;
-                fromShip.Add(bullet);
+                Fired.Add(FIRED{-1, bullet});
             }
         }
         s.Timer = WrapAdd(s.pLine->Repeat, 1);
     }
 
-    for (int32_t i = 0; i < OPTIONS; i++)
-        for (ZR_OBJECT* b : fromOption[i]) Options[i].Shots[row].Add(b);
-    for (ZR_OBJECT* b : fromShip) Shots[row].Add(b);
+    // Each option's in the order fired, the options in turn, then the ship's.
+    if (Fired.Count > 0) {
+        for (int32_t i = 0; i < OPTIONS; i++)
+            for (const FIRED& f : Fired)
+                if (f.Option == i) Options[i].Shots[row].Add(f.pBullet);
+        for (const FIRED& f : Fired)
+            if (f.Option < 0) Shots[row].Add(f.pBullet);
+    }
     return last;
 }
 

@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 #include <new>
-#include <vector>
 
 ZR_BLOCK_POOL::~ZR_BLOCK_POOL()
+{
+    Release();
+    Most = 0;
+}
+
+void ZR_BLOCK_POOL::Release()
 {
     while (pHead) {
         void* next = *static_cast<void**>(pHead);
@@ -12,7 +17,7 @@ ZR_BLOCK_POOL::~ZR_BLOCK_POOL()
         pHead = next;
     }
     pTail = nullptr;
-    Count = KEPT;
+    Count = 0;
 }
 
 void* ZR_BLOCK_POOL::Take()
@@ -28,7 +33,7 @@ void* ZR_BLOCK_POOL::Take()
 void ZR_BLOCK_POOL::Give(void* block)
 {
     if (!block) return;
-    if (!ZR_POOLED || Count >= KEPT) {
+    if (!ZR_POOLED || Count >= Most) {
         ::operator delete(block);
         return;
     }
@@ -45,13 +50,29 @@ namespace {
 
 constexpr int32_t RECT_CAPACITIES = 4;
 
-// Kept buffers of 1 to RECT_CAPACITIES rectangles, from the lists' own malloc.
+// Kept buffers of 1 to RECT_CAPACITIES rectangles, from the lists' own malloc, each chained
+// through its first bytes, so that giving one back never allocates.
 struct RECT_STORAGE {
-    std::vector<ZD_RECTF*> Kept[RECT_CAPACITIES];
+    struct FREE {
+        FREE* pNext;
+    };
+    static_assert(sizeof(FREE) <= sizeof(ZD_RECTF));
+    FREE* pKept[RECT_CAPACITIES] = {};
+    int32_t Count[RECT_CAPACITIES] = {};
     ~RECT_STORAGE()
     {
-        for (auto& kept : Kept)
-            for (ZD_RECTF* p : kept) std::free(p);
+        Release();
+        for (int32_t& count : Count) count = ZR_BLOCK_POOL::KEPT;  // what comes later goes to the heap
+    }
+    void Release()
+    {
+        for (int32_t i = 0; i < RECT_CAPACITIES; i++) {
+            while (FREE* kept = pKept[i]) {
+                pKept[i] = kept->pNext;
+                std::free(kept);
+            }
+            Count[i] = 0;
+        }
     }
 };
 
@@ -66,12 +87,14 @@ RECT_STORAGE& RectStorage()
 bool TakeRectStorage(ZD_ALIST<ZD_RECTF>& list, int32_t capacity)
 {
     if (!ZR_POOLED || list.pItems || capacity < 1 || capacity > RECT_CAPACITIES) return false;
-    std::vector<ZD_RECTF*>& kept = RectStorage().Kept[capacity - 1];
-    if (kept.empty()) return false;
-    list.pItems = kept.back();
+    RECT_STORAGE& storage = RectStorage();
+    RECT_STORAGE::FREE* kept = storage.pKept[capacity - 1];
+    if (!kept) return false;
+    storage.pKept[capacity - 1] = kept->pNext;
+    storage.Count[capacity - 1]--;
+    list.pItems = reinterpret_cast<ZD_RECTF*>(kept);
     list.Capacity = capacity;
     list.Count = 0;
-    kept.pop_back();
     return true;
 }
 
@@ -79,14 +102,24 @@ void GiveRectStorage(ZD_ALIST<ZD_RECTF>& list)
 {
     const int32_t capacity = list.Capacity;
     if (!ZR_POOLED || !list.pItems || capacity < 1 || capacity > RECT_CAPACITIES) return;
-    std::vector<ZD_RECTF*>& kept = RectStorage().Kept[capacity - 1];
-    if (kept.size() >= ZR_BLOCK_POOL::KEPT) return;
-    try {
-        kept.push_back(list.pItems);
-    } catch (const std::bad_alloc&) {
-        return;  // the list frees its own buffer
-    }
+    RECT_STORAGE& storage = RectStorage();
+    // Past the bound the list frees its own buffer.
+    if (storage.Count[capacity - 1] >= ZR_BLOCK_POOL::KEPT) return;
+    // Last given, first taken: the buffer most likely still in the cache.
+    auto* kept = ::new (static_cast<void*>(list.pItems)) RECT_STORAGE::FREE{storage.pKept[capacity - 1]};
+    storage.pKept[capacity - 1] = kept;
+    storage.Count[capacity - 1]++;
     list.pItems = nullptr;
     list.Capacity = 0;
     list.Count = 0;
+}
+
+void ReleaseRectStorage()
+{
+    RectStorage().Release();
+}
+
+int32_t KeptRectStorage(int32_t capacity)
+{
+    return capacity >= 1 && capacity <= RECT_CAPACITIES ? RectStorage().Count[capacity - 1] : 0;
 }

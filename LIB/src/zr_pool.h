@@ -24,22 +24,27 @@
 // the pool is gone, at the thread's end, blocks given back go to the heap.
 class ZR_BLOCK_POOL {
 public:
-    // The most blocks one queue keeps; past it a given block goes back to the heap. A frame's
-    // churn fits many times over, while a field torn down whole returns to the heap, which
-    // remakes it with each object beside its script, in the order it is made.
-    enum { KEPT = 1024 };
+    // The most blocks one queue keeps; past it a given block goes back to the heap. It holds the
+    // churn of a frame in which every enemy of a full stage fires a volley at once.
+    enum { KEPT = 4096 };
 
-    explicit ZR_BLOCK_POOL(size_t size) : Size(size < sizeof(void*) ? sizeof(void*) : size) {}
+    explicit ZR_BLOCK_POOL(size_t size, int32_t kept = KEPT)
+        : Size(size < sizeof(void*) ? sizeof(void*) : size), Most(kept)
+    {
+    }
     ~ZR_BLOCK_POOL();
     ZR_BLOCK_POOL(const ZR_BLOCK_POOL&) = delete;
     ZR_BLOCK_POOL& operator=(const ZR_BLOCK_POOL&) = delete;
 
     void* Take();
     void Give(void* block);
+    // Every kept block back to the heap.
+    void Release();
     int32_t Kept() const { return Count; }
 
 private:
     size_t Size;
+    int32_t Most;
     void* pHead = nullptr;
     void* pTail = nullptr;
     int32_t Count = 0;
@@ -50,6 +55,19 @@ template <class T>
 ZR_BLOCK_POOL& PoolOf()
 {
     thread_local ZR_BLOCK_POOL pool(sizeof(T));
+    return pool;
+}
+
+// Blocks that hold a T with room for a U right behind it, where the heap would have put a U made
+// just after the T: the two stay side by side whatever order the blocks are reused in.
+template <class T, class U>
+constexpr size_t PAIR_OFFSET = (sizeof(T) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+template <class T, class U>
+ZR_BLOCK_POOL& PairPoolOf()
+{
+    static_assert(alignof(U) <= alignof(std::max_align_t));
+    thread_local ZR_BLOCK_POOL pool(PAIR_OFFSET<T, U> + sizeof(U));
     return pool;
 }
 
@@ -71,3 +89,6 @@ void GiveBlock(void* p, size_t size) noexcept
 // and reports whether it did; Give takes a list's buffer back and leaves the list empty.
 bool TakeRectStorage(ZD_ALIST<ZD_RECTF>& list, int32_t capacity);
 void GiveRectStorage(ZD_ALIST<ZD_RECTF>& list);
+void ReleaseRectStorage();
+// How many buffers of exactly `capacity` rectangles are kept.
+int32_t KeptRectStorage(int32_t capacity);

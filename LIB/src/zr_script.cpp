@@ -1,5 +1,8 @@
 #include "zr_script.h"
 
+#include <new>
+#include <type_traits>
+
 #include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_script.h"
@@ -40,6 +43,33 @@ void* ZR_SCRIPT::operator new(size_t size)
 void ZR_SCRIPT::operator delete(void* p, size_t size) noexcept
 {
     GiveBlock<ZR_SCRIPT>(p, size);
+}
+
+namespace {
+
+struct MORETHREADS {
+    ZR_SCRIPT::THREAD Threads[ZR_SCRIPT::THREADS - 1];
+};
+
+// Many objects reach a second thread (a death handler, say), each with nearly 4 kB of them: a
+// frame's worth is kept, far fewer than of the contexts themselves.
+ZR_BLOCK_POOL& MoreThreadsPool()
+{
+    thread_local ZR_BLOCK_POOL pool(sizeof(MORETHREADS), 256);
+    return pool;
+}
+
+}  // namespace
+
+ZR_SCRIPT::THREAD* ZR_SCRIPT::THREADLIST::TakeMore()
+{
+    return (::new (MoreThreadsPool().Take()) MORETHREADS{})->Threads;
+}
+
+void ZR_SCRIPT::THREADLIST::GIVEBACK::operator()(THREAD* more) const noexcept
+{
+    static_assert(std::is_trivially_destructible_v<MORETHREADS>);
+    MoreThreadsPool().Give(more);
 }
 
 ZR_SCRIPT::ZR_SCRIPT() = default;

@@ -93,11 +93,16 @@ public:
         ITERATOR<const THREADLIST, const THREAD> end() const { return {this, THREADS}; }
 
     private:
-        std::unique_ptr<THREAD[]> pMore;
+        // Threads 1 to 15 of a context, from storage that destroyed contexts leave behind.
+        struct GIVEBACK {
+            void operator()(THREAD* more) const noexcept;
+        };
+        static THREAD* TakeMore();
+        std::unique_ptr<THREAD[], GIVEBACK> pMore;
         THREAD First;
         THREAD* More()
         {
-            if (!pMore) pMore = std::make_unique<THREAD[]>(THREADS - 1);
+            if (!pMore) pMore.reset(TakeMore());
             return pMore.get();
         }
         static const THREAD& Idle()
