@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <variant>
 
 #include "zd_bin.h"
@@ -42,6 +43,16 @@ enum ZD_SPECIALGUID : int32_t {
     GUID_DEBUGTAMA = -22,
 };
 
+// A definition as kind T, or null when it is of another kind. Objects look up their sprite this
+// way every frame, so the exact kind, what nearly every definition is, is tried first.
+template <class T, class M>
+T* MngAs(M* m)
+{
+    if (!m) return nullptr;
+    if (typeid(*m) == typeid(T)) return static_cast<T*>(m);
+    return dynamic_cast<T*>(m);
+}
+
 // A stored GUID and the definition it names once resolved.
 struct ZD_GUID {
     int32_t Guid = 0;
@@ -55,7 +66,7 @@ struct ZD_GUID {
     template <class T>
     T* As() const
     {
-        return dynamic_cast<T*>(pResource);
+        return MngAs<T>(pResource);
     }
 };
 

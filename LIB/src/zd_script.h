@@ -40,7 +40,7 @@ public:
     template <class T>
     T* ResourceAs(int32_t param) const
     {
-        return dynamic_cast<T*>(Resource(param));
+        return MngAs<T>(Resource(param));
     }
 
     // The older form: one child per cell.
