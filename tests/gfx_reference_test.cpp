@@ -98,6 +98,14 @@ TEST_F(REFERENCE, OneToOneSpriteCopiesTexelsWithEitherFilter)
     delete t;
 }
 
+// Pixels that differ between two shots of one size.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+    return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
 TEST_F(REFERENCE, TopLeftRuleOnEdgesThroughPixelCentres)
 {
     // Corners exactly on pixel centres: the left and top edges are in, the right and bottom out.
@@ -792,9 +800,7 @@ TEST_F(REFERENCE, VectorAndPixelPathsAgree)
         result[pass] = Pixels;
         delete t;
     }
-    size_t differ = 0;
-    for (size_t i = 0; i < result[0].size(); i++) differ += result[0][i] != result[1][i];
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(Differing(result[0], result[1]), 0u);
     EXPECT_GT(Lit().size(), 300u);
 }
 
@@ -862,9 +868,7 @@ TEST_F(REFERENCE, UprightRectanglesDrawWhatThePixelLoopDraws)
             result[pass] = Pixels;
             delete t;
         }
-        size_t differ = 0;
-        for (size_t i = 0; i < result[0].size(); i++) differ += result[0][i] != result[1][i];
-        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(Differing(result[0], result[1]), 0u);
     }
 }
 
