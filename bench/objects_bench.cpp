@@ -52,6 +52,18 @@ float Spread(uint32_t i, uint32_t salt, float low, float high)
     return low + (high - low) * static_cast<float>(h & 0xFFFFu) / 65535.0f;
 }
 
+// A script of 16 sheets whose entry runs straight into one command, returned for its parameters.
+ZD_SCRIPT_LOGIC* EntryThen(ZD_SCRIPT& script, ZD_COMMAND command)
+{
+    for (int32_t i = 0; i < 16; i++) script.AddSheet();
+    ZD_SCRIPT_LOGIC* entry = script.GetCell(0, 0, 0);
+    entry->SetCommand(CMD_ENTRY);
+    entry->Param[0] = 0;
+    ZD_SCRIPT_LOGIC* cell = script.GetCell(0, 0, 1);
+    cell->SetCommand(command);
+    return cell;
+}
+
 // A stage's worth of definitions, scripts and one sprite, and a running game over them.
 class FIELD {
 public:
@@ -153,12 +165,7 @@ private:
     }
     static void MakeScript(ZD_SCRIPT& script, int32_t turnDegrees, int32_t speed)
     {
-        for (int32_t i = 0; i < 16; i++) script.AddSheet();
-        ZD_SCRIPT_LOGIC* entry = script.GetCell(0, 0, 0);
-        entry->SetCommand(CMD_ENTRY);
-        entry->Param[0] = 0;
-        ZD_SCRIPT_LOGIC* turn = script.GetCell(0, 0, 1);
-        turn->SetCommand(CMD_DIRECTION);
+        ZD_SCRIPT_LOGIC* turn = EntryThen(script, CMD_DIRECTION);
         turn->Param[0] = 1;  // keeps turning
         turn->Param[1] = 0;
         turn->Param[2] = turnDegrees;
@@ -280,12 +287,7 @@ BENCHMARK(BM_Teardown)
 // frame costs the same while the target choice and the turn are worked out in full.
 void MakeHomingScript(ZD_SCRIPT& script, int32_t mode)
 {
-    for (int32_t i = 0; i < 16; i++) script.AddSheet();
-    ZD_SCRIPT_LOGIC* entry = script.GetCell(0, 0, 0);
-    entry->SetCommand(CMD_ENTRY);
-    entry->Param[0] = 0;
-    ZD_SCRIPT_LOGIC* homing = script.GetCell(0, 0, 1);
-    homing->SetCommand(CMD_HOMING);
+    ZD_SCRIPT_LOGIC* homing = EntryThen(script, CMD_HOMING);
     homing->Param[1] = mode;
     homing->Param[3] = 0;
     homing->Param[4] = 300;
