@@ -61,6 +61,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
     return q;
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+inline int64_t Ceil256(int64_t a) { return (a + 255) >> 8; }  // CeilDiv(a, 256): the shift floors
 
 // Nearest integer, ties to even, for |v| < 2^51: the sum rounds in the FPU's default mode.
 inline int64_t RoundToInt(double v)
@@ -321,36 +322,42 @@ ZD_INLINE uint32_t BlendPx(const PIPE& p, uint32_t s, uint32_t d)
 #if defined(__SSE2__)
 // Four pixels at a time for the fast states, with the same arithmetic as the pixel loop and so
 // the same bits: texels fetched one by one (or loaded, along a texel row), the rest in vectors.
-// Returns how many pixels it did.
+// The constants come from the pipe once, so that a rectangle makes them once for all its rows.
 template <int S, int C, int B>
-ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
-{
-    uint32_t* dst = p.Color + s.Offset;
-    uint16_t* dep = p.Depth + s.Offset;
-    const uint32_t* tex = p.Tex;
-    const int64_t tw = p.TW, th = p.TH;
-    const uint32_t au = p.AddrU, av = p.AddrV;
-    const int n = s.N;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i vz = _mm_set1_epi32(static_cast<int32_t>(p.ZQ) - p.ZLo);
-    const __m128i zhi = _mm_set1_epi32(static_cast<int32_t>(p.ZSpan) + 1);
-    const __m128i vzq = _mm_set1_epi32(static_cast<int32_t>(p.ZQ));
-    const __m128i vlo = _mm_set1_epi32(static_cast<int32_t>(p.ALo));
-    const __m128i ahi = _mm_set1_epi32(static_cast<int32_t>(p.ASpan) + 1);
-    const __m128i minus1 = _mm_set1_epi32(-1);
-    const __m128i bias16 = _mm_set1_epi32(32768);
-    const __m128i flip16 = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c255x4 = _mm_set1_epi32(255);
-    // The constant diffuse as words (B G R A twice) and the specular as bytes with no alpha.
-    const __m128i dif16 = _mm_set_epi16(short(p.DA), short(p.DR), short(p.DG), short(p.DB), short(p.DA), short(p.DR), short(p.DG),
-                                        short(p.DB));
-    const __m128i spec = _mm_set1_epi32(static_cast<int32_t>(p.SR << 16 | p.SG << 8 | p.SB));
-    auto mul255 = [&](__m128i a, __m128i b) {  // a * b / 255 rounded, in words
-        __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), c128);
+struct SPAN4 {
+    const uint32_t* Tex;
+    int64_t TW, TH;
+    uint32_t AU, AV;
+    __m128i Dif16, Spec, Zq16, Zlo16, Zspan16, Alo16, Aspan16;
+    bool Never;  // no stored depth passes: nothing is drawn
+
+    explicit SPAN4(const PIPE& p) : Tex(p.Tex), TW(p.TW), TH(p.TH), AU(p.AddrU), AV(p.AddrV)
+    {
+        // The constant diffuse as words (B G R A twice) and the specular as bytes with no alpha.
+        Dif16 = _mm_set_epi16(short(p.DA), short(p.DR), short(p.DG), short(p.DB), short(p.DA), short(p.DR), short(p.DG), short(p.DB));
+        Spec = _mm_set1_epi32(static_cast<int32_t>(p.SR << 16 | p.SG << 8 | p.SB));
+        // Tests and depth in words, eight pixels at a time: the stored depth within the range the
+        // function allows, alpha - alo in [0, aspan].
+        Zq16 = _mm_set1_epi16(static_cast<short>(p.ZQ));
+        // zq - old - zlo in [0, zspan] is old in [lo, hi]: old - lo in [0, hi - lo] as unsigned
+        // words, which a saturating difference from hi - lo tests; alpha likewise.
+        int32_t lo = std::max(static_cast<int32_t>(p.ZQ) - p.ZLo - static_cast<int32_t>(p.ZSpan), 0);
+        int32_t hi = std::min(static_cast<int32_t>(p.ZQ) - p.ZLo, 65535);
+        Never = lo > hi;
+        Zlo16 = _mm_set1_epi16(static_cast<short>(lo)), Zspan16 = _mm_set1_epi16(static_cast<short>(Never ? 0 : hi - lo));
+        Alo16 = _mm_set1_epi16(static_cast<short>(p.ALo)), Aspan16 = _mm_set1_epi16(static_cast<short>(p.ASpan));
+    }
+
+    static ZD_INLINE __m128i Mul255(__m128i a, __m128i b)  // a * b / 255 rounded, in words
+    {
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
         return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-    };
+    }
+
     // Colour of four pixels where ok (texels t with their alphas): blended over the destination.
-    auto colour = [&](__m128i t, __m128i alpha, __m128i ok, uint32_t* at) {
+    static ZD_INLINE void Colour(__m128i t, __m128i alpha, __m128i ok, uint32_t* at)
+    {
+        const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         __m128i out;
         if constexpr (B == B_NONE) {
@@ -358,10 +365,10 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
         } else if constexpr (B == B_ADD) {
             out = _mm_adds_epu8(t, d);
         } else if constexpr (B == B_INVCOLOR) {
-            __m128i lo = mul255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpacklo_epi8(t, zero)));
-            __m128i hi = mul255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpackhi_epi8(t, zero)));
+            __m128i lo = Mul255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpacklo_epi8(t, zero)));
+            __m128i hi = Mul255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpackhi_epi8(t, zero)));
             out = _mm_packus_epi16(lo, hi);
-        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, c255x4)) == 0xFFFF) {
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
             out = t;  // s * 255 + d * 0 rounds back to s in every channel
         } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
             out = d;  // and s * 0 + d * 255 to d
@@ -378,81 +385,92 @@ ZD_INLINE int Span4(const PIPE& p, const SPAN& s, const uint32_t* row)
         }
         out = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, d));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
-    };
-    auto texels = [&](int i) {
+    }
+
+    ZD_INLINE __m128i Texels(const SPAN& s, const uint32_t* row, int i) const
+    {
         __m128i t;
         if constexpr (S == S_ROW) {
             t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         } else if constexpr (S == S_NONE) {
-            t = minus1;
+            t = _mm_set1_epi32(-1);
         } else {
             alignas(16) uint32_t f[4];
             for (int k = 0; k < 4; k++) {
                 if constexpr (S == S_POINTH)
                     f[k] = row[(s.U + s.DU * (i + k)) >> FRAC];
                 else
-                    f[k] = Sample<S>(tex, tw, th, au, av, s.U + s.DU * (i + k), s.V + s.DV * (i + k));
+                    f[k] = Sample<S>(Tex, TW, TH, AU, AV, s.U + s.DU * (i + k), s.V + s.DV * (i + k));
             }
             t = _mm_load_si128(reinterpret_cast<const __m128i*>(f));
         }
         if constexpr (C == C_CONST) {
-            __m128i lo = mul255(_mm_unpacklo_epi8(t, zero), dif16), hi = mul255(_mm_unpackhi_epi8(t, zero), dif16);
-            t = _mm_adds_epu8(_mm_packus_epi16(lo, hi), spec);
+            const __m128i zero = _mm_setzero_si128();
+            __m128i lo = Mul255(_mm_unpacklo_epi8(t, zero), Dif16), hi = Mul255(_mm_unpackhi_epi8(t, zero), Dif16);
+            t = _mm_adds_epu8(_mm_packus_epi16(lo, hi), Spec);
         }
         return t;
-    };
-    // Eight pixels at a time, tests and depth in words: the stored depth within the range the
-    // function allows, alpha - alo in [0, aspan] as before.
-    const __m128i zq16 = _mm_set1_epi16(static_cast<short>(p.ZQ));
-    // zq - old - zlo in [0, zspan] is old in [lo, hi], tested with saturating differences.
-    int32_t lo = std::max(static_cast<int32_t>(p.ZQ) - p.ZLo - static_cast<int32_t>(p.ZSpan), 0);
-    int32_t hi = std::min(static_cast<int32_t>(p.ZQ) - p.ZLo, 65535);
-    if (lo > hi) lo = 65535, hi = 0;  // no stored depth passes
-    const __m128i zlo16 = _mm_set1_epi16(static_cast<short>(lo)), zhi16 = _mm_set1_epi16(static_cast<short>(hi));
-    const __m128i alo16 = _mm_set1_epi16(static_cast<short>(p.ALo)), ahi16 = _mm_set1_epi16(static_cast<short>(p.ASpan + 1));
-    const __m128i minus1w = _mm_set1_epi16(-1);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i t0 = texels(i), t1 = texels(i + 4);
-        const __m128i a0 = _mm_srli_epi32(t0, 24), a1 = _mm_srli_epi32(t1, 24);
-        const __m128i da = _mm_sub_epi16(_mm_packs_epi32(a0, a1), alo16);
-        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi16(da, minus1w), _mm_cmplt_epi16(da, ahi16));
-        if (_mm_movemask_epi8(aok) == 0) continue;
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
-        const __m128i zok = _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(zlo16, old), _mm_subs_epu16(old, zhi16)), zero);
-        const __m128i ok = _mm_and_si128(aok, zok);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, zq16), _mm_andnot_si128(ok, old)));
-        colour(t0, a0, _mm_unpacklo_epi16(ok, ok), dst + i);
-        colour(t1, a1, _mm_unpackhi_epi16(ok, ok), dst + i + 4);
     }
-    for (; i + 4 <= n; i += 4) {
-        const __m128i t = texels(i);
-        // alpha - alo in [0, aspan]; four texels the alpha test discards touch neither colour nor depth
+
+    // Four pixels in the low half of the words the eight-pixel loop uses.
+    ZD_INLINE void Quad(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row, int i) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i t = Texels(s, row, i);
         const __m128i alpha = _mm_srli_epi32(t, 24);
-        const __m128i da = _mm_sub_epi32(alpha, vlo);
-        const __m128i aok = _mm_and_si128(_mm_cmpgt_epi32(da, minus1), _mm_cmplt_epi32(da, ahi));
-        if (_mm_movemask_epi8(aok) == 0) continue;
-        __m128i old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i)), zero);
-        // zq - old - zlo in [0, zspan]
-        __m128i dz = _mm_sub_epi32(vz, old);
-        __m128i ok = _mm_and_si128(aok, _mm_and_si128(_mm_cmpgt_epi32(dz, minus1), _mm_cmplt_epi32(dz, zhi)));
-        // depth: zq where ok, else the old value, packed back to 16 bits
-        __m128i nz = _mm_or_si128(_mm_and_si128(ok, vzq), _mm_andnot_si128(ok, old));
-        nz = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(nz, bias16), zero), flip16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), nz);
-        colour(t, alpha, ok, dst + i);
+        const __m128i da = _mm_sub_epi16(_mm_packs_epi32(alpha, zero), Alo16);
+        const __m128i aok = _mm_cmpeq_epi16(_mm_subs_epu16(da, Aspan16), zero);
+        if ((_mm_movemask_epi8(aok) & 0xFF) == 0) return;
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i));
+        const __m128i zok = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(old, Zlo16), Zspan16), zero);
+        const __m128i ok = _mm_and_si128(aok, zok);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, Zq16), _mm_andnot_si128(ok, old)));
+        Colour(t, alpha, _mm_unpacklo_epi16(ok, ok), dst + i);
     }
-    return i;
-}
+
+    // Returns how many pixels of the span it did.
+    ZD_INLINE int Run(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const int n = s.N;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i t0 = Texels(s, row, i), t1 = Texels(s, row, i + 4);
+            const __m128i a0 = _mm_srli_epi32(t0, 24), a1 = _mm_srli_epi32(t1, 24);
+            const __m128i da = _mm_sub_epi16(_mm_packs_epi32(a0, a1), Alo16);
+            const __m128i aok = _mm_cmpeq_epi16(_mm_subs_epu16(da, Aspan16), zero);
+            if (_mm_movemask_epi8(aok) == 0) continue;
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
+            const __m128i zok = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(old, Zlo16), Zspan16), zero);
+            const __m128i ok = _mm_and_si128(aok, zok);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, Zq16), _mm_andnot_si128(ok, old)));
+            Colour(t0, a0, _mm_unpacklo_epi16(ok, ok), dst + i);
+            Colour(t1, a1, _mm_unpackhi_epi16(ok, ok), dst + i + 4);
+        }
+        for (; i + 4 <= n; i += 4) Quad(s, dst, dep, row, i);
+        if constexpr (B == B_NONE) {
+            // Without blending a pixel drawn twice ends as drawn once: the last four end the row.
+            if (i < n && n >= 4) Quad(s, dst, dep, row, n - 4), i = n;
+        }
+        return i;
+    }
+};
 #endif
 
-// FAST: one depth for the whole span, depth tested on a range and written, alpha tested on a
-// range; the states of nearly every draw.
-template <int S, int C, int B, bool FAST>
-ZD_INLINE void SpanBody(const PIPE& p, const SPAN& s)
+// The texel row a span starts in, for the samplers that walk one.
+template <int S>
+ZD_INLINE const uint32_t* RowOf(const PIPE& p, const SPAN& s)
 {
-    uint32_t* dst = p.Color + s.Offset;
-    uint16_t* dep = p.Depth + s.Offset;
+    if constexpr (S == S_ROW) return p.Tex + (s.V >> FRAC) * p.TW + (s.U >> FRAC);
+    if constexpr (S == S_POINTH) return p.Tex + (s.V >> FRAC) * p.TW;
+    return nullptr;
+}
+
+// FAST: one depth for the whole span, depth tested on a range and written, alpha tested on a
+// range; the states of nearly every draw. Pixels from i on, one at a time.
+template <int S, int C, int B, bool FAST>
+ZD_INLINE void PixelLoop(const PIPE& p, const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row, int i)
+{
     // Locals, since stores through dst could otherwise alias the pipe's fields.
     const uint32_t* tex = p.Tex;
     const int64_t tw = p.TW, th = p.TH;
@@ -464,14 +482,7 @@ ZD_INLINE void SpanBody(const PIPE& p, const SPAN& s)
     const uint8_t* alphaPass = p.AlphaPass;
     const int32_t zlo = p.ZLo;
     const uint32_t zspan = p.ZSpan, alo = p.ALo, aspan = p.ASpan;
-    const uint32_t* row = nullptr;
-    if constexpr (S == S_ROW) row = tex + (s.V >> FRAC) * tw + (s.U >> FRAC);
-    if constexpr (S == S_POINTH) row = tex + (s.V >> FRAC) * tw;
     const int n = s.N;
-    int i = 0;
-#if defined(__SSE2__)
-    if constexpr (FAST && C != C_GENERAL && B != B_GENERIC) i = Span4<S, C, B>(p, s, row);
-#endif
     // Without branches on the tests: they flip unpredictably along sprite outlines and overlaps.
     for (; i < n; i++) {
         uint32_t zq = zq0;
@@ -510,7 +521,18 @@ ZD_INLINE void SpanBody(const PIPE& p, const SPAN& s)
 template <int S, int C, int B, bool FAST>
 void SpanT(const PIPE& p, const SPAN& s)
 {
-    SpanBody<S, C, B, FAST>(p, s);
+    uint32_t* dst = p.Color + s.Offset;
+    uint16_t* dep = p.Depth + s.Offset;
+    const uint32_t* row = RowOf<S>(p, s);
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (FAST && C != C_GENERAL && B != B_GENERIC) {
+        const SPAN4<S, C, B> four(p);
+        if (four.Never) return;
+        i = four.Run(s, dst, dep, row);
+    }
+#endif
+    PixelLoop<S, C, B, FAST>(p, s, dst, dep, row, i);
 }
 
 using SPANFN = void (*)(const PIPE&, const SPAN&);
@@ -522,6 +544,9 @@ struct RECTROWS {
     bool Textured;
     double VA, GV, Y0;  // v = VA + GV (row - Y0)
     int64_t V(int64_t py) const { return FixStart(VA + GV * (double(py) - Y0)); }
+    // The same where the first and the last row's v lie inside the texture: v is monotonic down
+    // the rows, so every row's lies between theirs, a number that needs no clamp.
+    int64_t VInside(int64_t py) const { return RoundToInt((VA + GV * (double(py) - Y0)) * double(int64_t(1) << FRAC)); }
 };
 
 // Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
@@ -539,20 +564,32 @@ void RectT(const PIPE& p, SPAN sp, const RECTROWS& r)
         return;
     }
     const PIPE q = p;
+    const RECTROWS rows = r;  // a local, which the stores cannot alias
+#if defined(__SSE2__)
+    const SPAN4<S, C, B> four(q);
+    if (four.Never) return;
+#endif
     constexpr int64_t AHEAD = 3;
     auto fetch = [&](int64_t py) {
-        const size_t at = size_t(py) * q.W + r.C0, last = at + size_t(sp.N) - 1;
+        const size_t at = size_t(py) * q.W + rows.C0, last = at + size_t(sp.N) - 1;
         __builtin_prefetch(q.Color + at, 1);
         __builtin_prefetch(q.Color + last, 1);
         __builtin_prefetch(q.Depth + at, 1);
         __builtin_prefetch(q.Depth + last, 1);
     };
-    for (int64_t py = r.R0; py <= std::min(r.R1, r.R0 + AHEAD - 1); py++) fetch(py);
-    for (int64_t py = r.R0; py <= r.R1; py++) {
-        if (py + AHEAD <= r.R1) fetch(py + AHEAD);
-        sp.Offset = size_t(py) * q.W + r.C0;
-        if (r.Textured) sp.V = r.V(py);
-        SpanBody<S, C, B, true>(q, sp);
+    for (int64_t py = rows.R0; py <= std::min(rows.R1, rows.R0 + AHEAD - 1); py++) fetch(py);
+    for (int64_t py = rows.R0; py <= rows.R1; py++) {
+        if (py + AHEAD <= rows.R1) fetch(py + AHEAD);
+        sp.Offset = size_t(py) * q.W + rows.C0;
+        if (rows.Textured) sp.V = (S == S_POINTA || S == S_LINEARA) ? rows.V(py) : rows.VInside(py);
+        uint32_t* dst = q.Color + sp.Offset;
+        uint16_t* dep = q.Depth + sp.Offset;
+        const uint32_t* row = RowOf<S>(q, sp);
+        int i = 0;
+#if defined(__SSE2__)
+        i = four.Run(sp, dst, dep, row);
+#endif
+        PixelLoop<S, C, B, true>(q, sp, dst, dep, row, i);
     }
 }
 
@@ -883,10 +920,10 @@ private:
     {
         const int64_t xa = Snap(a.X), xc = Snap(c.X), ya = Snap(a.Y), yb = Snap(b.Y);
         if (xa == xc || ya == yb) return;
-        const int64_t c0 = std::max<int64_t>(CeilDiv(std::min(xa, xc), 256), 0);
-        const int64_t c1 = std::min<int64_t>(CeilDiv(std::max(xa, xc), 256) - 1, int64_t(P.W) - 1);
-        const int64_t r0 = std::max<int64_t>(CeilDiv(std::min(ya, yb), 256), 0);
-        const int64_t r1 = std::min<int64_t>(CeilDiv(std::max(ya, yb), 256) - 1, int64_t(P.H) - 1);
+        const int64_t c0 = std::max<int64_t>(Ceil256(std::min(xa, xc)), 0);
+        const int64_t c1 = std::min<int64_t>(Ceil256(std::max(xa, xc)) - 1, int64_t(P.W) - 1);
+        const int64_t r0 = std::max<int64_t>(Ceil256(std::min(ya, yb)), 0);
+        const int64_t r1 = std::min<int64_t>(Ceil256(std::max(ya, yb)) - 1, int64_t(P.H) - 1);
         if (c0 > c1 || r0 > r1 || !(a.Z >= 0.0 && a.Z <= 1.0)) return;
         P.ZConst = true;
         P.ZQ = DepthOf(a.Z);
