@@ -1110,6 +1110,56 @@ TEST_F(REFERENCE_TARGET, AlphaBelowOneIsDiscardedWithItsDepth)
 // Depth: 16 bits (z times 65535, to the nearest), z as the vertex gives it, cleared to the value
 // asked; a pixel is drawn when its depth is greater than or equal to (or, with the other function,
 // greater than) the stored one.
+// The alpha test follows every change of its three states, alone or together, with draws and
+// other state changes between them, and going back to a state seen before.
+TEST_F(REFERENCE_TARGET, AlphaTestFollowsEachChangeOfItsStates)
+{
+    const uint32_t alphas[4] = {0x00, 0x01, 0x80, 0xFF};
+    ZD_GFXTEXTURE* t = Texture(4, 1, {0x00FF0000, 0x01FF0000, 0x80FF0000, 0xFFFF0000});
+    ASSERT_TRUE(t);
+    struct STEP {
+        uint32_t Enable, Func, Ref;
+    } steps[] = {
+        {1, GFX_CMP_GREATEREQUAL, 1},   {1, GFX_CMP_GREATEREQUAL, 0x80}, {1, GFX_CMP_LESS, 0x80},
+        {0, GFX_CMP_LESS, 0x80},        {0, GFX_CMP_NEVER, 0xFF},        {1, GFX_CMP_NEVER, 0xFF},
+        {1, GFX_CMP_EQUAL, 0x01},       {1, GFX_CMP_NOTEQUAL, 0x01},     {1, GFX_CMP_GREATEREQUAL, 0x80},
+        {1, GFX_CMP_GREATEREQUAL, 1},   {1, GFX_CMP_ALWAYS, 0},          {1, GFX_CMP_GREATER, 0xFF},
+    };
+    auto passes = [](const STEP& s, uint32_t a) {
+        if (!s.Enable) return true;
+        switch (s.Func) {
+        case GFX_CMP_NEVER: return false;
+        case GFX_CMP_LESS: return a < s.Ref;
+        case GFX_CMP_EQUAL: return a == s.Ref;
+        case GFX_CMP_LESSEQUAL: return a <= s.Ref;
+        case GFX_CMP_GREATER: return a > s.Ref;
+        case GFX_CMP_NOTEQUAL: return a != s.Ref;
+        case GFX_CMP_GREATEREQUAL: return a >= s.Ref;
+        default: return true;
+        }
+    };
+    for (size_t k = 0; k < std::size(steps); k++) {
+        const STEP& s = steps[k];
+        SCOPED_TRACE(testing::Message() << "step " << k);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0);
+        // Only what the step changes is set, each in its own call.
+        if (k == 0 || s.Enable != steps[k - 1].Enable) D->SetRenderState(GFX_RS_ALPHATESTENABLE, s.Enable);
+        if (k == 0 || s.Func != steps[k - 1].Func) D->SetRenderState(GFX_RS_ALPHAFUNC, s.Func);
+        if (k == 0 || s.Ref != steps[k - 1].Ref) D->SetRenderState(GFX_RS_ALPHAREF, s.Ref);
+        D->SetTexture(0, t);
+        Draw(Quad(0, 0, 8, 4, 10, WHITE));
+        D->SetTexture(0, nullptr);
+        Draw(Quad(0, 0, 8, 4, 500, BLUE));
+        std::vector<uint32_t> px = Field();
+        for (int x = 0; x < 8; x++) {
+            const uint32_t a = alphas[x / 2];
+            // Where the texel fails the opaque blue behind shows, unless it fails too.
+            EXPECT_EQ(px[size_t(x)], passes(s, a) ? (a << 24 | 0xFF0000) : passes(s, 0xFF) ? BLUE : BLACK) << "column " << x;
+        }
+    }
+    delete t;
+}
+
 TEST_F(REFERENCE_TARGET, DepthIsSixteenBitsOfZAsGiven)
 {
     const double step = 1.0 / 65535.0;

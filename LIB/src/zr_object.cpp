@@ -201,20 +201,6 @@ ZR_OBJECT_EFF* ZR_OBJECT::CreateEffect(ZD_OBJECT_EFF* def, bool base)
     return effect;
 }
 
-uint32_t PackColor(const float color[4])
-{
-    uint32_t word = 0;
-    for (int32_t i = 3; i >= 0; i--) {
-        float v = color[i];
-        if (!(v >= 0.0f))
-            v = 0.0f;
-        else if (v > 1.0f)
-            v = 1.0f;
-        word = (word << 8) | (static_cast<uint32_t>(TruncToInt(v * 255.0f)) & 0xFFu);
-    }
-    return word;
-}
-
 int32_t ToAngle16(float radians)
 {
     return TruncToInt(radians * RADIAN_TO_ANGLE) & 0xFFFF;

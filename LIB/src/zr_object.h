@@ -209,8 +209,18 @@ public:
     void PrefetchParts() const;
 };
 
-// Four colour floats (blue, green, red, alpha) as an ARGB word, each clamped to 0..1.
-uint32_t PackColor(const float color[4]);
+// Four colour floats (blue, green, red, alpha) as an ARGB word, each clamped to 0..1 (NaN to
+// 0). Inline: every object's draw packs two.
+inline uint32_t PackColor(const float color[4])
+{
+    uint32_t word = 0;
+    for (int32_t i = 3; i >= 0; i--) {
+        float v = color[i];
+        v = v >= 0.0f ? (v > 1.0f ? 1.0f : v) : 0.0f;
+        word = (word << 8) | static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f));  // 0..255: no range to check
+    }
+    return word;
+}
 // The direction of motion of a velocity, computed every time.
 int32_t HeadingOfVelocity(float vx, float vy);
 // Radians to angle units, kept to 16 bits.

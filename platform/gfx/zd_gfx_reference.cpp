@@ -792,6 +792,7 @@ protected:
 private:
     SURFACE Back;
     PIPE P;
+    uint64_t AlphaKey = ~uint64_t(0);  // the alpha function and reference P's alpha test was made for
     std::vector<RV> Verts;
     SDL_Renderer* pRenderer = nullptr;
     SDL_Texture* pScreen = nullptr;
@@ -860,15 +861,20 @@ private:
         P.ZSpan = static_cast<uint32_t>((P.ZGt ? 65536 : P.ZEq ? 0 : -1) - P.ZLo);
         bool test = RS[GFX_RS_ALPHATESTENABLE] != 0;
         uint32_t ref = RS[GFX_RS_ALPHAREF] & 0xFF, func = test ? RS[GFX_RS_ALPHAFUNC] : uint32_t(GFX_CMP_ALWAYS);
-        int lo = 256, hi = -1;
-        for (uint32_t a = 0; a < 256; a++) {
-            P.AlphaPass[a] = Compare(func, a, ref);
-            if (P.AlphaPass[a]) lo = std::min(lo, int(a)), hi = int(a);
+        // The table only when the test changed: a frame changes texture or blending hundreds of times.
+        const uint64_t alphaKey = uint64_t(func) << 8 | ref;
+        if (alphaKey != AlphaKey) {
+            AlphaKey = alphaKey;
+            int lo = 256, hi = -1;
+            for (uint32_t a = 0; a < 256; a++) {
+                P.AlphaPass[a] = Compare(func, a, ref);
+                if (P.AlphaPass[a]) lo = std::min(lo, int(a)), hi = int(a);
+            }
+            P.ARange = lo <= hi;
+            for (int a = lo; a <= hi; a++) P.ARange = P.ARange && P.AlphaPass[a];
+            P.ALo = P.ARange ? uint32_t(lo) : 0;
+            P.ASpan = P.ARange ? uint32_t(hi - lo) : 0;
         }
-        P.ARange = lo <= hi;
-        for (int a = lo; a <= hi; a++) P.ARange = P.ARange && P.AlphaPass[a];
-        P.ALo = P.ARange ? uint32_t(lo) : 0;
-        P.ASpan = P.ARange ? uint32_t(hi - lo) : 0;
 
         P.Specular = RS[GFX_RS_SPECULARENABLE] != 0;
         P.SrcBlend = RS[GFX_RS_SRCBLEND];
