@@ -25,8 +25,10 @@ struct ROTATION {
 
 ROTATION Rotation(int32_t angle, int32_t zoom)
 {
-    float radians = static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
     float factor = static_cast<float>(zoom) / 65536.0f;
+    // Most sprites stand upright: the cosine and sine of 0 are 1 and 0 exactly.
+    if ((angle & 0xFFFF) == 0) return {factor, factor * 0.0f};
+    float radians = static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
     return {factor * cosf(radians), factor * sinf(radians)};
 }
 

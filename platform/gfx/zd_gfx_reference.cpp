@@ -61,7 +61,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
     return q;
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-inline int64_t Ceil256(int64_t a) { return (a + 255) >> 8; }  // CeilDiv(a, 256): the shift floors
+inline int64_t Ceil256(int64_t a) { return (a + 255) >> 8; }  // CeilDiv(a, 256); a >> 8 is FloorDiv(a, 256)
 
 // Nearest integer, ties to even, for |v| < 2^51: the sum rounds in the FPU's default mode.
 inline int64_t RoundToInt(double v)
@@ -1050,8 +1050,8 @@ private:
         const int64_t W = P.W, H = P.H;
         int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
         int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
-        int64_t row0 = std::max<int64_t>(CeilDiv(minY, 256), 0), row1 = std::min<int64_t>(FloorDiv(maxY, 256), H - 1);
-        if (row0 > row1 || CeilDiv(minX, 256) > W - 1 || FloorDiv(maxX, 256) < 0) return;
+        int64_t row0 = std::max<int64_t>(Ceil256(minY), 0), row1 = std::min<int64_t>(maxY >> 8, H - 1);
+        if (row0 > row1 || Ceil256(minX) > W - 1 || (maxX >> 8) < 0) return;
 
         // Depth: a primitive of one depth is tested once against 0..1.
         const RV &a = *v[0], &b = *v[1], &c = *v[2];
