@@ -2,6 +2,7 @@
 // shots and options, items, explosions, menu items, joint children). It carries its own copy of
 // what changes during play and points back to its definition for the rest.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -188,6 +189,16 @@ public:
     bool HasAttrib(int32_t n) const { return ((Attrib >> (n & 31)) & 1u) != 0; }
     void SetWork(int32_t slot, int32_t value, int32_t operation);
     void SetVelocity(float vx, float vy);
+    // SetVelocity for a velocity whose heading (HeadingOfVelocity) is already known.
+    void SetVelocity(float vx, float vy, int32_t heading)
+    {
+        Local.VX = vx;
+        Local.VY = vy;
+        HeadingVX = std::bit_cast<uint32_t>(vx);
+        HeadingVY = std::bit_cast<uint32_t>(vy);
+        Heading = heading;
+        Direction = heading;
+    }
     // The direction of motion of a velocity: 16384 - trunc(atan2(-vy, -vx) * -10430.387).
     int32_t HeadingOf(float vx, float vy);
     // A new mesh effect for the definition: the base grid when base is set, else the kind the
