@@ -528,11 +528,6 @@ ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
     return found;
 }
 
-ZR_PLAYER* ZR_GAME::GetPlayer(int32_t index) const
-{
-    return index >= 0 && index < Players.Count ? Players[index] : nullptr;
-}
-
 ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
 {
     if (!object) return nullptr;

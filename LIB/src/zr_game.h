@@ -148,7 +148,7 @@ public:
 
     // ---- services ----
     ZR_OBJECT* FindObject(int32_t serial) const;
-    ZR_PLAYER* GetPlayer(int32_t index) const;
+    ZR_PLAYER* GetPlayer(int32_t index) const { return index >= 0 && index < Players.Count ? Players[index] : nullptr; }
     ZR_PLAYER* FindPlayerByShip(const ZR_OBJECT* object) const;
     void DeleteObject(ZR_OBJECT* object);
     void DeleteChildren(int32_t serial);

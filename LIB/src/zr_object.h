@@ -54,6 +54,8 @@ public:
         ATTR_WALLTOUCH = 27,
     };
     enum : int32_t { LINK_PARENT = 1, LINK_JOINT = 2 };
+    // The attributes that decide whether a homing effect may pick the object.
+    static constexpr uint32_t HOMING_ATTRIBS = (1u << ATTR_DEFENCE) | (1u << ATTR_NODEFENCE) | (1u << ATTR_PARENTDEFENCE);
     enum : int32_t { WORK_SET = 0, WORK_ADD = 1, WORK_SUB = 2, WORK_MUL = 3, WORK_DIV = 4 };
 
     // The movable part of an object. Colours are blue, green, red, alpha from 0 to 1.
@@ -184,8 +186,17 @@ public:
     ZR_OBJECT(const ZR_OBJECT&) = delete;
     ZR_OBJECT& operator=(const ZR_OBJECT&) = delete;
 
-    // Bit n & 31; bit 14 also makes or drops the game's focus object.
-    void SetAttrib(int32_t n, bool on);
+    // Bit n & 31; bit 14 also makes or drops the game's focus object. The update sets several
+    // bits a frame that tell nobody: those are written here.
+    void SetAttrib(int32_t n, bool on)
+    {
+        const uint32_t bit = 1u << (n & 31);
+        const uint32_t next = on ? Attrib | bit : Attrib & ~bit;
+        if ((n & 31) == ATTR_FOCUS || (next != Attrib && (bit & HOMING_ATTRIBS)))
+            SetAttribTelling(n, on);
+        else
+            Attrib = next;
+    }
     bool HasAttrib(int32_t n) const { return ((Attrib >> (n & 31)) & 1u) != 0; }
     void SetWork(int32_t slot, int32_t value, int32_t operation);
     void SetVelocity(float vx, float vy);
@@ -204,6 +215,8 @@ public:
     // A new mesh effect for the definition: the base grid when base is set, else the kind the
     // definition's INDEX names; null without a definition or for an unknown kind.
     ZR_OBJECT_EFF* CreateEffect(ZD_OBJECT_EFF* def, bool base);
+    // SetAttrib for the focus bit and for a change that the homing candidates hear of.
+    void SetAttribTelling(int32_t n, bool on);
 
     // The per-frame update and the drawing (zr_object_update.cpp).
     bool Update();

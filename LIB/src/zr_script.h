@@ -227,6 +227,7 @@ public:
     // The handler that runs a cell; the empty handler for a slot without a command or a cell
     // outside the table.
     HANDLER HandlerFor(const ZD_SCRIPT_LOGIC& cell) const;
+    HANDLER LookUpHandler(const ZD_SCRIPT_LOGIC& cell) const;
 
     // Checked lookups for indexes that commands take from their cells; null when out of range.
     THREAD* ThreadAt(int32_t n);
