@@ -58,7 +58,6 @@ void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
     constexpr int32_t AHEAD = 24;
     if (i + AHEAD < list.Count)
         if (const ZR_OBJECT* o = list[i + AHEAD]) {
-            __builtin_prefetch(&o->Attrib);
             __builtin_prefetch(&o->HitMask);
             // The area's first and last bytes: its box and its rectangles may lie on two lines.
             __builtin_prefetch(&o->AttackArea);
@@ -121,10 +120,12 @@ void ZR_GAME::Collide()
                 GrazeCandidates.push_back(i);
                 break;
             }
+        // The areas first: most pairs do not touch, and the test of the attributes would reach
+        // one more line of the attacker.
         auto visit = [this, a](int32_t next) {
             ZR_OBJECT* t = Targets[next];
-            if (t == a || !CanStrike(a, t)) return;
-            if (a->AttackArea.Overlaps(t->DefenceArea)) ResolveHit(a, t);
+            if (t == a || !a->AttackArea.Overlaps(t->DefenceArea) || !CanStrike(a, t)) return;
+            ResolveHit(a, t);
         };
         const uint32_t named = static_cast<uint32_t>(a->HitMask) & filled;
         if (named == 0) continue;
