@@ -58,9 +58,8 @@ void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
     constexpr int32_t AHEAD = 24;
     if (i + AHEAD < list.Count)
         if (const ZR_OBJECT* o = list[i + AHEAD]) {
+            // The mask, then the area right behind it: from the first byte to the last they may lie on two lines.
             __builtin_prefetch(&o->HitMask);
-            // The area's first and last bytes: its box and its rectangles may lie on two lines.
-            __builtin_prefetch(&o->AttackArea);
             __builtin_prefetch(reinterpret_cast<const char*>(&o->AttackArea + 1) - 1);
         }
 }

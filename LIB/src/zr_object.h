@@ -111,8 +111,6 @@ public:
     int32_t AnimFrame = 0;
     int32_t AnimCount = 0;
     int32_t Pattern = 0;
-    int32_t HitMask = 0;
-    int32_t KindBits = 0;
     ZD_OBJECT* pDeathObject = nullptr;
     int32_t PlaceA = 0;
     int32_t PlaceB = 0;
@@ -125,10 +123,11 @@ public:
     // A player's bullet: the ship or option that fired it. Destroying the firer clears it.
     ZR_OBJECT* pFirer = nullptr;
     int32_t FollowAxes = 0;
+    // What the contacts read of an attacker, side by side.
+    int32_t HitMask = 0;
+    int32_t KindBits = 0;
     ZR_HITAREA AttackArea;
     ZR_HITAREA DefenceArea;
-    ZR_HITAREA GrazeArea;
-    ZD_LLIST<ZR_OBJECT*> DrawChildren;  // this frame's linked children by Z; not owned
     ZD_ALIST<ZR_OBJECT_EFF*> MeshEffects{0};  // owned; the base grid first; no storage until used
     // The velocity (as bit patterns) that HeadingOf last turned into an angle, and that angle: a
     // velocity that has not changed gives the same heading without another atan2f.
@@ -137,6 +136,10 @@ public:
     // The object's slot in the game's homing candidates, valid while HomingEpoch is theirs.
     int32_t HomingSlot = -1;
     uint32_t HomingEpoch = 0;
+    // The update only asks whether the list is empty, at its head; the rest, and the graze square
+    // that only ships build, lie past the lines every frame reads.
+    ZD_LLIST<ZR_OBJECT*> DrawChildren;  // this frame's linked children by Z; not owned
+    ZR_HITAREA GrazeArea;
     // Last: what only scripts that ask for it read, kept off the lines every frame reads.
     int32_t ChildSerials[CHILDREN] = {};
     WORK Work[WORKS];
@@ -227,7 +230,7 @@ public:
     void DrawHitAreas();
     // Asks for the cache lines that DrawTree and Draw read first.
     void PrefetchForDraw() const;
-    // Asks for every line of the object that its update reads (all but the script's slots at the end).
+    // Asks for every line of the object that its update reads (up to the head of its child list).
     void PrefetchForUpdate() const;
     // Once the object is at hand: the head of its script and the storage of its hit rectangles.
     void PrefetchParts() const;

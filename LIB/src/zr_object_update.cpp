@@ -424,7 +424,7 @@ void ZR_OBJECT::PrefetchForDraw() const
 void ZR_OBJECT::PrefetchForUpdate() const
 {
     const char* begin = reinterpret_cast<const char*>(this);
-    const char* end = reinterpret_cast<const char*>(ChildSerials);
+    const char* end = reinterpret_cast<const char*>(&DrawChildren.Head.pNext + 1);
     for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
     __builtin_prefetch(end - 1);
 }
