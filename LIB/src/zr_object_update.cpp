@@ -13,6 +13,7 @@
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_pool.h"
 #include "zr_script.h"
 #include "zr_scroll.h"
 
@@ -427,6 +428,9 @@ void ZR_OBJECT::PrefetchForUpdate() const
     const char* end = reinterpret_cast<const char*>(&DrawChildren.Head.pNext + 1);
     for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
     __builtin_prefetch(end - 1);
+    // A scripted object carries its script right behind it: the head is asked for now, not once
+    // the object has come to say where it is. Behind an object made without one the asks are lost.
+    ZR_SCRIPT::PrefetchHeadAt(begin + PAIR_OFFSET<ZR_OBJECT, ZR_SCRIPT>);
 }
 
 void ZR_OBJECT::PrefetchParts() const

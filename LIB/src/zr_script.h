@@ -64,6 +64,8 @@ private:
 class ZR_SCRIPT {
 public:
     enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
+    // The head: the four pointers, EffectsOn and thread 0 up to its position.
+    enum { HEAD_BYTES = 96 };
 
     // Result codes of a handler's run call.
     enum {
@@ -217,6 +219,14 @@ public:
     // Ask ahead for what the next Update reads: the head (owner, EffectsOn, thread 0), and, once
     // the head is at hand, the blocks of the effects that run.
     void PrefetchHead() const;
+    // The lines the head of a context at p would lie on, without reading anything there.
+    static void PrefetchHeadAt(const void* p)
+    {
+        const char* head = static_cast<const char*>(p);
+        __builtin_prefetch(head);
+        __builtin_prefetch(head + 64);
+        __builtin_prefetch(head + HEAD_BYTES - 1);
+    }
     void PrefetchEffects() const;
     // One frame; true ends the owner's update for this frame.
     bool Update();
