@@ -251,6 +251,8 @@ bool ZR_OBJECT::Update()
 void ZR_OBJECT::AttractToPlayer()
 {
     if (!pDef || !pGame) return;
+    // Without either radius nothing draws it in, whoever plays: most objects stop here.
+    if (pDef->AspilRange0 == 0 && pDef->AspilRange1 == 0) return;
     ZR_PLAYER* player = pGame->GetPlayer(0);
     if (!player || !player->pShip) return;
     int32_t radius = player->SinceShot < pDef->AspilSpan || pDef->AspilRange1 == 0 ? pDef->AspilRange0 : pDef->AspilRange1;
