@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -175,6 +179,40 @@ TEST(HitArea, BuildRoundsInTheOrderItIsWritten)
     EXPECT_TRUE(std::isnan(area.Rects[0].X));
     area.BuildFromRects(list, 10.0f, 0.0f, 65537, 0);
     EXPECT_TRUE(std::isnan(area.Rects[0].X));
+}
+
+// A rebuild of one upright rectangle at full size, into the room an earlier build left, gives the
+// bits a first build gives: rectangle and box, for sizes and places from tiny to beyond the far box.
+TEST(HitArea, ARebuildOfOneRectangleGivesTheBitsOfAFirstBuild)
+{
+    std::mt19937 rng(11);
+    auto value = [&rng]() {
+        static const float Scales[] = {1e-6f, 1.0f, 100.0f, 1e5f, 3e5f, 1e30f};
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        return u(rng) * Scales[rng() % std::size(Scales)];
+    };
+    auto bits = [](const ZD_RECTF& r) {
+        return std::vector<uint32_t>{std::bit_cast<uint32_t>(r.X), std::bit_cast<uint32_t>(r.Y), std::bit_cast<uint32_t>(r.W),
+                                     std::bit_cast<uint32_t>(r.H)};
+    };
+    ZR_HITAREA reused, wide;
+    ZD_ALIST<ZD_RECTF> many{0};
+    for (int32_t i = 0; i < 3; i++) many.Add(ZD_RECTF{0.0f, 0.0f, 1.0f, 1.0f});
+    wide.BuildFromRects(many, 0.0f, 0.0f, 65536, 0);
+    for (int n = 0; n < 20000; n++) {
+        ZD_ALIST<ZD_RECTF> list{0};
+        list.Add(ZD_RECTF{value(), value(), std::fabs(value()), std::fabs(value())});
+        float x = value(), y = value();
+        ZR_HITAREA first;
+        first.BuildFromRects(list, x, y, 65536, 0);
+        for (ZR_HITAREA* again : {&reused, &wide}) {
+            again->BuildFromRects(list, x, y, 65536, 0);
+            ASSERT_EQ(again->Rects.Count, 1);
+            ASSERT_EQ(bits(again->Rects[0]), bits(first.Rects[0])) << n;
+            ASSERT_EQ(bits(again->Box), bits(first.Box)) << n;
+        }
+    }
+    EXPECT_EQ(wide.Rects.Capacity, 3);
 }
 
 TEST(HitArea, EmptyListLeavesTheFarBoxAndAreaStorageComesWhenNeeded)

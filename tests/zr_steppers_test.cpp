@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "script_rig.h"
@@ -293,6 +295,50 @@ TEST(StepDirection, TurnsEveryFrameOrOnceAndStandsInForTheDirectionAtSpeedZero)
     P::Direction(*o5->pScript) = {true, 1, 0, 2, INT32_MAX, 100, INT32_MAX};
     rig5.Frame();
     EXPECT_EQ(P::Direction(*o5->pScript).Angle, -2);
+}
+
+// Every answer of the memo is the plain computation's, bit for bit: over keys repeated, keys that
+// share a slot and replace each other, and angles that differ only above their low 16 bits; and a
+// velocity set with its known heading leaves the object as the plain setter does.
+TEST(StepDirection, TheVelocityMemoAnswersWhatThePlainStepComputes)
+{
+    std::mt19937 rng(7);
+    ZR_VELOCITY_MEMO memo;
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    for (int k = 0; k < 40; k++) keys.push_back({static_cast<int32_t>(rng()), static_cast<int32_t>(rng() % 1000)});
+    keys.push_back({0, 0});
+    keys.push_back({65536, 0});
+    keys.push_back({-1, 100});
+    keys.push_back({INT32_MIN, INT32_MAX});
+    auto same = [](const ZR_VELOCITY_MEMO::RESULT& a, const ZR_VELOCITY_MEMO::RESULT& b) {
+        return std::bit_cast<uint32_t>(a.VX) == std::bit_cast<uint32_t>(b.VX) &&
+               std::bit_cast<uint32_t>(a.VY) == std::bit_cast<uint32_t>(b.VY) && a.Heading == b.Heading;
+    };
+    for (int n = 0; n < 200000; n++) {
+        int32_t angle, speed;
+        switch (rng() % 4) {
+        case 0: std::tie(angle, speed) = keys[rng() % keys.size()]; break;
+        case 1:
+            std::tie(angle, speed) = keys[rng() % keys.size()];
+            angle = static_cast<int32_t>(static_cast<uint32_t>(angle) + (rng() << 16));
+            break;
+        case 2: angle = static_cast<int32_t>(rng() % 4096), speed = static_cast<int32_t>(rng() % 8); break;
+        default: angle = static_cast<int32_t>(rng()), speed = static_cast<int32_t>(rng()); break;
+        }
+        ZR_VELOCITY_MEMO::RESULT plain = ZR_VELOCITY_MEMO::Plain(angle, speed);
+        ASSERT_TRUE(same(memo.Get(angle, speed), plain)) << angle << " " << speed;
+        ASSERT_EQ(plain.Heading, HeadingOfVelocity(plain.VX, plain.VY));
+        if (n % 1000 != 0) continue;
+        ZR_OBJECT a, b;
+        a.SetVelocity(plain.VX, plain.VY);
+        b.SetVelocity(plain.VX, plain.VY, plain.Heading);
+        EXPECT_EQ(std::bit_cast<uint32_t>(a.Local.VX), std::bit_cast<uint32_t>(b.Local.VX));
+        EXPECT_EQ(std::bit_cast<uint32_t>(a.Local.VY), std::bit_cast<uint32_t>(b.Local.VY));
+        EXPECT_EQ(a.Direction, b.Direction);
+        EXPECT_EQ(a.HeadingVX, b.HeadingVX);
+        EXPECT_EQ(a.HeadingVY, b.HeadingVY);
+        EXPECT_EQ(a.Heading, b.Heading);
+    }
 }
 
 // ---- orbit ----

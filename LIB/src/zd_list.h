@@ -183,12 +183,13 @@ public:
         }
     }
 
+    // An empty list is left unwritten: every live object clears its list each frame, and most
+    // never have children.
     void Clear()
     {
-        if (Head.pNext != &Tail) {
-            Tail.pPrev->pNext = pSpare;
-            pSpare = Head.pNext;
-        }
+        if (Head.pNext == &Tail) return;
+        Tail.pPrev->pNext = pSpare;
+        pSpare = Head.pNext;
         Head.pNext = &Tail;
         Tail.pPrev = &Head;
         Count = 0;

@@ -368,13 +368,6 @@ void ZD_SCRIPT::Resolve()
     }
 }
 
-ZD_SCRIPT_LOGIC* ZD_SCRIPT::GetCell(int32_t sheet, int32_t column, int32_t row) const
-{
-    if (sheet < 0 || sheet >= Sheets.Count) return nullptr;
-    if (column < 0 || row < 0 || column >= SizeX || row >= SizeY) return nullptr;
-    return Sheets[sheet]->CellAt(int64_t(row) * SizeX + column);
-}
-
 ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindLabel(int32_t n, int32_t& column, int32_t& row) const
 {
     for (const ZD_SCRIPT_SHEET* s : Sheets) {

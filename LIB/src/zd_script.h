@@ -132,7 +132,13 @@ public:
 
     void Clear();
     void AddSheet();
-    ZD_SCRIPT_LOGIC* GetCell(int32_t sheet, int32_t column, int32_t row) const;
+    // Every thread of every scripted object reads its cell here each frame.
+    ZD_SCRIPT_LOGIC* GetCell(int32_t sheet, int32_t column, int32_t row) const
+    {
+        if (sheet < 0 || sheet >= Sheets.Count) return nullptr;
+        if (column < 0 || row < 0 || column >= SizeX || row >= SizeY) return nullptr;
+        return Sheets[sheet]->CellAt(int64_t(row) * SizeX + column);
+    }
     // The first entry cell numbered n over all sheets; the outputs are left alone on a miss.
     ZD_SCRIPT_LOGIC* FindLabel(int32_t n, int32_t& column, int32_t& row) const;
     // Entry n as resolving found it.

@@ -58,9 +58,9 @@ void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
     constexpr int32_t AHEAD = 24;
     if (i + AHEAD < list.Count)
         if (const ZR_OBJECT* o = list[i + AHEAD]) {
-            __builtin_prefetch(&o->Attrib);
+            // The mask, then the area right behind it: from the first byte to the last they may lie on two lines.
             __builtin_prefetch(&o->HitMask);
-            __builtin_prefetch(&o->AttackArea);
+            __builtin_prefetch(reinterpret_cast<const char*>(&o->AttackArea + 1) - 1);
         }
 }
 
@@ -91,7 +91,8 @@ void ZR_GAME::Collide()
     uint32_t filled = 0;
     for (std::vector<int32_t>& bucket : TargetsByKind) bucket.clear();
     for (int32_t i = 0; i < targets; i++) {
-        constexpr int32_t AHEAD = 16;
+        // Far ahead: the loop does little but wait for each target's kind bits.
+        constexpr int32_t AHEAD = 48;
         if (i + AHEAD < targets)
             if (const ZR_OBJECT* ahead = Targets[i + AHEAD]) __builtin_prefetch(&ahead->KindBits);
         const ZR_OBJECT* t = Targets[i];
@@ -118,33 +119,42 @@ void ZR_GAME::Collide()
                 GrazeCandidates.push_back(i);
                 break;
             }
-        const std::vector<int32_t>* lists[32];
-        size_t at[32];
-        int32_t n = 0;
-        for (uint32_t bits = static_cast<uint32_t>(a->HitMask) & filled; bits; bits &= bits - 1) {
-            lists[n] = &TargetsByKind[std::countr_zero(bits)];
-            at[n++] = 0;
+        // The areas first: most pairs do not touch, and the test of the attributes would reach
+        // one more line of the attacker.
+        auto visit = [this, a](int32_t next) {
+            ZR_OBJECT* t = Targets[next];
+            if (t == a || !a->AttackArea.Overlaps(t->DefenceArea) || !CanStrike(a, t)) return;
+            ResolveHit(a, t);
+        };
+        const uint32_t named = static_cast<uint32_t>(a->HitMask) & filled;
+        if (named == 0) continue;
+        // Most masks name one bit: its bucket is already in list order.
+        if ((named & (named - 1)) == 0) {
+            for (int32_t next : TargetsByKind[std::countr_zero(named)]) visit(next);
+            continue;
         }
+        struct HEAD {
+            const std::vector<int32_t>* List;
+            size_t At;
+        };
+        HEAD heads[32];
+        int32_t n = 0;
+        for (uint32_t bits = named; bits; bits &= bits - 1) heads[n++] = HEAD{&TargetsByKind[std::countr_zero(bits)], 0};
         while (n > 0) {
             // The smallest index at the head of any bucket; a target of several named bits sits in
             // each of their buckets and is visited once.
             int32_t next = INT32_MAX;
             for (int32_t k = 0; k < n; k++) {
-                int32_t head = (*lists[k])[at[k]];
+                int32_t head = (*heads[k].List)[heads[k].At];
                 if (head < next) next = head;
             }
             for (int32_t k = 0; k < n;) {
-                if ((*lists[k])[at[k]] == next && ++at[k] == lists[k]->size()) {
-                    lists[k] = lists[n - 1];
-                    at[k] = at[n - 1];
-                    n--;
-                } else {
+                if ((*heads[k].List)[heads[k].At] == next && ++heads[k].At == heads[k].List->size())
+                    heads[k] = heads[--n];
+                else
                     k++;
-                }
             }
-            ZR_OBJECT* t = Targets[next];
-            if (t == a || !CanStrike(a, t)) continue;
-            if (a->AttackArea.Overlaps(t->DefenceArea)) ResolveHit(a, t);
+            visit(next);
         }
     }
 

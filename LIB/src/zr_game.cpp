@@ -377,7 +377,7 @@ void ZR_GAME::UpdateDanmaku()
 // says which run.
 void ZR_GAME::Prefetch(int32_t i) const
 {
-    constexpr int32_t OBJECT_AHEAD = 8, SCRIPT_AHEAD = 4, BLOCKS_AHEAD = 2;
+    constexpr int32_t OBJECT_AHEAD = 16, SCRIPT_AHEAD = 8, BLOCKS_AHEAD = 4;
     const int32_t n = LiveObjects.Count;
     if (i + OBJECT_AHEAD < n)
         if (const ZR_OBJECT* o = LiveObjects[i + OBJECT_AHEAD]) o->PrefetchForUpdate();
@@ -526,11 +526,6 @@ ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
         }
     if (found && found->Index.Listed && found->Index.Serial == serial) e->pFirst = found;
     return found;
-}
-
-ZR_PLAYER* ZR_GAME::GetPlayer(int32_t index) const
-{
-    return index >= 0 && index < Players.Count ? Players[index] : nullptr;
 }
 
 ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const

@@ -11,6 +11,7 @@
 #include "zd_stage.h"
 #include "zr_replay.h"
 #include "zr_score.h"
+#include "zr_script.h"
 
 class ZD_DANMAK;
 class ZD_FONT;
@@ -147,7 +148,7 @@ public:
 
     // ---- services ----
     ZR_OBJECT* FindObject(int32_t serial) const;
-    ZR_PLAYER* GetPlayer(int32_t index) const;
+    ZR_PLAYER* GetPlayer(int32_t index) const { return index >= 0 && index < Players.Count ? Players[index] : nullptr; }
     ZR_PLAYER* FindPlayerByShip(const ZR_OBJECT* object) const;
     void DeleteObject(ZR_OBJECT* object);
     void DeleteChildren(int32_t serial);
@@ -215,6 +216,9 @@ public:
     // Enters the play of the first player into the high-score table (zr_score.cpp); the replay slot
     // of the new row, or -1.
     int32_t EnterHighScore(int32_t stage);
+
+    // The direction effects' velocities of this game's objects (zr_steppers.cpp).
+    ZR_VELOCITY_MEMO VelocityMemo;
 
 private:
     friend class ZR_OBJECT;

@@ -49,12 +49,6 @@ struct EXTENT {
     ZD_RECTF Box() const { return ZD_RECTF{Left, Top, Right - Left, Bottom - Top}; }
 };
 
-// Both tests of one axis; the left-hand one is written as the subtraction the games were played with.
-bool Crosses(const ZD_RECTF& a, const ZD_RECTF& b)
-{
-    return b.X - a.W < a.X && b.X + b.W > a.X && b.Y - a.H < a.Y && b.Y + b.H > a.Y;
-}
-
 }  // namespace
 
 ZR_HITAREA::~ZR_HITAREA()
@@ -85,6 +79,16 @@ void ZR_HITAREA::MakeRoom(int32_t count)
 void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle)
 {
     EXTENT e;
+    // A bullet's area: one rectangle, upright and at full size, into the room of the last build.
+    if (list.Count == 1 && Rects.Capacity >= 1 && zoom == 65536 && angle == 0) {
+        const ZD_RECTF& r = list.pItems[0];
+        ZD_RECTF n{r.X + r.W / 2.0f + x - r.W / 2.0f, r.Y + r.H / 2.0f + y - r.H / 2.0f, r.W, r.H};
+        Rects.pItems[0] = n;
+        Rects.Count = 1;
+        e.Take(n);
+        Box = e.Box();
+        return;
+    }
     Rects.Count = 0;
     // Exactly the pattern's rectangles: a field of bullets holds two areas each.
     MakeRoom(list.Count);
@@ -124,9 +128,8 @@ void ZR_HITAREA::BuildSquare(float half, float x, float y, int32_t, int32_t)
     Box = square;
 }
 
-bool ZR_HITAREA::Overlaps(const ZR_HITAREA& other) const
+bool ZR_HITAREA::RectsOverlap(const ZR_HITAREA& other) const
 {
-    if (!Crosses(Box, other.Box)) return false;
     for (const ZD_RECTF& a : Rects)
         for (const ZD_RECTF& b : other.Rects)
             if (Crosses(a, b)) return true;

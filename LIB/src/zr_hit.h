@@ -23,12 +23,20 @@ public:
     void BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle);
     // One square of half size `half` centred on (x, y); zoom and angle do not change it.
     void BuildSquare(float half, float x, float y, int32_t zoom, int32_t angle);
-    // Strict overlap: rectangles that only share an edge do not touch.
-    bool Overlaps(const ZR_HITAREA& other) const;
+    // Strict overlap: rectangles that only share an edge do not touch. Most pairs of a frame's
+    // contacts part at their boxes, here.
+    bool Overlaps(const ZR_HITAREA& other) const { return Crosses(Box, other.Box) && RectsOverlap(other); }
+    // Both tests of one axis; the left-hand one is written as the subtraction the games were played with.
+    static bool Crosses(const ZD_RECTF& a, const ZD_RECTF& b)
+    {
+        return b.X - a.W < a.X && b.X + b.W > a.X && b.Y - a.H < a.Y && b.Y + b.H > a.Y;
+    }
     // Outlines of every rectangle in colour `rect`, then of the box in colour `box`, moved by (ox, oy).
     void DrawDebug(float ox, float oy, uint32_t rect, uint32_t box) const;
 
 private:
+    // Whether a rectangle of each touches, once the boxes do.
+    bool RectsOverlap(const ZR_HITAREA& other) const;
     // Room for count rectangles in Rects, which a build then fills from the start.
     void MakeRoom(int32_t count);
     // An area of one rectangle, what most bullets have, keeps it here: no storage of its own to

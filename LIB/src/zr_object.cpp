@@ -124,7 +124,7 @@ ZR_OBJECT::~ZR_OBJECT()
     if (game) game->EndDestroying(false);
 }
 
-void ZR_OBJECT::SetAttrib(int32_t n, bool on)
+void ZR_OBJECT::SetAttribTelling(int32_t n, bool on)
 {
     n &= 31;
     uint32_t bit = 1u << n;
@@ -134,8 +134,6 @@ void ZR_OBJECT::SetAttrib(int32_t n, bool on)
     else
         Attrib &= ~bit;
     if (n == ATTR_FOCUS && pGame) pGame->SetFocusObject(this, on);
-    // The attributes that decide whether a homing effect may pick the object.
-    constexpr uint32_t HOMING_ATTRIBS = (1u << ATTR_DEFENCE) | (1u << ATTR_NODEFENCE) | (1u << ATTR_PARENTDEFENCE);
     if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->RefreshHomingCandidate(this);
 }
 

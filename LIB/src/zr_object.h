@@ -2,6 +2,7 @@
 // shots and options, items, explosions, menu items, joint children). It carries its own copy of
 // what changes during play and points back to its definition for the rest.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -53,6 +54,8 @@ public:
         ATTR_WALLTOUCH = 27,
     };
     enum : int32_t { LINK_PARENT = 1, LINK_JOINT = 2 };
+    // The attributes that decide whether a homing effect may pick the object.
+    static constexpr uint32_t HOMING_ATTRIBS = (1u << ATTR_DEFENCE) | (1u << ATTR_NODEFENCE) | (1u << ATTR_PARENTDEFENCE);
     enum : int32_t { WORK_SET = 0, WORK_ADD = 1, WORK_SUB = 2, WORK_MUL = 3, WORK_DIV = 4 };
 
     // The movable part of an object. Colours are blue, green, red, alpha from 0 to 1.
@@ -108,8 +111,6 @@ public:
     int32_t AnimFrame = 0;
     int32_t AnimCount = 0;
     int32_t Pattern = 0;
-    int32_t HitMask = 0;
-    int32_t KindBits = 0;
     ZD_OBJECT* pDeathObject = nullptr;
     int32_t PlaceA = 0;
     int32_t PlaceB = 0;
@@ -122,10 +123,11 @@ public:
     // A player's bullet: the ship or option that fired it. Destroying the firer clears it.
     ZR_OBJECT* pFirer = nullptr;
     int32_t FollowAxes = 0;
+    // What the contacts read of an attacker, side by side.
+    int32_t HitMask = 0;
+    int32_t KindBits = 0;
     ZR_HITAREA AttackArea;
     ZR_HITAREA DefenceArea;
-    ZR_HITAREA GrazeArea;
-    ZD_LLIST<ZR_OBJECT*> DrawChildren;  // this frame's linked children by Z; not owned
     ZD_ALIST<ZR_OBJECT_EFF*> MeshEffects{0};  // owned; the base grid first; no storage until used
     // The velocity (as bit patterns) that HeadingOf last turned into an angle, and that angle: a
     // velocity that has not changed gives the same heading without another atan2f.
@@ -134,6 +136,10 @@ public:
     // The object's slot in the game's homing candidates, valid while HomingEpoch is theirs.
     int32_t HomingSlot = -1;
     uint32_t HomingEpoch = 0;
+    // The update only asks whether the list is empty, at its head; the rest, and the graze square
+    // that only ships build, lie past the lines every frame reads.
+    ZD_LLIST<ZR_OBJECT*> DrawChildren;  // this frame's linked children by Z; not owned
+    ZR_HITAREA GrazeArea;
     // Last: what only scripts that ask for it read, kept off the lines every frame reads.
     int32_t ChildSerials[CHILDREN] = {};
     WORK Work[WORKS];
@@ -183,16 +189,37 @@ public:
     ZR_OBJECT(const ZR_OBJECT&) = delete;
     ZR_OBJECT& operator=(const ZR_OBJECT&) = delete;
 
-    // Bit n & 31; bit 14 also makes or drops the game's focus object.
-    void SetAttrib(int32_t n, bool on);
+    // Bit n & 31; bit 14 also makes or drops the game's focus object. The update sets several
+    // bits a frame that tell nobody: those are written here.
+    void SetAttrib(int32_t n, bool on)
+    {
+        const uint32_t bit = 1u << (n & 31);
+        const uint32_t next = on ? Attrib | bit : Attrib & ~bit;
+        if ((n & 31) == ATTR_FOCUS || (next != Attrib && (bit & HOMING_ATTRIBS)))
+            SetAttribTelling(n, on);
+        else
+            Attrib = next;
+    }
     bool HasAttrib(int32_t n) const { return ((Attrib >> (n & 31)) & 1u) != 0; }
     void SetWork(int32_t slot, int32_t value, int32_t operation);
     void SetVelocity(float vx, float vy);
+    // SetVelocity for a velocity whose heading (HeadingOfVelocity) is already known.
+    void SetVelocity(float vx, float vy, int32_t heading)
+    {
+        Local.VX = vx;
+        Local.VY = vy;
+        HeadingVX = std::bit_cast<uint32_t>(vx);
+        HeadingVY = std::bit_cast<uint32_t>(vy);
+        Heading = heading;
+        Direction = heading;
+    }
     // The direction of motion of a velocity: 16384 - trunc(atan2(-vy, -vx) * -10430.387).
     int32_t HeadingOf(float vx, float vy);
     // A new mesh effect for the definition: the base grid when base is set, else the kind the
     // definition's INDEX names; null without a definition or for an unknown kind.
     ZR_OBJECT_EFF* CreateEffect(ZD_OBJECT_EFF* def, bool base);
+    // SetAttrib for the focus bit and for a change that the homing candidates hear of.
+    void SetAttribTelling(int32_t n, bool on);
 
     // The per-frame update and the drawing (zr_object_update.cpp).
     bool Update();
@@ -203,7 +230,7 @@ public:
     void DrawHitAreas();
     // Asks for the cache lines that DrawTree and Draw read first.
     void PrefetchForDraw() const;
-    // Asks for every line of the object that its update reads (all but the script's slots at the end).
+    // Asks for every line of the object that its update reads (up to the head of its child list).
     void PrefetchForUpdate() const;
     // Once the object is at hand: the head of its script and the storage of its hit rectangles.
     void PrefetchParts() const;

@@ -13,6 +13,7 @@
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_pool.h"
 #include "zr_script.h"
 #include "zr_scroll.h"
 
@@ -250,6 +251,8 @@ bool ZR_OBJECT::Update()
 void ZR_OBJECT::AttractToPlayer()
 {
     if (!pDef || !pGame) return;
+    // Without either radius nothing draws it in, whoever plays: most objects stop here.
+    if (pDef->AspilRange0 == 0 && pDef->AspilRange1 == 0) return;
     ZR_PLAYER* player = pGame->GetPlayer(0);
     if (!player || !player->pShip) return;
     int32_t radius = player->SinceShot < pDef->AspilSpan || pDef->AspilRange1 == 0 ? pDef->AspilRange0 : pDef->AspilRange1;
@@ -424,9 +427,12 @@ void ZR_OBJECT::PrefetchForDraw() const
 void ZR_OBJECT::PrefetchForUpdate() const
 {
     const char* begin = reinterpret_cast<const char*>(this);
-    const char* end = reinterpret_cast<const char*>(ChildSerials);
+    const char* end = reinterpret_cast<const char*>(&DrawChildren.Head.pNext + 1);
     for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
     __builtin_prefetch(end - 1);
+    // A scripted object carries its script right behind it: the head is asked for now, not once
+    // the object has come to say where it is. Behind an object made without one the asks are lost.
+    ZR_SCRIPT::PrefetchHeadAt(begin + PAIR_OFFSET<ZR_OBJECT, ZR_SCRIPT>);
 }
 
 void ZR_OBJECT::PrefetchParts() const

@@ -35,6 +35,15 @@ constinit const ZR_SCRIPT::TABLE ZR_SCRIPT::CommandTable =
 
 // ---- threads ----
 
+inline ZR_SCRIPT::HANDLER ZR_SCRIPT::LookUpHandler(const ZD_SCRIPT_LOGIC& cell) const
+{
+    int32_t at = CommandTableIndex(cell.Group, cell.Index);
+    if (at < 0) return &ZR_SCRIPT::CmdNothing;
+    const HANDLER* table = pHandlers ? pHandlers : CommandTable.data();
+    HANDLER h = table[at];
+    return h ? h : &ZR_SCRIPT::CmdNothing;
+}
+
 void* ZR_SCRIPT::operator new(size_t size)
 {
     return TakeBlock<ZR_SCRIPT>(size);
@@ -113,13 +122,10 @@ ZR_SCRIPT::LOOP* ZR_SCRIPT::LoopAt(THREAD& thread, int32_t n)
     return n >= 0 && n < LOOPS ? &thread.Loops[n] : nullptr;
 }
 
+// Out of line for the callers elsewhere; the thread's turn inlines it.
 ZR_SCRIPT::HANDLER ZR_SCRIPT::HandlerFor(const ZD_SCRIPT_LOGIC& cell) const
 {
-    int32_t at = CommandTableIndex(cell.Group, cell.Index);
-    if (at < 0) return &ZR_SCRIPT::CmdNothing;
-    const HANDLER* table = pHandlers ? pHandlers : CommandTable.data();
-    HANDLER h = table[at];
-    return h ? h : &ZR_SCRIPT::CmdNothing;
+    return LookUpHandler(cell);
 }
 
 bool ZR_SCRIPT::Update()
@@ -154,7 +160,7 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
         }
         // Kept: the same cell serves all three calls, even when a handler moves the thread.
         ZD_SCRIPT_LOGIC& cell = *pLogic;
-        HANDLER handler = HandlerFor(cell);
+        HANDLER handler = LookUpHandler(cell);
         bool stepOn = true;
         if (t.Phase == 0) {
             t.WaitCount = cell.Frame;

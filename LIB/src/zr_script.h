@@ -18,11 +18,54 @@ class ZR_OBJECT;
 class ZR_OBJECT_EFF;
 class ZR_GAME;
 
+// The velocity and heading that the direction effect's step gives for an angle and a speed. A field
+// of bullets turning alike asks for the same few pairs many times a frame; each entry holds
+// exactly what the plain computation gives for its key, so the answers are the same bits.
+class ZR_VELOCITY_MEMO {
+public:
+    struct RESULT {
+        float VX, VY;
+        int32_t Heading;  // HeadingOfVelocity(VX, VY)
+    };
+    enum { ENTRIES = 256 };
+
+    RESULT Get(int32_t angle, int32_t speed)
+    {
+        // Only the low 16 bits of the angle reach the sine and cosine.
+        const uint32_t a = static_cast<uint32_t>(angle) & 0xFFFFu, s = static_cast<uint32_t>(speed);
+        const uint32_t key = a | KEY_USED;
+        ENTRY& e = Entries[Slot(a, s)];
+        if (e.Key != key || e.Speed != s) {
+            e.Key = key;
+            e.Speed = s;
+            e.Value = Plain(angle, speed);
+        }
+        return e.Value;
+    }
+    // Computed every time.
+    static RESULT Plain(int32_t angle, int32_t speed);
+
+private:
+    static constexpr uint32_t KEY_USED = 1u << 16;
+    struct ENTRY {
+        uint32_t Key = 0;  // the angle's low 16 bits with KEY_USED; 0 for an empty entry
+        uint32_t Speed = 0;
+        RESULT Value{};
+    };
+    static uint32_t Slot(uint32_t a, uint32_t s)
+    {
+        return static_cast<uint32_t>(((uint64_t(s) << 16 | a) * 0x9E3779B97F4A7C15ull) >> 56) & (ENTRIES - 1);
+    }
+    ENTRY Entries[ENTRIES];
+};
+
 // The first 64 bytes hold all that an idle object's frame reads: the owner, the script,
 // EffectsOn, and whether thread 0 or any other runs.
 class ZR_SCRIPT {
 public:
     enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
+    // The head: the four pointers, EffectsOn and thread 0 up to its position.
+    enum { HEAD_BYTES = 96 };
 
     // Result codes of a handler's run call.
     enum {
@@ -176,6 +219,14 @@ public:
     // Ask ahead for what the next Update reads: the head (owner, EffectsOn, thread 0), and, once
     // the head is at hand, the blocks of the effects that run.
     void PrefetchHead() const;
+    // The lines the head of a context at p would lie on, without reading anything there.
+    static void PrefetchHeadAt(const void* p)
+    {
+        const char* head = static_cast<const char*>(p);
+        __builtin_prefetch(head);
+        __builtin_prefetch(head + 64);
+        __builtin_prefetch(head + HEAD_BYTES - 1);
+    }
     void PrefetchEffects() const;
     // One frame; true ends the owner's update for this frame.
     bool Update();
@@ -186,6 +237,7 @@ public:
     // The handler that runs a cell; the empty handler for a slot without a command or a cell
     // outside the table.
     HANDLER HandlerFor(const ZD_SCRIPT_LOGIC& cell) const;
+    HANDLER LookUpHandler(const ZD_SCRIPT_LOGIC& cell) const;
 
     // Checked lookups for indexes that commands take from their cells; null when out of range.
     THREAD* ThreadAt(int32_t n);
@@ -290,6 +342,8 @@ public:
 private:
     // Test code reads and fills the effect blocks through this friend.
     friend struct ZR_SCRIPT_PROBE;
+    // Its plain form is the direction step's own computation.
+    friend class ZR_VELOCITY_MEMO;
 
     // ---- effect blocks, in stepping order ----
 

@@ -97,6 +97,14 @@ void ZR_SCRIPT::VelocityOf(int32_t angle, int32_t speed, float& vx, float& vy)
     vy = std::cos(a) * static_cast<float>(speed) * 0.01f;
 }
 
+ZR_VELOCITY_MEMO::RESULT ZR_VELOCITY_MEMO::Plain(int32_t angle, int32_t speed)
+{
+    RESULT r;
+    ZR_SCRIPT::VelocityOf(angle, speed, r.VX, r.VY);
+    r.Heading = HeadingOfVelocity(r.VX, r.VY);
+    return r;
+}
+
 int32_t ZR_SCRIPT::NearestTurn(int32_t end, int32_t start)
 {
     int64_t d = int64_t(end) - start;
@@ -187,9 +195,9 @@ void ZR_SCRIPT::StepDirection()
 {
     Direction.Count++;
     if (Direction.Mode == 1) Direction.Angle = WrapAdd(Direction.Angle, Direction.Turn);
-    float vx, vy;
-    VelocityOf(Direction.Angle, Direction.Speed, vx, vy);
-    pOwner->SetVelocity(vx, vy);
+    const ZR_VELOCITY_MEMO::RESULT v =
+        pGame ? pGame->VelocityMemo.Get(Direction.Angle, Direction.Speed) : ZR_VELOCITY_MEMO::Plain(Direction.Angle, Direction.Speed);
+    pOwner->SetVelocity(v.VX, v.VY, v.Heading);
     // At speed 0 the velocity names no direction: the effect's angle stands in for it.
     if (pOwner->Local.VX == 0.0f && pOwner->Local.VY == 0.0f) {
         pOwner->Direction = Direction.Angle;
