@@ -67,3 +67,16 @@ constexpr int32_t CountDown(int32_t& count)
 // 65536 angle units to the turn.
 constexpr float ANGLE_TO_RADIAN = 9.587372e-05f;
 constexpr float RADIAN_TO_ANGLE = 10430.387f;
+
+// Cosine and sine of an angle's low 16 bits, as a signed count of angle units. An upright angle
+// gives 1 and 0, which is what the library gives for 0, without calling it: most sprites and
+// parents stand upright.
+struct COSSIN {
+    float C, S;
+};
+inline COSSIN AngleCosSin(int32_t angle)
+{
+    if ((angle & 0xFFFF) == 0) return {1.0f, 0.0f};
+    const float radians = static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
+    return {cosf(radians), sinf(radians)};
+}

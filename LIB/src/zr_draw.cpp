@@ -25,11 +25,9 @@ struct ROTATION {
 
 ROTATION Rotation(int32_t angle, int32_t zoom)
 {
-    float factor = static_cast<float>(zoom) / 65536.0f;
-    // Most sprites stand upright: the cosine and sine of 0 are 1 and 0 exactly.
-    if ((angle & 0xFFFF) == 0) return {factor, factor * 0.0f};
-    float radians = static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
-    return {factor * cosf(radians), factor * sinf(radians)};
+    const float factor = static_cast<float>(zoom) / 65536.0f;
+    const COSSIN cs = AngleCosSin(angle);
+    return {factor * cs.C, factor * cs.S};
 }
 
 void Corner(ZR_VERTEX& v, float x, float y, const ROTATION& r, float dx, float dy)

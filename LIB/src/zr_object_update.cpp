@@ -274,11 +274,9 @@ void ZR_OBJECT::ApplyParent(ZR_OBJECT* parent)
     World.Angle = HasAttrib(ATTR_OWNANGLE) ? Local.Angle : WrapAdd(Local.Angle, p.Angle);
     World.Zoom = TruncToInt(static_cast<float>(Local.Zoom) * static_cast<float>(p.Zoom) * ZOOM_PRODUCT * 65536.0f);
 
-    // A parent that stands upright turns nothing: the cosine and sine of 0 are 1 and 0 exactly.
-    const bool upright = (p.Angle & 0xFFFF) == 0;
-    float theta = static_cast<float>(static_cast<int16_t>(p.Angle & 0xFFFF)) * ANGLE_TO_RADIAN;
-    float c = (upright ? 1.0f : cosf(theta)) * static_cast<float>(p.Zoom) / 65536.0f;
-    float s = (upright ? 0.0f : sinf(theta)) * static_cast<float>(p.Zoom) / 65536.0f;
+    const COSSIN cs = AngleCosSin(p.Angle);
+    float c = cs.C * static_cast<float>(p.Zoom) / 65536.0f;
+    float s = cs.S * static_cast<float>(p.Zoom) / 65536.0f;
     World.X = p.X + Local.X * c - Local.Y * s;
     World.Y = p.Y + Local.X * s + Local.Y * c;
 

@@ -412,38 +412,45 @@ struct SPAN4 {
         return t;
     }
 
+    // Which of eight pixels pass, from their alphas and their stored depths as words.
+    ZD_INLINE __m128i AlphaOk(__m128i alphas) const
+    {
+        return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(alphas, Alo16), Aspan16), _mm_setzero_si128());
+    }
+    ZD_INLINE __m128i DepthOk(__m128i old) const
+    {
+        return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(old, Zlo16), Zspan16), _mm_setzero_si128());
+    }
+    // The stored depths where ok is set become the primitive's.
+    ZD_INLINE __m128i NewDepth(__m128i ok, __m128i old) const { return _mm_or_si128(_mm_and_si128(ok, Zq16), _mm_andnot_si128(ok, old)); }
+
     // Four pixels in the low half of the words the eight-pixel loop uses.
     ZD_INLINE void Quad(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row, int i) const
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i t = Texels(s, row, i);
         const __m128i alpha = _mm_srli_epi32(t, 24);
-        const __m128i da = _mm_sub_epi16(_mm_packs_epi32(alpha, zero), Alo16);
-        const __m128i aok = _mm_cmpeq_epi16(_mm_subs_epu16(da, Aspan16), zero);
+        const __m128i aok = AlphaOk(_mm_packs_epi32(alpha, zero));
         if ((_mm_movemask_epi8(aok) & 0xFF) == 0) return;
         const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i));
-        const __m128i zok = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(old, Zlo16), Zspan16), zero);
-        const __m128i ok = _mm_and_si128(aok, zok);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, Zq16), _mm_andnot_si128(ok, old)));
+        const __m128i ok = _mm_and_si128(aok, DepthOk(old));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), NewDepth(ok, old));
         Colour(t, alpha, _mm_unpacklo_epi16(ok, ok), dst + i);
     }
 
     // Returns how many pixels of the span it did.
     ZD_INLINE int Run(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row) const
     {
-        const __m128i zero = _mm_setzero_si128();
         const int n = s.N;
         int i = 0;
         for (; i + 8 <= n; i += 8) {
             const __m128i t0 = Texels(s, row, i), t1 = Texels(s, row, i + 4);
             const __m128i a0 = _mm_srli_epi32(t0, 24), a1 = _mm_srli_epi32(t1, 24);
-            const __m128i da = _mm_sub_epi16(_mm_packs_epi32(a0, a1), Alo16);
-            const __m128i aok = _mm_cmpeq_epi16(_mm_subs_epu16(da, Aspan16), zero);
+            const __m128i aok = AlphaOk(_mm_packs_epi32(a0, a1));
             if (_mm_movemask_epi8(aok) == 0) continue;
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
-            const __m128i zok = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(old, Zlo16), Zspan16), zero);
-            const __m128i ok = _mm_and_si128(aok, zok);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), _mm_or_si128(_mm_and_si128(ok, Zq16), _mm_andnot_si128(ok, old)));
+            const __m128i ok = _mm_and_si128(aok, DepthOk(old));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), NewDepth(ok, old));
             Colour(t0, a0, _mm_unpacklo_epi16(ok, ok), dst + i);
             Colour(t1, a1, _mm_unpackhi_epi16(ok, ok), dst + i + 4);
         }
