@@ -446,28 +446,35 @@ TEST_F(WallTest, NegativePowerDoesNoDamage)
 }
 
 // A ship that dies in the contact pass gets its life back and loses its dying mark at once; the
-// later wall tests of the frame must not take it for a live ship and kill it again.
+// later wall tests of the frame must not take it for a live ship and kill it again. Only that
+// damage is left out: the wall is still touched, and a ship that bounces off walls still bounces.
 TEST_F(WallTest, AShipLostInTheContactPassIsLostOnceThatFrame)
 {
+    enum { DAMAGE = 1, BOUNCE = 2 };
     struct {
         const char* Name;
         bool Bullet;      // a bullet that kills it overlaps it
-        int32_t Layers;   // damaging hit layers under it, each enough to kill
+        int32_t Layers;   // hit layers under it, each enough to kill if they damage
+        int32_t WallHit;  // what the ship's walls do to it
         int32_t LivesAfter;
         int32_t LifeAfter;
     } cases[] = {
-        {"killed by a bullet over a damaging layer", true, 1, 2, 10},
-        {"killed by a bullet over two damaging layers", true, 2, 2, 10},
-        {"killed by the first of two damaging layers", false, 2, 2, 10},
-        {"killed by its one damaging layer", false, 1, 2, 10},
+        {"killed by a bullet over a damaging layer", true, 1, DAMAGE, 2, 10},
+        {"killed by a bullet over two damaging layers", true, 2, DAMAGE, 2, 10},
+        {"killed by the first of two damaging layers", false, 2, DAMAGE, 2, 10},
+        {"killed by its one damaging layer", false, 1, DAMAGE, 2, 10},
+        {"killed by a bullet over a bouncing layer", true, 1, BOUNCE, 2, 10},
+        {"killed by a bullet over two bouncing layers", true, 2, BOUNCE, 2, 10},
     };
     for (auto& c : cases) {
         SetUp();
         ZD_PLAYER def;
         def.DeadMutek = 120;
         for (int32_t i = 0; i < c.Layers; i++) Wall(1, 50);
-        ZR_OBJECT* ship = Object(Def(KIND_COLLECTOR, 0, 1), 40.0f, 10.0f);
+        ZR_OBJECT* ship = Object(Def(KIND_COLLECTOR, 0, c.WallHit), 40.0f, 10.0f);
         ship->SetAttrib(ZR_OBJECT::ATTR_SHIP, true);
+        ship->SetAttrib(ZR_OBJECT::ATTR_CONTROL, true);
+        ship->Prev.X = 36.0f;  // moved 4 pixels right
         ship->Life = 10;
         Game->AddTarget(ship);
         Game->AddWallCheck(ship);
@@ -488,6 +495,14 @@ TEST_F(WallTest, AShipLostInTheContactPassIsLostOnceThatFrame)
         EXPECT_TRUE(Thread(ship, 11)) << c.Name;
         EXPECT_EQ(ship->InvincibleCount, 120) << c.Name;
         EXPECT_FALSE(Game->GameOver) << c.Name;
+        EXPECT_TRUE(ship->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH)) << c.Name;
+        const bool bounced = c.WallHit == BOUNCE;
+        EXPECT_EQ(Thread(ship, 14), bounced) << c.Name;
+        EXPECT_EQ(ship->HasAttrib(ZR_OBJECT::ATTR_CONTROL), !bounced) << c.Name;
+        EXPECT_EQ(ship->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE), bounced) << c.Name;
+        if (bounced) {
+            EXPECT_FLOAT_EQ(ship->Local.VX, -1.2f) << c.Name;
+        }
         TearDown();
         Defs.clear();
         Maps.clear();

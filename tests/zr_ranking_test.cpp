@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -335,6 +336,15 @@ TEST_F(RankingTest, NameEditSequences)
     }
 }
 
+// Every byte from the space to 255 but the percent sign.
+std::string UpToTheTopByte()
+{
+    std::string s;
+    for (int ch = ' '; ch <= 255; ch++)
+        if (ch != '%') s += static_cast<char>(ch);
+    return s;
+}
+
 TEST_F(RankingTest, EveryOfferedCharacterComesRoundOnceWithoutThePercentSign)
 {
     struct {
@@ -363,6 +373,18 @@ TEST_F(RankingTest, EveryOfferedCharacterComesRoundOnceWithoutThePercentSign)
                  if (ch != '%') s += static_cast<char>(ch);
              return s;
          }()},
+        // H is held as a byte, so from 225 on it stops at 255 instead of wrapping to NUL.
+        {224, UpToTheTopByte()},
+        {225, UpToTheTopByte()},
+        {226, UpToTheTopByte()},
+        {240, UpToTheTopByte()},
+        {100000, UpToTheTopByte()},
+        // Below 1 the highest character would lie under the space: the space alone is offered.
+        {0, " "},
+        {-31, " "},
+        {-200, " "},
+        // H '%' is passed over as any '%' is.
+        {6, " !\"#$"},
     };
     for (auto& c : cases) {
         Font.EndPtn = c.EndPtn;
@@ -382,6 +404,54 @@ TEST_F(RankingTest, EveryOfferedCharacterComesRoundOnceWithoutThePercentSign)
         }
         EXPECT_EQ(down, c.Cycle) << c.EndPtn;
     }
+}
+
+// Whatever the font and whatever stands under the cursor (the new entry's "A" can lie past a
+// small font's highest character, a stored name can hold anything), no step ever makes NUL, and
+// after the first step every character is one the font offers.
+TEST_F(RankingTest, NoStepOffersNulOrACharacterPastTheFontsRange)
+{
+    const int32_t endPtns[] = {1, 5, 6, 63, 96, 97, 200, 224, 225, 226, 240, 1000, 0, -31, -200};
+    const char starts[] = {' ', 'A', '~', '\x7f', '\x80', '\xff', '\x01', '\0'};
+    for (int32_t endPtn : endPtns) {
+        const int highest = std::clamp(endPtn + 31, 32, 255);
+        for (char start : starts)
+            for (uint32_t way : {R, L}) {
+                SCOPED_TRACE(::testing::Message() << "ENDPTN " << endPtn << ", from byte "
+                                                  << int(static_cast<unsigned char>(start)) << (way == R ? ", right" : ", left"));
+                Font.EndPtn = endPtn;
+                Part->DispNum = 10;
+                Hud.BeginNameEntry(3);
+                char name[] = "A           ";
+                name[0] = start;
+                std::memcpy(Game->ScoreTable.Entries[3].Name, name, 12);
+                std::string fault;
+                for (int step = 0; step < 300 && fault.empty(); step++) {
+                    Frame(way, 0);
+                    const int c = static_cast<unsigned char>(Name(3, 1)[0]);
+                    // Left from past the range comes down to it a character at a time.
+                    const bool ranged = way == R || static_cast<unsigned char>(start) <= highest;
+                    if (c == 0 || c == '%' || (ranged && (c < ' ' || c > highest)))
+                        fault = "step " + std::to_string(step) + " gave byte " + std::to_string(c);
+                }
+                EXPECT_EQ(fault, "");
+            }
+    }
+}
+
+// Right on a character past the font's highest one comes round to the space at once, as it does
+// from the highest.
+TEST_F(RankingTest, RightPastTheHighestCharacterGivesTheSpace)
+{
+    Font.EndPtn = 5;  // highest '$'
+    Part->DispNum = 10;
+    Hud.BeginNameEntry(3);
+    SetName(3, "A           ");
+    Frame(R, 0);
+    EXPECT_EQ(Name(3, 1), " ");
+    SetName(3, "A");
+    Frame(L, 0);
+    EXPECT_EQ(Name(3, 1), "@");
 }
 
 TEST_F(RankingTest, ThePartsOwnFontRulesTheHighestCharacterAndWithoutAnyFontNothingIsEdited)

@@ -640,6 +640,47 @@ TEST_F(StageTest, FormationBonusIsPaidOnlyForAWholeUnbrokenKill)
     }
 }
 
+// A member the object ceiling refuses is a member lost: the formation can no longer be downed
+// whole, so the members that were made pay no bonus. A form whose object does not resolve is no
+// member at all and leaves the rest whole.
+TEST_F(StageTest, AMemberTheCeilingRefusesBreaksTheFormation)
+{
+    struct {
+        const char* Name;
+        bool SecondResolves;
+        int32_t Room;  // places left below the ceiling when the group spawns
+        int32_t Made;
+        int32_t Score;
+    } cases[] = {
+        {"both made", true, 2, 2, 500},
+        {"the second refused", true, 1, 1, 0},
+        {"both refused", true, 0, 0, 0},
+        {"the second unresolved", false, 1, 1, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        ZD_STAGE* stage = NewStage();
+        AddLayer(stage, 1);
+        OBJECT* member = NewObjectDef();
+        AddPlace(stage, 0, 0, 0, 0, NewGroup({{member, 0}, {c.SecondResolves ? member : nullptr, 0}}, 500), 1);
+        Game->StartStage(stage, 0);
+        ZR_PLAYER player;
+        ZR_OBJECT* shooter = Game->NewObject();
+        shooter->pPlayer = &player;
+        while (Game->LiveObjects.Count < ZR_GAME::LIVE_OBJECTS_MAX - c.Room) Game->NewObject();
+        AppearFrame();
+        std::vector<ZR_OBJECT*> members;
+        for (ZR_OBJECT* o : Game->LiveObjects)
+            if (o->pDef == member) members.push_back(o);
+        ASSERT_EQ(static_cast<int32_t>(members.size()), c.Made);
+        for (ZR_OBJECT* m : members) Game->OnGroupMemberGone(shooter, m);
+        EXPECT_EQ(player.Score, c.Score);
+        shooter->pPlayer = nullptr;
+        Game->EndStage();
+    }
+}
+
 TEST_F(StageTest, AnObjectOutsideEveryGroupChangesNoRecord)
 {
     ZD_STAGE* stage = NewStage();
@@ -689,6 +730,46 @@ TEST_F(StageTest, ConversionReplacesConvertibleObjectsOnce)
     EXPECT_FALSE(made.DeleteQueued);
     convertible->pPlayer = nullptr;
     Game->LiveObjects[3]->pPlayer = nullptr;
+}
+
+// At the ceiling a conversion cannot make the replacement, and the convertible object stays as it
+// was rather than vanishing; with room, the first ones convert until the room is gone.
+TEST_F(StageTest, AConversionAtTheCeilingKeepsWhatItCannotReplace)
+{
+    struct {
+        int32_t Room;  // places left below the ceiling
+        int32_t Converted;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "room " << c.Room);
+        SetUp();
+        ZD_STAGE* stage = NewStage();
+        AddLayer(stage, 1);
+        Game->StartStage(stage, 0);
+        OBJECT* into = NewObjectDef();
+        ZR_OBJECT* convertible[2];
+        for (int32_t i = 0; i < 2; i++) {
+            convertible[i] = Game->NewObject();
+            convertible[i]->SetAttrib(ZR_OBJECT::ATTR_CONVERTIBLE, true);
+            convertible[i]->World.X = 10.0f * (i + 1);
+        }
+        while (Game->LiveObjects.Count < ZR_GAME::LIVE_OBJECTS_MAX - c.Room) Game->NewObject();
+        const int32_t before = Game->LiveObjects.Count;
+        Game->pConvertObject = into;
+        Game->ConvertObjects();
+        EXPECT_EQ(Game->LiveObjects.Count, before + c.Converted);
+        EXPECT_EQ(Game->DeleteQueue.Count, c.Converted);
+        for (int32_t i = 0; i < 2; i++) {
+            EXPECT_EQ(convertible[i]->DeleteQueued, i < c.Converted) << "object " << i;
+            EXPECT_TRUE(convertible[i]->HasAttrib(ZR_OBJECT::ATTR_CONVERTIBLE)) << "object " << i;
+        }
+        for (int32_t i = 0; i < c.Converted; i++) {
+            const ZR_OBJECT& made = *Game->LiveObjects[before + i];
+            EXPECT_EQ(made.pDef, into);
+            EXPECT_EQ(made.World.X, convertible[i]->World.X);
+        }
+        Game->EndStage();
+    }
 }
 
 }  // namespace

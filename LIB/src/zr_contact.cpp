@@ -204,8 +204,11 @@ void ZR_GAME::Collide()
             int32_t ex = 0, ey = 0;
             const ZD_SCROLL_TIP* tip = h->TileAt(o->World.X, o->World.Y, ex, ey);
             if (!tip || !tip->IsPresent() || tip->GetHit() == 0) continue;
-            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || diedEarlier(o) || !TileShapeHit(tip->GetHit(), ex, ey)) continue;
+            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || !TileShapeHit(tip->GetHit(), ex, ey)) continue;
             o->SetAttrib(ZR_OBJECT::ATTR_WALLTOUCH, true);
+            // A ship lost earlier in the frame is back with its life: one frame costs one life, so
+            // only the wall's damage is left out; its touch and bounce stay.
+            if (o->pDef && o->pDef->WallHit == WALLHIT_DAMAGE && diedEarlier(o)) continue;
             ResolveWallHit(h, o);
         }
     }

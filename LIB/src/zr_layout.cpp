@@ -473,22 +473,27 @@ void ZR_LAYOUT::EditName(const ZD_LAYOUT_RANKING& part)
     if (!font) return;
     // A cursor set from outside the edited characters starts again at the first.
     if (NameCursor < 0 || NameCursor >= NAME_CHARS) NameCursor = 0;
-    // Characters are single bytes compared as signed ones, H too: with H past 127 the offered
-    // bytes run from the space through 127 up to H, not on through NUL and the control codes.
-    const char highest = static_cast<char>(WrapAdd(font->EndPtn, 31));
+    // Characters are single bytes. H is held as one: an ENDPTN of 225 or more would carry it past
+    // 255 into NUL and the control codes, and one below 1 would put it under the space. Taken as
+    // unsigned bytes the offered ones run from the space through 127 up to H in one span.
+    const int32_t highest = ClampedAdd(font->EndPtn, 31, ' ', 255);
     char* name = pGame->ScoreTable.Entries[SelectRow].Name;
-    auto isHighest = [&](char c) { return static_cast<signed char>(c) == static_cast<signed char>(highest); };
+    auto byte = [](char c) { return static_cast<int32_t>(static_cast<unsigned char>(c)); };
 
     if (EndTimer == 0) {
         char& c = name[NameCursor];
         if (Repeat & KEY_LEFT) {
-            c = c == ' ' ? highest : StepChar(c, -1);
+            // From the space, or from below it in a stored name, left comes round to H.
+            c = byte(c) <= ' ' ? static_cast<char>(highest) : StepChar(c, -1);
             if (c == '%') c = StepChar(c, -1);
             pGame->PlaySound(part.CursorSe.As<ZD_SOUND>());
         }
         if (Repeat & KEY_RIGHT) {
-            c = isHighest(c) ? ' ' : StepChar(c, 1);
+            // From H, or from anything outside the offered span (the new entry's "A" in a small
+            // font), right comes round to the space rather than walking on through NUL.
+            c = byte(c) < ' ' || byte(c) >= highest ? ' ' : StepChar(c, 1);
             if (c == '%') c = StepChar(c, 1);
+            if (byte(c) > highest) c = ' ';
             pGame->PlaySound(part.CursorSe.As<ZD_SOUND>());
         }
         if (Pressed & BUTTON_OK) {

@@ -323,7 +323,11 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
             }
         }
         ZD_OBJECT* def = form.ObjectGuid.As<ZD_OBJECT>();
-        if (ZR_OBJECT* o = def ? CreateObject(def, form.ScriptGuid.As<ZD_SCRIPT>()) : nullptr) {
+        ZR_OBJECT* o = def ? CreateObject(def, form.ScriptGuid.As<ZD_SCRIPT>()) : nullptr;
+        // A member the object ceiling refuses is lost before it appears: the formation can no
+        // longer be downed whole. A form without its object is no member and breaks nothing.
+        if (def && !o) record->Broken = true;
+        if (o) {
             LastSpawnSerial = o->Serial;
             if (synced) {
                 o->Local.X = F(def->Param[8]) + F(form.OffsetX) + record->AnchorX;
@@ -416,9 +420,10 @@ void ZR_GAME::ConvertObjects()
     for (int32_t i = 0; i < n && i < LiveObjects.Count; i++) {
         ZR_OBJECT* old = LiveObjects[i];
         if (!old || !old->HasAttrib(ZR_OBJECT::ATTR_CONVERTIBLE) || old->DeleteQueued) continue;
-        DeleteObject(old);
+        // The replacement first: at the object ceiling it cannot be made, and the old one stays.
         ZR_OBJECT* o = CreateObject(pConvertObject, nullptr);
         if (!o) continue;
+        DeleteObject(old);
         o->Local.X = old->World.X;
         o->Local.Y = old->World.Y;
         o->World = o->Local;
