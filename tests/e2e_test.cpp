@@ -523,6 +523,75 @@ TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndi
     EXPECT_NE(first[p + 61].Digest, first[p + 60].Digest);
 }
 
+TEST_F(SamplePlaythrough, NameEntryShowsItsCursorBarOverTheRowItsBoxOverTheEditedLetterAndFlashesWhileClosing)
+{
+    // The script ends with the name entry's twelve presses of button 0; its play enters row 0.
+    std::vector<long> presses;
+    for (size_t f = 1; f < Script.size(); f++)
+        if ((std::stoul(Script[f], nullptr, 16) & 1u) && !(std::stoul(Script[f - 1], nullptr, 16) & 1u))
+            presses.push_back(static_cast<long>(f));
+    ASSERT_GE(presses.size(), 12u);
+    presses.erase(presses.begin(), presses.end() - 12);
+    // After k presses letter k (from 0) is edited; the twelfth press starts the 90 closing frames,
+    // whose timer reads 90 - n in the n-th frame after it.
+    struct SHOT {
+        const char* What;
+        long Frame;
+        int Letter;  // the letter under the red box (from 0), -1 for none
+        bool Flash;
+    } shots[] = {
+        {"editing", presses[6] + 4, 7, false},
+        {"closing, timer even", presses[11] + 14, -1, false},
+        {"closing, timer odd", presses[11] + 15, -1, true},
+    };
+    std::string shotArgs = " --out entry";
+    for (const SHOT& s : shots) shotArgs += " --shot " + std::to_string(s.Frame);
+    const long frames = shots[2].Frame + 1;
+    std::vector<FRAME_LINE> lines = Run("playthrough.txt", static_cast<size_t>(frames), shotArgs);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+
+    // The sample game's ranking part: rows from (86, 116), 474 pixels wide, 12 by 16 glyphs, so a
+    // pitch of 18 and 16 letters before every name. The bar's corner lies 1.5 above the row.
+    const int barX0 = 86, barX1 = 86 + 474, barY0 = 115, barY1 = 115 + 18;
+    const int boxOf = 86 + 16 * 12 - 1;  // the first letter's box starts a pixel before it
+    for (const SHOT& s : shots) {
+        SCOPED_TRACE(testing::Message() << s.What << ", frame " << s.Frame);
+        ASSERT_EQ(lines[static_cast<size_t>(s.Frame)].Scene, 3) << "not the name entry";
+        IMAGE shot = ReadPng(Dir / ("entry" + std::to_string(s.Frame) + ".png"));
+        ASSERT_EQ(shot.W, 640);
+        auto px = [&](int x, int y) { return &shot.Rgba[(static_cast<size_t>(y) * shot.W + x) * 4]; };
+        // A quarter of yellow over anything leaves red and green at 63 or more; the red box over
+        // the bar takes a quarter of the green away and adds red.
+        auto tinted = [&](int x, int y) { return std::min(px(x, y)[0], px(x, y)[1]) >= 56; };
+        auto reddened = [&](int x, int y) { return px(x, y)[0] >= px(x, y)[1] + 30; };
+        long untinted = 0, lit = 0, below = 0;
+        std::vector<int> redColumns;
+        for (int x = barX0; x < barX1; x++) {
+            bool red = true;
+            for (int y = barY0; y < barY1; y++) {
+                red = red && reddened(x, y);
+                lit += px(x, y)[2] >= 56;
+                if (!reddened(x, y) && !tinted(x, y)) untinted++;
+                below += tinted(x, y + 18);
+            }
+            if (red) redColumns.push_back(x);
+        }
+        const long area = static_cast<long>(barX1 - barX0) * (barY1 - barY0);
+        EXPECT_EQ(untinted, 0) << "pixels of the cursor row without the yellow bar";
+        EXPECT_LT(below * 2, area) << "the bar reaches the next row";
+        if (s.Letter >= 0) {
+            ASSERT_FALSE(redColumns.empty()) << "no red box";
+            EXPECT_EQ(redColumns.front(), boxOf + s.Letter * 12) << "the box is not over letter " << s.Letter;
+            EXPECT_EQ(redColumns.back() - redColumns.front() + 1, 14) << "the box is not a letter and two pixels wide";
+        } else {
+            EXPECT_TRUE(redColumns.empty()) << "a red box while closing, at x " << redColumns.front();
+        }
+        // The flash adds white: blue as well as red and green everywhere on the bar.
+        if (s.Flash) EXPECT_EQ(lit, area) << "the bar does not flash";
+        else EXPECT_LT(lit * 2, area) << "the bar flashes out of turn";
+    }
+}
+
 TEST_F(SamplePlaythrough, ShipBombsPowersUpChargesItsMissilesGrazesScoresAndLosesLives)
 {
     const std::vector<std::string> script = ReadWords(fs::path(ZD_TEST_DATA) / "inputs" / "shipplay.txt");

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,7 @@ public:
     struct PAIR final : ZD_GFXTEXTURE {
         ZD_GFXTEXTURE* Ref = nullptr;
         ZD_GFXTEXTURE* Gl = nullptr;
+        bool Target = false;
         ~PAIR() override
         {
             delete Ref;
@@ -48,6 +50,15 @@ public:
     // Shadows (alpha-blended sprites under the depth test "greater"), sprites turned off the axes,
     // and tiles drawn translucent (alpha blending, diffuse alpha below 255).
     uint64_t Shadows = 0, Turned = 0, BlendedTiles = 0;
+    // The frame's shadows and turned sprites where they landed on the back buffer, and where the
+    // play field's target was laid on it.
+    struct QUAD {
+        bool Shadow = false, Turned = false, OnTarget = false;
+        float X[4] = {}, Y[4] = {}, U[4] = {}, V[4] = {};
+        uint32_t TexW = 0, TexH = 0;
+    };
+    std::vector<QUAD> Quads;
+    float FieldX = 0, FieldY = 0;
 
     MIRROR(ZD_GFXDEVICE* ref, ZD_GFXDEVICE* gl) : Ref(ref), Gl(gl) {}
 
@@ -57,7 +68,9 @@ public:
     }
     ZD_GFXTEXTURE* CreateRenderTarget(uint32_t w, uint32_t h) override
     {
-        return Pair(Ref->CreateRenderTarget(w, h), Gl->CreateRenderTarget(w, h));
+        ZD_GFXTEXTURE* t = Pair(Ref->CreateRenderTarget(w, h), Gl->CreateRenderTarget(w, h));
+        if (t) static_cast<PAIR*>(t)->Target = true;
+        return t;
     }
     ZD_GFXSTATE TestCooperativeLevel() override { return Ref->TestCooperativeLevel(); }
     bool Reset(const ZD_GFXPRESENT& p) override
@@ -94,12 +107,14 @@ public:
     void SetTexture(uint32_t stage, ZD_GFXTEXTURE* t) override
     {
         auto* p = static_cast<PAIR*>(t);
+        if (stage == 0) Texture = p;
         Ref->SetTexture(stage, p ? p->Ref : nullptr);
         Gl->SetTexture(stage, p ? p->Gl : nullptr);
     }
     void SetRenderTarget(ZD_GFXTEXTURE* t) override
     {
         auto* p = static_cast<PAIR*>(t);
+        OnTarget = p != nullptr;
         Ref->SetRenderTarget(p ? p->Ref : nullptr);
         Gl->SetRenderTarget(p ? p->Gl : nullptr);
     }
@@ -134,6 +149,8 @@ public:
 
 private:
     uint32_t RS[GFX_RS_COUNT] = {};
+    PAIR* Texture = nullptr;
+    bool OnTarget = false;
 
     ZD_GFXTEXTURE* Pair(ZD_GFXTEXTURE* ref, ZD_GFXTEXTURE* gl)
     {
@@ -154,8 +171,17 @@ private:
     {
         const bool alpha = RS[GFX_RS_ALPHABLENDENABLE] && RS[GFX_RS_SRCBLEND] == GFX_BLEND_SRCALPHA;
         if (type == GFX_TRIANGLESTRIP && count == 2) {
-            if (alpha && RS[GFX_RS_ZFUNC] == GFX_CMP_GREATER) Shadows++;
-            if (v[0].X != v[1].X && v[0].Y != v[2].Y) Turned++;
+            QUAD q;
+            q.Shadow = alpha && RS[GFX_RS_ZFUNC] == GFX_CMP_GREATER;
+            q.Turned = v[0].X != v[1].X && v[0].Y != v[2].Y;
+            q.OnTarget = OnTarget;
+            for (int i = 0; i < 4; i++) q.X[i] = v[i].X, q.Y[i] = v[i].Y, q.U[i] = v[i].U, q.V[i] = v[i].V;
+            if (Texture) q.TexW = Texture->Width, q.TexH = Texture->Height;
+            Shadows += q.Shadow;
+            Turned += q.Turned;
+            if (q.Shadow || q.Turned) Quads.push_back(q);
+            // The play field laid on the back buffer: its corner's pixel.
+            if (!OnTarget && Texture && Texture->Target) FieldX = v[0].X + 0.5f, FieldY = v[0].Y + 0.5f;
         }
         if (type == GFX_TRIANGLELIST && alpha && (v[0].Diffuse >> 24) < 255) BlendedTiles += count / 2;
     }
@@ -169,9 +195,64 @@ struct FRAME_DIFF {
     int Worst = 0;
     size_t FirstBeyond = SIZE_MAX;
     uint32_t RefPixel = 0, GlPixel = 0;
+    // Of those, the ones that no texel boundary and no turned edge explains, and the first.
+    size_t Stray = 0;
+    size_t FirstStray = SIZE_MAX;
 };
 
-FRAME_DIFF Diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+// The distance from a pixel's centre to the edges of a quad (corners in strip order), and whether
+// the centre lies inside it.
+double EdgeDistance(const MIRROR::QUAD& q, double px, double py, bool& inside)
+{
+    static const int ring[4] = {0, 1, 3, 2};
+    double nearest = 1e30;
+    int positive = 0, negative = 0;
+    for (int k = 0; k < 4; k++) {
+        const double ax = q.X[ring[k]], ay = q.Y[ring[k]];
+        const double ex = q.X[ring[(k + 1) % 4]] - ax, ey = q.Y[ring[(k + 1) % 4]] - ay, len2 = ex * ex + ey * ey;
+        const double t = len2 > 0 ? std::clamp(((px - ax) * ex + (py - ay) * ey) / len2, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(px - ax - t * ex, py - ay - t * ey));
+        const double cross = ex * (py - ay) - ey * (px - ax);
+        positive += cross > 0, negative += cross < 0;
+    }
+    inside = positive == 0 || negative == 0;
+    return nearest;
+}
+
+// How near the texel coordinate at a pixel's centre comes to a boundary between texels, in texels;
+// a quad is a parallelogram, so the map from the screen to its texture is affine.
+double TexelBoundary(const MIRROR::QUAD& q, double px, double py)
+{
+    const double ax = double(q.X[2]) - q.X[0], ay = double(q.Y[2]) - q.Y[0];  // along the top edge
+    const double bx = double(q.X[1]) - q.X[0], by = double(q.Y[1]) - q.Y[0];  // down the left edge
+    const double det = ax * by - ay * bx;
+    if (det == 0 || q.TexW == 0 || q.TexH == 0) return 1e30;
+    const double rx = px - q.X[0], ry = py - q.Y[0];
+    const double s = (rx * by - ry * bx) / det, t = (ax * ry - ay * rx) / det;
+    const double u = (q.U[0] + s * (double(q.U[2]) - q.U[0]) + t * (double(q.U[1]) - q.U[0])) * q.TexW;
+    const double v = (q.V[0] + s * (double(q.V[2]) - q.V[0]) + t * (double(q.V[1]) - q.V[0])) * q.TexH;
+    return std::min(std::abs(u - std::round(u)), std::abs(v - std::round(v)));
+}
+
+// The pixels where the two devices may part by more than a level: under a shadow or a turned
+// sprite where the texel coordinate falls on a boundary between two texels (the one device's
+// fixed-point steps and the other's floats pick the neighbours), and within a pixel of a turned
+// sprite's edge, where coverage is decided as finely.
+bool MayStray(const MIRROR& m, size_t index, uint32_t width)
+{
+    constexpr double ON_BOUNDARY = 1.0 / 64;
+    const double bx = double(index % width), by = double(index / width);
+    for (const MIRROR::QUAD& q : m.Quads) {
+        const double px = bx - (q.OnTarget ? m.FieldX : 0.0f), py = by - (q.OnTarget ? m.FieldY : 0.0f);
+        bool inside = false;
+        const double edge = EdgeDistance(q, px, py, inside);
+        if (q.Turned && edge <= 1.0) return true;
+        if (inside && TexelBoundary(q, px, py) <= ON_BOUNDARY) return true;
+    }
+    return false;
+}
+
+FRAME_DIFF Diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const MIRROR& m, uint32_t width)
 {
     FRAME_DIFF d;
     for (size_t i = 0; i < a.size() && i < b.size(); i++) {
@@ -181,6 +262,7 @@ FRAME_DIFF Diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
         d.Worst = std::max(d.Worst, worst);
         if (worst > 1) {
             if (d.Beyond++ == 0) d.FirstBeyond = i, d.RefPixel = a[i], d.GlPixel = b[i];
+            if (!MayStray(m, i, width) && d.Stray++ == 0) d.FirstStray = i;
         }
     }
     return d;
@@ -189,15 +271,24 @@ FRAME_DIFF Diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 struct STAGE_RUN {
     std::vector<FRAME_DIFF> Frames;
     uint64_t Shadows = 0, Turned = 0, BlendedTiles = 0;
+    // The frame's shadows and turned sprites where they landed on the back buffer, and where the
+    // play field's target was laid on it.
+    struct QUAD {
+        bool Shadow = false, Turned = false, OnTarget = false;
+        float X[4] = {}, Y[4] = {}, U[4] = {}, V[4] = {};
+        uint32_t TexW = 0, TexH = 0;
+    };
+    std::vector<QUAD> Quads;
+    float FieldX = 0, FieldY = 0;
     uint32_t Width = 0;
 };
 
 // Plays the playthrough to the last frame asked, drawing only the frames asked (drawing never
 // changes the game), each on both devices. The work folder (score.bin, replays) is the test's own.
-void PlayStages(SDL_Window* window, const std::vector<long>& frames, STAGE_RUN& run)
+void PlayStages(SDL_Window* window, const fs::path& input, const std::vector<long>& frames, STAGE_RUN& run)
 {
     std::vector<uint32_t> words;
-    ASSERT_TRUE(ReadInputWords(Playthrough.string(), words)) << Playthrough;
+    ASSERT_TRUE(ReadInputWords(input.string(), words)) << input;
     ASSERT_TRUE(fs::exists(SampleGame / "game.dat")) << "no sample game at " << SampleGame << " (build the sample_game target)";
     char work[] = "/tmp/gfx_gl_stage_XXXXXX";
     ASSERT_TRUE(mkdtemp(work));
@@ -229,13 +320,14 @@ void PlayStages(SDL_Window* window, const std::vector<long>& frames, STAGE_RUN& 
                 keys.Word = words.empty() ? 0u : words[std::min(size_t(f), words.size() - 1)];
                 const bool draw = std::find(frames.begin(), frames.end(), f) != frames.end();
                 const uint64_t shadows = mirror->Shadows, turned = mirror->Turned, tiles = mirror->BlendedTiles;
+                mirror->Quads.clear();
                 RunFrame(draw);
                 if (!draw) continue;
                 std::vector<uint32_t> a, b;
                 uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
                 read = mirror->Ref->ReadBackBuffer(a, w, h) && mirror->Gl->ReadBackBuffer(b, w2, h2) && w == w2 && h == h2;
                 EXPECT_TRUE(read) << "frame " << f << ": the back buffers cannot be read alike";
-                FRAME_DIFF d = Diff(a, b);
+                FRAME_DIFF d = Diff(a, b, *mirror, w);
                 d.Frame = f;
                 d.Stage = pGame && pGame->Scene == 6 ? pGame->StageIndex : -1;
                 run.Frames.push_back(d);
@@ -264,13 +356,14 @@ TEST(GLSTAGE, StageFramesMatchTheReferenceWithinOneLevel)
 {
     SDL_Window* window = GLWindow();
     if (!window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
-    // Left out: the second stage's boss fight (from frame 3463), whose shadow of 112 by 78 pixels
-    // over 160 texels lands exactly on texel boundaries every seventh column, where the reference
-    // device's fixed-point stepping falls one unit below; and frames 3034 to 3086, where a turned
-    // sprite's texel coordinate lies within 1e-5 of a boundary, finer than the driver's floats.
+    // Left out, and held to their own bound below: the second stage's boss fight (from frame
+    // 3463), whose shadow of 112 by 78 pixels over 160 texels lands exactly on texel boundaries
+    // every seventh column, where the reference device's fixed-point stepping falls one unit
+    // below; and frames 3034 to 3086, where a turned sprite's texel coordinate lies within 1e-5 of
+    // a boundary, finer than the driver's floats.
     const std::vector<long> frames = {800, 1000, 1200, 1500, 1800, 2100, 2300, 2500, 2800, 3200, 3400};
     STAGE_RUN run;
-    PlayStages(window, frames, run);
+    PlayStages(window, Playthrough, frames, run);
     ASSERT_EQ(run.Frames.size(), frames.size());
     for (const FRAME_DIFF& d : run.Frames) {
         EXPECT_GE(d.Stage, 0) << "frame " << d.Frame << " is no stage frame";
@@ -281,4 +374,45 @@ TEST(GLSTAGE, StageFramesMatchTheReferenceWithinOneLevel)
     EXPECT_GT(run.Shadows, 0u) << "no shadow drawn";
     EXPECT_GT(run.Turned, 0u) << "no turned sprite drawn";
     EXPECT_GT(run.BlendedTiles, 0u) << "no translucent tile drawn";
+}
+
+
+// The frames the test above leaves out: the boss fight's big shadow and turned sprites whose texel
+// coordinates fall on texel boundaries, in all three scripted plays. There a few pixels may part
+// by more than a level, but only where a texel boundary or a turned edge explains them.
+TEST(GLSTAGE, BossFightAndTurnedSpriteFramesPartOnlyOnTexelBoundariesAndTurnedEdges)
+{
+    SDL_Window* window = GLWindow();
+    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
+    constexpr size_t AT_MOST = 16;
+    const fs::path inputs = fs::path(ZD_TEST_DATA) / "inputs";
+    struct PLAY {
+        const char* Input;
+        std::vector<long> Frames;
+        int32_t Stage;
+    } plays[] = {
+        // the boss fight of the second stage, from its start to its end
+        {"playthrough.txt", {3480, 3540, 3610, 3800, 4050, 4230, 4480}, 1},
+        {"playthrough.txt", {3034, 3070, 3086}, 1},
+        {"shipplay.txt", {710, 1040}, 0},
+        {"gameover.txt", {1300, 1310}, 0},
+    };
+    uint64_t shadows = 0, turned = 0;
+    for (const PLAY& p : plays) {
+        SCOPED_TRACE(p.Input);
+        STAGE_RUN run;
+        PlayStages(window, inputs / p.Input, p.Frames, run);
+        ASSERT_EQ(run.Frames.size(), p.Frames.size());
+        shadows += run.Shadows, turned += run.Turned;
+        for (const FRAME_DIFF& d : run.Frames) {
+            EXPECT_EQ(d.Stage, p.Stage) << "frame " << d.Frame << " is not in the stage it was chosen from";
+            EXPECT_LE(d.Beyond, AT_MOST) << "frame " << d.Frame << ": " << d.Beyond << " pixels more than one level apart, worst "
+                                         << d.Worst;
+            EXPECT_EQ(d.Stray, 0u) << "frame " << d.Frame << ": " << d.Stray << " pixels more than one level apart off any texel "
+                                   << "boundary and turned edge; first at " << (d.FirstStray % run.Width) << ","
+                                   << (d.FirstStray / run.Width);
+        }
+    }
+    EXPECT_GT(shadows, 0u) << "no shadow drawn";
+    EXPECT_GT(turned, 0u) << "no turned sprite drawn";
 }

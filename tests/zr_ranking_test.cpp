@@ -612,7 +612,7 @@ TEST_F(RankingTest, CursorsMarkTheRowAndTheCharacterAndTheBarFlashesWhileClosing
         for (const auto& v : bar.V) {
             EXPECT_EQ(v.Diffuse, 0x40FFFF00u);
             EXPECT_EQ(v.Specular, c.BarSpecular);
-            EXPECT_EQ(v.Z, 0.0f);
+            EXPECT_EQ(v.Z, 1.0f - 200.0f * (1.0f / 65535.0f)) << "at the rows' depth";
             EXPECT_EQ(v.Rhw, 1.0f);
         }
         EXPECT_EQ(bar.Texture, 0u);
@@ -636,6 +636,47 @@ TEST_F(RankingTest, CursorsMarkTheRowAndTheCharacterAndTheBarFlashesWhileClosing
         }
         EXPECT_LT(lastList, firstStrip);
     }
+}
+
+TEST_F(RankingTest, CursorsLieOverTheMainPartAndTheRowsWhereverTheLayoutDrawsThem)
+{
+    // The layout drawn from its last part to its first, with the play field's part first as the
+    // factory makes it, or last: the bar and the box come after both, at the rows' depth, which the
+    // play field's quad at depth 0 cannot cover.
+    Part->DispNum = 10;
+    RECORDING_DEVICE::TEXTURE target(&Device);
+    target.Width = 640, target.Height = 480, target.Id = 77;
+    System.pPlayTarget = &target;
+    for (bool mainFirst : {true, false}) {
+        SCOPED_TRACE(mainFirst ? "the main part first" : "the main part last");
+        auto* main = new ZD_LAYOUT_MAIN;
+        main->RectW = 640, main->RectH = 480;
+        if (mainFirst) Layout.Parts.InsertAt(0, main);
+        else Layout.Parts.Add(main);
+        Hud.BeginNameEntry(23);
+        Redraw();
+        std::vector<std::string> order;
+        float rowZ = -1.0f;
+        std::vector<float> cursorZ;
+        size_t d = 0;
+        uint32_t texture = 0;
+        for (const auto& call : Device.Calls) {
+            if (call.What == "Texture" && call.A == 0) texture = call.B;
+            if (call.What != "Draw") continue;
+            const auto& v = Device.Draws[d++];
+            const char* what = call.A == GFX_TRIANGLELIST ? "rows" : texture == 77 ? "main" : "cursor";
+            if (order.empty() || order.back() != what) order.push_back(what);
+            if (call.A == GFX_TRIANGLELIST) rowZ = v[0].Z;
+            else if (texture != 77) for (const auto& c : v) cursorZ.push_back(c.Z);
+        }
+        EXPECT_EQ(order, mainFirst ? (std::vector<std::string>{"rows", "main", "cursor"})
+                                   : (std::vector<std::string>{"main", "rows", "cursor"}));
+        ASSERT_EQ(cursorZ.size(), 8u) << "the bar and the box";
+        for (float z : cursorZ) EXPECT_EQ(z, rowZ);
+        Layout.Parts.Remove(main);
+        delete main;
+    }
+    System.pPlayTarget = nullptr;
 }
 
 TEST_F(RankingTest, WithoutAFontOrItsSpaceNothingIsDrawn)

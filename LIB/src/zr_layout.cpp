@@ -256,6 +256,9 @@ constexpr uint32_t PAGE_CURSOR_COLOR = 0x40FFFF00u;
 constexpr uint32_t CHAR_CURSOR_COLOR = 0x40FF0000u;
 constexpr uint32_t FLASH_COLOR = 0x00FFFFFFu;
 
+// The depth the rows' texts are drawn at.
+constexpr float CURSOR_DEPTH = 1.0f - HUD_TEXT_PRIORITY * (1.0f / 65535.0f);
+
 // An untextured, alpha-blended box over the rows.
 void DrawBox(float x, float y, float w, float h, uint32_t diffuse, uint32_t specular)
 {
@@ -264,7 +267,10 @@ void DrawBox(float x, float y, float w, float h, uint32_t diffuse, uint32_t spec
     SetPlainCorner(q[BL], x, y + h, diffuse, 0.0f, 0.0f);
     SetPlainCorner(q[TR], x + w, y, diffuse, 0.0f, 0.0f);
     SetPlainCorner(q[BR], x + w, y + h, diffuse, 0.0f, 0.0f);
-    for (ZR_VERTEX& v : q) v.Specular = specular;
+    for (ZR_VERTEX& v : q) {
+        v.Specular = specular;
+        v.Z = CURSOR_DEPTH;
+    }
     System.SetBlendMode(1);
     System.SetTexture(nullptr);
     System.SetFVF(ZR_FVF);
@@ -536,6 +542,12 @@ void ZR_LAYOUT::Draw()
         default: break;  // the screen frame is not drawn
         }
     }
+    // The cursors go over everything the parts drew: the main part, which a layout starts with and
+    // so draws last, would otherwise lay the play field over them.
+    for (int32_t i = pLayout->Parts.Count - 1; i >= 0; i--) {
+        const ZD_LAYOUT_PARTS* part = pLayout->Parts[i];
+        if (part && part->Index == ZD_LAYOUT_PARTS::RANKING) DrawRankingCursors(*part);
+    }
 }
 
 ZR_PLAYER* ZR_LAYOUT::Player0() const
@@ -738,14 +750,25 @@ std::string ZR_LAYOUT::RankingRowText(int32_t row, int32_t score, const char* na
     return out;
 }
 
+// The ranking part's font and the space's glyph, whose height sets the row pitch; false when the
+// part draws nothing.
+bool ZR_LAYOUT::RankingFont(const ZD_LAYOUT_PARTS& p, const ZD_LAYOUT_RANKING*& part, ZD_FONT*& font,
+                            const ZD_SPRITE_PTN*& space) const
+{
+    part = dynamic_cast<const ZD_LAYOUT_RANKING*>(&p);
+    if (!part) return false;
+    font = PartFont(part->Font, pGame);
+    if (!font || !font->GetSprite()) return false;
+    space = font->GetGlyph(' ');
+    return space != nullptr;
+}
+
 void ZR_LAYOUT::DrawRanking(const ZD_LAYOUT_PARTS& p)
 {
-    const auto* part = dynamic_cast<const ZD_LAYOUT_RANKING*>(&p);
-    if (!part) return;
-    ZD_FONT* font = PartFont(part->Font, pGame);
-    if (!font || !font->GetSprite()) return;
-    const ZD_SPRITE_PTN* space = font->GetGlyph(' ');
-    if (!space) return;
+    const ZD_LAYOUT_RANKING* part = nullptr;
+    ZD_FONT* font = nullptr;
+    const ZD_SPRITE_PTN* space = nullptr;
+    if (!RankingFont(p, part, font, space)) return;
     const float pitch = space->RH + 2.0f;
     ZR_TEXT_DRAW record = TextRecord(p, font);
 
@@ -761,7 +784,17 @@ void ZR_LAYOUT::DrawRanking(const ZD_LAYOUT_PARTS& p)
         // The row goes to the drawing literally: a percent sign in a name is a percent sign.
         DrawTextString(record, RankingRowText(row, e.Score, e.Name, e.Stage, e.Type, e.ReplaySlot));
     }
+}
 
+void ZR_LAYOUT::DrawRankingCursors(const ZD_LAYOUT_PARTS& p)
+{
+    const ZD_LAYOUT_RANKING* part = nullptr;
+    ZD_FONT* font = nullptr;
+    const ZD_SPRITE_PTN* space = nullptr;
+    if (!RankingFont(p, part, font, space)) return;
+    const float pitch = space->RH + 2.0f;
+
+    // At the rows' depth, drawn after them: at depth 0 the glyphs would stand in front of the bar.
     const float barX = static_cast<float>(p.RectX) - 0.5f;
     const float barY = static_cast<float>(p.RectY) + static_cast<float>(part->CursorRow) * pitch - 1.5f;
     DrawBox(barX, barY, static_cast<float>(p.RectW), pitch, PAGE_CURSOR_COLOR, (EndTimer & 1) ? FLASH_COLOR : 0);
@@ -770,7 +803,7 @@ void ZR_LAYOUT::DrawRanking(const ZD_LAYOUT_PARTS& p)
         float lead = 0.0f;
         char front[32];
         std::snprintf(front, sizeof front, "%3d %10d  ", 0, 0);
-        MeasureText(record, front, &lead, nullptr);
+        MeasureText(TextRecord(p, font), front, &lead, nullptr);
         const float x = static_cast<float>(p.RectX) + lead + static_cast<float>(NameCursor) * space->RW - space->CX - 1.5f;
         DrawBox(x, barY, space->RW + 2.0f, pitch, CHAR_CURSOR_COLOR, 0);
     }

@@ -9,7 +9,9 @@
 class ZD_LAYOUT;
 class ZD_LAYOUT_PARTS;
 class ZD_LAYOUT_RANKING;
+class ZD_FONT;
 class ZD_PLAYER_POW;
+class ZD_SPRITE_PTN;
 class ZR_GAME;
 class ZR_PLAYER;
 struct ZR_TEXT_DRAW;
@@ -79,6 +81,9 @@ private:
     void DrawBomb(const ZD_LAYOUT_PARTS& part);
     void DrawGauge(const ZD_LAYOUT_PARTS& part);
     void DrawRanking(const ZD_LAYOUT_PARTS& part);
+    void DrawRankingCursors(const ZD_LAYOUT_PARTS& part);
+    bool RankingFont(const ZD_LAYOUT_PARTS& p, const ZD_LAYOUT_RANKING*& part, ZD_FONT*& font,
+                     const ZD_SPRITE_PTN*& space) const;
     void DrawWeapon(const ZD_LAYOUT_PARTS& part);
     void DrawPow(const ZD_LAYOUT_PARTS& part);
     void DrawCombo(const ZD_LAYOUT_PARTS& part);

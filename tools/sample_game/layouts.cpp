@@ -138,6 +138,9 @@ void GAME_BUILDER::Layouts()
     rank->CursorSe.Guid = SeGuid("cursor");
     rank->OkSe.Guid = SeGuid("decide");
     rank->CancelSe.Guid = SeGuid("cancel");
+    // The replay choice and the name entry share this stage and its layout, which cannot tell
+    // them apart: each gets a line of its own keys.
+    text(LayRank, 44, 416, "NEW NAME  LEFT/RIGHT: LETTER  Z: NEXT  X: BACK", FontSystem, label);
     text(LayRank, 74, 440, "Z: REPLAY   X: BACK   LEFT/RIGHT: PAGE", FontSystem, label);
 
     LayDefault = New<ZD_LAYOUT>("Default");
