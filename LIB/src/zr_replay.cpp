@@ -230,10 +230,11 @@ bool ZR_REPLAY::Save(int32_t slot, int32_t ship, int32_t highScore)
     size_t size = 0;
     uint8_t* image = tree.Finalize(&size);
     std::string name = FileName(slot);
-    int32_t put = SaveFile(name, image, static_cast<int32_t>(size));
+    std::string why;
+    int32_t put = SaveFile(name, image, static_cast<int32_t>(size), &why);
     std::free(image);
     if (put == static_cast<int32_t>(size)) return true;
-    DebugPrint("%s could not be written\n", name.c_str());
+    DebugPrint("%s could not be written\n  %s\n", name.c_str(), why.c_str());
     return false;
 }
 
