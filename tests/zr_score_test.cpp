@@ -479,7 +479,7 @@ TEST_F(ScoreTest, FailedSaveKeepsTheOldFileAndIsReported)
         DEBUG_CAPTURE capture;
         Table().Save();
         EXPECT_EQ(ReadAll("score.bin"), old);
-        EXPECT_EQ(capture.Text, "score.bin could not be written\n  in " + Dir +
+        EXPECT_EQ(capture.Text, "score.bin could not be written\n  in " + std::filesystem::canonical(Dir).string() +
                                     ": Directory not empty (removing the folder score.bin.tmp)\n");
         EXPECT_EQ(ReadAll("score.bin.tmp/kept"), std::vector<uint8_t>{9});
     }
@@ -610,7 +610,7 @@ TEST_F(ScoreTest, ADamagedFileThatCannotBeKeptAsideIsNotSavedOver)
     {
         DEBUG_CAPTURE capture;
         Table().Save();
-        EXPECT_EQ(capture.Text, "score.bin could not be read and cannot be kept aside: the table is not saved\n  in " + Dir +
+        EXPECT_EQ(capture.Text, "score.bin could not be read and cannot be kept aside: the table is not saved\n  in " + std::filesystem::canonical(Dir).string() +
                                     ": every name from score.bin.bad to score.bin.bad.999 is taken\n");
     }
     EXPECT_EQ(ReadAll("score.bin"), damaged);
@@ -707,7 +707,7 @@ TEST_F(ScoreTest, APlayWhoseReplayCannotBeWrittenKeepsNoReplaySlot)
         ASSERT_NE(saved.Get(), nullptr);
         EXPECT_EQ(saved->GetChildAt("BUF", 0)->GetInt("SCORE", 0), 20000);
         EXPECT_EQ(saved->GetChildAt("BUF", 0)->GetInt("REPLAY", 7), slot);
-        const std::string failed = "replay00.bin could not be written\n  in " + Dir + ": Is a directory (renaming replay00.bin.tmp to replay00.bin)\n";
+        const std::string failed = "replay00.bin could not be written\n  in " + std::filesystem::canonical(Dir).string() + ": Is a directory (renaming replay00.bin.tmp to replay00.bin)\n";
         EXPECT_EQ(capture.Text.find(failed) != std::string::npos, blocked) << capture.Text;
         EXPECT_EQ(std::filesystem::is_regular_file("replay00.bin"), !blocked);
     }

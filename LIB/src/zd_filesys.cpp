@@ -627,25 +627,44 @@ int32_t GetPlainFileSize(std::string_view name)
     return size >= 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
 }
 
-ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree)
+ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree,
+                           std::string* why)
 {
     tree.reset();
     image.clear();
     std::string path = PlainFileName(name);
+    auto result = [&](ZD_PLAINTREE r, const std::string& reason) {
+        if (why) *why = reason;
+        return r;
+    };
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? PLAIN_MISSING : PLAIN_FAILED;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return result(PLAIN_MISSING, "there is no such file in " + FolderOf(path));
+        return result(PLAIN_FAILED, std::strerror(errno));
+    }
     int64_t size = RegularFileSize(path);
-    if (size == 0) return PLAIN_MISSING;
-    if (size < 0 || size > limit) return PLAIN_FAILED;
+    if (size == 0) return result(PLAIN_MISSING, "the file is empty");
+    if (size < 0) {
+        int error = errno;
+        if (::stat(path.c_str(), &st) != 0) return result(PLAIN_FAILED, std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) return result(PLAIN_FAILED, "it is a folder, not a file");
+        if (!S_ISREG(st.st_mode)) return result(PLAIN_FAILED, "it is not a regular file");
+        return result(PLAIN_FAILED, std::strerror(error));
+    }
+    if (size > limit)
+        return result(PLAIN_FAILED, "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+                                        " a file of its kind may take");
     // Memory that is not there fails this file, not the program.
     try {
         image.resize(static_cast<size_t>(size));
-        if (ReadFileAt(path, image.data(), static_cast<int32_t>(size), 0) != size) return PLAIN_FAILED;
+        if (ReadFileAt(path, image.data(), static_cast<int32_t>(size), 0) != size)
+            return result(PLAIN_FAILED, "it could not be read whole");
         tree.reset(ZD_BIN::FromImage(image.data(), image.size()));
     } catch (const std::bad_alloc&) {
         tree.reset();
+        return result(PLAIN_FAILED, "its " + std::to_string(size) + " bytes do not fit in the memory left");
     }
-    return tree ? PLAIN_LOADED : PLAIN_FAILED;
+    return tree ? PLAIN_LOADED : result(PLAIN_FAILED, "it holds no record tree: damaged, or not a file of its kind");
 }
 
 ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept, std::string* why)

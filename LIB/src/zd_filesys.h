@@ -124,8 +124,9 @@ enum ZD_PLAINTREE { PLAIN_LOADED, PLAIN_MISSING, PLAIN_FAILED };
 // Reads the whole plain file and parses it; the tree points into `image`, which must outlive it.
 // PLAIN_MISSING: no file, or an empty one. PLAIN_FAILED: a file that exists but cannot be read
 // whole, is larger than `limit` bytes (nothing is allocated for it then), holds no record tree, or
-// does not fit in the memory left.
-ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree);
+// does not fit in the memory left. Unless PLAIN_LOADED, `why` says why in plain words.
+ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree,
+                           std::string* why = nullptr);
 
 enum ZD_KEPTASIDE { ASIDE_KEPT, ASIDE_NOTHING, ASIDE_FAILED };
 constexpr int KEEP_ASIDE_NAMES = 1000;
