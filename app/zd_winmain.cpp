@@ -156,5 +156,6 @@ int WinMain()
     window.Destroy();
     std::free(image);
     SDL_Quit();
+    ReportLeftOutLines();
     return 0;
 }

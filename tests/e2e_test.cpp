@@ -348,8 +348,8 @@ TEST_F(EndToEnd, ADamagedScoreFileSurvivesAStartAndQuitKeptAsideByteForByte)
     EXPECT_FALSE(fs::exists(fs::symlink_status(kept)));
 }
 
-// Under a file-size limit smaller than the table the save at the end fails with its message, and
-// the player ends as it always does.
+// Under a file-size limit smaller than the table the save at the end fails with its message, the
+// folder and the system's reason, and the player ends as it always does.
 TEST_F(EndToEnd, UnderAFileSizeLimitTheSaveFailsWithItsMessageAndThePlayerEndsAsUsual)
 {
     WriteGame();
@@ -357,7 +357,10 @@ TEST_F(EndToEnd, UnderAFileSizeLimitTheSaveFailsWithItsMessageAndThePlayerEndsAs
     // 8 blocks: 4 or 8 KiB, whatever unit the shell counts in; the table takes 9,056 bytes.
     std::string out = PlayThenTerminate(&status, "ulimit -f 8 && ");
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("score.bin could not be written"), std::string::npos) << out;
+    // The message, then the folder and the system's reason.
+    const std::string failed = "score.bin could not be written\n  in " + fs::canonical(Dir).string() +
+                               ": File too large (writing score.bin.tmp)\n";
+    EXPECT_NE(out.find(failed), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(Dir / "score.bin"));
     EXPECT_FALSE(fs::exists(Dir / "score.bin.tmp"));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zd_debug.h"
@@ -74,4 +77,115 @@ TEST(DebugSink, ReplacingAndRestoring)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr 1");
     EXPECT_EQ(second, std::vector<std::string>{"to second"});
     EXPECT_EQ(first, std::vector<std::string>{"to first"});
+}
+
+// A damaged game can make one diagnostic line every frame for every object: each text reaches the
+// sink a few times, and the copies left out are told once, with their count, when the program ends
+// or the sink changes. Texts keep their form.
+TEST_F(DebugTest, RepeatedTextsAreShownAFewTimesThenCounted)
+{
+    const std::string assertLine = "\n..\\LIB\\src\\zr_script(160): ASSERT( pLogic )\n";
+    struct CASE {
+        const char* What;
+        std::vector<std::string> Printed;
+        std::vector<std::string> Shown;   // what the sink had before the report
+        std::vector<std::string> Report;  // what the report added
+    };
+    auto times = [](std::vector<std::string> texts, int n) {
+        std::vector<std::string> all;
+        for (int i = 0; i < n; i++) all.insert(all.end(), texts.begin(), texts.end());
+        return all;
+    };
+    const CASE cases[] = {
+        {"once", {"a\n"}, {"a\n"}, {}},
+        {"as often as shown", times({"a\n"}, DEBUG_REPEATS_SHOWN), times({"a\n"}, DEBUG_REPEATS_SHOWN), {}},
+        {"one past", times({"a\n"}, DEBUG_REPEATS_SHOWN + 1), times({"a\n"}, DEBUG_REPEATS_SHOWN), {"left out 1 more of: a\n"}},
+        {"an assertion every frame for 200 frames", times({assertLine}, 200), times({assertLine}, DEBUG_REPEATS_SHOWN),
+         {"left out 197 more of: ..\\LIB\\src\\zr_script(160): ASSERT( pLogic )\n"}},
+        {"two texts taking turns", times({"b\n", "a\n"}, 5), times({"b\n", "a\n"}, DEBUG_REPEATS_SHOWN),
+         {"left out 2 more of: b\n", "left out 2 more of: a\n"}},
+        {"texts that differ by one character", times({"a 1\n", "a 2\n"}, 2), times({"a 1\n", "a 2\n"}, 2), {}},
+        {"a text without its newline", times({"x"}, 4), times({"x"}, DEBUG_REPEATS_SHOWN), {"left out 1 more of: x\n"}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        Lines.clear();
+        for (const std::string& text : c.Printed) DebugPrint("%s", text.c_str());
+        EXPECT_EQ(Lines, c.Shown);
+        Lines.clear();
+        ReportLeftOutLines();
+        EXPECT_EQ(Lines, c.Report);
+        // Every count starts again after a report.
+        Lines.clear();
+        ReportLeftOutLines();
+        EXPECT_EQ(Lines, std::vector<std::string>{});
+        for (const std::string& text : c.Printed) DebugPrint("%s", text.c_str());
+        EXPECT_EQ(Lines, c.Shown);
+        ReportLeftOutLines();
+    }
+}
+
+TEST_F(DebugTest, AnAssertionRepeatedKeepsItsLineAndIsCounted)
+{
+    for (int i = 0; i < 1000; i++) AssertFailed(CHECK_SOUND_HANDLE);
+    ReportLeftOutLines();
+    std::vector<std::string> expected(DEBUG_REPEATS_SHOWN, "\n..\\LIB\\src\\zd_sound(18): ASSERT( pHandle==NULL )\n");
+    expected.push_back("left out 997 more of: ..\\LIB\\src\\zd_sound(18): ASSERT( pHandle==NULL )\n");
+    EXPECT_EQ(Lines, expected);
+}
+
+// Distinct texts past the room to tell them apart are left out too, and counted together.
+TEST_F(DebugTest, TextsPastTheRoomToCountThemAreLeftOutAndCountedTogether)
+{
+    const size_t extra = 5;
+    for (size_t i = 0; i < DEBUG_TEXTS_COUNTED + extra; i++) DebugPrint("text %zu\n", i);
+    DebugPrint("text 0\n");  // one already counted is still shown
+    ASSERT_EQ(Lines.size(), DEBUG_TEXTS_COUNTED + 1);
+    EXPECT_EQ(Lines.front(), "text 0\n");
+    EXPECT_EQ(Lines[DEBUG_TEXTS_COUNTED - 1], "text " + std::to_string(DEBUG_TEXTS_COUNTED - 1) + "\n");
+    EXPECT_EQ(Lines.back(), "text 0\n");
+    Lines.clear();
+    ReportLeftOutLines();
+    EXPECT_EQ(Lines, std::vector<std::string>{"left out 5 more lines of other texts\n"});
+    Lines.clear();
+    DebugPrint("text %zu\n", DEBUG_TEXTS_COUNTED + 1);  // room again after the report
+    EXPECT_EQ(Lines.size(), 1u);
+}
+
+// The old sink hears what it was spared before a new one takes over, and the new one sees every
+// text afresh.
+TEST(DebugSink, ReplacingTheSinkReportsToTheOldOneAndCountsAfresh)
+{
+    std::vector<std::string> first, second;
+    SetDebugSink(Capture, &first);
+    for (int i = 0; i < DEBUG_REPEATS_SHOWN + 2; i++) DebugPrint("again\n");
+    SetDebugSink(Capture, &second);
+    std::vector<std::string> expected(DEBUG_REPEATS_SHOWN, "again\n");
+    expected.push_back("left out 2 more of: again\n");
+    EXPECT_EQ(first, expected);
+    DebugPrint("again\n");
+    EXPECT_EQ(second, std::vector<std::string>{"again\n"});
+    SetDebugSink(nullptr, nullptr);
+    EXPECT_EQ(second, std::vector<std::string>{"again\n"});  // nothing was left out of it
+}
+
+// Threads that print the same lines at once lose no count and show no line more often than allowed.
+TEST_F(DebugTest, CountsHoldAcrossThreads)
+{
+    constexpr int THREADS = 4, EACH = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++)
+        threads.emplace_back([t] {
+            for (int i = 0; i < EACH; i++) DebugPrint("%s", t % 2 ? "odd\n" : "even\n");
+        });
+    for (std::thread& t : threads) t.join();
+    ReportLeftOutLines();
+    const long left = THREADS / 2 * EACH - DEBUG_REPEATS_SHOWN;
+    std::vector<std::string> shown(Lines.begin(), Lines.end() - 2), report(Lines.end() - 2, Lines.end());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "odd\n"), DEBUG_REPEATS_SHOWN);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "even\n"), DEBUG_REPEATS_SHOWN);
+    EXPECT_EQ(shown.size(), 2u * DEBUG_REPEATS_SHOWN);
+    std::sort(report.begin(), report.end());
+    EXPECT_EQ(report, (std::vector<std::string>{"left out " + std::to_string(left) + " more of: even\n",
+                                                 "left out " + std::to_string(left) + " more of: odd\n"}));
 }

@@ -26,6 +26,7 @@
 #include "zd_bin.h"
 #include "zd_filesys.h"
 #include "os/zd_profile.h"
+#include "syscall_trace.h"
 #include "wait_for.h"
 
 namespace {
@@ -761,6 +762,145 @@ TEST_F(FileSysTest, SaveFileNeverWritesThroughWhatStandsAtItsTemporaryName)
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
         EXPECT_EQ(ReadTestFile(target), fresh);
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    }
+}
+
+// A folder at the temporary's name is removed when it is empty, as anything else there is; one that
+// holds anything stays as it is, and the save fails, saying where and why.
+TEST_F(FileSysTest, SaveFileRemovesAnEmptyFolderAtItsTemporaryNameAndKeepsAFullOne)
+{
+    const Bytes old = BytePattern(30, 3), fresh = BytePattern(20, 4);
+    const std::string target = Path("score.bin"), temp = target + ".tmp";
+    struct CASE {
+        const char* What;
+        std::function<void()> Plant;
+        bool Saves;
+        std::string Why;
+    };
+    const std::string full = "in " + Dir + ": Directory not empty (removing the folder score.bin.tmp)";
+    const CASE cases[] = {
+        {"an empty folder", [&] { fs::create_directory(temp); }, true, ""},
+        {"a folder holding a file", [&] {
+             fs::create_directory(temp);
+             WriteTestFile(temp + "/kept", {7});
+         }, false, full},
+        {"a folder holding an empty folder", [&] { fs::create_directories(temp + "/inner"); }, false, full},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(temp);
+        ASSERT_TRUE(WriteTestFile(target, old));
+        c.Plant();
+        std::string why = "untouched";
+        EXPECT_EQ(SaveFile(target, fresh.data(), static_cast<int32_t>(fresh.size()), &why), c.Saves ? 20 : -1);
+        EXPECT_EQ(ReadTestFile(target), c.Saves ? fresh : old);
+        if (c.Saves) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+            EXPECT_EQ(why, "untouched");
+        } else {
+            EXPECT_TRUE(fs::is_directory(temp));
+            EXPECT_EQ(why, c.Why);
+        }
+    }
+    EXPECT_EQ(ReadTestFile(temp + "/inner/../../score.bin"), old);
+}
+
+// Run in a child under a file-size limit of 100 bytes: SaveFile of 1000 bytes, its result and why
+// sent back through the pipe.
+std::string SaveUnderAFileSizeLimit(const std::string& target)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Bytes data = BytePattern(1000, 5);
+        std::string why;
+        std::string said = std::to_string(SaveFile(target, data.data(), 1000, &why)) + " " + why;
+        ssize_t put = ::write(fds[1], said.data(), said.size());
+        ::_exit(put == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return said;
+}
+
+// A save that fails names the folder, the system's reason and the step, and leaves the old file
+// and no temporary behind.
+TEST_F(FileSysTest, SaveFileSaysWhereAndWhyItFailed)
+{
+    const Bytes data = BytePattern(10, 6);
+    struct CASE {
+        const char* What;
+        std::function<void()> Make;
+        std::string Name;
+        std::string Why;
+    };
+    const CASE cases[] = {
+        {"a folder that does not exist", [] {}, "no/such/x.bin",
+         "in " + Dir + "/no/such: No such file or directory (making x.bin.tmp)"},
+        {"a folder at the target", [&] {
+             fs::create_directories(Path("adir"));
+             WriteTestFile(Path("adir/inside"), {1});
+         }, "adir", "in " + Dir + ": Is a directory (renaming adir.tmp to adir)"},
+        {"a file where a folder should be", [&] { WriteTestFile(Path("plain"), {1}); }, "plain/x.bin",
+         "in " + Dir + "/plain: Not a directory (making x.bin.tmp)"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Make();
+        std::string why;
+        EXPECT_EQ(SaveFile(Path(c.Name), data.data(), 10, &why), -1);
+        EXPECT_EQ(why, c.Why);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path(c.Name + ".tmp"))));
+    }
+    // A name without a folder lies in the working folder.
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(Dir.c_str()), 0);
+    fs::create_directories(Path("here/x"));
+    std::string why;
+    EXPECT_EQ(SaveFile("here", data.data(), 10, &why), -1);
+    EXPECT_EQ(why, "in " + Dir + ": Is a directory (renaming here.tmp to here)");
+    // A write the file-size limit cuts short.
+    ASSERT_TRUE(WriteTestFile(Path("score.bin"), {1, 2, 3}));
+    EXPECT_EQ(SaveUnderAFileSizeLimit("score.bin"), "-1 in " + Dir + ": File too large (writing score.bin.tmp)");
+    EXPECT_EQ(ReadTestFile(Path("score.bin")), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(Path("score.bin.tmp")));
+    ASSERT_EQ(::chdir(cwd), 0);
+}
+
+// What a power cut can leave: the temporary reaches the disk before it takes the file's name, and
+// the folder that holds the new name after it.
+TEST_F(FileSysTest, SaveFileSyncsTheTemporaryBeforeTheRenameAndTheFolderAfterIt)
+{
+    const std::string folder = fs::canonical(Dir).string();
+    const Bytes data = BytePattern(500, 7);
+    for (const char* name : {"score.bin", "replay07.bin"}) {
+        SCOPED_TRACE(name);
+        const std::string target = Path(name);
+        for (bool replacing : {false, true}) {
+            if (replacing) {
+                ASSERT_TRUE(WriteTestFile(target, BytePattern(40, 1)));
+            }
+            SYSCALL_TRACE trace = TraceFileCalls([&] { return SaveFile(target, data.data(), 500) == 500 ? 0 : 1; });
+            if (!trace.Traced) {
+                GTEST_SKIP() << "no tracer here: " << trace.Failure;
+            }
+            ASSERT_EQ(trace.Failure, "");
+            EXPECT_EQ(trace.ExitCode, 0);
+            EXPECT_EQ(trace.Calls, (std::vector<std::string>{"fsync " + folder + "/" + name + ".tmp",
+                                                             "rename " + target + ".tmp " + target, "fsync " + folder}));
+            EXPECT_EQ(ReadTestFile(target), data);
+        }
     }
 }
 

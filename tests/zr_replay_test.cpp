@@ -6,12 +6,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "debug_capture.h"
 #include "memory_limit.h"
 #include "zd_bin.h"
 #include "zd_bytes.h"
@@ -445,6 +448,68 @@ TEST_F(ReplayTest, UnplayableFilesFailAndKeepTheBuffer)
     EXPECT_FALSE(r.Load(-1, ship, high));
 }
 
+// The ranking stays when a replay cannot be loaded: one line names the file and why, and a replay
+// that loads says nothing.
+TEST_F(ReplayTest, AReplayThatCannotBeLoadedSaysWhichFileAndWhy)
+{
+    ZR_REPLAY saved;
+    Record(saved, {{'m', 0, 0}, {'w', 3, 3}, {'f', 0, 0}});
+    ASSERT_TRUE(saved.Save(8, 1, 0));
+    const std::vector<uint8_t> whole = ReadAll("replay08.bin");
+    auto treeWith = [&](std::function<void(ZD_BIN&)> fill) {
+        return [fill] {
+            ZD_BIN tree;
+            tree.WriteInt("PLAYER", 2);
+            fill(tree);
+            WriteTree("replay09.bin", tree);
+        };
+    };
+    struct CASE {
+        const char* What;
+        std::function<void()> Make;
+        std::string Why;  // empty: it loads
+    };
+    const CASE cases[] = {
+        {"no file", [] {}, "there is no such file in " + std::filesystem::canonical(Dir).string()},
+        {"an empty file", [] { std::ofstream("replay09.bin", std::ios::binary); }, "the file is empty"},
+        {"a folder", [] { ::mkdir("replay09.bin", 0700); }, "it is a folder, not a file"},
+        {"a named pipe", [] { ::mkfifo("replay09.bin", 0600); }, "it is not a regular file"},
+        {"a link to nowhere", [] { ::symlink("nowhere", "replay09.bin"); }, "No such file or directory"},
+        {"a file cut short", [&] {
+             std::ofstream out("replay09.bin", std::ios::binary);
+             out.write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() - 8));
+         }, "it holds no record tree: damaged, or not a file of its kind"},
+        {"a file past the bound", [&] {
+             std::ofstream("replay09.bin", std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), 16);
+             ::truncate("replay09.bin", (off_t(256) << 20) + 1);
+         }, "it holds 268435457 bytes, more than the 268435456 a file of its kind may take"},
+        {"no BUFFER", treeWith([](ZD_BIN&) {}), "it holds no recorded input (no BUFFER of whole entries)"},
+        {"a BUFFER of 3 bytes", treeWith([](ZD_BIN& t) { t.WriteArray("BUFFER", "\x01\x00\x00", 3); }),
+         "it holds no recorded input (no BUFFER of whole entries)"},
+        {"a whole replay", [&] {
+             std::ofstream out("replay09.bin", std::ios::binary);
+             out.write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size()));
+         }, ""},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string cmd = "rm -rf replay09.bin";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        c.Make();
+        ZR_REPLAY r;
+        int32_t ship = -1, high = -1;
+        DEBUG_CAPTURE capture;
+        EXPECT_EQ(r.Load(9, ship, high), c.Why.empty());
+        EXPECT_EQ(capture.Text, c.Why.empty() ? std::string() : "replay09.bin could not be read: " + c.Why + "\n");
+    }
+    // A row without a replay has no file to name.
+    ZR_REPLAY r;
+    int32_t ship = 0, high = 0;
+    DEBUG_CAPTURE capture;
+    EXPECT_FALSE(r.Load(-1, ship, high));
+    EXPECT_EQ(capture.Text, "");
+}
+
 TEST_F(ReplayTest, DamagedFileFailsToLoad)
 {
     ZR_REPLAY r;
@@ -514,13 +579,15 @@ TEST_F(ReplayTest, StartingARecordingBringsTheBufferBackToTheStandardSize)
 
 // Run under a memory limit: a recorder with a recording of its own fails to load the slot and
 // keeps that recording; 0, or the number of the check that failed.
-int LoadFailsAndKeepsTheRecording(int32_t slot)
+int LoadFailsAndKeepsTheRecording(int32_t slot, const std::string& line)
 {
     ZR_REPLAY r;
     Record(r, {{'m', 0, 0}, {'w', 4, 1}, {'f', 0, 0}});
     int32_t ship = -1, high = -1;
+    DEBUG_CAPTURE capture;
     if (r.Load(slot, ship, high)) return 1;
     if (ship != -1) return 2;
+    if (capture.Text != line) return 4;
     return Entries(r) == std::vector<uint32_t>{START, Stage(0), RunOf(4, 1), END} ? 0 : 3;
 }
 
@@ -535,7 +602,10 @@ TEST_F(ReplayTest, AHugeFileIsRefusedWithoutAllocatingForIt)
     Record(saved, {{'m', 0, 0}, {'w', 3, 3}, {'f', 0, 0}});
     saved.Save(30, 1, 0);
     ASSERT_EQ(::truncate("replay30.bin", off_t(3) << 30), 0);
-    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(256) << 20, [] { return LoadFailsAndKeepsTheRecording(30); }));
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(256) << 20, [] {
+        return LoadFailsAndKeepsTheRecording(
+            30, "replay30.bin could not be read: it holds 3221225472 bytes, more than the 268435456 a file of its kind may take\n");
+    }));
 }
 
 // A replay within the size bound whose buffer does not fit in the memory left fails to load like
@@ -560,7 +630,9 @@ TEST_F(ReplayTest, ABufferThatDoesNotFitInMemoryFailsTheLoadAndTheProgramGoesOn)
     }
     ASSERT_EQ(::truncate("replay31.bin", off_t(16) + dataSize), 0);
     // Room for the file's bytes, not for them and the entries made from them as well.
-    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(320) << 20, [] { return LoadFailsAndKeepsTheRecording(31); }));
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(320) << 20, [] {
+        return LoadFailsAndKeepsTheRecording(31, "replay31.bin could not be read: its 50331648 entries do not fit in the memory left\n");
+    }));
 }
 
 }  // namespace

@@ -466,21 +466,29 @@ TEST_F(ScoreTest, LoadOfNoUsableFileGivesTheDefaults)
     EXPECT_EQ(Game->GlobalFlags[0], 3);
 }
 
-// A write that cannot complete leaves the old file and says so.
+// A write that cannot complete leaves the old file and says so, with the folder and the system's
+// reason on the line after the message; an empty folder left at the temporary's name is no such
+// write.
 TEST_F(ScoreTest, FailedSaveKeepsTheOldFileAndIsReported)
 {
     std::vector<uint8_t> old = {1, 2, 3, 4, 5};
     WriteAll("score.bin", old);
-    ASSERT_EQ(::mkdir("score.bin.tmp", 0700), 0);  // the temporary copy cannot be made
-    DEBUG_CAPTURE capture;
-    Table().Save();
-    EXPECT_EQ(ReadAll("score.bin"), old);
-    EXPECT_NE(capture.Text.find("score.bin"), std::string::npos) << capture.Text;
-    ::rmdir("score.bin.tmp");
+    ASSERT_EQ(::mkdir("score.bin.tmp", 0700), 0);
+    WriteAll("score.bin.tmp/kept", {9});  // the temporary copy cannot be made
+    {
+        DEBUG_CAPTURE capture;
+        Table().Save();
+        EXPECT_EQ(ReadAll("score.bin"), old);
+        EXPECT_EQ(capture.Text, "score.bin could not be written\n  in " + std::filesystem::canonical(Dir).string() +
+                                    ": Directory not empty (removing the folder score.bin.tmp)\n");
+        EXPECT_EQ(ReadAll("score.bin.tmp/kept"), std::vector<uint8_t>{9});
+    }
+    ::unlink("score.bin.tmp/kept");
     DEBUG_CAPTURE quiet;
     Table().Save();
     EXPECT_EQ(ReadAll("score.bin").size(), 9056u);
     EXPECT_EQ(quiet.Text, "");
+    EXPECT_FALSE(std::filesystem::exists("score.bin.tmp"));
 }
 
 // Row by row what ScoreFileImage holds, and its flags.
@@ -602,7 +610,8 @@ TEST_F(ScoreTest, ADamagedFileThatCannotBeKeptAsideIsNotSavedOver)
     {
         DEBUG_CAPTURE capture;
         Table().Save();
-        EXPECT_EQ(capture.Text, "score.bin could not be read and cannot be kept aside: the table is not saved\n");
+        EXPECT_EQ(capture.Text, "score.bin could not be read and cannot be kept aside: the table is not saved\n  in " + std::filesystem::canonical(Dir).string() +
+                                    ": every name from score.bin.bad to score.bin.bad.999 is taken\n");
     }
     EXPECT_EQ(ReadAll("score.bin"), damaged);
     // Once a name is free again the next save keeps the file there, then writes the table.
@@ -698,7 +707,8 @@ TEST_F(ScoreTest, APlayWhoseReplayCannotBeWrittenKeepsNoReplaySlot)
         ASSERT_NE(saved.Get(), nullptr);
         EXPECT_EQ(saved->GetChildAt("BUF", 0)->GetInt("SCORE", 0), 20000);
         EXPECT_EQ(saved->GetChildAt("BUF", 0)->GetInt("REPLAY", 7), slot);
-        EXPECT_EQ(capture.Text.find("replay00.bin could not be written") != std::string::npos, blocked) << capture.Text;
+        const std::string failed = "replay00.bin could not be written\n  in " + std::filesystem::canonical(Dir).string() + ": Is a directory (renaming replay00.bin.tmp to replay00.bin)\n";
+        EXPECT_EQ(capture.Text.find(failed) != std::string::npos, blocked) << capture.Text;
         EXPECT_EQ(std::filesystem::is_regular_file("replay00.bin"), !blocked);
     }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "zd_debug.h"
 #include "zd_run.h"
 
 namespace {
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     };
     std::string error;
     int status = RunGame(options, &error);
+    ReportLeftOutLines();
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);
         if (next == std::string::npos) next = error.size();

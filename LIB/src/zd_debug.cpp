@@ -1,8 +1,13 @@
 #include "zd_debug.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -20,6 +25,43 @@ std::mutex& SinkLock()
 ZD_DEBUG_SINK Sink = StderrSink;
 void* SinkUser = nullptr;
 
+// How often each text has come since the sink was set, in the order the texts first came. A damaged
+// game can make one line every frame for every object; the texts themselves are the program's
+// own, so few are told apart, and past that room every new one is only counted.
+struct SEEN {
+    uint64_t Order;
+    uint64_t Count;
+};
+// Never destroyed: a destructor that runs as the program ends may still print.
+std::unordered_map<std::string, SEEN>& Seen = *new std::unordered_map<std::string, SEEN>;
+uint64_t Uncounted = 0;
+
+void ReportLeftOutLocked()
+{
+    struct REPEATED {
+        uint64_t Order;
+        uint64_t Left;
+        const std::string* pText;
+    };
+    std::vector<REPEATED> repeated;
+    for (const auto& [text, seen] : Seen)
+        if (seen.Count > DEBUG_REPEATS_SHOWN) repeated.push_back({seen.Order, seen.Count - DEBUG_REPEATS_SHOWN, &text});
+    std::sort(repeated.begin(), repeated.end(), [](const REPEATED& a, const REPEATED& b) { return a.Order < b.Order; });
+    char line[1024 + 64];
+    for (const REPEATED& r : repeated) {
+        size_t from = r.pText->find_first_not_of('\n'), to = r.pText->find_last_not_of('\n');
+        std::string shown = from == std::string::npos ? std::string() : r.pText->substr(from, to + 1 - from);
+        std::snprintf(line, sizeof line, "left out %llu more of: %s\n", static_cast<unsigned long long>(r.Left), shown.c_str());
+        Sink(line, SinkUser);
+    }
+    if (Uncounted) {
+        std::snprintf(line, sizeof line, "left out %llu more lines of other texts\n", static_cast<unsigned long long>(Uncounted));
+        Sink(line, SinkUser);
+    }
+    Seen.clear();
+    Uncounted = 0;
+}
+
 }  // namespace
 
 void DebugPrint(const char* format, ...)
@@ -30,12 +72,28 @@ void DebugPrint(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     std::lock_guard<std::mutex> hold(SinkLock());
-    Sink(text, SinkUser);
+    auto at = Seen.find(text);
+    if (at == Seen.end()) {
+        if (Seen.size() >= DEBUG_TEXTS_COUNTED) {
+            Uncounted++;
+            return;
+        }
+        at = Seen.emplace(text, SEEN{Seen.size(), 0}).first;
+    }
+    if (++at->second.Count <= DEBUG_REPEATS_SHOWN) Sink(text, SinkUser);
+}
+
+void ReportLeftOutLines()
+{
+    std::lock_guard<std::mutex> hold(SinkLock());
+    ReportLeftOutLocked();
 }
 
 void SetDebugSink(ZD_DEBUG_SINK sink, void* user, ZD_DEBUG_SINK* previous, void** previousUser)
 {
     std::lock_guard<std::mutex> hold(SinkLock());
+    // What the old sink was spared it is told of; the new one starts counting afresh.
+    ReportLeftOutLocked();
     if (previous) *previous = Sink == StderrSink ? nullptr : Sink;
     if (previousUser) *previousUser = SinkUser;
     Sink = sink ? sink : StderrSink;

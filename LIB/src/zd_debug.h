@@ -1,6 +1,7 @@
 // Diagnostic output and the assertion line. Text goes to a replaceable sink (stderr by default).
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 
 #if defined(__GNUC__)
 #define ZD_PRINTF_FORMAT(a, b) __attribute__((format(printf, a, b)))
@@ -8,11 +9,22 @@
 #define ZD_PRINTF_FORMAT(a, b)
 #endif
 
-// Formats as printf does (at most 1023 characters) and hands the text to the sink.
+// Each text reaches the sink at most this often; further copies are counted.
+constexpr int DEBUG_REPEATS_SHOWN = 3;
+// Distinct texts counted; past that, a new text is left out and counted with the others.
+constexpr size_t DEBUG_TEXTS_COUNTED = 256;
+
+// Formats as printf does (at most 1023 characters) and hands the text to the sink, unless the same
+// text has already come DEBUG_REPEATS_SHOWN times since the sink was set.
 void DebugPrint(const char* format, ...) ZD_PRINTF_FORMAT(1, 2);
+// One line for each text that was left out, "left out N more of: TEXT" (TEXT without its leading
+// and trailing newlines), in the order the texts first came, then "left out N more lines of other
+// texts" when there were such; then every count starts again. The program calls it as it ends.
+void ReportLeftOutLines();
 
 typedef void (*ZD_DEBUG_SINK)(const char* text, void* user);
-// Replaces the sink; null restores stderr. Returns the previous sink through the out arguments.
+// Replaces the sink; null restores stderr. The old sink first gets the lines ReportLeftOutLines
+// gives. Returns the previous sink through the out arguments.
 void SetDebugSink(ZD_DEBUG_SINK sink, void* user, ZD_DEBUG_SINK* previous = nullptr, void** previousUser = nullptr);
 
 // The program's fixed checks. Each prints the source file, line and condition it has always

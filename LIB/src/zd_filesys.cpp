@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "zd_bin.h"
@@ -527,31 +528,95 @@ int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t o
     return static_cast<int32_t>(got);
 }
 
-int32_t SaveFile(std::string_view name, const void* buffer, int32_t count)
+namespace {
+
+// The folder a plain file's path lies in, whole, as a user would look for it.
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (!folder.empty() && folder[0] == '/') return folder;
+    char cwd[PATH_MAX];
+    std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    return folder.empty() ? here : here + "/" + folder;
+}
+
+std::string LastPart(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int32_t SaveFailed(std::string* why, const std::string& path, int error, const std::string& step)
+{
+    if (why) *why = "in " + FolderOf(path) + ": " + std::strerror(error) + " (" + step + ")";
+    return -1;
+}
+
+// A file system that cannot sync a file or a folder at all says so with these; there is nothing
+// more to wait for.
+bool CannotSync(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+}  // namespace
+
+int32_t SaveFile(std::string_view name, const void* buffer, int32_t count, std::string* why)
 {
     // Written beside the target and renamed over it, so a crash never leaves half a file. The
     // temporary is made anew: whatever stands at its name (a planted link, a hard link to another
-    // file, a leftover) is removed, never opened or written through.
+    // file, a leftover, an empty folder) is removed, never opened or written through.
     std::string path = PlainFileName(name);
     std::string temp = path + ".tmp";
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return -1;
+    const std::string tempName = LastPart(temp);
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        int error = errno;
+        struct stat st;
+        bool folder = (error == EISDIR || error == EPERM) && ::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!folder) return SaveFailed(why, path, error, "removing " + tempName);
+        // A folder that holds anything may be someone's: it stays, and the save fails.
+        if (::rmdir(temp.c_str()) != 0 && errno != ENOENT) return SaveFailed(why, path, errno, "removing the folder " + tempName);
+    }
     int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-    if (!f) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-        }
-        return -1;
+    if (fd < 0) return SaveFailed(why, path, errno, "making " + tempName);
+    auto fail = [&](int error, const std::string& step) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return SaveFailed(why, path, error, step);
+    };
+    const char* bytes = static_cast<const char*>(buffer);
+    size_t left = count > 0 ? static_cast<size_t>(count) : 0;
+    while (left > 0) {
+        ssize_t put = ::write(fd, bytes, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return fail(put < 0 ? errno : EIO, "writing " + tempName);
+        bytes += put;
+        left -= static_cast<size_t>(put);
     }
-    size_t put = count > 0 ? std::fwrite(buffer, 1, static_cast<size_t>(count), f) : 0;
-    bool ok = std::fflush(f) == 0 && put == static_cast<size_t>(count > 0 ? count : 0);
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return -1;
+    // On the disk before it takes the old file's name: after a power cut the name holds the old
+    // file or the new one whole, never an empty or short one.
+    if (::fsync(fd) != 0 && !CannotSync(errno)) return fail(errno, "syncing " + tempName + " to the disk");
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return SaveFailed(why, path, error, "writing " + tempName);
     }
-    return static_cast<int32_t>(put);
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return SaveFailed(why, path, error, "renaming " + tempName + " to " + LastPart(path));
+    }
+    // The rename itself reaches the disk with the folder. The new file already stands under its
+    // name, so a folder that cannot be synced does not fail the save.
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return count > 0 ? count : 0;
 }
 
 int32_t GetPlainFileSize(std::string_view name)
@@ -562,32 +627,55 @@ int32_t GetPlainFileSize(std::string_view name)
     return size >= 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
 }
 
-ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree)
+ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree,
+                           std::string* why)
 {
     tree.reset();
     image.clear();
     std::string path = PlainFileName(name);
+    auto result = [&](ZD_PLAINTREE r, const std::string& reason) {
+        if (why) *why = reason;
+        return r;
+    };
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? PLAIN_MISSING : PLAIN_FAILED;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return result(PLAIN_MISSING, "there is no such file in " + FolderOf(path));
+        return result(PLAIN_FAILED, std::strerror(errno));
+    }
     int64_t size = RegularFileSize(path);
-    if (size == 0) return PLAIN_MISSING;
-    if (size < 0 || size > limit) return PLAIN_FAILED;
+    if (size == 0) return result(PLAIN_MISSING, "the file is empty");
+    if (size < 0) {
+        int error = errno;
+        if (::stat(path.c_str(), &st) != 0) return result(PLAIN_FAILED, std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) return result(PLAIN_FAILED, "it is a folder, not a file");
+        if (!S_ISREG(st.st_mode)) return result(PLAIN_FAILED, "it is not a regular file");
+        return result(PLAIN_FAILED, std::strerror(error));
+    }
+    if (size > limit)
+        return result(PLAIN_FAILED, "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+                                        " a file of its kind may take");
     // Memory that is not there fails this file, not the program.
     try {
         image.resize(static_cast<size_t>(size));
-        if (ReadFileAt(path, image.data(), static_cast<int32_t>(size), 0) != size) return PLAIN_FAILED;
+        if (ReadFileAt(path, image.data(), static_cast<int32_t>(size), 0) != size)
+            return result(PLAIN_FAILED, "it could not be read whole");
         tree.reset(ZD_BIN::FromImage(image.data(), image.size()));
     } catch (const std::bad_alloc&) {
         tree.reset();
+        return result(PLAIN_FAILED, "its " + std::to_string(size) + " bytes do not fit in the memory left");
     }
-    return tree ? PLAIN_LOADED : PLAIN_FAILED;
+    return tree ? PLAIN_LOADED : result(PLAIN_FAILED, "it holds no record tree: damaged, or not a file of its kind");
 }
 
-ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept)
+ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept, std::string* why)
 {
     std::string path = PlainFileName(name);
+    auto fail = [&](int error, const std::string& aside) {
+        SaveFailed(why, path, error, "keeping " + LastPart(path) + " as " + LastPart(aside));
+        return ASIDE_FAILED;
+    };
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ASIDE_NOTHING : ASIDE_FAILED;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ASIDE_NOTHING : fail(errno, path + ".bad");
     for (int n = 0; n < KEEP_ASIDE_NAMES; n++) {
         std::string aside = path + ".bad";
         if (n) aside += '.' + std::to_string(n);
@@ -598,17 +686,21 @@ ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept)
         }
         if (errno == EEXIST) continue;
         // A file system without that rename: a new link fails on a taken name just the same.
-        if (errno != EINVAL && errno != ENOSYS) return ASIDE_FAILED;
+        if (errno != EINVAL && errno != ENOSYS) return fail(errno, aside);
         if (::link(path.c_str(), aside.c_str()) == 0) {
             if (::unlink(path.c_str()) != 0) {
+                int error = errno;
                 ::unlink(aside.c_str());
-                return ASIDE_FAILED;
+                return fail(error, aside);
             }
             if (kept) *kept = aside;
             return ASIDE_KEPT;
         }
-        if (errno != EEXIST) return ASIDE_FAILED;
+        if (errno != EEXIST) return fail(errno, aside);
     }
+    if (why)
+        *why = "in " + FolderOf(path) + ": every name from " + LastPart(path) + ".bad to " + LastPart(path) + ".bad." +
+               std::to_string(KEEP_ASIDE_NAMES - 1) + " is taken";
     return ASIDE_FAILED;
 }
 

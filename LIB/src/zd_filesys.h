@@ -111,7 +111,11 @@ void WaitDataRead(int32_t& pending);
 // Plain files only. Only regular files open, and no open ever waits: a FIFO or a device at the
 // path counts as a missing file.
 int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset);
-int32_t SaveFile(std::string_view name, const void* buffer, int32_t count);
+// Writes the whole file through a temporary NAME.tmp beside it, synced to the disk and renamed over
+// it; whatever stood at NAME.tmp is removed first (a folder only when it is empty). The bytes
+// written, or -1 with the old file as it was; `why` then names the folder, the system's reason
+// and the step that failed: "in /home/me/game: No space left on device (writing score.bin.tmp)".
+int32_t SaveFile(std::string_view name, const void* buffer, int32_t count, std::string* why = nullptr);
 // -1 also for a file larger than INT32_MAX bytes.
 int32_t GetPlainFileSize(std::string_view name);
 
@@ -120,15 +124,16 @@ enum ZD_PLAINTREE { PLAIN_LOADED, PLAIN_MISSING, PLAIN_FAILED };
 // Reads the whole plain file and parses it; the tree points into `image`, which must outlive it.
 // PLAIN_MISSING: no file, or an empty one. PLAIN_FAILED: a file that exists but cannot be read
 // whole, is larger than `limit` bytes (nothing is allocated for it then), holds no record tree, or
-// does not fit in the memory left.
-ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree);
+// does not fit in the memory left. Unless PLAIN_LOADED, `why` says why in plain words.
+ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uint8_t>& image, std::unique_ptr<ZD_BIN>& tree,
+                           std::string* why = nullptr);
 
 enum ZD_KEPTASIDE { ASIDE_KEPT, ASIDE_NOTHING, ASIDE_FAILED };
 constexpr int KEEP_ASIDE_NAMES = 1000;
 // Moves whatever stands at the plain file's name to the first free name of name.bad, name.bad.1,
 // ... name.bad.999: never over anything that holds one. The new name goes to `kept`. Fails when
-// every one of those names is taken.
-ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept);
+// every one of those names is taken, or the move does; `why` then names the folder and the reason.
+ZD_KEPTASIDE KeepPlainFileAside(std::string_view name, std::string* kept, std::string* why = nullptr);
 // The named regular file opened for reading ("rb"), or null; the caller closes it.
 FILE* OpenPlainFile(std::string_view name);
 

@@ -230,10 +230,11 @@ bool ZR_REPLAY::Save(int32_t slot, int32_t ship, int32_t highScore)
     size_t size = 0;
     uint8_t* image = tree.Finalize(&size);
     std::string name = FileName(slot);
-    int32_t put = SaveFile(name, image, static_cast<int32_t>(size));
+    std::string why;
+    int32_t put = SaveFile(name, image, static_cast<int32_t>(size), &why);
     std::free(image);
     if (put == static_cast<int32_t>(size)) return true;
-    DebugPrint("%s could not be written\n", name.c_str());
+    DebugPrint("%s could not be written\n  %s\n", name.c_str(), why.c_str());
     return false;
 }
 
@@ -242,7 +243,21 @@ bool ZR_REPLAY::Load(int32_t slot, int32_t& ship, int32_t& highScore)
     if (slot < 0) return false;
     std::vector<uint8_t> image;
     std::unique_ptr<ZD_BIN> tree;
-    if (ReadPlainTree(FileName(slot), MAX_FILE_BYTES, image, tree) != PLAIN_LOADED || !ReadTree(*tree)) return false;
+    std::string name = FileName(slot), why;
+    if (ReadPlainTree(name, MAX_FILE_BYTES, image, tree, &why) != PLAIN_LOADED) {
+        // The ranking stays as it was: this line is all the player learns of it.
+        DebugPrint("%s could not be read: %s\n", name.c_str(), why.c_str());
+        return false;
+    }
+    if (!ReadTree(*tree)) {
+        int32_t size = 0;
+        const void* stored = tree->GetArray("BUFFER", &size);
+        if (!stored || size < 4)
+            DebugPrint("%s could not be read: it holds no recorded input (no BUFFER of whole entries)\n", name.c_str());
+        else
+            DebugPrint("%s could not be read: its %d entries do not fit in the memory left\n", name.c_str(), static_cast<int>(size / 4));
+        return false;
+    }
     ship = tree->GetInt("PLAYER", 0);
     highScore = tree->GetInt("HIGHSCORE", 0);
     return true;

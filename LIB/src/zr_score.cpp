@@ -80,11 +80,11 @@ void ZR_SCORETABLE::Load()
 void ZR_SCORETABLE::Save()
 {
     if (KeepAside) {
-        std::string kept;
-        ZD_KEPTASIDE aside = KeepPlainFileAside(SCORE_FILE, &kept);
+        std::string kept, why;
+        ZD_KEPTASIDE aside = KeepPlainFileAside(SCORE_FILE, &kept, &why);
         if (aside == ASIDE_FAILED) {
             // Saving now would destroy the only copy of the rows the file may still hold.
-            DebugPrint("%s could not be read and cannot be kept aside: the table is not saved\n", SCORE_FILE);
+            DebugPrint("%s could not be read and cannot be kept aside: the table is not saved\n  %s\n", SCORE_FILE, why.c_str());
             return;
         }
         if (aside == ASIDE_KEPT) DebugPrint("%s could not be read: kept as %s\n", SCORE_FILE, kept.c_str());
@@ -94,10 +94,11 @@ void ZR_SCORETABLE::Save()
     WriteTree(tree);
     size_t size = 0;
     uint8_t* image = tree.Finalize(&size);
-    int32_t put = SaveFile(SCORE_FILE, image, static_cast<int32_t>(size));
+    std::string why;
+    int32_t put = SaveFile(SCORE_FILE, image, static_cast<int32_t>(size), &why);
     std::free(image);
     // The old file is still in place: SaveFile only renames a complete copy over it.
-    if (put != static_cast<int32_t>(size)) DebugPrint("%s could not be written\n", SCORE_FILE);
+    if (put != static_cast<int32_t>(size)) DebugPrint("%s could not be written\n  %s\n", SCORE_FILE, why.c_str());
 }
 
 void ZR_SCORETABLE::ReadTree(ZD_BIN& node)

@@ -1,0 +1,142 @@
+// A damaged sample game whose scripts lead every thread off its sheet's stored cells, played
+// through the headless runner as a user runs it: the assertion each thread prints every frame
+// reaches standard error a few times, and once more as a count when the run ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner_lines.h"
+#include "scratch_dir.h"
+#include "wait_for.h"
+#include "zd_archive_writer.h"
+#include "zd_bin.h"
+#include "zd_debug.h"
+#include "zd_mng.h"
+#include "zd_project.h"
+#include "zd_project_writer.h"
+#include "zd_sample_game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long FRAMES = 400;
+constexpr int MINUTE_MS = 60 * 1000;
+const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
+const std::string AssertLine = "..\\LIB\\src\\zr_script(160): ASSERT( pLogic )";
+
+// The sample game with every stored sheet of every script cut to the cells of its first row, with
+// the record tree's own keys: a thread that leaves its entry finds no cell. The number of scripts
+// cut.
+int WriteCutScriptGame(const fs::path& dir)
+{
+    ZD_PROJECT project;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    if (!BuildSampleProject(project, members)) return 0;
+    ZD_BIN root;
+    WriteProject(project, &root);
+    const int32_t scripts = root.GetInt(ZD_KEY("MNGNUM_%02d", MNG_SCRIPT), 0);
+    for (int32_t i = 0; i < scripts; i++) {
+        ZD_BIN* script = root.GetChild(ZD_KEY("MNG_%02d_%04d", MNG_SCRIPT, i));
+        const int32_t columns = script->GetInt("SIZEX", 0), sheets = script->GetInt("SHEETNUM", 0);
+        for (int32_t s = 0; s < sheets; s++) script->GetChildAt("SHEET", s)->WriteInt("LOGICNUM", columns);
+    }
+    size_t size = 0;
+    uint8_t* image = root.Finalize(&size);
+    if (!image) return 0;
+    ZD_ARCHIVE_WRITER archive;
+    archive.SetEntry0(std::vector<uint8_t>(image, image + size));
+    std::free(image);
+    for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
+    return archive.Save((dir / "game.dat").string()) ? scripts : 0;
+}
+
+// Into the first stage with button 0, then nothing.
+void WriteInput(const fs::path& file)
+{
+    std::ofstream out(file);
+    auto hold = [&](const char* word, int frames) {
+        for (int i = 0; i < frames; i++) out << word << "\n";
+    };
+    hold("0", 27), hold("1", 3), hold("0", 130), hold("1", 3), hold("0", 77), hold("1", 3), hold("0", 1);
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+    return n;
+}
+
+TEST(Diagnostics, AnAssertionEveryFrameReachesStandardErrorAFewTimesThenAsACount)
+{
+    SCRATCH_DIR dir("zd_diagnostics_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_GT(WriteCutScriptGame(dir.Path), 0);
+    WriteInput(dir.Path / "input.txt");
+    const fs::path out = dir.Path / "frames.txt", err = dir.Path / "diagnostics.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.Path.c_str()) != 0) _exit(127);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(Headless.c_str(), Headless.c_str(), ".", std::to_string(FRAMES).c_str(), "--input", "input.txt", "--dir", ".",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    const bool finished = WaitFor(
+        [&] {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            return ended;
+        },
+        "the headless run of the game with cut scripts", 5 * MINUTE_MS);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(finished);
+    const std::string diagnostics = ReadAll(err);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << diagnostics.substr(0, 2000);
+    std::vector<FRAME_LINE> lines = FrameLines(ReadAll(out));
+    ASSERT_EQ(lines.size(), size_t(FRAMES));
+
+    // The line keeps its form; it comes a few times, and the count of the rest comes once, last.
+    EXPECT_EQ(Occurrences(diagnostics, "\n" + AssertLine + "\n"), size_t(DEBUG_REPEATS_SHOWN)) << diagnostics.substr(0, 2000);
+    const std::string countHead = "left out ";
+    const std::string countTail = " more of: " + AssertLine + "\n";
+    ASSERT_EQ(Occurrences(diagnostics, countTail), 1u) << diagnostics.substr(0, 2000);
+    const size_t tail = diagnostics.find(countTail), head = diagnostics.rfind(countHead, tail);
+    ASSERT_NE(head, std::string::npos);
+    const long left = std::atol(diagnostics.c_str() + head + countHead.size());
+    // Each thread off its cells prints every frame of the stage.
+    EXPECT_GT(left, FRAMES) << diagnostics.substr(0, 2000);
+    EXPECT_EQ(diagnostics.substr(diagnostics.size() - countTail.size()), countTail);
+    EXPECT_LT(diagnostics.size(), 4096u) << diagnostics.substr(0, 2000);
+}
+
+}  // namespace
