@@ -308,6 +308,128 @@ TEST_F(IMAGES, HeadersClaimingMoreThanTheirBytesHoldAreRefusedBeforeDecoding)
     }
 }
 
+// A valid PNG of w by h black grey pixels that packs to a few bytes per 258 pixels: the shape of
+// an image that unfolds into far more than its file.
+BYTES PackedBlackPng(uint32_t w, uint32_t h)
+{
+    auto crc = [](const uint8_t* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; i++) {
+            c ^= p[i];
+            for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    auto be32 = [](BYTES& b, uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+    };
+    auto chunk = [&](BYTES& out, const char* type, const BYTES& data) {
+        be32(out, uint32_t(data.size()));
+        BYTES body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        be32(out, crc(body.data(), body.size()));
+    };
+    // One fixed-code deflate block: a zero, then copies of 258 from one back, then zeros one by one.
+    BYTES z = {0x78, 0x01};
+    uint64_t bits = 0;
+    int held = 0;
+    auto put = [&](uint32_t v, int n) {
+        bits |= uint64_t(v) << held;
+        held += n;
+        while (held >= 8) {
+            z.push_back(uint8_t(bits));
+            bits >>= 8;
+            held -= 8;
+        }
+    };
+    auto code = [&](uint32_t c, int n) {  // Huffman codes go most significant bit first
+        uint32_t r = 0;
+        for (int i = 0; i < n; i++) r |= ((c >> i) & 1u) << (n - 1 - i);
+        put(r, n);
+    };
+    const uint64_t raw = uint64_t(h) * (w + 1);  // a filter byte before every row
+    put(1, 1);
+    put(1, 2);
+    code(0x30, 8);  // literal 0
+    for (uint64_t i = 0; i < (raw - 1) / 258; i++) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    for (uint64_t i = 0; i < (raw - 1) % 258; i++) code(0x30, 8);
+    code(0, 7);  // end of block
+    if (held) put(0, 8 - held);
+    be32(z, uint32_t((raw % 65521) << 16 | 1));  // Adler-32 of zeros
+    BYTES out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});  // 8-bit grey
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+TEST_F(IMAGES, AnImageThatUnfoldsPastThePixelBoundIsRefusedFromItsHeader)
+{
+    // Each of these passes the per-side cap and fits its bytes, so only the bound on the total
+    // stands between a small file and a texture of its claimed size.
+    struct CASE {
+        const char* What;
+        uint32_t W, H;
+        bool Made;
+    } cases[] = {
+        {"4096 square, at the bound", 4096, 4096, true},
+        {"16384 by 1024, at the bound", 16384, 1024, true},
+        {"4097 by 4096, one column past it", 4097, 4096, false},
+        {"16384 by 1025, one row past it", 16384, 1025, false},
+        {"16384 square", 16384, 16384, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        BYTES file = PackedBlackPng(c.W, c.H);
+        ASSERT_LT(file.size(), size_t(2) << 20) << "the test image must be small";
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(GfxReadImageSize(file.data(), file.size(), w, h));
+        EXPECT_EQ(w, c.W);
+        EXPECT_EQ(h, c.H);
+        ASSERT_TRUE(GfxImageFitsItsBytes(file.data(), file.size(), w, h));
+        std::unique_ptr<ZD_GFXTEXTURE> t(D->CreateTextureFromMemory(file.data(), file.size(), 0));
+        EXPECT_EQ(t != nullptr, c.Made);
+        if (t) {
+            EXPECT_EQ(t->Width, c.W);
+            EXPECT_EQ(t->Height, c.H);
+        }
+    }
+}
+
+TEST_F(IMAGES, TheHeaderSizeIsReadWithoutDecoding)
+{
+    BYTES good = Encode(PNG, 3, 2, PICTURE);
+    struct CASE {
+        const char* What;
+        BYTES File;
+        bool Read;
+        uint32_t W, H;
+    } cases[] = {
+        {"png", good, true, 3, 2},
+        {"bmp", Encode(BMP, 5, 7, std::vector<uint32_t>(35, 0xFF102030)), true, 5, 7},
+        // A header alone: nothing behind it to decode, and the claim still reads.
+        {"png header of 16384 square", ForgedPng(16384, 16384, 64), true, 16384, 16384},
+        {"bmp header of 300 by 200", ForgedBmp(300, 200, 24, 54), true, 300, 200},
+        {"a side past 16384", ForgedPng(16385, 1, 64), false, 0, 0},
+        {"not an image", BYTES(64, 0x5A), false, 0, 0},
+        {"empty", BYTES(), false, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        uint32_t w = 9, h = 9;
+        EXPECT_EQ(GfxReadImageSize(c.File.data(), c.File.size(), w, h), c.Read);
+        EXPECT_EQ(w, c.W);
+        EXPECT_EQ(h, c.H);
+    }
+}
+
 TEST_F(IMAGES, LargeImagesThatPackWellStillDecode)
 {
     // Big and plain: every format packs these far below its limit, so none may be refused.
