@@ -172,8 +172,8 @@ TEST(HugeImages, ALoadingPictureClaiming16384SquareKeepsThePlayerInBoundedMemory
         EXPECT_EQ(run.Status, 0) << run.Err;
         RecordProperty(c.Sparse ? "bmp_peak_kb" : "png_peak_kb", std::to_string(run.PeakKb));
         if (!SANITIZED) {
-        EXPECT_LT(run.PeakKb, PEAK_KB);
-    }
+            EXPECT_LT(run.PeakKb, PEAK_KB);
+        }
     }
 }
 
