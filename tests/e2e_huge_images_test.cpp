@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's shadow, redzones and quarantine are no memory of the program's own.
+// The sanitizer's shadow, redzones and quarantine of freed memory (up to 256 MB) are no memory
+// of the program's own: a game that plays frees enough to fill the quarantine.
 constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;
@@ -171,9 +172,8 @@ TEST(HugeImages, ALoadingPictureClaiming16384SquareKeepsThePlayerInBoundedMemory
         ASSERT_TRUE(run.Ended);
         EXPECT_EQ(run.Status, 0) << run.Err;
         RecordProperty(c.Sparse ? "bmp_peak_kb" : "png_peak_kb", std::to_string(run.PeakKb));
-        if (!SANITIZED) {
-            EXPECT_LT(run.PeakKb, PEAK_KB);
-        }
+        // A tiny game frees little, so even the sanitizer's quarantine stays far below the bound.
+        EXPECT_LT(run.PeakKb, PEAK_KB);
     }
 }
 
