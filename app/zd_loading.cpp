@@ -10,10 +10,13 @@ bool ZD_LOADINGPICTURE::Load(std::string_view name)
 {
     Release();
     int32_t size = GetPlainFileSize(name);  // a FIFO or a folder has no size and is no picture
-    if (size <= 0) return false;
+    if (size <= 0 || size > MAX_FILE_BYTES) return false;
     Bytes.resize(static_cast<size_t>(size));
     int32_t got = ReadFileAt(name, Bytes.data(), size, 0);
-    if (got <= 0) {
+    uint32_t w = 0, h = 0;
+    // An unreadable header is left to the device, which refuses it; a readable one that claims
+    // too much is refused here, before any decoder sees it.
+    if (got <= 0 || (GfxReadImageSize(Bytes.data(), static_cast<size_t>(got), w, h) && uint64_t{w} * h > MAX_PIXELS)) {
         Release();
         return false;
     }

@@ -14,8 +14,15 @@ public:
     // The part of the picture that is shown, from its top-left corner.
     static constexpr uint32_t AREA_W = 320, AREA_H = 240;
 
-    // Reads the plain file; false (nothing to show) when it is missing, empty or not a regular
-    // file. No error: the start-up goes on. An image the device refuses is not shown either.
+    // Far above any real picture (one of 320 by 240 at 24 bits takes 230 KB); only the top-left
+    // area is ever shown.
+    static constexpr int32_t MAX_FILE_BYTES = 32 << 20;
+    static constexpr uint64_t MAX_PIXELS = uint64_t{1} << 22;  // 2048 by 2048
+
+    // Reads the plain file; false (nothing to show) when it is missing, empty, not a regular file,
+    // larger than MAX_FILE_BYTES (not read at all) or when its header claims more than MAX_PIXELS
+    // (refused before decoding). No error: the start-up goes on. An image the device refuses is
+    // not shown either.
     bool Load(std::string_view name);
     bool Loaded() const { return !Bytes.empty(); }
 

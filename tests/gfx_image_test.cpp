@@ -12,6 +12,7 @@
 
 #include "gfx/zd_gfx.h"
 #include "gfx/zd_gfx_internal.h"
+#include "packed_png.h"
 #include "zd_argb_png.h"
 
 namespace {
@@ -305,6 +306,66 @@ TEST_F(IMAGES, HeadersClaimingMoreThanTheirBytesHoldAreRefusedBeforeDecoding)
             EXPECT_TRUE(argb.empty());
             EXPECT_EQ(D->CreateTextureFromMemory(c.File.data(), c.File.size(), 0), nullptr);
         }
+    }
+}
+
+TEST_F(IMAGES, AnImageThatUnfoldsPastThePixelBoundIsRefusedFromItsHeader)
+{
+    // Each of these passes the per-side cap and fits its bytes, so only the bound on the total
+    // stands between a small file and a texture of its claimed size.
+    struct CASE {
+        const char* What;
+        uint32_t W, H;
+        bool Made;
+    } cases[] = {
+        {"4096 square, at the bound", 4096, 4096, true},
+        {"16384 by 1024, at the bound", 16384, 1024, true},
+        {"4097 by 4096, one column past it", 4097, 4096, false},
+        {"16384 by 1025, one row past it", 16384, 1025, false},
+        {"16384 square", 16384, 16384, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        BYTES file = PackedBlackPng(c.W, c.H);
+        ASSERT_LT(file.size(), size_t(2) << 20) << "the test image must be small";
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(GfxReadImageSize(file.data(), file.size(), w, h));
+        EXPECT_EQ(w, c.W);
+        EXPECT_EQ(h, c.H);
+        ASSERT_TRUE(GfxImageFitsItsBytes(file.data(), file.size(), w, h));
+        std::unique_ptr<ZD_GFXTEXTURE> t(D->CreateTextureFromMemory(file.data(), file.size(), 0));
+        EXPECT_EQ(t != nullptr, c.Made);
+        if (t) {
+            EXPECT_EQ(t->Width, c.W);
+            EXPECT_EQ(t->Height, c.H);
+        }
+    }
+}
+
+TEST_F(IMAGES, TheHeaderSizeIsReadWithoutDecoding)
+{
+    BYTES good = Encode(PNG, 3, 2, PICTURE);
+    struct CASE {
+        const char* What;
+        BYTES File;
+        bool Read;
+        uint32_t W, H;
+    } cases[] = {
+        {"png", good, true, 3, 2},
+        {"bmp", Encode(BMP, 5, 7, std::vector<uint32_t>(35, 0xFF102030)), true, 5, 7},
+        // A header alone: nothing behind it to decode, and the claim still reads.
+        {"png header of 16384 square", ForgedPng(16384, 16384, 64), true, 16384, 16384},
+        {"bmp header of 300 by 200", ForgedBmp(300, 200, 24, 54), true, 300, 200},
+        {"a side past 16384", ForgedPng(16385, 1, 64), false, 0, 0},
+        {"not an image", BYTES(64, 0x5A), false, 0, 0},
+        {"empty", BYTES(), false, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        uint32_t w = 9, h = 9;
+        EXPECT_EQ(GfxReadImageSize(c.File.data(), c.File.size(), w, h), c.Read);
+        EXPECT_EQ(w, c.W);
+        EXPECT_EQ(h, c.H);
     }
 }
 

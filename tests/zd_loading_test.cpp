@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "gfx/zd_gfx.h"
 #include "os/zd_window.h"
+#include "memory_limit.h"
 #include "zd_argb_png.h"
 #include "scratch_dir.h"
 #include "zd_loading.h"
@@ -156,6 +158,102 @@ TEST_F(LoadingPicture, AMissingOrRefusedPictureLeavesTheWindowBlack)
         EXPECT_EQ(px.front(), BLACK);
         EXPECT_EQ(px.back(), BLACK);
     }
+    fs::remove("GAME.BMP");
+}
+
+// The 54-byte headers of an uncompressed 24-bit BMP of w by h, the rows after them left to a
+// sparse tail of the file's full size (black pixels, no disk).
+void WriteSparseBmp(const char* name, uint32_t w, uint32_t h)
+{
+    const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4, size = 54 + stride * h;
+    std::vector<uint8_t> head(54, 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int k = 0; k < n; k++) head[at + k] = uint8_t(v >> (8 * k));
+    };
+    head[0] = 'B';
+    head[1] = 'M';
+    put(2, uint32_t(size), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    {
+        std::ofstream f(name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    }
+    fs::resize_file(name, size);
+}
+
+// An IHDR claiming w by h, zeros to `total` bytes: enough bytes to hold the claim once inflated.
+std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h, size_t total)
+{
+    std::vector<uint8_t> b(total, 0);
+    const uint8_t head[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    std::memcpy(b.data(), head, 16);
+    for (int k = 0; k < 4; k++) {
+        b[16 + k] = uint8_t(w >> (24 - 8 * k));
+        b[20 + k] = uint8_t(h >> (24 - 8 * k));
+    }
+    b[24] = 8;
+    b[25] = 6;
+    return b;
+}
+
+TEST_F(LoadingPicture, AHugePictureIsRefusedFromItsSizeOrItsHeader)
+{
+    struct CASE {
+        const char* What;
+        uint32_t SparseW, SparseH;  // a sparse BMP of that size, or
+        std::vector<uint8_t> Bytes;  // these bytes
+        bool Loaded;
+    } cases[] = {
+        // 805 MB on disk as it claims: refused by its size, never read.
+        {"16384 square, the whole file", 16384, 16384, {}, false},
+        // 12 MB: within the file bound, refused by the header's claim.
+        {"2049 by 2048", 2049, 2048, {}, false},
+        {"2048 square, at the bound", 2048, 2048, {}, true},
+        // 40 KB whose header claims 16384 square: refused before any decoder sees it.
+        {"a png header of 16384 square", 0, 0, PngHeader(16384, 16384, 40000), false},
+        {"a png header of 2048 square", 0, 0, PngHeader(2048, 2048, 40000), true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove("GAME.BMP");
+        if (c.SparseW) {
+            WriteSparseBmp("GAME.BMP", c.SparseW, c.SparseH);
+        } else {
+            Write(c.Bytes);
+        }
+        ZD_LOADINGPICTURE picture;
+        EXPECT_EQ(picture.Load("GAME.BMP"), c.Loaded);
+        EXPECT_EQ(picture.Loaded(), c.Loaded);
+        if (!c.Loaded) {
+            std::vector<uint32_t> px = Shown(picture, 320, 240);
+            ASSERT_EQ(px.size(), 320u * 240u);
+            EXPECT_EQ(px.front(), BLACK);
+            EXPECT_EQ(px.back(), BLACK);
+        }
+    }
+    fs::remove("GAME.BMP");
+}
+
+TEST_F(LoadingPicture, AHugePictureTakesNoMemory)
+{
+#ifdef ZD_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+#endif
+    // Refused before anything is allocated for it: loading it and showing the black window fit in
+    // 64 MB, a small part of what the picture would take.
+    WriteSparseBmp("GAME.BMP", 16384, 16384);
+    EXPECT_TRUE(EndsWellUnderAMemoryLimit(rlim_t(64) << 20, [] {
+        ZD_LOADINGPICTURE picture;
+        if (picture.Load("GAME.BMP")) return 1;
+        std::vector<uint32_t> px = Shown(picture, 320, 240);
+        if (px.size() != 320u * 240u || px.front() != BLACK) return 2;
+        return 0;
+    }));
     fs::remove("GAME.BMP");
 }
 

@@ -246,6 +246,49 @@ TEST(ProfileTest, LoadConfigDefaultsAndOverrides)
     fs::current_path(old);
 }
 
+TEST(ProfileTest, ASettingsFilePastItsBoundCountsAsMissing)
+{
+    namespace fs = std::filesystem;
+    SCRATCH_DIR dir("zd_config_bound_test_");
+    ASSERT_TRUE(dir.Made());
+    fs::path old = fs::current_path();
+    fs::current_path(dir.Path);
+    // The settings first, then comment lines up to the size: a reader that took the first part of
+    // a larger file would find them.
+    auto write = [](size_t size) {
+        std::string text = "[KEYCONFIG]\nBUTTON1=65\n[SCREEN]\nFULL=1\n";
+        while (text.size() < size) {
+            size_t line = std::min<size_t>(size - text.size(), 80);
+            text += ';';
+            text.append(line - 1, 'x');
+            if (text.size() < size) text.back() = '\n';
+        }
+        std::ofstream("CONFIG.INI", std::ios::binary) << text;
+    };
+    struct CASE {
+        size_t Size;
+        int32_t Button1, Full;
+    } cases[] = {
+        {4096, 65, 1},
+        {size_t(PROFILE_MAX_BYTES), 65, 1},
+        {size_t(PROFILE_MAX_BYTES) + 1, 88, 0},
+        {size_t(4) << 20, 88, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Size);
+        write(c.Size);
+        ASSERT_EQ(fs::file_size("CONFIG.INI"), c.Size);
+        ZD_SYSTEM sys;
+        sys.LoadConfig();
+        EXPECT_EQ(sys.KeyConfig[1], c.Button1);
+        EXPECT_EQ(sys.KeyConfig[0], 90);
+        EXPECT_EQ(sys.ConfigFull, c.Full);
+        EXPECT_EQ(GetProfileInt("CONFIG.INI", "KEYCONFIG", "BUTTON1", 7), c.Button1 == 88 ? 7 : 65);
+    }
+    fs::remove("CONFIG.INI");
+    fs::current_path(old);
+}
+
 // Key codes to scancodes as two layouts place them: US and French AZERTY (top row types
 // & é " ' ( - è _ ç à, so no key types a digit unshifted; '/' and '.' need Shift).
 int32_t UsLayout(int32_t key)

@@ -232,6 +232,57 @@ TEST_F(TextureTest, FailedBuildKeepsTheStoredSizes)
     EXPECT_EQ(t.pHandle, nullptr);
 }
 
+TEST_F(TextureTest, BytesTheDeviceRefusedAreNotDecodedAgain)
+{
+    // Every stage start and every owner builds its banks again; a damaged image must cost one
+    // decode, not one per build.
+    std::vector<uint8_t> bytes = BytePattern(64, 3);
+    WriteFile(Dir + "/bad.png", bytes);
+    ZD_BIN node;
+    EmbeddedNode(&node, 64, &bytes);
+    struct CASE {
+        const char* What;
+        bool Embedded;
+    } cases[] = {{"embedded", true}, {"plain file", false}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        Device.Calls.clear();
+        ZD_TEXTURE t;
+        auto take = [&] {
+            if (c.Embedded) {
+                t.Read(&node);
+            } else {
+                t.Clear();
+                t.ImageName = Dir + "/bad.png";
+            }
+            t.Load();
+            ASSERT_TRUE(t.IsLoaded());
+        };
+        take();
+        System.pDevice = nullptr;  // nothing tried without a device, so nothing to remember
+        t.Build();
+        System.pDevice = &Device;
+        Device.NextWidth = 0;
+        for (int i = 0; i < 3; i++) t.Build();
+        EXPECT_EQ(CreateCalls(), 1);
+        EXPECT_EQ(t.pHandle, nullptr);
+        Device.NextWidth = 64;
+        t.Build();
+        t.Unload();  // a file bank is read again from the same file: the same bytes
+        t.Load();
+        ASSERT_TRUE(t.IsLoaded());
+        t.Build();
+        EXPECT_EQ(CreateCalls(), 1) << "the refusal is remembered";
+        EXPECT_EQ(t.pHandle, nullptr);
+        t.Unload();
+        take();  // a bank read anew is tried anew
+        t.Build();
+        EXPECT_EQ(CreateCalls(), 2);
+        EXPECT_NE(t.pHandle, nullptr);
+        t.Unload();
+    }
+}
+
 TEST_F(TextureTest, EmptyNameLoadsNothing)
 {
     ZD_TEXTURE t;

@@ -32,6 +32,7 @@ void ZD_TEXTURE::Clear()
     ImageName.clear();
     RefCount = 0;
     BuildIn = false;
+    BuildFailed = false;
 }
 
 void ZD_TEXTURE::Read(ZD_BIN* node)
@@ -94,7 +95,10 @@ bool ZD_TEXTURE::IsLoaded()
 
 void ZD_TEXTURE::Build()
 {
-    if (!pHandle) System.CreateTexture(this);
+    if (pHandle || BuildFailed) return;
+    System.CreateTexture(this);
+    // Without a device or without bytes nothing was tried, so nothing is remembered.
+    BuildFailed = !pHandle && System.pDevice && pData && DataSize > 0;
 }
 
 void ZD_TEXTURE::Unload()

@@ -134,7 +134,8 @@ public:
     virtual ~ZD_GFXDEVICE() = default;
 
     // Image bytes in memory (a whole PNG, BMP, JPEG, TGA or GIF file) at the image's own size.
-    // Pixels of exactly colorKey (ARGB) become transparent black; 0 disables the key. Null on failure.
+    // Pixels of exactly colorKey (ARGB) become transparent black; 0 disables the key. Null on
+    // failure, and for an image whose header claims more than GFX_MAX_PIXELS.
     virtual ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey) = 0;
     virtual ZD_GFXTEXTURE* CreateRenderTarget(uint32_t width, uint32_t height) = 0;
 
@@ -174,6 +175,14 @@ public:
     // Draw calls handed to the driver since the device was made (0 where there is no driver).
     virtual uint64_t DriverDrawCalls() const { return 0; }
 };
+
+// Most pixels a texture made from image bytes may have (4096 by 4096, or 16384 by 1024). The
+// header's claim is checked before decoding: a small compressed file can claim gigabytes.
+constexpr uint64_t GFX_MAX_PIXELS = uint64_t{1} << 24;
+
+// The width and height an image file's header claims, read without decoding a pixel; false when
+// the header is not one of a format the devices read, or claims a side above 16384.
+bool GfxReadImageSize(const void* bytes, size_t size, uint32_t& width, uint32_t& height);
 
 struct SDL_Window;
 

@@ -84,22 +84,35 @@ bool GfxImageFitsItsBytes(const void* bytes, size_t size, uint32_t width, uint32
     return TgaFits(p, size, w, h);
 }
 
+bool GfxReadImageSize(const void* bytes, size_t size, uint32_t& width, uint32_t& height)
+{
+    width = height = 0;
+    if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &n)) return false;
+    if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > GFX_MAX_SIDE || static_cast<uint32_t>(h) > GFX_MAX_SIDE) return false;
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
+    return true;
+}
+
 bool GfxDecodeImage(const void* bytes, size_t size, uint32_t colorKey, std::vector<uint32_t>& argb, uint32_t& width,
                     uint32_t& height)
 {
     argb.clear();
     width = height = 0;
-    if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
-    const auto* data = static_cast<const stbi_uc*>(bytes);
-    int len = static_cast<int>(size);
-    int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &n)) return false;
+    uint32_t claimedW = 0, claimedH = 0;
+    if (!GfxReadImageSize(bytes, size, claimedW, claimedH)) return false;
     // The header's claim is checked before a single pixel is allocated: a few bytes must not make
-    // the decoder fill gigabytes with the zeros it reads past their end.
-    if (w <= 0 || h <= 0 || !GfxImageFitsItsBytes(bytes, size, static_cast<uint32_t>(w), static_cast<uint32_t>(h))) return false;
-    stbi_uc* rgba = stbi_load_from_memory(data, len, &w, &h, &n, 4);  // a GIF gives its first frame
+    // the decoder fill gigabytes with the zeros it reads past their end, nor a well-packed file
+    // unfold into more pixels than any texture needs.
+    if (uint64_t{claimedW} * claimedH > GFX_MAX_PIXELS || !GfxImageFitsItsBytes(bytes, size, claimedW, claimedH)) return false;
+    const auto* data = static_cast<const stbi_uc*>(bytes);
+    int w = 0, h = 0, n = 0;
+    stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);  // a GIF gives its first frame
     if (!rgba) return false;
-    if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > GFX_MAX_SIDE || static_cast<uint32_t>(h) > GFX_MAX_SIDE) {
+    if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > GFX_MAX_SIDE || static_cast<uint32_t>(h) > GFX_MAX_SIDE ||
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > GFX_MAX_PIXELS) {
         stbi_image_free(rgba);
         return false;
     }

@@ -74,9 +74,7 @@ int32_t ParseProfileInt(std::string_view text, std::string_view section, std::st
 int32_t GetProfileInt(std::string_view path, std::string_view section, std::string_view key, int32_t def)
 {
     int32_t size = GetPlainFileSize(path);
-    if (size <= 0) return def;
-    // Settings files are small; anything larger than this is not one.
-    if (size > (1 << 20)) size = 1 << 20;
+    if (size <= 0 || size > PROFILE_MAX_BYTES) return def;
     std::string text(static_cast<size_t>(size), '\0');
     int32_t got = ReadFileAt(path, text.data(), size, 0);
     if (got <= 0) return def;

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// Largest settings file read: a real one takes a few hundred bytes. A larger file counts as
+// missing, so nothing is allocated for it and no part of it is taken for the whole.
+constexpr int32_t PROFILE_MAX_BYTES = 1 << 20;
+
 int32_t GetProfileInt(std::string_view path, std::string_view section, std::string_view key, int32_t def);
 // The same over the text of a settings file already in memory.
 int32_t ParseProfileInt(std::string_view text, std::string_view section, std::string_view key, int32_t def);
