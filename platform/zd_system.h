@@ -119,8 +119,10 @@ public:
 
     bool Init(ZD_WINDOW* window);
     // A device already made on the game window (the loading picture's) is reset to the game's
-    // parameters rather than made a second time.
+    // parameters rather than made a second time. False sets InitFailure.
     bool InitDirectX();
+    // Why the last InitDirectX failed, in plain words.
+    std::string InitFailure;
     bool Release();
     bool ResetDevice();
     // The play-field target of a stage; any target held before is released first.

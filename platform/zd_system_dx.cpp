@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <string>
+
 #include "zd_system.h"
 
 namespace {
@@ -14,9 +16,17 @@ bool IsSixtyHertz(int32_t milliHertz)
 
 bool ZD_SYSTEM::InitDirectX()
 {
+    InitFailure.clear();
+    auto fail = [&](const std::string& why) {
+        InitFailure = why;
+        return false;
+    };
     // A screen of no size cannot have a device.
-    if (FullW <= 0 || FullH <= 0 || WindowW <= 0 || WindowH <= 0) return false;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (FullW <= 0 || FullH <= 0 || WindowW <= 0 || WindowH <= 0)
+        return fail("the project's screen is " + std::to_string(WindowW) + " by " + std::to_string(WindowH) +
+                    " pixels, which no device can show");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("SDL's video could not start: ") + SDL_GetError());
 
     AdapterCount = 0;
     int displays = SDL_GetNumVideoDisplays();
@@ -47,18 +57,21 @@ bool ZD_SYSTEM::InitDirectX()
     }
     SDL_Window* window = pWindow ? pWindow->pWindow : nullptr;
     if (!pDevice) pDevice = CreateGfxDeviceAs(window, PresentParams, GfxChoiceFromEnvironment(), &DeviceNote);
-    if (!pDevice) return false;
+    const std::string screen = std::to_string(PresentParams.BackBufferWidth) + " by " + std::to_string(PresentParams.BackBufferHeight) +
+                               (PresentParams.Windowed ? " window" : " full screen");
+    if (!pDevice) return fail("no drawing device could be made for a " + screen + " (" + SDL_GetError() + ")");
     if (!ChoosePacing()) {
         // The reset that turns the retrace wait off failed: a device made without the wait.
         delete pDevice;
         pDevice = CreateGfxDeviceAs(window, PresentParams, GfxChoiceFromEnvironment(), &DeviceNote);
-        if (!pDevice || !ChoosePacing()) return false;
+        if (!pDevice || !ChoosePacing())
+            return fail("the drawing device for a " + screen + " could not be set to present without the retrace wait");
     }
     pPlayTarget = nullptr;
     CacheTextureId = 0;
     CacheFVF = 0;
 
-    if (!InitSound()) return false;
+    if (!InitSound()) return fail("the sound device could not be set up");
 
     // Without the joystick subsystem the keyboard alone serves.
     if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
