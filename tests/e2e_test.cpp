@@ -338,6 +338,10 @@ TEST_F(EndToEnd, PlayerStartsWithAnyLoadingPicture)
 }
 
 
+// SDL's dummy video driver makes windows without OpenGL: the note names that step.
+const char* const NoGLOnDummy =
+    "drawing device: reference (no OpenGL 3.3 on the window: the window has no OpenGL, as the video driver dummy offers none)";
+
 // The one line that says which device the player draws with, from its output.
 std::string DeviceLine(const std::string& out)
 {
@@ -354,8 +358,8 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
         const char* Line;
     };
     // SDL's dummy video driver has no OpenGL: the reference device whatever is asked.
-    const CASE dummy[] = {{nullptr, "drawing device: reference (no OpenGL 3.3 on the window)"},
-                          {"gl", "drawing device: reference (no OpenGL 3.3 on the window)"},
+    const CASE dummy[] = {{nullptr, NoGLOnDummy},
+                          {"gl", NoGLOnDummy},
                           {"reference", "drawing device: reference (forced by ZD_DEVICE=reference)"}};
     for (const CASE& c : dummy) {
         std::string env = c.Device ? "export ZD_DEVICE=" + std::string(c.Device) : std::string("unset ZD_DEVICE");
@@ -378,7 +382,7 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
     EXPECT_EQ(status, 0) << forced;
     const std::string prefix = "drawing device: OpenGL (renderer ", suffix = ", forced by ZD_DEVICE=gl)";
     std::string line = DeviceLine(forced);
-    if (line == "drawing device: reference (no OpenGL 3.3 on the window)") GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    if (line.rfind("drawing device: reference (no OpenGL 3.3 on the window", 0) == 0) GTEST_SKIP() << "no OpenGL 3.3 on this display";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << forced;
     ASSERT_GT(line.size(), prefix.size() + suffix.size()) << forced;
     ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix) << forced;
