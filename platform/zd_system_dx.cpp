@@ -1,5 +1,9 @@
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "zd_system.h"
@@ -98,7 +102,46 @@ bool ZD_SYSTEM::ChoosePacing()
         }
     }
     PaceByTimer = !(sixty && pDevice && PresentParams.PresentationInterval == 1 && pDevice->IsVSync());
+    // The driver said it waits; its first presents show whether it does.
+    if (PaceByTimer)
+        PresentProbe.Stop();
+    else
+        PresentProbe.Start(1000.0 / ModeRefresh());
     return true;
+}
+
+void ZD_SYSTEM::Presented()
+{
+    if (!PresentProbe.Active()) return;
+    const double now =
+        pClock ? pClock() : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (PresentProbe.Presented(now) != ZD_PRESENTPROBE::DOES_NOT_WAIT) return;
+    PaceByTimer = true;
+    std::fprintf(stderr, "presentation does not wait for the retrace (%.1f ms between presents on a %.2f Hz mode): frames are paced by the timer\n",
+                 PresentProbe.Median() * 1000.0, ModeRefresh() / 1000.0);
+}
+
+void ZD_PRESENTPROBE::Start(double periodSeconds)
+{
+    Running = periodSeconds > 0;
+    Period = periodSeconds;
+    Seen = 0;
+    Last = 0;
+}
+
+ZD_PRESENTPROBE::VERDICT ZD_PRESENTPROBE::Presented(double seconds)
+{
+    if (!Running) return PENDING;
+    const int at = Seen++ - SETTLE;
+    if (at >= 0) Intervals[at] = seconds - Last;
+    Last = seconds;
+    if (at < TIMED - 1) return PENDING;
+    Running = false;
+    double sorted[TIMED];
+    std::copy(std::begin(Intervals), std::end(Intervals), sorted);
+    std::sort(std::begin(sorted), std::end(sorted));
+    LastMedian = sorted[TIMED / 2];
+    return LastMedian < Period * 0.75 ? DOES_NOT_WAIT : WAITS;
 }
 
 void ZD_SYSTEM::DisplayChanged()
