@@ -151,7 +151,7 @@ int WinMain()
         VorbisSetCPUType(VorbisDetectCPU());
         if (!System.InitDirectX()) {
             failure = MSG_NO_DEVICE;
-            plain = "the drawing and sound devices could not be set up: " + System.InitFailure;
+            plain = "the game's devices could not be set up: " + System.InitFailure;
         }
     }
     if (!failure) {
@@ -170,8 +170,9 @@ int WinMain()
         Shutdown(false);
         window.ShowCursor(true);
     } else {
-        ShowMessageBox(failure, MSG_ERROR_CAPTION);
+        // Written first: the box may wait for a click.
         std::fprintf(stderr, "%s\n", plain.c_str());
+        ShowMessageBox(failure, MSG_ERROR_CAPTION);
         // Freed here too, so a failed start leaves nothing behind.
         delete pGameProject;
         pGameProject = nullptr;

@@ -153,14 +153,41 @@ TEST_F(EndToEnd, AnArchiveThatDoesNotLoadIsNamedWithItsFolderAndCauseAndExitsOne
 
 TEST_F(EndToEnd, AnUnreadableArchiveIsNamedWithTheSystemsReason)
 {
-    // Permissions do not hold root back.
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: a file without read permission can still be read";
     WriteGame();
     ASSERT_EQ(::chmod((Dir / "game.dat").c_str(), 0), 0);
+    // Permissions do not hold root back: root runs the player as nobody.
+    std::string as;
+    if (::geteuid() == 0) {
+        if (Shell("command -v setpriv", "looking for setpriv").empty()) GTEST_SKIP() << "running as root without setpriv";
+        ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
     int status = -1;
-    std::string out = Shell(InDir("exec " + Player), "the player on an unreadable game.dat", &status);
+    std::string out = Shell(InDir("exec " + as + Player), "the player on an unreadable game.dat", &status);
     EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
     EXPECT_NE(out.find("game.dat in the folder " + Dir.string() + "/ could not be loaded: it cannot be read: Permission denied"),
+              std::string::npos)
+        << out;
+}
+
+// The devices' failure keeps the system's message and says why beside it.
+TEST_F(EndToEnd, AScreenWithNoSizeNamesWhyTheDevicesCouldNotBeSetUp)
+{
+    ZD_PROJECT project;
+    project.Title = "E2E";
+    project.ScreenRect = {0, 0, 0, 240};
+    project.PlayRect = {0, 0, 320, 240};
+    ZD_BIN root;
+    WriteProject(project, &root);
+    ZD_ARCHIVE_WRITER archive;
+    archive.SetEntry0(TreeImage(root));
+    ASSERT_TRUE(archive.Save((Dir / "game.dat").string()));
+    int status = -1;
+    std::string out = Shell(InDir("exec " + Player), "the player on a screen of no size", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("DIRECTX9"), std::string::npos) << "the system's own message stays: " << out;
+    EXPECT_NE(out.find("the game's devices could not be set up: the project's screen is 0 by 240 pixels, which no device can show"),
               std::string::npos)
         << out;
 }
@@ -187,9 +214,11 @@ TEST_F(EndToEnd, WithoutADisplayThePlayerStopsNamingDisplayUnlessAskedToRunUnsee
         EXPECT_NE(out.find("set DISPLAY to the display to play on"), std::string::npos) << out;
         EXPECT_EQ(out.find("drawing device: "), std::string::npos) << "no device is made for nobody to see: " << out;
     }
-    // Asked for through SDL_VIDEODRIVER, the game plays unseen and quits as always.
+    // Asked for through SDL_VIDEODRIVER, the game plays unseen and quits as always. The OpenGL
+    // libraries of the offscreen driver keep allocations to the end, as a display's do.
     int status = -1;
-    std::string out = PlayThenTerminate(&status, "unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=offscreen && ");
+    std::string out = PlayThenTerminate(&status, "unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=offscreen "
+                                                 "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && ");
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("no display"), std::string::npos) << out;
 }
