@@ -28,6 +28,7 @@ void RunFrame(bool draw)
     if (pGame) pGame->DrawScreen();
     d->EndScene();
     d->Present();
+    s.Presented();
 }
 
 ZD_PASS MainLoopPass(ZD_WINDOW& window)

@@ -16,6 +16,7 @@
 #include "zd_music.h"
 #include "zd_project.h"
 #include "zd_sound.h"
+#include "zd_startup.h"
 #include "zd_stream.h"
 #include "zd_system.h"
 #include "zr_game.h"
@@ -51,14 +52,21 @@ void EnterGameFolder()
 
 }  // namespace
 
-bool LoadGameArchive(const std::string& folder, void** image)
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause)
 {
-    if (!FileSystem.OpenVolume("game.dat")) return false;
+    auto fail = [&](const std::string& why) {
+        if (cause) *cause = why;
+        return false;
+    };
+    if (!FileSystem.OpenVolume("game.dat")) return fail(ArchiveOpenFailure(PlainFileName("game.dat")));
     // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
-    if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0) return false;
+    if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0)
+        return fail("it holds no project: the archive has no entries");
     size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
-    if (RequestFileIndex(0, image, false) == -1) return false;
-    return LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{});
+    if (RequestFileIndex(0, image, false) == -1) return fail("its project (entry 0) could not be read");
+    if (!LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{}))
+        return fail("it holds no project: its entry 0 (" + std::to_string(size) + " bytes) is no readable project");
+    return true;
 }
 
 const std::string& GameFolder()
@@ -93,7 +101,15 @@ int WinMain()
     // signal would end the program and lose the scores.
     std::signal(SIGXFSZ, SIG_IGN);
     TakeGameFolder();
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    const bool videoUp = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    // A game that nobody can see would play on until it is killed: stop, and say what is missing.
+    const std::string noDisplay = NoDisplayLine(videoUp ? SDL_GetCurrentVideoDriver() : nullptr, std::getenv("SDL_VIDEODRIVER"),
+                                                std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), SDL_GetError());
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        SDL_Quit();
+        return 1;
+    }
 
     // The one window of the run: the loading window, later sized into the game window. Its
     // picture is drawn through the device the game then uses, and stays until the first frame.
@@ -110,10 +126,15 @@ int WinMain()
 
     void* image = nullptr;
     const char* failure = nullptr;
+    std::string plain;  // the same failure in plain words: file, folder, cause
 
     FileSystem.StartLoader();
     EnterGameFolder();
-    if (!LoadGameArchive(GameFolder(), &image)) failure = MSG_LOAD_FAILED;
+    std::string cause;
+    if (!LoadGameArchive(GameFolder(), &image, &cause)) {
+        failure = MSG_LOAD_FAILED;
+        plain = ArchiveFailureLine("game.dat", GameFolder(), cause);
+    }
     if (!failure) {
         window.SetTitle(pGameProject->Title);
         System.Init(&window);
@@ -121,11 +142,17 @@ int WinMain()
         System.ScreenMode = System.ConfigFull != 0 ? 1 : 0;
         System.WindowW = System.FullW = pGameProject->ScreenRect.W;
         System.WindowH = System.FullH = pGameProject->ScreenRect.H;
-        if (BindVorbis() != 0) failure = MSG_NO_DECODER;
+        if (BindVorbis() != 0) {
+            failure = MSG_NO_DECODER;
+            plain = VorbisBindFailure();
+        }
     }
     if (!failure) {
         VorbisSetCPUType(VorbisDetectCPU());
-        if (!System.InitDirectX()) failure = MSG_NO_DEVICE;
+        if (!System.InitDirectX()) {
+            failure = MSG_NO_DEVICE;
+            plain = "the game's devices could not be set up: " + System.InitFailure;
+        }
     }
     if (!failure) {
         // A tester reads here which device the run draws with (README).
@@ -143,6 +170,8 @@ int WinMain()
         Shutdown(false);
         window.ShowCursor(true);
     } else {
+        // Written first: the box may wait for a click.
+        std::fprintf(stderr, "%s\n", plain.c_str());
         ShowMessageBox(failure, MSG_ERROR_CAPTION);
         // Freed here too, so a failed start leaves nothing behind.
         delete pGameProject;
@@ -157,5 +186,6 @@ int WinMain()
     std::free(image);
     SDL_Quit();
     ReportLeftOutLines();
-    return 0;
+    // A launcher or a script must be able to tell that the game never started.
+    return failure ? 1 : 0;
 }

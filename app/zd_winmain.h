@@ -2,15 +2,15 @@
 #pragma once
 #include <string>
 
-// The whole run; 0 in every case.
+// The whole run: 0 after a game that ran and was quit, 1 for a start-up that failed.
 int WinMain();
 // Saves the scores and deletes the game and the project.
 void Shutdown(bool wait, bool saveScores = true);
 
 // Opens game.dat in the current directory and loads the project from its entry 0 into the
 // global project; the image is the caller's to free. False for a missing archive, no entry 0 or
-// an unreadable project.
-bool LoadGameArchive(const std::string& folder, void** image);
+// an unreadable project; *cause (when given) then says which, in plain words.
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause = nullptr);
 
 // The game folder: the start directory followed by a separator.
 const std::string& GameFolder();

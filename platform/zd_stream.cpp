@@ -1,6 +1,7 @@
 #include "zd_stream.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -117,36 +118,80 @@ long VorbisTellCallback(void* source)
     return StreamTell(source);
 }
 
+std::string& BindFailure()
+{
+    static std::string text;
+    return text;
+}
+
+// The loader's reason for the last dlopen or dlsym, or a fallback.
+std::string LoaderReason()
+{
+    const char* e = ::dlerror();
+    return e ? std::string(e) : std::string("no reason given");
+}
+
+// The file a loaded library came from, as the loader found it.
+std::string LoadedPath(void* h, const char* name)
+{
+    link_map* map = nullptr;
+    if (::dlinfo(h, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) return map->l_name;
+    return name;
+}
+
 }  // namespace
+
+const std::string& VorbisBindFailure()
+{
+    return BindFailure();
+}
 
 int BindVorbis(const char* name)
 {
     if (Binding.hLibrary) return VORBIS_BOUND;
+    BindFailure().clear();
     if (!name) name = "libwuvorbis.so";
     void* h = nullptr;
+    std::string looked;
     if (std::strchr(name, '/')) {
         h = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!h) looked = std::string(name) + ": " + LoaderReason();
     } else {
         std::string dir = ProgramDirectory();
-        if (!dir.empty()) h = ::dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!dir.empty()) {
+            const std::string beside = dir + "/" + name;
+            h = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!h) looked = beside + " (beside the program): " + LoaderReason() + "; ";
+        }
         if (!h) h = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!h) looked += "the system library path (LD_LIBRARY_PATH, then the loader's cache and default folders): " + LoaderReason();
     }
-    if (!h) return VORBIS_NO_LIBRARY;
+    if (!h) {
+        BindFailure() = std::string(name) + " could not be loaded; looked for it in " + looked;
+        return VORBIS_NO_LIBRARY;
+    }
     Binding.hLibrary = h;
+    const std::string path = LoadedPath(h, name);
 
     void* query = ::dlsym(h, VorbisEntryNames[E_QUERY_SIZEOF]);
     if (!query) {
+        BindFailure() = std::string(name) + " at " + path + " is not the decoder library: it has no entry " +
+                        VorbisEntryNames[E_QUERY_SIZEOF];
         UnbindVorbis();
         return VORBIS_NO_ENTRY;
     }
     Binding.Entry[E_QUERY_SIZEOF] = query;
-    if (Bound<int (*)()>(E_QUERY_SIZEOF)() > VORBIS_STATE_SIZE) {
+    const int stateSize = Bound<int (*)()>(E_QUERY_SIZEOF)();
+    if (stateSize > VORBIS_STATE_SIZE) {
+        BindFailure() = std::string(name) + " at " + path + " needs a decoder state of " + std::to_string(stateSize) +
+                        " bytes, more than the " + std::to_string(VORBIS_STATE_SIZE) + " the player holds for it";
         UnbindVorbis();
         return VORBIS_STATE_TOO_LARGE;
     }
     for (int i = 1; i < VORBIS_ENTRY_COUNT; i++) {
         void* entry = ::dlsym(h, VorbisEntryNames[i]);
         if (!entry) {
+            BindFailure() = std::string(name) + " at " + path + " lacks the entry " + VorbisEntryNames[i];
             UnbindVorbis();
             return VORBIS_NO_ENTRY;
         }

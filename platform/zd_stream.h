@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "audio/zd_audio.h"
@@ -23,6 +24,9 @@ extern const char* const VorbisEntryNames[VORBIS_ENTRY_COUNT];
 // Loads the library (null: "libwuvorbis.so") from the program's directory, else through the
 // system search path, and binds every entry in order. A name with a '/' is used as it stands.
 int BindVorbis(const char* name = nullptr);
+// Why the last BindVorbis failed, in plain words: the library, every place it was looked for and
+// the loader's reason, or the entry it lacks, or the state it asks for. Empty after a success.
+const std::string& VorbisBindFailure();
 // Forgets every entry and frees the library; 0.
 int UnbindVorbis();
 bool IsVorbisBound();

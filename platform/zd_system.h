@@ -14,6 +14,36 @@ class ZD_SOUNDBUFFER;
 class ZD_STREAM;
 class ZD_AUDIODEVICE;
 
+// Times the first presents after pacing by the retrace was chosen. A driver may accept the wait
+// and never wait (vsync forced off in its settings): the game would then run as fast as it draws.
+class ZD_PRESENTPROBE {
+public:
+    // Presents left out before the timing: the first ones may fill the driver's queue at once.
+    static constexpr int SETTLE = 3;
+    // Intervals timed after them; their median decides.
+    static constexpr int TIMED = 15;
+    enum VERDICT { PENDING, WAITS, DOES_NOT_WAIT };
+
+    // Starts anew for a mode whose retrace comes every `periodSeconds`.
+    void Start(double periodSeconds);
+    void Stop() { Running = false; }
+    bool Active() const { return Running; }
+    // One present, at `seconds` on a steady clock. The verdict comes once, with the last timed
+    // present; the probe then stops. Presents well faster than the period (under three quarters
+    // of it: a waiting driver's intervals are whole periods, give or take its jitter) do not wait.
+    VERDICT Presented(double seconds);
+    // The median interval of the last verdict, in seconds.
+    double Median() const { return LastMedian; }
+
+private:
+    bool Running = false;
+    double Period = 0;
+    int Seen = 0;
+    double Last = 0;
+    double Intervals[TIMED] = {};
+    double LastMedian = 0;
+};
+
 class ZD_SYSTEM {
 public:
     // ---- drawing device and screen (window and device) ----
@@ -112,15 +142,23 @@ public:
     int32_t (*pModeRefresh)() = nullptr;
     int32_t ModeRefresh() const;
     // Takes the decision; a retrace wait on a mode that is not 60 Hz is turned off with one more
-    // device reset. False when that reset fails.
+    // device reset. False when that reset fails. Pacing by the retrace starts the present probe.
     bool ChoosePacing();
+    ZD_PRESENTPROBE PresentProbe;
+    // Seconds on a steady clock for the probe; null: the system's. Tests set their own.
+    double (*pClock)() = nullptr;
+    // After every present of a frame: while the probe runs, a driver found not to wait for the
+    // retrace hands the pacing to the timer until the next decision.
+    void Presented();
     // The window went to another display: when the retrace wait must change, a reset is requested.
     void DisplayChanged();
 
     bool Init(ZD_WINDOW* window);
     // A device already made on the game window (the loading picture's) is reset to the game's
-    // parameters rather than made a second time.
+    // parameters rather than made a second time. False sets InitFailure.
     bool InitDirectX();
+    // Why the last InitDirectX failed, in plain words.
+    std::string InitFailure;
     bool Release();
     bool ResetDevice();
     // The play-field target of a stage; any target held before is released first.

@@ -1,5 +1,11 @@
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
 #include "zd_system.h"
 
 namespace {
@@ -14,9 +20,17 @@ bool IsSixtyHertz(int32_t milliHertz)
 
 bool ZD_SYSTEM::InitDirectX()
 {
+    InitFailure.clear();
+    auto fail = [&](const std::string& why) {
+        InitFailure = why;
+        return false;
+    };
     // A screen of no size cannot have a device.
-    if (FullW <= 0 || FullH <= 0 || WindowW <= 0 || WindowH <= 0) return false;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (FullW <= 0 || FullH <= 0 || WindowW <= 0 || WindowH <= 0)
+        return fail("the project's screen is " + std::to_string(WindowW) + " by " + std::to_string(WindowH) +
+                    " pixels, which no device can show");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("SDL's video could not start: ") + SDL_GetError());
 
     AdapterCount = 0;
     int displays = SDL_GetNumVideoDisplays();
@@ -47,18 +61,21 @@ bool ZD_SYSTEM::InitDirectX()
     }
     SDL_Window* window = pWindow ? pWindow->pWindow : nullptr;
     if (!pDevice) pDevice = CreateGfxDeviceAs(window, PresentParams, GfxChoiceFromEnvironment(), &DeviceNote);
-    if (!pDevice) return false;
+    const std::string screen = std::to_string(PresentParams.BackBufferWidth) + " by " + std::to_string(PresentParams.BackBufferHeight) +
+                               (PresentParams.Windowed ? " window" : " full screen");
+    if (!pDevice) return fail("no drawing device could be made for a " + screen + " (" + SDL_GetError() + ")");
     if (!ChoosePacing()) {
         // The reset that turns the retrace wait off failed: a device made without the wait.
         delete pDevice;
         pDevice = CreateGfxDeviceAs(window, PresentParams, GfxChoiceFromEnvironment(), &DeviceNote);
-        if (!pDevice || !ChoosePacing()) return false;
+        if (!pDevice || !ChoosePacing())
+            return fail("the drawing device for a " + screen + " could not be set to present without the retrace wait");
     }
     pPlayTarget = nullptr;
     CacheTextureId = 0;
     CacheFVF = 0;
 
-    if (!InitSound()) return false;
+    if (!InitSound()) return fail("the sound device could not be set up");
 
     // Without the joystick subsystem the keyboard alone serves.
     if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
@@ -85,7 +102,46 @@ bool ZD_SYSTEM::ChoosePacing()
         }
     }
     PaceByTimer = !(sixty && pDevice && PresentParams.PresentationInterval == 1 && pDevice->IsVSync());
+    // The driver said it waits; its first presents show whether it does.
+    if (PaceByTimer)
+        PresentProbe.Stop();
+    else
+        PresentProbe.Start(1000.0 / ModeRefresh());
     return true;
+}
+
+void ZD_SYSTEM::Presented()
+{
+    if (!PresentProbe.Active()) return;
+    const double now =
+        pClock ? pClock() : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (PresentProbe.Presented(now) != ZD_PRESENTPROBE::DOES_NOT_WAIT) return;
+    PaceByTimer = true;
+    std::fprintf(stderr, "presentation does not wait for the retrace (%.1f ms between presents on a %.2f Hz mode): frames are paced by the timer\n",
+                 PresentProbe.Median() * 1000.0, ModeRefresh() / 1000.0);
+}
+
+void ZD_PRESENTPROBE::Start(double periodSeconds)
+{
+    Running = periodSeconds > 0;
+    Period = periodSeconds;
+    Seen = 0;
+    Last = 0;
+}
+
+ZD_PRESENTPROBE::VERDICT ZD_PRESENTPROBE::Presented(double seconds)
+{
+    if (!Running) return PENDING;
+    const int at = Seen++ - SETTLE;
+    if (at >= 0) Intervals[at] = seconds - Last;
+    Last = seconds;
+    if (at < TIMED - 1) return PENDING;
+    Running = false;
+    double sorted[TIMED];
+    std::copy(std::begin(Intervals), std::end(Intervals), sorted);
+    std::sort(std::begin(sorted), std::end(sorted));
+    LastMedian = sorted[TIMED / 2];
+    return LastMedian < Period * 0.75 ? DOES_NOT_WAIT : WAITS;
 }
 
 void ZD_SYSTEM::DisplayChanged()

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -115,22 +116,126 @@ std::string EndToEnd::PlayThenTerminate(int* status, const std::string& before) 
 const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
 const std::string LoadFailed = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xAE\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF";  // "ファイルの読み込み"
 
-TEST_F(EndToEnd, MissingOrUnreadableArchiveShowsItsMessageAndEnds)
+// Every start-up failure keeps the system's message and adds one plain line naming game.dat, its
+// folder and the cause, and the player exits 1 so that a launcher can tell.
+TEST_F(EndToEnd, AnArchiveThatDoesNotLoadIsNamedWithItsFolderAndCauseAndExitsOne)
 {
+    struct CASE {
+        const char* What;
+        std::function<void()> Make;
+        const char* Cause;
+    };
+    const auto write = [&](const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteTestFile((Dir / "game.dat").string(), bytes)); };
+    const CASE cases[] = {
+        {"no game.dat", [] {}, "there is no such file"},
+        {"an empty file", [&] { write({}); }, "it is empty, not an archive"},
+        {"a folder", [&] { fs::create_directory(Dir / "game.dat"); }, "it is a folder, not a file"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo((Dir / "game.dat").c_str(), 0600), 0); }, "it is not a regular file"},
+        {"three bytes", [&] { write({1, 2, 3}); }, "it is not an archive: it holds 3 bytes, fewer than an archive's 16-byte header"},
+        {"bytes that are no archive", [&] { write(std::vector<uint8_t>(100, 0xAB)); },
+         "it is not an archive: its header counts 2880154539 entries, which do not fit in its 100 bytes"},
+        {"an archive without entry 0", [&] { WriteGame(false); }, "it holds no project: the archive has no entries"},
+        {"a damaged project", [&] { WriteGame(true, true); }, "it holds no project: its entry 0 ("},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::error_code ec;
+        fs::remove_all(Dir / "game.dat", ec);
+        c.Make();
+        int status = -1;
+        std::string out = Shell(InDir("exec " + Player), std::string("the player on ") + c.What, &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
+        const std::string line = "game.dat in the folder " + Dir.string() + "/ could not be loaded: " + c.Cause;
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+}
+
+TEST_F(EndToEnd, AnUnreadableArchiveIsNamedWithTheSystemsReason)
+{
+    WriteGame();
+    ASSERT_EQ(::chmod((Dir / "game.dat").c_str(), 0), 0);
+    // Permissions do not hold root back: root runs the player as nobody.
+    std::string as;
+    if (::geteuid() == 0) {
+        if (Shell("command -v setpriv", "looking for setpriv").empty()) GTEST_SKIP() << "running as root without setpriv";
+        ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
     int status = -1;
-    std::string out = Shell(InDir("exec " + Player), "the player without game.dat", &status);
-    EXPECT_EQ(status, 0);
+    std::string out = Shell(InDir("exec " + as + Player), "the player on an unreadable game.dat", &status);
+    EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
+    EXPECT_NE(out.find("game.dat in the folder " + Dir.string() + "/ could not be loaded: it cannot be read: Permission denied"),
+              std::string::npos)
+        << out;
+}
 
-    WriteGame(false);
-    out = Shell(InDir("exec " + Player), "the player on an archive without entry 0", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
+// The devices' failure keeps the system's message and says why beside it.
+TEST_F(EndToEnd, AScreenWithNoSizeNamesWhyTheDevicesCouldNotBeSetUp)
+{
+    ZD_PROJECT project;
+    project.Title = "E2E";
+    project.ScreenRect = {0, 0, 0, 240};
+    project.PlayRect = {0, 0, 320, 240};
+    ZD_BIN root;
+    WriteProject(project, &root);
+    ZD_ARCHIVE_WRITER archive;
+    archive.SetEntry0(TreeImage(root));
+    ASSERT_TRUE(archive.Save((Dir / "game.dat").string()));
+    int status = -1;
+    std::string out = Shell(InDir("exec " + Player), "the player on a screen of no size", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("DIRECTX9"), std::string::npos) << "the system's own message stays: " << out;
+    EXPECT_NE(out.find("the game's devices could not be set up: the project's screen is 0 by 240 pixels, which no device can show"),
+              std::string::npos)
+        << out;
+}
 
-    WriteGame(true, true);
-    out = Shell(InDir("exec " + Player), "the player on a damaged project", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
+// With no display SDL would play the game on its offscreen driver, unseen, until killed.
+TEST_F(EndToEnd, WithoutADisplayThePlayerStopsNamingDisplayUnlessAskedToRunUnseen)
+{
+    WriteGame();
+    struct CASE {
+        const char* What;
+        const char* Env;
+        const char* Line;
+    } cases[] = {
+        {"nothing set", "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER", "no display: DISPLAY is not set (nor WAYLAND_DISPLAY)"},
+        {"a display that is not there", "unset WAYLAND_DISPLAY SDL_VIDEODRIVER && export DISPLAY=:7391",
+         "no display: the display DISPLAY=:7391 could not be opened"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        int status = -1;
+        std::string out = Shell(InDir(std::string(c.Env) + " && exec " + Player), std::string("the player with ") + c.What, &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(c.Line), std::string::npos) << out;
+        EXPECT_NE(out.find("set DISPLAY to the display to play on"), std::string::npos) << out;
+        EXPECT_EQ(out.find("drawing device: "), std::string::npos) << "no device is made for nobody to see: " << out;
+    }
+    // Asked for through SDL_VIDEODRIVER, the game plays unseen and quits as always. The OpenGL
+    // libraries of the offscreen driver keep allocations to the end, as a display's do.
+    int status = -1;
+    std::string out = PlayThenTerminate(&status, "unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=offscreen "
+                                                 "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && ");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+}
+
+// A player copied away from its decoder library names the library it looks for and where.
+TEST_F(EndToEnd, APlayerAwayFromItsDecoderLibraryNamesItAndWhereItLooked)
+{
+    WriteGame();
+    fs::copy_file(Player, Dir / "player");
+    int status = -1;
+    std::string out = Shell(InDir("unset LD_LIBRARY_PATH && exec ./player"), "the player without its decoder library", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("wuvorbis.dll"), std::string::npos) << "the system's own message stays: " << out;
+    EXPECT_NE(out.find("libwuvorbis.so could not be loaded; looked for it in " + Dir.string() + "/libwuvorbis.so (beside the program)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("the system library path"), std::string::npos) << out;
 }
 
 TEST_F(EndToEnd, PlayerStartsAndQuitsCleanly)
@@ -262,6 +367,10 @@ TEST_F(EndToEnd, PlayerStartsWithAnyLoadingPicture)
 }
 
 
+// SDL's dummy video driver makes windows without OpenGL: the note names that step.
+const char* const NoGLOnDummy =
+    "drawing device: reference (no OpenGL 3.3 on the window: the window has no OpenGL, as the video driver dummy offers none)";
+
 // The one line that says which device the player draws with, from its output.
 std::string DeviceLine(const std::string& out)
 {
@@ -278,8 +387,8 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
         const char* Line;
     };
     // SDL's dummy video driver has no OpenGL: the reference device whatever is asked.
-    const CASE dummy[] = {{nullptr, "drawing device: reference (no OpenGL 3.3 on the window)"},
-                          {"gl", "drawing device: reference (no OpenGL 3.3 on the window)"},
+    const CASE dummy[] = {{nullptr, NoGLOnDummy},
+                          {"gl", NoGLOnDummy},
                           {"reference", "drawing device: reference (forced by ZD_DEVICE=reference)"}};
     for (const CASE& c : dummy) {
         std::string env = c.Device ? "export ZD_DEVICE=" + std::string(c.Device) : std::string("unset ZD_DEVICE");
@@ -302,7 +411,7 @@ TEST_F(EndToEnd, PlayerSaysWhichDeviceItDrawsWithAndATesterForcesEither)
     EXPECT_EQ(status, 0) << forced;
     const std::string prefix = "drawing device: OpenGL (renderer ", suffix = ", forced by ZD_DEVICE=gl)";
     std::string line = DeviceLine(forced);
-    if (line == "drawing device: reference (no OpenGL 3.3 on the window)") GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    if (line.rfind("drawing device: reference (no OpenGL 3.3 on the window", 0) == 0) GTEST_SKIP() << "no OpenGL 3.3 on this display";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << forced;
     ASSERT_GT(line.size(), prefix.size() + suffix.size()) << forced;
     ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix) << forced;

@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <epoxy/gl.h>
 
 #include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
@@ -613,4 +616,61 @@ TEST(GLREADBACK, SixteenBitChannelsRoundToTheNearestLevel)
     for (uint32_t k = 0; k <= 255; k++) EXPECT_EQ(GfxUnorm16To8(k * 257), k);
     EXPECT_EQ(GfxUnorm16To8(257 * 10 + 128), 10u);  // 10.498 levels
     EXPECT_EQ(GfxUnorm16To8(257 * 10 + 129), 11u);  // 10.502
+}
+
+// A shader pair that fails names its step and the driver's reason, and the whole log reaches the
+// log output: a link failure used to be dropped without a word.
+TEST_F(GLCOMPARE, AShaderPairThatFailsNamesItsStepAndLogsTheDriversLog)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
+    ASSERT_TRUE(d && d->IsHardware()) << "the context the shaders are made in";
+
+    static std::string logged;
+    SDL_LogOutputFunction before = nullptr;
+    void* beforeData = nullptr;
+    SDL_LogGetOutputFunction(&before, &beforeData);
+    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char* message) { logged += std::string(message) + "\n"; }, nullptr);
+
+    const char* vertex = "#version 330 core\nlayout(location = 0) in vec4 aPos;\nout vec4 vColour;\n"
+                         "void main() { gl_Position = aPos; vColour = aPos; }\n";
+    const char* fragment = "#version 330 core\nin vec4 vColour;\nout vec4 oColour;\nvoid main() { oColour = vColour; }\n";
+    // A fragment stage without main compiles on its own; the pair does not link.
+    const char* unmatched = "#version 330 core\nout vec4 oColour;\nvec4 Colour() { return vec4(1.0); }\n";
+    const char* broken = "#version 330 core\nvoid main() { this is no shader; }\n";
+    struct CASE {
+        const char* What;
+        const char* Vertex;
+        const char* Fragment;
+        const char* Step;  // null: it links
+    } cases[] = {
+        {"a sound pair", vertex, fragment, nullptr},
+        {"a broken vertex shader", broken, fragment, "the test vertex shader did not compile: "},
+        {"a broken fragment shader", vertex, broken, "the test fragment shader did not compile: "},
+        {"a pair that does not link", vertex, unmatched, "the test shaders did not link: "},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        logged.clear();
+        std::string failure;
+        unsigned prog = GfxLinkShaders(c.Vertex, c.Fragment, "test", &failure);
+        if (!c.Step) {
+            EXPECT_NE(prog, 0u);
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(logged, "");
+            if (prog) glDeleteProgram(prog);
+            continue;
+        }
+        EXPECT_EQ(prog, 0u);
+        ASSERT_EQ(failure.rfind(c.Step, 0), 0u) << failure;
+        const std::string reason = failure.substr(std::strlen(c.Step));
+        EXPECT_FALSE(reason.empty() || reason == "no log") << "the driver's reason: " << failure;
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line for the start-up note: " << failure;
+        // The log output has the whole of the driver's log, its first line among it.
+        EXPECT_NE(logged.find(reason), std::string::npos) << logged;
+    }
+    SDL_LogSetOutputFunction(before, beforeData);
 }

@@ -13,6 +13,10 @@
 
 namespace {
 
+// SDL's dummy video driver makes windows without OpenGL: the note names that step.
+const char* const NoGLOnDummy =
+    "drawing device: reference (no OpenGL 3.3 on the window: the window has no OpenGL, as the video driver dummy offers none)";
+
 class WINDOW : public ::testing::Test {
 protected:
     SDL_Window* Window = nullptr;
@@ -161,8 +165,8 @@ TEST_F(WINDOW, WithoutOpenGLEveryChoiceDrawsWithTheReferenceDeviceAndSaysWhy)
         ZD_GFXCHOICE Choice;
         const char* Note;
     };
-    const CASE cases[] = {{ZD_GFXCHOICE::AUTO, "drawing device: reference (no OpenGL 3.3 on the window)"},
-                          {ZD_GFXCHOICE::GL, "drawing device: reference (no OpenGL 3.3 on the window)"},
+    const CASE cases[] = {{ZD_GFXCHOICE::AUTO, NoGLOnDummy},
+                          {ZD_GFXCHOICE::GL, NoGLOnDummy},
                           {ZD_GFXCHOICE::REFERENCE, "drawing device: reference (forced by ZD_DEVICE=reference)"}};
     for (const CASE& c : cases) {
         std::string note;

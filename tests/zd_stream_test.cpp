@@ -302,13 +302,32 @@ TEST(VorbisBinding, BindsEveryEntryOfOurLibraryOnce)
     UnbindVorbis();
 }
 
+// Whether every piece is in the text, in that order.
+::testing::AssertionResult SaysInOrder(const std::string& text, std::initializer_list<std::string> pieces)
+{
+    size_t at = 0;
+    for (const std::string& p : pieces) {
+        size_t found = text.find(p, at);
+        if (found == std::string::npos) return ::testing::AssertionFailure() << "no \"" << p << "\" in order in: " << text;
+        at = found + p.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(VorbisBinding, FailuresBindNothing)
 {
     UnbindVorbis();
+    // Each failure says, in plain words, which library and where it was looked for, and why.
     EXPECT_EQ(BindVorbis("libno_such_library.so"), VORBIS_NO_LIBRARY);
+    const std::string beside = std::string(ZD_BIN_DIR) + "/libno_such_library.so";
+    EXPECT_TRUE(SaysInOrder(VorbisBindFailure(), {"libno_such_library.so could not be loaded", beside + " (beside the program)",
+                                                  "No such file", "the system library path", "LD_LIBRARY_PATH"}));
     EXPECT_EQ(BindVorbis("/no/such/dir/libwuvorbis.so"), VORBIS_NO_LIBRARY);
+    EXPECT_TRUE(SaysInOrder(VorbisBindFailure(), {"could not be loaded", "/no/such/dir/libwuvorbis.so: ", "No such file"}));
+    EXPECT_EQ(VorbisBindFailure().find("system library path"), std::string::npos) << "a path is used as it stands";
     EXPECT_FALSE(IsVorbisBound());
     EXPECT_EQ(BindVorbis("libm.so.6"), VORBIS_NO_ENTRY);  // a library, but not ours
+    EXPECT_TRUE(SaysInOrder(VorbisBindFailure(), {"libm.so.6 at /", "libm.so.6 is not the decoder library", "Query_sizeof_OggVorbis_File"}));
     EXPECT_FALSE(IsVorbisBound());
     EXPECT_TRUE(AllEntries(false));
 
@@ -327,10 +346,12 @@ TEST(VorbisBinding, FailuresBindNothing)
     TempDir dir;
     std::string lacking = dir.Write("libwuvorbis_lacking.so", Bytes(image.begin(), image.end()));
     EXPECT_EQ(BindVorbis(lacking.c_str()), VORBIS_NO_ENTRY);
+    EXPECT_TRUE(SaysInOrder(VorbisBindFailure(), {lacking + " at " + lacking, "lacks the entry wu_ScaleOutput"}));
     EXPECT_FALSE(IsVorbisBound());
     EXPECT_TRUE(AllEntries(false));
 
     EXPECT_EQ(BindVorbis(), VORBIS_BOUND);  // and a good one binds after all that
+    EXPECT_EQ(VorbisBindFailure(), "");
     UnbindVorbis();
 }
 
@@ -345,6 +366,7 @@ TEST(VorbisBinding, DecoderStateLargerThanTheRoomIsRefused)
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no C compiler to build the stand-in library";
     UnbindVorbis();
     EXPECT_EQ(BindVorbis(lib.c_str()), VORBIS_STATE_TOO_LARGE);
+    EXPECT_TRUE(SaysInOrder(VorbisBindFailure(), {lib, "a decoder state of 961 bytes", "more than the 960"}));
     EXPECT_FALSE(IsVorbisBound());
     EXPECT_TRUE(AllEntries(false));
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "recording_device.h"
+#include "zd_frame.h"
 #include "zd_system.h"
 #include "zd_texture.h"
 
@@ -356,6 +357,103 @@ TEST_F(PacingTest, MovingToAnotherDisplayAsksForAResetOnlyWhenTheWaitMustChange)
     ASSERT_TRUE(System.ResetDevice());
     EXPECT_FALSE(System.PaceByTimer);
     EXPECT_TRUE(Device.IsVSync());
+}
+
+// The probe's clock, as the test moves it.
+double ProbeNow = 0;
+double TestClock() { return ProbeNow; }
+
+// Frames presented at the given intervals (milliseconds) after one at the current time; returns
+// the pacing after each of them.
+std::vector<bool> PresentAt(const std::vector<double>& intervals)
+{
+    std::vector<bool> timer;
+    RunFrame();
+    for (double ms : intervals) {
+        ProbeNow += ms / 1000.0;
+        RunFrame();
+        timer.push_back(System.PaceByTimer);
+    }
+    return timer;
+}
+
+std::vector<double> Repeat(double ms, int n)
+{
+    return std::vector<double>(static_cast<size_t>(n), ms);
+}
+
+std::vector<double> Join(std::vector<double> a, const std::vector<double>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A driver that accepts the retrace wait but does not wait would run the game as fast as it draws:
+// the first presents after each decision are timed, and presents well faster than the mode's
+// period hand the pacing to the timer.
+TEST_F(PacingTest, PresentsThatComeWellFasterThanTheRetraceHandThePacingToTheTimer)
+{
+    const int decided = ZD_PRESENTPROBE::SETTLE + ZD_PRESENTPROBE::TIMED - 1;  // intervals up to the verdict
+    struct CASE {
+        const char* What;
+        int32_t MilliHertz;
+        std::vector<double> Intervals;
+        bool Timer;
+    } cases[] = {
+        {"a driver that waits", 60000, Repeat(16.667, decided), false},
+        {"a driver that waits, with its jitter", 60000, Join(Repeat(13.5, 7), Repeat(19.5, decided - 7)), false},
+        {"a driver that waits, at 59.94 Hz", 59940, Repeat(16.683, decided), false},
+        {"a queue that fills at once, then waits", 60000, Join(Repeat(0.3, 3), Repeat(16.667, decided - 3)), false},
+        {"a driver that waits, with frames that miss a retrace", 60000, Join(Repeat(33.3, 7), Repeat(16.667, decided - 7)), false},
+        {"a driver that does not wait", 60000, Repeat(1.2, decided), true},
+        {"a driver that does not wait, at 100 frames a second", 60000, Repeat(10.0, decided), true},
+        {"a driver that does not wait, with a stall of a stage load", 60000, Join(Repeat(2.0, 6), Join({400.0}, Repeat(2.0, decided - 7))), true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        System.pClock = TestClock;
+        ProbeNow = 1000.0;
+        DisplayMilliHertz = c.MilliHertz;
+        Toggle();
+        ASSERT_FALSE(System.PaceByTimer) << "the driver says it waits";
+        std::vector<bool> timer = PresentAt(c.Intervals);
+        // Decided once, with the last timed present; until then the retrace paces.
+        for (size_t i = 0; i + 1 < timer.size(); i++) EXPECT_FALSE(timer[i]) << "after present " << i + 1;
+        EXPECT_EQ(timer.back(), c.Timer);
+        EXPECT_FALSE(System.PresentProbe.Active());
+        // Later presents change nothing, however they come.
+        PresentAt(Repeat(c.Timer ? 16.667 : 0.5, 2 * decided));
+        EXPECT_EQ(System.PaceByTimer, c.Timer);
+    }
+}
+
+TEST_F(PacingTest, EveryResetAndDisplayChangeTimesThePresentsAnew)
+{
+    const int decided = ZD_PRESENTPROBE::SETTLE + ZD_PRESENTPROBE::TIMED - 1;
+    System.pClock = TestClock;
+    ProbeNow = 50.0;
+    Toggle();
+    PresentAt(Repeat(1.0, decided));
+    ASSERT_TRUE(System.PaceByTimer);
+    // Enter and back: the driver now waits (its settings changed, or the full-screen mode waits).
+    Toggle();
+    EXPECT_FALSE(System.PaceByTimer);
+    PresentAt(Repeat(16.667, decided));
+    EXPECT_FALSE(System.PaceByTimer);
+    // Moved to another 60 Hz display, which does not wait.
+    System.DisplayChanged();
+    ASSERT_FALSE(System.ResetRequest);
+    PresentAt(Repeat(0.8, decided));
+    EXPECT_TRUE(System.PaceByTimer);
+
+    // A mode the timer paces anyway starts no probe: presents leave the pacing as it is.
+    DisplayMilliHertz = 144000;
+    Toggle();
+    ASSERT_TRUE(System.PaceByTimer);
+    EXPECT_FALSE(System.PresentProbe.Active());
+    PresentAt(Repeat(6.944, decided));
+    EXPECT_TRUE(System.PaceByTimer);
 }
 
 TEST_F(PacingTest, AFailedResetWithoutTheWaitLeavesTheDeviceToTheNextEnter)

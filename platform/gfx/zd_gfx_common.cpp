@@ -233,7 +233,7 @@ ZD_GFXDEVICE* CreateGfxDeviceAs(SDL_Window* window, const ZD_GFXPRESENT& present
         why = "forced by ZD_DEVICE=reference";
     } else if (!window) {
         why = "no window";
-    } else if (ZD_GFXDEVICE* d = GfxCreateGLDevice(window, present)) {
+    } else if (ZD_GFXDEVICE* d = GfxCreateGLDevice(window, present, &why)) {
         const std::string renderer = GfxCurrentGLRenderer();
         if (choice == ZD_GFXCHOICE::GL || !GfxIsSoftwareRenderer(renderer.c_str())) {
             if (note)
@@ -246,7 +246,7 @@ ZD_GFXDEVICE* CreateGfxDeviceAs(SDL_Window* window, const ZD_GFXPRESENT& present
         SDL_GL_ResetAttributes();
         why = "the OpenGL renderer " + renderer + " is a software rasteriser; ZD_DEVICE=gl forces OpenGL";
     } else {
-        why = "no OpenGL 3.3 on the window";
+        why = "no OpenGL 3.3 on the window: " + why;
     }
     ZD_GFXDEVICE* d = GfxCreateReferenceDevice(window, present);
     if (note && d) *note = "drawing device: reference (" + why + ")";

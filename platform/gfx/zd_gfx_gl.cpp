@@ -14,7 +14,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "gfx/zd_gfx_internal.h"
 
@@ -293,8 +295,11 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         Ctx = SDL_GL_CreateContext(window);
-        if (!Ctx) return false;
-        if (SDL_GL_MakeCurrent(window, Ctx) != 0 || epoxy_gl_version() < 33) return false;
+        if (!Ctx) return Fail(std::string("no OpenGL 3.3 core context could be made (") + SDL_GetError() + ")");
+        if (SDL_GL_MakeCurrent(window, Ctx) != 0)
+            return Fail(std::string("the OpenGL context could not be made current (") + SDL_GetError() + ")");
+        if (const int version = epoxy_gl_version(); version < 33)
+            return Fail("the context has OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10) + ", below 3.3");
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxTexture);
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, MaxViewport);
         if (!MakeProgram()) return false;
@@ -325,12 +330,19 @@ public:
         glDisable(GL_DITHER);  // every level as the shader and the blend give it
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        if (!MakeBack()) return false;
-        if (!GfxApplyScreenMode(window, present)) return false;
+        if (!MakeBack())
+            return Fail("the " + std::to_string(present.BackBufferWidth) + " by " + std::to_string(present.BackBufferHeight) +
+                        " render target of the back buffer could not be made");
+        if (!GfxApplyScreenMode(window, present))
+            return Fail(std::string("the screen mode could not be set (") + SDL_GetError() + ")");
         SetInterval();
         ResetStates();
-        return glGetError() == GL_NO_ERROR;
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR) return Fail("OpenGL reported error " + Hex(e) + " while starting");
+        return true;
     }
+
+    // The step of Init that failed, in plain words.
+    std::string Failure;
 
     ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey) override
     {
@@ -548,52 +560,25 @@ private:
 
     void SetInterval() { VSync = SDL_GL_SetSwapInterval(Params.PresentationInterval == 1 ? 1 : 0) == 0 && Params.PresentationInterval == 1; }
 
-    static GLuint Compile(GLenum kind, const char* src)
+    bool Fail(const std::string& why)
     {
-        GLuint s = glCreateShader(kind);
-        glShaderSource(s, 1, &src, nullptr);
-        glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-            SDL_Log("shader: %s", log);
-            glDeleteShader(s);
-            return 0;
-        }
-        return s;
+        Failure = why;
+        return false;
     }
 
-    static GLuint Link(const char* vertex, const char* fragment)
+    static std::string Hex(GLenum e)
     {
-        GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
-        if (!vs || !fs) {
-            if (vs) glDeleteShader(vs);
-            if (fs) glDeleteShader(fs);
-            return 0;
-        }
-        GLuint prog = glCreateProgram();
-        glAttachShader(prog, vs);
-        glAttachShader(prog, fs);
-        glLinkProgram(prog);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(prog);
-            return 0;
-        }
-        return prog;
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(e));
+        return text;
     }
 
     bool MakeProgram()
     {
-        PresentProg = Link(PRESENT_VERTEX_SHADER, PRESENT_FRAGMENT_SHADER);
-        Prog = Link(VERTEX_SHADER, FRAGMENT_SHADER);
-        if (!Prog || !PresentProg) return false;
+        PresentProg = GfxLinkShaders(PRESENT_VERTEX_SHADER, PRESENT_FRAGMENT_SHADER, "presenting", &Failure);
+        if (!PresentProg) return false;
+        Prog = GfxLinkShaders(VERTEX_SHADER, FRAGMENT_SHADER, "drawing", &Failure);
+        if (!Prog) return false;
         glUseProgram(PresentProg);
         glUniform1i(glGetUniformLocation(PresentProg, "uBack"), 0);
         glUseProgram(Prog);
@@ -721,16 +706,82 @@ private:
 
 }  // namespace
 
-ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present)
+ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present, std::string* why)
 {
-    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return nullptr;
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (why) *why = "the window has no OpenGL" + (driver ? std::string(", as the video driver ") + driver + " offers none" : std::string());
+        return nullptr;
+    }
     auto* d = new ZD_GFXGL;
     if (!d->Init(window, present)) {
+        if (why) *why = d->Failure.empty() ? std::string("the OpenGL device could not start") : d->Failure;
         delete d;
         SDL_GL_ResetAttributes();
         return nullptr;
     }
     return d;
+}
+
+namespace {
+
+// The first line of a driver's log, for a note of one line; the whole log goes to the log output.
+std::string FirstLine(const std::string& log)
+{
+    size_t start = log.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return "no log";
+    size_t end = log.find_first_of("\r\n", start);
+    return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+GLuint CompileShader(GLenum kind, const char* source, const char* program, std::string* failure)
+{
+    const char* stage = kind == GL_VERTEX_SHADER ? "vertex" : "fragment";
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok) return s;
+    GLint length = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    SDL_Log("the %s %s shader did not compile: %s", program, stage, log.c_str());
+    if (failure) *failure = std::string("the ") + program + " " + stage + " shader did not compile: " + FirstLine(log);
+    glDeleteShader(s);
+    return 0;
+}
+
+}  // namespace
+
+GLuint GfxLinkShaders(const char* vertex, const char* fragment, const char* program, std::string* failure)
+{
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, program, failure);
+    GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fragment, program, failure) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        return 0;
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (ok) return prog;
+    GLint length = 0;
+    glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(prog, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    SDL_Log("the %s shaders did not link: %s", program, log.c_str());
+    if (failure) *failure = std::string("the ") + program + " shaders did not link: " + FirstLine(log);
+    glDeleteProgram(prog);
+    return 0;
 }
 
 std::string GfxCurrentGLRenderer()

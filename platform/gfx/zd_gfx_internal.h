@@ -95,7 +95,13 @@ bool GfxApplyScreenMode(SDL_Window* window, const ZD_GFXPRESENT& present);
 // The largest rectangle of the source's aspect ratio centred in the destination.
 void GfxLetterbox(int srcW, int srcH, int dstW, int dstH, int& x, int& y, int& w, int& h);
 
-ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present);
+// Null when the window has no OpenGL or a step of the start fails; *why (when given) then names
+// the step: the context, its version, a shader's compile or the link, the render target, the screen mode.
+ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present, std::string* why = nullptr);
+// Compiles and links a shader pair in the current context; 0 on failure, with the driver's whole log
+// written to the log output and *failure (when given) naming the step and the log's first line.
+// `program` names the pair in those texts.
+unsigned GfxLinkShaders(const char* vertex, const char* fragment, const char* program, std::string* failure = nullptr);
 // GL_RENDERER of the current OpenGL context (the last GL device made); "" without one.
 std::string GfxCurrentGLRenderer();
 ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& present);

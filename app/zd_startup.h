@@ -1,0 +1,19 @@
+// Plain lines for a start-up that fails. The system's own message box keeps its text; where a
+// user could not act on it (or read it, without a Japanese font), one of these lines beside it on
+// stderr names the file, the folder and the cause.
+#pragma once
+#include <string>
+
+// Why game.dat (or the archive at `path`) could not be opened as an archive, from what the file
+// system says of it: missing, a folder, not a regular file, unreadable with the system's reason,
+// empty, or not an archive.
+std::string ArchiveOpenFailure(const std::string& path);
+
+// The whole line for an archive that did not load: its name, its folder and the cause.
+std::string ArchiveFailureLine(const std::string& name, const std::string& folder, const std::string& cause);
+
+// The line that stops a start-up where SDL's video driver shows nothing (offscreen, dummy) and
+// SDL_VIDEODRIVER did not ask for it; empty when the driver can show the game. A null driver means
+// that no video driver started at all; `error` is then SDL's reason.
+std::string NoDisplayLine(const char* driver, const char* requested, const char* display, const char* wayland,
+                          const char* error = nullptr);
