@@ -17,7 +17,6 @@ public:
     // Reads the plain file; false (nothing to show) when it is missing, empty or not a regular
     // file. No error: the start-up goes on. An image the device refuses is not shown either.
     bool Load(std::string_view name);
-    bool Loaded() const { return !Bytes.empty(); }
 
     // Draws the picture's top-left AREA_W by AREA_H pixels over the whole back buffer of
     // backW by backH (black where the picture is smaller) and presents it. With no picture the
