@@ -875,7 +875,7 @@ TEST_F(REFERENCE, UprightRectanglesDrawWhatThePixelLoopDraws)
 // Runs of fully transparent and fully opaque texels, four-aligned and not, among texels of every
 // alpha, drawn 1:1 over a random destination (with its alpha) and a blocker in front, under each
 // blend mode, with the alpha test on and off and with white or coloured diffuse and specular. Every
-// pixel is checked against the rules worked out here: texel x diffuse rounded, plus the specular
+// pixel is checked against the arithmetic worked out here: texel x diffuse rounded, plus the specular
 // saturated; the alpha test keeps alpha 1 and above; the depth test keeps the blocker; alpha
 // blending s * sa + d * (255 - sa) rounded, additive s + d saturated. The pixel loop (sloped depth)
 // must give the same words.
@@ -955,7 +955,7 @@ TEST_F(REFERENCE, OpaqueAndTransparentTexelRunsFollowTheFullArithmetic)
     }
 }
 
-// Target pixels with their alpha, for the rules where the destination alpha matters.
+// Target pixels with their alpha, for the operations where the destination alpha matters.
 class REFERENCE_TARGET : public REFERENCE {
 protected:
     ZD_GFXTEXTURE* Target = nullptr;
@@ -1278,9 +1278,9 @@ TEST_F(REFERENCE, WrapMirrorAndClampAlongBothAxes)
     delete t;
 }
 
-// A small play field where every pixel follows from the rules: depth order, additive and alpha
+// A small play field where every pixel follows from the pixel arithmetic: depth order, additive and alpha
 // blending, alpha-discarded texels that leave the depth alone, and specular on a texel.
-TEST_F(REFERENCE_TARGET, SmallSceneOfEveryRule)
+TEST_F(REFERENCE_TARGET, SmallSceneOfEveryPixelOperation)
 {
     D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000040, 0);
     // A: red, columns 0-5, rows 0-3, priority 100, blending off.
