@@ -24,7 +24,6 @@ public:
     // (refused before decoding). No error: the start-up goes on. An image the device refuses is
     // not shown either.
     bool Load(std::string_view name);
-    bool Loaded() const { return !Bytes.empty(); }
 
     // Draws the picture's top-left AREA_W by AREA_H pixels over the whole back buffer of
     // backW by backH (black where the picture is smaller) and presents it. With no picture the

@@ -21,6 +21,7 @@
 
 #include "bounded_run.h"
 #include "runner_lines.h"
+#include "scratch_dir.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_font.h"
@@ -73,14 +74,9 @@ std::vector<uint8_t> FileBytes(const fs::path& path)
 
 class ReplayEndToEnd : public ::testing::Test {
 protected:
-    fs::path Dir;
-    void SetUp() override
-    {
-        Dir = fs::temp_directory_path() / ("zd_e2e_replay_" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
+    SCRATCH_DIR Scratch{"zd_e2e_replay_"};
+    fs::path Dir = Scratch.Path;
+    void SetUp() override { ASSERT_TRUE(Scratch.Made()); }
 
     // Runs the scripted frames and `more` after them, on which the script's last word is held.
     std::string Run(const std::string& input, bool save, long more, int* status) const

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -93,9 +91,9 @@ protected:
     {
         return "cd '" + Dir.string() + "' && export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy && " + command;
     }
-    // Runs the player (after `before`, shell commands), and once it catches SIGTERM lets it run a
-    // second more and sends the signal, which must reach it as the window closing. A load on the
-    // machine delays the signal, never the verdict.
+    // Runs the player (after `before`, shell commands), and once its start-up is over (it catches
+    // SIGTERM and has said which device it draws with) sends the signal, which must reach it as the
+    // window closing. A load on the machine delays the signal, never the verdict.
     std::string PlayThenTerminate(int* status, const std::string& before = "") const;
 };
 
@@ -104,9 +102,12 @@ const std::string Player = std::string(ZD_BIN_DIR) + "/player";
 std::string EndToEnd::PlayThenTerminate(int* status, const std::string& before) const
 {
     BOUNDED_CHILD player(InDir(before + "exec " + Player));
-    EXPECT_TRUE(WaitFor([&] { return CatchesTerminate(player.Id()) || !player.Running(); },
-                        "the player's start-up, up to its catching SIGTERM,", GENEROUS_SECONDS * 1000));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !player.Running() ||
+                   (CatchesTerminate(player.Id()) && player.Output().find("drawing device: ") != std::string::npos);
+        },
+        "the player's start-up, up to its catching SIGTERM and naming its drawing device,", GENEROUS_SECONDS * 1000));
     if (player.Running()) ::kill(player.Id(), SIGTERM);
     EXPECT_TRUE(player.WaitEnd(GENEROUS_SECONDS)) << "the player did not end within " << GENEROUS_SECONDS << " s of SIGTERM and was stopped";
     *status = player.ExitStatus();

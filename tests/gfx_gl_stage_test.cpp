@@ -16,6 +16,7 @@
 
 #include "gfx/zd_gfx_internal.h"
 #include "gl_window.h"
+#include "scratch_dir.h"
 #include "zd_filesys.h"
 #include "zd_frame.h"
 #include "zd_project.h"
@@ -290,8 +291,9 @@ void PlayStages(SDL_Window* window, const fs::path& input, const std::vector<lon
     std::vector<uint32_t> words;
     ASSERT_TRUE(ReadInputWords(input.string(), words)) << input;
     ASSERT_TRUE(fs::exists(SampleGame / "game.dat")) << "no sample game at " << SampleGame << " (build the sample_game target)";
-    char work[] = "/tmp/gfx_gl_stage_XXXXXX";
-    ASSERT_TRUE(mkdtemp(work));
+    SCRATCH_DIR scratch("gfx_gl_stage_");
+    ASSERT_TRUE(scratch.Made());
+    const std::string work = scratch.Path.string();
     const fs::path start = fs::current_path();
     const std::string volume = (SampleGame / "game.dat").string();
 
@@ -299,7 +301,7 @@ void PlayStages(SDL_Window* window, const fs::path& input, const std::vector<lon
     void* image = nullptr;
     bool loaded = FileSystem.OpenVolume(volume) && FileSystem.Volumes.Count > 0 && FileSystem.Volumes[0]->EntryCount > 0 &&
                   RequestFileIndex(0, &image, false) != -1 &&
-                  LoadProject(work, image, ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry), ZD_PROJECT::LAUNCH{});
+                  LoadProject(work.c_str(), image, ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry), ZD_PROJECT::LAUNCH{});
     EXPECT_TRUE(loaded) << volume << " holds no readable project";
     if (loaded) {
         SCRIPTED_KEYS keys;
@@ -344,8 +346,6 @@ void PlayStages(SDL_Window* window, const fs::path& input, const std::vector<lon
     }
     EndRun(image, volume);
     fs::current_path(start);
-    std::error_code ec;
-    fs::remove_all(work, ec);
 }
 
 }  // namespace

@@ -875,7 +875,7 @@ TEST_F(REFERENCE, UprightRectanglesDrawWhatThePixelLoopDraws)
 // Runs of fully transparent and fully opaque texels, four-aligned and not, among texels of every
 // alpha, drawn 1:1 over a random destination (with its alpha) and a blocker in front, under each
 // blend mode, with the alpha test on and off and with white or coloured diffuse and specular. Every
-// pixel is checked against the rules worked out here: texel x diffuse rounded, plus the specular
+// pixel is checked against the arithmetic worked out here: texel x diffuse rounded, plus the specular
 // saturated; the alpha test keeps alpha 1 and above; the depth test keeps the blocker; alpha
 // blending s * sa + d * (255 - sa) rounded, additive s + d saturated. The pixel loop (sloped depth)
 // must give the same words.
@@ -955,7 +955,7 @@ TEST_F(REFERENCE, OpaqueAndTransparentTexelRunsFollowTheFullArithmetic)
     }
 }
 
-// Target pixels with their alpha, for the rules where the destination alpha matters.
+// Target pixels with their alpha, for the operations where the destination alpha matters.
 class REFERENCE_TARGET : public REFERENCE {
 protected:
     ZD_GFXTEXTURE* Target = nullptr;
@@ -1017,6 +1017,54 @@ TEST_F(REFERENCE_TARGET, EachBlendModeOnEveryChannel)
                                             << (slope ? " sloped" : ""));
             D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, c.Dest, 0);
             Blend(c.Mode);
+            Draw(Quad(1, 1, 6, 2, 10, c.Source), slope);
+            std::vector<uint32_t> px = Field();
+            for (size_t i = 0; i < px.size(); i++) {
+                bool inside = i % 8 >= 1 && i % 8 < 7 && i / 8 >= 1 && i / 8 < 3;
+                EXPECT_EQ(px[i], inside ? c.Expect : c.Dest) << std::hex << px[i] << " at " << std::dec << i;
+            }
+        }
+}
+
+// Blend factors and operations outside the three modes, each channel on its own: source x factor
+// op destination x factor, rounded to the nearest of x/255 and held to 0..255. The saturated
+// source alpha is min(source alpha, 1 - destination alpha) on the colour channels and 1 on alpha;
+// min and max ignore the factors.
+TEST_F(REFERENCE_TARGET, EveryOtherBlendFactorAndOperationOnEveryChannel)
+{
+    struct CASE {
+        uint32_t Src, Dst, Op;
+        uint32_t Dest, Source, Expect;
+    } cases[] = {
+        // min(128, 255 - 64) = 128: 255*128/255 = 128, 128*128/255 = 64.3, 64*128/255 = 32.1; alpha 128.
+        {GFX_BLEND_SRCALPHASAT, GFX_BLEND_ZERO, GFX_BLENDOP_ADD, 0x40804020, 0x80FF8040, 0x80804020},
+        // min(128, 255 - 240) = 15: (255*15 + 128*255)/255 = 143, (128*15 + 64*255)/255 = 71.5,
+        // (64*15 + 32*255)/255 = 35.8; alpha 128 + 240 held at 255.
+        {GFX_BLEND_SRCALPHASAT, GFX_BLEND_ONE, GFX_BLENDOP_ADD, 0xF0804020, 0x80FF8040, 0xFF8F4824},
+        // s * d: 128*64/255 = 32.1, 255*128/255 = 128, 128*64/255 = 32.1, 64*32/255 = 8.03.
+        {GFX_BLEND_DESTCOLOR, GFX_BLEND_ZERO, GFX_BLENDOP_ADD, 0x40804020, 0x80FF8040, 0x20802008},
+        // d * (255 - d): 64*191/255 = 47.9, 128*127/255 = 63.8, 32*223/255 = 28.0.
+        {GFX_BLEND_ZERO, GFX_BLEND_INVDESTCOLOR, GFX_BLENDOP_ADD, 0x40804020, 0x80FF8040, 0x3040301C},
+        // s * (255 - da) + d * da: (128*191 + 64*64)/255 = 111.9, (255*191 + 128*64)/255 = 223.1,
+        // (64*191 + 32*64)/255 = 56.0.
+        {GFX_BLEND_INVDESTALPHA, GFX_BLEND_DESTALPHA, GFX_BLENDOP_ADD, 0x40804020, 0x80FF8040, 0x70DF7038},
+        // s * s + d * (255 - s): (128*128 + 64*127)/255 = 96.1, 255, (64*64 + 32*191)/255 = 40.0.
+        {GFX_BLEND_SRCCOLOR, GFX_BLEND_INVSRCCOLOR, GFX_BLENDOP_ADD, 0x40804020, 0x80FF8040, 0x60FF6028},
+        {GFX_BLEND_ONE, GFX_BLEND_ONE, GFX_BLENDOP_SUBTRACT, 0x40804020, 0x80FF8040, 0x407F4020},
+        {GFX_BLEND_ONE, GFX_BLEND_ONE, GFX_BLENDOP_REVSUBTRACT, 0x40804020, 0x80FF8040, 0x00000000},
+        {GFX_BLEND_ONE, GFX_BLEND_ONE, GFX_BLENDOP_REVSUBTRACT, 0x80FF8040, 0x40804020, 0x407F4020},
+        {GFX_BLEND_ZERO, GFX_BLEND_ZERO, GFX_BLENDOP_MIN, 0x40FF0020, 0x80804040, 0x40800020},
+        {GFX_BLEND_ZERO, GFX_BLEND_ZERO, GFX_BLENDOP_MAX, 0x40FF0020, 0x80804040, 0x80FF4040},
+    };
+    for (const CASE& c : cases)
+        for (bool slope : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "factors " << c.Src << ", " << c.Dst << " op " << c.Op << std::hex << " source "
+                                            << c.Source << " over " << c.Dest << (slope ? " sloped" : ""));
+            D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, c.Dest, 0);
+            D->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+            D->SetRenderState(GFX_RS_SRCBLEND, c.Src);
+            D->SetRenderState(GFX_RS_DESTBLEND, c.Dst);
+            D->SetRenderState(GFX_RS_BLENDOP, c.Op);
             Draw(Quad(1, 1, 6, 2, 10, c.Source), slope);
             std::vector<uint32_t> px = Field();
             for (size_t i = 0; i < px.size(); i++) {
@@ -1278,9 +1326,9 @@ TEST_F(REFERENCE, WrapMirrorAndClampAlongBothAxes)
     delete t;
 }
 
-// A small play field where every pixel follows from the rules: depth order, additive and alpha
+// A small play field where every pixel follows from the pixel arithmetic: depth order, additive and alpha
 // blending, alpha-discarded texels that leave the depth alone, and specular on a texel.
-TEST_F(REFERENCE_TARGET, SmallSceneOfEveryRule)
+TEST_F(REFERENCE_TARGET, SmallSceneOfEveryPixelOperation)
 {
     D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000040, 0);
     // A: red, columns 0-5, rows 0-3, priority 100, blending off.

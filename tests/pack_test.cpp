@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "scratch_dir.h"
 #include "test_archive.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -33,18 +34,13 @@ Bytes PackedTree()
 
 class PackTest : public ::testing::Test {
 protected:
-    std::string Dir;
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zdpack-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-    }
+    SCRATCH_DIR Scratch{"zdpack-"};
+    std::string Dir = Scratch.Path.string();
+    void SetUp() override { ASSERT_TRUE(Scratch.Made()); }
     void TearDown() override
     {
         FileSystem.StopLoader();
         FileSystem.Clear();
-        std::filesystem::remove_all(Dir);
     }
     // Runs the packer; its exit status, with its messages in output.
     int Pack(const std::string& args, std::string* output = nullptr)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bounded_run.h"
+#include "scratch_dir.h"
 #include "zd_random.h"
 #include "zd_run.h"
 
@@ -124,22 +125,16 @@ bool SameFrame(const ZD_RUN_FRAME& a, const ZD_RUN_FRAME& b)
 // A fresh folder holding only the sample game, so no score table or configuration of another
 // play reaches this one.
 class SampleGameRun {
+    SCRATCH_DIR Scratch;
+
 public:
     fs::path Dir;
 
-    explicit SampleGameRun(const std::string& name)
-    {
-        Dir = fs::temp_directory_path() / ("zd_runs_" + name + "_" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-        std::error_code ec;
-        fs::copy_file(SampleGame, Dir / "game.dat", ec);
-        Copied = !ec;
-    }
-    ~SampleGameRun()
+    explicit SampleGameRun(const std::string& name) : Scratch("zd_runs_" + name + "_"), Dir(Scratch.Path)
     {
         std::error_code ec;
-        fs::remove_all(Dir, ec);
+        if (Scratch.Made()) fs::copy_file(SampleGame, Dir / "game.dat", ec);
+        Copied = Scratch.Made() && !ec;
     }
     bool Copied = false;
 
@@ -352,14 +347,9 @@ TEST(DrawLock, ARandomDrawWhileDrawingStopsInDebugBuilds)
 
 class RunFiles : public ::testing::Test {
 protected:
-    fs::path Dir;
-    void SetUp() override
-    {
-        Dir = fs::temp_directory_path() / ("zd_runfiles_" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
+    SCRATCH_DIR Scratch{"zd_runfiles_"};
+    fs::path Dir = Scratch.Path;
+    void SetUp() override { ASSERT_TRUE(Scratch.Made()); }
     fs::path Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(Dir / name, std::ios::binary) << bytes;

@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "stb_image_private.h"
 
 #include "audio/zd_audio.h"
@@ -66,15 +67,16 @@ std::unique_ptr<ZD_PROJECT> ReadProject(const BYTES& image)
 
 class SampleGame : public ::testing::Test {
 protected:
+    static inline std::unique_ptr<SCRATCH_DIR> Scratch;
     static inline std::string Dir;
     static inline BYTES Image;  // entry 0 as the loader delivered it
     static inline bool Built = false;
 
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/zdsample-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
+        Scratch = std::make_unique<SCRATCH_DIR>("zdsample-");
+        ASSERT_TRUE(Scratch->Made());
+        Dir = Scratch->Path.string();
         ASSERT_TRUE(BuildSampleGame(Dir));
         FileSystem.StartLoader();
         ASSERT_TRUE(FileSystem.OpenVolume(Dir + "/game.dat"));
@@ -94,7 +96,7 @@ protected:
     {
         FileSystem.StopLoader();
         FileSystem.CloseVolume(Dir + "/game.dat");
-        std::filesystem::remove_all(Dir);
+        Scratch.reset();
     }
     void SetUp() override { ASSERT_TRUE(Built); }
 

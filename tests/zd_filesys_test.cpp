@@ -21,6 +21,7 @@
 
 #include "definition_fixtures.h"
 #include "memory_limit.h"
+#include "scratch_dir.h"
 #include "test_archive.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -54,15 +55,14 @@ const Bytes Member3 = BytePattern(70000, 3);
 // A scratch directory with one archive; every test leaves the global file system closed and stopped.
 class FileSysTest : public ::testing::Test {
 protected:
-    std::string Dir;
+    SCRATCH_DIR Scratch{"zdfs-"};
+    std::string Dir = Scratch.Path.string();
     std::string Archive;
     Bytes Entry0;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zdfs-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
+        ASSERT_TRUE(Scratch.Made());
         Archive = Dir + "/game.dat";
         Entry0 = ProjectImage();
         ZD_ARCHIVE_WRITER w;
@@ -76,7 +76,6 @@ protected:
     {
         FileSystem.StopLoader();
         FileSystem.Clear();
-        fs::remove_all(Dir);
     }
     std::string Path(const std::string& name) const { return Dir + "/" + name; }
 };
@@ -289,15 +288,18 @@ TEST_F(FileSysTest, IdsStartAtOneAndQueueInOrder)
 
     sys.StartLoader();
     // The loader takes one command a tick from the front: what is left is always a suffix of the queue.
-    for (int spins = 0; spins < 10000; spins++) {
-        {
+    std::string outOfOrder;
+    EXPECT_TRUE(WaitFor(
+        [&] {
             std::lock_guard<std::mutex> hold(sys.Lock);
             for (int32_t i = 0; i < sys.Commands.Count; i++)
-                ASSERT_EQ(sys.Commands[i]->Id, 5 - sys.Commands.Count + 1 + i);
-            if (!sys.Commands.Count) break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+                if (sys.Commands[i]->Id != 5 - sys.Commands.Count + 1 + i)
+                    outOfOrder = "read " + std::to_string(sys.Commands[i]->Id) + " waits at " + std::to_string(i) + " of " +
+                                 std::to_string(sys.Commands.Count);
+            return !outOfOrder.empty() || !sys.Commands.Count;
+        },
+        "the loader's five reads"));
+    EXPECT_EQ(outOfOrder, "") << "what is left is not the tail of the queue";
     for (int32_t id = 1; id <= 5; id++) EXPECT_TRUE(sys.IsDone(id)) << "read " << id << " never finished";
     for (int i = 0; i < 4; i++) EXPECT_EQ(Take(buffers[i], expected[i]->size()), *expected[i]) << i;
     EXPECT_EQ(Take(index, Entry0.size()), Entry0);

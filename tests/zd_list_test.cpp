@@ -269,7 +269,7 @@ TEST(ZdLlist, DestructorFreesNodesButNotTheirTargets)
 
 TEST(ZdLlist, InsertFromTheTailGivesTheOrderOfTheWalkFromTheHead)
 {
-    // Against the list as the rules build it: a walk from the head to the first greater key. Keys
+    // Against the plain walk that builds the list: from the head to the first greater key. Keys
     // come mostly in order (as children of a parent do), with runs of equal keys, strays below
     // and the extremes; removals and clearings between.
     std::mt19937 random(17);

@@ -137,3 +137,43 @@ TEST(ZdMath, CountdownsStopAtTheBottom)
         EXPECT_EQ(n, c.After2) << c.From;
     }
 }
+
+// An angle is its low 16 bits read as a signed count of 65536ths of a turn: the half turn and
+// above come out negative, and whatever lies above bit 15 is dropped, not wrapped into the turn.
+TEST(ZdMath, AnglesToRadiansAndTheirCosineAndSine)
+{
+    struct CASE {
+        int32_t Angle;
+        int32_t Units;   // the signed count it stands for
+        double Radians;  // what that is, near enough to tell a wrong turn or sign
+    };
+    const double pi = 3.14159265358979;
+    const CASE cases[] = {
+        {0, 0, 0.0},
+        {1, 1, pi / 32768},
+        {0x4000, 0x4000, pi / 2},
+        {0x7FFF, 0x7FFF, pi - pi / 32768},
+        {0x8000, -0x8000, -pi},
+        {0xC000, -0x4000, -pi / 2},
+        {0xFFFF, -1, -pi / 32768},
+        {0x10000, 0, 0.0},
+        {0x12000, 0x2000, pi / 4},
+        {-0x4000, -0x4000, -pi / 2},
+        {MIN, 0, 0.0},
+        {MAX, -1, -pi / 32768},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.Angle);
+        const float r = AngleToRadian(c.Angle);
+        EXPECT_EQ(r, static_cast<float>(c.Units) * ANGLE_TO_RADIAN);
+        EXPECT_NEAR(r, c.Radians, 1e-5);
+        const COSSIN cs = AngleCosSin(c.Angle);
+        if (c.Units == 0) {
+            EXPECT_EQ(cs.C, 1.0f);
+            EXPECT_EQ(cs.S, 0.0f);
+        } else {
+            EXPECT_EQ(cs.C, cosf(r));
+            EXPECT_EQ(cs.S, sinf(r));
+        }
+    }
+}

@@ -241,7 +241,7 @@ TEST(ProjectRead, StagesListDefaultsForMissingEntries)
     EXPECT_EQ(p.Stages[2].Guid, 0);
 }
 
-TEST(ProjectRead, CategoryRules)
+TEST(ProjectRead, CategoryCountOfZeroIsOneAndEmptyNamesGetTheirDefaults)
 {
     struct CASE {
         bool stored;

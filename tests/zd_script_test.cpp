@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cell_records.h"
 #include "definition_fixtures.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -19,31 +20,17 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
-{
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; i++) bytes[at + i] = uint8_t(u >> (8 * i));
-}
-
 struct CELL {
     int32_t Group = 0, Index = 0, OutDir = 0, Wait = 0, Frame = 0;
     std::map<int, int32_t> Params;
 };
 
-// One 96-byte record laid out by hand, with junk in the reserved words.
+// One 96-byte record, with junk in the reserved words.
 void PutRecord(std::vector<uint8_t>& bytes, size_t record, const CELL& c)
 {
-    size_t at = record * 96;
-    if (bytes.size() < at + 96) bytes.resize(at + 96);
-    Put32(bytes, at + 0, c.Group);
-    Put32(bytes, at + 4, c.Index);
-    Put32(bytes, at + 8, c.OutDir);
-    Put32(bytes, at + 12, c.Wait);
-    Put32(bytes, at + 16, c.Frame);
-    Put32(bytes, at + 20, 0x11111111);
-    Put32(bytes, at + 24, 0x22222222);
-    Put32(bytes, at + 28, 0x33333333);
-    for (auto [i, v] : c.Params) Put32(bytes, at + 32 + 4 * i, v);
+    CELL_RECORD r{c.Group, c.Index, c.OutDir, c.Wait, c.Frame, {0x11111111, 0x22222222, 0x33333333}};
+    for (auto [i, v] : c.Params) r.Param[i] = v;
+    PutCellRecord(bytes, record, r);
 }
 
 void ExpectCell(const ZD_SCRIPT_LOGIC* cell, const CELL& c, const std::string& where)

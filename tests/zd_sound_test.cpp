@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "scratch_dir.h"
 #include "test_archive.h"
 #include "zd_bin.h"
 #include "zd_filesys.h"
@@ -107,18 +108,9 @@ TEST(SoundKeys, ListFilesNamesTheFileUnlessEmpty)
 
 class SoundFileTest : public ::testing::Test {
 protected:
-    std::string Dir;
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zd_sound_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + Dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    SCRATCH_DIR Scratch{"zd_sound_"};
+    std::string Dir = Scratch.Path.string();
+    void SetUp() override { ASSERT_TRUE(Scratch.Made()); }
 };
 
 TEST_F(SoundFileTest, LoadAndUnloadCountReferences)

@@ -20,7 +20,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include "audio/zd_audio.h"
+#include "scratch_dir.h"
 #include "test_archive.h"
+#include "wait_for.h"
 #include "zd_filesys.h"
 #include "zd_music.h"
 #include "zd_stream.h"
@@ -215,13 +217,10 @@ bool Silent(const std::vector<int16_t>& v)
 
 // Waits until the worker has made the given number of writes into the ring. The bound only keeps
 // a broken worker from hanging the test.
-bool WaitForWrites(ZD_STREAM& s, uint64_t count)
+::testing::AssertionResult WaitForWrites(ZD_STREAM& s, uint64_t count)
 {
-    for (int i = 0; i < 20000; i++) {
-        if (s.pBuffer->WriteCount() >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return WaitFor([&] { return s.pBuffer->WriteCount() >= count; },
+                   "the worker's write " + std::to_string(count) + " into the ring", 20000);
 }
 
 // Renders halves of the ring one at a time, each after the worker has refilled the one before.
@@ -247,14 +246,10 @@ long FirstDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& 
 }
 
 class TempDir {
+    SCRATCH_DIR Scratch{"zd_stream_"};
+
 public:
-    std::string Path;
-    TempDir()
-    {
-        char t[] = "/tmp/zd_stream_XXXXXX";
-        Path = mkdtemp(t);
-    }
-    ~TempDir() { std::system(("rm -rf '" + Path + "'").c_str()); }
+    std::string Path = Scratch.Path.string();
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
         std::string p = Path + "/" + name;

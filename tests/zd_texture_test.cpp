@@ -11,6 +11,7 @@
 
 #include "definition_fixtures.h"
 #include "recording_device.h"
+#include "scratch_dir.h"
 #include "test_archive.h"
 #include "zd_bin.h"
 #include "zd_filesys.h"
@@ -28,21 +29,15 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 class TextureTest : public ::testing::Test {
 protected:
     RECORDING_DEVICE Device;
-    std::string Dir;
+    SCRATCH_DIR Scratch{"zd_texture_"};
+    std::string Dir = Scratch.Path.string();
 
     void SetUp() override
     {
         System.pDevice = &Device;
-        char pattern[] = "/tmp/zd_texture_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
+        ASSERT_TRUE(Scratch.Made());
     }
-    void TearDown() override
-    {
-        System.pDevice = nullptr;
-        std::string command = "rm -rf '" + Dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void TearDown() override { System.pDevice = nullptr; }
 
     int CreateCalls() const
     {

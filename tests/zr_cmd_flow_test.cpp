@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cell_records.h"
 #include "debug_capture.h"
 #include "zd_bin.h"
 #include "zd_object.h"
@@ -91,12 +92,6 @@ struct PLACED {
     CELL Cell;
 };
 
-void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
-{
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; i++) bytes[at + i] = uint8_t(u >> (8 * i));
-}
-
 // A script as the construction tool stores it: literal keys, cells as 96-byte LOGICARRAY records.
 std::unique_ptr<ZD_SCRIPT> MakeScript(int32_t sizeX, int32_t sizeY, const std::vector<PLACED>& cells)
 {
@@ -111,15 +106,12 @@ std::unique_ptr<ZD_SCRIPT> MakeScript(int32_t sizeX, int32_t sizeY, const std::v
         std::vector<uint8_t> bytes(static_cast<size_t>(sizeX * sizeY) * 96);
         for (const PLACED& p : cells) {
             if (p.Sheet != s) continue;
-            size_t at = static_cast<size_t>(p.Row * sizeX + p.Column) * 96;
-            EXPECT_LT(at, bytes.size());
+            size_t record = static_cast<size_t>(p.Row * sizeX + p.Column);
+            EXPECT_LT(record * CELL_RECORD_BYTES, bytes.size());
             const CELL& c = p.Cell;
-            Put32(bytes, at + 0, c.Group);
-            Put32(bytes, at + 4, c.Index);
-            Put32(bytes, at + 8, c.OutDir);
-            Put32(bytes, at + 12, c.Wait);
-            Put32(bytes, at + 16, c.Frame);
-            for (int i = 0; i < 16; i++) Put32(bytes, at + 32 + 4 * i, c.Param[i]);
+            CELL_RECORD r{c.Group, c.Index, c.OutDir, c.Wait, c.Frame};
+            std::copy(std::begin(c.Param), std::end(c.Param), std::begin(r.Param));
+            PutCellRecord(bytes, record, r);
         }
         sheet->WriteString("NAME", "s");
         sheet->WriteInt("LOGICNUM", sizeX * sizeY);

@@ -109,7 +109,7 @@ TEST_F(ContactTest, OneContactDamagesKillsOrSparesByTheTable)
         {"overkill stops at 0", 5, 12, 0, 0, true},
         {"defence takes its share", 20, 12, 2, 10, false},
         {"equal attack and defence", 7, 4, 4, 7, false},
-        // Kept from the rules: an object below 0 takes no damage and never dies of a hit.
+        // Kept: an object below 0 takes no damage and never dies of a hit.
         {"life below 0 never dies", -1, 100, 0, -1, false},
         {"life far below 0 never dies", INT32_MIN, INT32_MAX, 0, INT32_MIN, false},
         // Attack minus defence in 64 bits: wrapping would have turned it into -1 and no damage.
@@ -631,7 +631,7 @@ TEST_F(WallTest, TileLookupWrapsAndCountsTowardZero)
 
 // ---- the bucketed attack pass against every pair ----
 
-// The frame's contacts as the rules state them: every attacker against every target, in list order.
+// The frame's contacts in their plain form: every attacker against every target, in list order.
 void PairwiseAttackPass(ZR_GAME& game)
 {
     const int32_t attackers = game.Attackers.Count;

@@ -409,7 +409,7 @@ public:
     int Id;
 };
 
-// The destruction rules written out plainly, every search a walk over the whole list.
+// Destruction written out plainly, every search a walk over the whole list.
 struct TEARDOWNMODEL {
     std::vector<int32_t> Serial, Parent;
     std::vector<int> Firer;  // id or -1
@@ -525,7 +525,7 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
     }
 }
 
-// The first live object of a serial, found the way the rules say: a walk over the list.
+// The first live object of a serial, found by the plain walk over the list.
 ZR_OBJECT* WalkForSerial(const ZR_GAME& game, int32_t serial)
 {
     if (serial == 0) return nullptr;
@@ -534,7 +534,7 @@ ZR_OBJECT* WalkForSerial(const ZR_GAME& game, int32_t serial)
     return nullptr;
 }
 
-// The player's shot lists as plain lists, emptied of an object the way the rules say: by its
+// The player's shot lists as plain lists, emptied of an object in the plain way: by its
 // address, which a later object may take again while a freed one's entry is still held.
 struct SHOTMODEL {
     static constexpr int LISTS = ZR_PLAYER::ROWS * (1 + ZR_PLAYER::OPTIONS);
@@ -556,7 +556,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
     // Many frames on one game: objects made in every frame naming earlier parents and firers (or
     // themselves, or nobody), serials made twice, stages that start the serials again, the
     // player's shots in its lists; after each frame the frees, the list, the firers, the shot
-    // lists and every lookup match the walks of the rules.
+    // lists and every lookup match the plain walks.
     std::mt19937 random(20261219);
     for (int round = 0; round < 60; round++) {
         Game = std::make_unique<ZR_GAME>();

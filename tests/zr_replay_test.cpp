@@ -16,6 +16,7 @@
 
 #include "debug_capture.h"
 #include "memory_limit.h"
+#include "scratch_dir.h"
 #include "zd_bin.h"
 #include "zd_bytes.h"
 #include "zr_replay.h"
@@ -59,6 +60,7 @@ std::vector<uint32_t> Entries(const ZR_REPLAY& r)
 
 class ReplayTest : public ::testing::Test {
 protected:
+    SCRATCH_DIR Scratch{"zdreplay-"};
     std::string Dir;
     std::string OldDir;
 
@@ -67,16 +69,13 @@ protected:
         char cwd[PATH_MAX];
         ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
         OldDir = cwd;
-        char tmpl[] = "/tmp/zdreplay-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
+        ASSERT_TRUE(Scratch.Made());
+        Dir = Scratch.Path.string();
         ASSERT_EQ(::chdir(Dir.c_str()), 0);
     }
     void TearDown() override
     {
         ASSERT_EQ(::chdir(OldDir.c_str()), 0);
-        std::string cmd = "rm -rf '" + Dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     static std::vector<uint8_t> ReadAll(const std::string& path)
     {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "scratch_dir.h"
 #include "zd_bin.h"
 #include "zd_winmain.h"
 #include "zr_shell.h"
@@ -278,11 +279,11 @@ TEST_F(SceneTest, RankingPlaysAReplayBackAndButtonOneEndsIt)
 // still runs, and flags written after it has ended stay as written.
 TEST_F(SceneTest, ShutdownKeepsTheFlagsWrittenAfterAPlaybackEnded)
 {
-    char tmpl[] = "/tmp/zdscene-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    SCRATCH_DIR scratch("zdscene-");
+    ASSERT_TRUE(scratch.Made());
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(::chdir(tmpl), 0);
+    ASSERT_EQ(::chdir(scratch.Path.c_str()), 0);
     struct {
         const char* Name;
         int Frames;    // from the title; the playback is chosen at frame 7 and skipped at 11
@@ -324,7 +325,7 @@ TEST_F(SceneTest, ShutdownKeepsTheFlagsWrittenAfterAPlaybackEnded)
         std::remove("score.bin");
     }
     ASSERT_EQ(::chdir(cwd), 0);
-    ASSERT_EQ(::rmdir(tmpl), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path)) << "the shutdowns left more than score.bin";
 }
 
 TEST_F(SceneTest, APlaybackGivesPlayerZeroTheWordsOfTheRecordedPlay)

@@ -19,6 +19,7 @@
 #include "definition_fixtures.h"
 #include "memory_limit.h"
 #include "score_fixtures.h"
+#include "scratch_dir.h"
 #include "zd_bin.h"
 #include "zr_game.h"
 #include "zr_player.h"
@@ -31,6 +32,7 @@ const char DEFAULT_NAME[16] = {'N', 'O', ' ', 'E', 'N', 'T', 'R', 'Y', ' ', '.',
 // Each test runs in a folder of its own, where score.bin is read and written.
 class ScoreTest : public ::testing::Test {
 protected:
+    SCRATCH_DIR Scratch{"zdscore-"};
     std::string Dir;
     std::string OldDir;
     std::unique_ptr<ZR_GAME> Game;
@@ -40,9 +42,8 @@ protected:
         char cwd[PATH_MAX];
         ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
         OldDir = cwd;
-        char tmpl[] = "/tmp/zdscore-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
+        ASSERT_TRUE(Scratch.Made());
+        Dir = Scratch.Path.string();
         ASSERT_EQ(::chdir(Dir.c_str()), 0);
         Game = std::make_unique<ZR_GAME>();
     }
@@ -50,8 +51,6 @@ protected:
     {
         Game.reset();
         ASSERT_EQ(::chdir(OldDir.c_str()), 0);
-        std::string cmd = "rm -rf '" + Dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     ZR_SCORETABLE& Table() { return Game->ScoreTable; }
 

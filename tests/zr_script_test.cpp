@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cell_records.h"
 #include "debug_capture.h"
 #include "zd_bin.h"
 #include "zd_script.h"
@@ -61,12 +62,6 @@ CELL Form(int32_t tag, int32_t form, int32_t wait, int32_t frame, int32_t outDir
     return CELL{FORM_GROUP, FORM_INDEX, outDir, wait, frame, {{0, form}, {P_TAG, tag}}};
 }
 
-void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
-{
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; i++) bytes[at + i] = uint8_t(u >> (8 * i));
-}
-
 // A script as the construction tool stores it: literal keys, cells as 96-byte LOGICARRAY records.
 // shortSheets gives sheets a LOGICNUM other than SIZEX * SIZEY.
 std::unique_ptr<ZD_SCRIPT> MakeScript(int32_t sizeX, int32_t sizeY, const std::vector<PLACED>& cells,
@@ -88,15 +83,12 @@ std::unique_ptr<ZD_SCRIPT> MakeScript(int32_t sizeX, int32_t sizeY, const std::v
         bool any = false;
         for (const PLACED& p : cells) {
             if (p.Sheet != s) continue;
-            size_t at = static_cast<size_t>(p.Row * sizeX + p.Column) * 96;
-            EXPECT_LT(at, bytes.size());
+            size_t record = static_cast<size_t>(p.Row * sizeX + p.Column);
+            EXPECT_LT(record * CELL_RECORD_BYTES, bytes.size());
             const CELL& c = p.Cell;
-            Put32(bytes, at + 0, c.Group);
-            Put32(bytes, at + 4, c.Index);
-            Put32(bytes, at + 8, c.OutDir);
-            Put32(bytes, at + 12, c.Wait);
-            Put32(bytes, at + 16, c.Frame);
-            for (auto [i, v] : c.Params) Put32(bytes, at + 32 + 4 * i, v);
+            CELL_RECORD r{c.Group, c.Index, c.OutDir, c.Wait, c.Frame};
+            for (auto [i, v] : c.Params) r.Param[i] = v;
+            PutCellRecord(bytes, record, r);
             any = true;
         }
         sheet->WriteInt("NOTHING", any ? 0 : 1);
@@ -728,9 +720,9 @@ TEST(ScriptAdvance, PaddingSheetsAreWalkedLikeStoredEmptySheets)
             std::vector<uint8_t> bytes(SIZE * SIZE * 96);
             if (sheet == 0) {
                 const CELL entry = Entry(15);
-                size_t at = 5 * 96;  // column 5, row 0
-                Put32(bytes, at + 0, entry.Group);
-                for (auto [i, v] : entry.Params) Put32(bytes, at + 32 + 4 * i, v);
+                CELL_RECORD r{entry.Group};
+                for (auto [i, v] : entry.Params) r.Param[i] = v;
+                PutCellRecord(bytes, 5, r);  // column 5, row 0
             }
             ZD_BIN* child = node.CreateChildAt("SHEET", sheet);
             child->WriteInt("LOGICNUM", SIZE * SIZE);

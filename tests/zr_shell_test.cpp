@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "scratch_dir.h"
 #include "zd_bin.h"
 #include "zd_danmak.h"
 #include "zd_effect.h"
@@ -112,8 +113,9 @@ TEST_F(LoadProjectTest, NullOrDamagedImageBuildsNoProject)
 
 TEST_F(LoadProjectTest, TheFolderBecomesTheCurrentDirectory)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zr_shell_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    SCRATCH_DIR scratch("zr_shell_");
+    ASSERT_TRUE(scratch.Made());
+    const std::filesystem::path& folder = scratch.Path;
     std::vector<uint8_t> image = ProjectImage();
     ZD_PROJECT::LAUNCH launch;
     // As the program entry takes it: the directory followed by a backslash.
@@ -121,7 +123,6 @@ TEST_F(LoadProjectTest, TheFolderBecomesTheCurrentDirectory)
     ASSERT_TRUE(LoadProject(stored.c_str(), image.data(), image.size(), launch));
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(folder));
     std::filesystem::current_path(Start);
-    std::filesystem::remove_all(folder);
 }
 
 // ---- game start ----

@@ -1096,7 +1096,7 @@ TEST(StepEffects, LaterSteppersSeeWhatEarlierOnesWrote)
 
 namespace plain {
 
-// The homing target as the rules state it: the kept one while it may stay, else a draw among
+// The homing target by the plain walk: the kept one while it may stay, else a draw among
 // every live object that fits, counted and then walked in list order.
 ZR_OBJECT* HomingTarget(ZR_GAME& game, int32_t mask, int32_t kept, int32_t& draws)
 {

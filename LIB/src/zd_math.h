@@ -68,6 +68,12 @@ constexpr int32_t CountDown(int32_t& count)
 constexpr float ANGLE_TO_RADIAN = 9.587372e-05f;
 constexpr float RADIAN_TO_ANGLE = 10430.387f;
 
+// An angle's low 16 bits as a signed count of angle units, in radians: -pi up to just below pi.
+inline float AngleToRadian(int32_t angle)
+{
+    return static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
+}
+
 // Cosine and sine of an angle's low 16 bits, as a signed count of angle units. An upright angle
 // gives 1 and 0, which is what the library gives for 0, without calling it: most sprites and
 // parents stand upright.
@@ -77,6 +83,6 @@ struct COSSIN {
 inline COSSIN AngleCosSin(int32_t angle)
 {
     if ((angle & 0xFFFF) == 0) return {1.0f, 0.0f};
-    const float radians = static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
+    const float radians = AngleToRadian(angle);
     return {cosf(radians), sinf(radians)};
 }

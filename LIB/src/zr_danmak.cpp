@@ -40,7 +40,7 @@ bool ZR_DANMAK::Update()
     const float t = d->LifeFrame > 0 ? static_cast<float>(FrameCount) / static_cast<float>(d->LifeFrame) : 0.0f;
     auto eval = [&](const ZD_RANGE& range) { return range.Evaluate(random, t); };
 
-    const float theta = static_cast<float>(static_cast<int16_t>(o->World.Angle & 0xFFFF)) * ANGLE_TO_RADIAN;
+    const float theta = AngleToRadian(o->World.Angle);
     const float z = static_cast<float>(o->World.Zoom) / 65536.0f;
     const float c = z * cosf(theta);
     const float s = z * sinf(theta);

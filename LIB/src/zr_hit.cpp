@@ -100,7 +100,7 @@ void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y
             e.Take(n);
         }
     } else {
-        float theta = static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
+        float theta = AngleToRadian(angle);
         float z = static_cast<float>(zoom) / 65536.0f;
         float c = z * cosf(theta);
         float s = z * sinf(theta);

@@ -16,12 +16,6 @@ constexpr float HALF_TURN = 3.14159f;
 constexpr float FULL_TURN = 6.28318f;
 constexpr float QUARTER_TURN = 1.5707951f;
 
-// An angle's low 16 bits as a signed turn, in radians.
-float Radians(int32_t angle)
-{
-    return static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
-}
-
 // Radians to a 16-bit angle; NaN and overflow land on the truncation's INT32_MIN, whose low bits are 0.
 int32_t Angle16(float radians)
 {
@@ -79,7 +73,7 @@ void ZR_JOINTCHAIN::Layout()
         j->X = x;
         j->Y = y;
         j->AbsAngle = a;
-        float theta = Radians(a);
+        float theta = AngleToRadian(a);
         x -= sinf(theta) * j->MinDis;
         y += cosf(theta) * j->MinDis;
     }
@@ -100,7 +94,7 @@ void ZR_JOINTCHAIN::SolveReach(int32_t angle, float x, float y, float targetX, f
         Normalise(ux, uy);
         float wx, wy;
         if (i == n - 1) {
-            float theta = Radians(j.AbsAngle);
+            float theta = AngleToRadian(j.AbsAngle);
             wx = -sinf(theta);
             wy = cosf(theta);
         } else {
@@ -114,7 +108,7 @@ void ZR_JOINTCHAIN::SolveReach(int32_t angle, float x, float y, float targetX, f
         if (d < -1.0f) d = -1.0f;
         float delta = acosf(d);
         if (delta > j.MaxDelta) delta = j.MaxDelta;
-        float r = Radians(j.RelAngle);
+        float r = AngleToRadian(j.RelAngle);
         if (wy * ux - wx * uy < 0.0f)
             r += delta;
         else
@@ -195,7 +189,7 @@ void ZR_JOINTCHAIN::Draw(const ZR_SPRITE_DRAW& record, float viewX, float viewY)
             const ZR_OBJECT_JOINT& j = *Joints[i];
             a = WrapAdd(a, j.RelAngle);
             build(static_cast<size_t>(i), j, TruncToInt(x), TruncToInt(y), a);
-            float theta = Radians(a);
+            float theta = AngleToRadian(a);
             x -= sinf(theta) * j.MinDis;
             y += cosf(theta) * j.MinDis;
         }

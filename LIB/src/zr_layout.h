@@ -52,7 +52,7 @@ public:
     uint32_t Repeat = 0;
 
     // Test seams: when set, each stands in for the player routine it names, so the icon rows can
-    // be watched without the weapon and item rules.
+    // be watched without the weapon and item routines those call.
     struct HOOKS {
         std::function<int32_t(ZR_PLAYER&, int32_t row, int32_t index)> WeaponState;  // ZR_PLAYER::WeaponState
         std::function<bool(ZR_PLAYER&, const ZD_PLAYER_POW&)> ItemHasEffect;        // ZR_PLAYER::ItemHasEffect

@@ -42,11 +42,6 @@ int32_t Delay(const ZD_PLAYER_OPTION& def)
     return n;
 }
 
-float SignedAngleToRadian(int32_t angle)
-{
-    return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(angle & 0xFFFF))) * ANGLE_TO_RADIAN;
-}
-
 }  // namespace
 
 void ZR_PLAYER_OPTION::CreateObject(ZR_PLAYER& player)
@@ -109,7 +104,7 @@ void ZR_PLAYER_OPTION::Update(ZR_PLAYER& player, bool controlled)
                 int32_t d = WrapMul(e.RollSpeed, 65536) / 360 / 100;
                 RollAngle = WrapAdd(RollAngle, d) & 0xFFFF;
             }
-            float r = SignedAngleToRadian(RollAngle);
+            float r = AngleToRadian(RollAngle);
             OffsetX = -std::sin(r) * Radius;
             OffsetY = std::cos(r) * Radius;
             OffsetAngle = e.Angle;
@@ -173,8 +168,8 @@ void ZR_PLAYER_OPTION::AimShot(ZR_PLAYER& player, ZR_OBJECT* bullet)
     int32_t h = WrapAdd(heading, pObject->Local.Angle);
     int32_t a = player.Rotated ? h : WrapAdd(h, 32768);
     int32_t b = player.Rotated ? WrapSub(h, 16384) : h;
-    float ra = SignedAngleToRadian(a);
-    float rb = SignedAngleToRadian(b);
+    float ra = AngleToRadian(a);
+    float rb = AngleToRadian(b);
 
     float r = std::sqrt(vx * vx + vy * vy);
     bullet->Local.VX = -std::sin(rb) * r;

@@ -26,11 +26,6 @@ float Lerp(float start, float end, float x)
 {
     return (1.0f - x) * start + x * end;
 }
-// The low 16 bits of an angle as a signed angle in radians.
-float Radians(int32_t angle)
-{
-    return static_cast<float>(static_cast<int16_t>(angle & 0xFFFF)) * ANGLE_TO_RADIAN;
-}
 // Scales a vector to unit length; a zero vector stays zero.
 void Unit(float& x, float& y)
 {
@@ -92,7 +87,7 @@ int32_t ZR_SCRIPT::AngleToward(float px, float py, float qx, float qy)
 
 void ZR_SCRIPT::VelocityOf(int32_t angle, int32_t speed, float& vx, float& vy)
 {
-    float a = Radians(angle);
+    float a = AngleToRadian(angle);
     vx = -std::sin(a) * static_cast<float>(speed) * 0.01f;
     vy = std::cos(a) * static_cast<float>(speed) * 0.01f;
 }
@@ -216,7 +211,7 @@ void ZR_SCRIPT::StepOrbit()
                     0xFFFF;
         if (Orbit.TurnOwner) pOwner->Local.Angle = WrapAdd(WrapSub(Orbit.RotationBase, Orbit.StartAngle), a) & 0xFFFF;
         float r = Lerp(Orbit.StartRadius, Orbit.EndRadius, x);
-        float ar = Radians(a);
+        float ar = AngleToRadian(a);
         float wantX = target->World.X + r * std::sin(ar);
         float wantY = target->World.Y - r * std::cos(ar);
         pOwner->SetVelocity(wantX - pOwner->World.X, wantY - pOwner->World.Y);
@@ -264,7 +259,7 @@ void ZR_SCRIPT::StepHoming()
     if (Speed.On) Homing.Speed = std::sqrt(pOwner->Local.VX * pOwner->Local.VX + pOwner->Local.VY * pOwner->Local.VY);
 
     float d = ux * wx + uy * wy;
-    float angle = Radians(pOwner->Direction);
+    float angle = AngleToRadian(pOwner->Direction);
     if (d >= -1.0f && d <= 1.0f) {
         float turn = std::min(std::acos(d), Homing.LargestTurn);
         angle = wy * ux - wx * uy < 0.0f ? angle + turn : angle - turn;
@@ -406,7 +401,7 @@ void ZR_SCRIPT::StepShoot()
     int32_t centre = WrapMul(P[6], 65536) / 360;
 
     const ZR_OBJECT::STATE& world = pOwner->World;
-    float r = Radians(world.Angle);
+    float r = AngleToRadian(world.Angle);
     float c = std::cos(r), sn = std::sin(r);
     float ox = static_cast<float>(P[12]), oy = static_cast<float>(P[13]);
     float zoom = static_cast<float>(world.Zoom);

@@ -76,6 +76,7 @@ enum : uint32_t {
     GFX_BLEND_INVDESTALPHA = 8,
     GFX_BLEND_DESTCOLOR = 9,
     GFX_BLEND_INVDESTCOLOR = 10,
+    GFX_BLEND_SRCALPHASAT = 11,  // min(source alpha, 1 - destination alpha) on colour, 1 on alpha
     GFX_BLENDOP_ADD = 1,
     GFX_BLENDOP_SUBTRACT = 2,
     GFX_BLENDOP_REVSUBTRACT = 3,

@@ -148,7 +148,7 @@ GLenum GLBlend(uint32_t f)
     case GFX_BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
     case GFX_BLEND_DESTCOLOR: return GL_DST_COLOR;
     case GFX_BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
+    case GFX_BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
     default: return GL_ZERO;
     }
 }

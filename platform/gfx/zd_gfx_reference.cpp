@@ -274,7 +274,7 @@ inline uint32_t Factor(uint32_t f, uint32_t s, uint32_t d, int shift)
     case GFX_BLEND_INVDESTALPHA: return 255 - (d >> 24);
     case GFX_BLEND_DESTCOLOR: return Ch(d, shift);
     case GFX_BLEND_INVDESTCOLOR: return 255 - Ch(d, shift);
-    case 11: return alpha ? 255 : std::min(s >> 24, 255 - (d >> 24));  // source alpha saturated
+    case GFX_BLEND_SRCALPHASAT: return alpha ? 255 : std::min(s >> 24, 255 - (d >> 24));
     default: return 0;
     }
 }

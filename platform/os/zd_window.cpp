@@ -44,13 +44,6 @@ void ZD_WINDOW::SetPos(int32_t x, int32_t y, int32_t width, int32_t height, bool
     if (show) SDL_ShowWindow(pWindow);
 }
 
-ZD_WINRECT ZD_WINDOW::GetClientRect() const
-{
-    ZD_WINRECT r;
-    if (pWindow) SDL_GetWindowSize(pWindow, &r.Right, &r.Bottom);
-    return r;
-}
-
 ZD_WINRECT ZD_WINDOW::FrameMargins() const
 {
     ZD_WINRECT m;

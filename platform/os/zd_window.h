@@ -39,7 +39,6 @@ public:
     // window system places a window by its outer rectangle. Where SDL cannot tell the frame's
     // size the client area's corner goes to (x, y). Nothing moves in full screen.
     void SetPos(int32_t x, int32_t y, int32_t width, int32_t height, bool show);
-    ZD_WINRECT GetClientRect() const;
     // The frame's thickness on each side (Right and Bottom hold the right and bottom ones); all
     // zero when unknown or in full screen.
     ZD_WINRECT FrameMargins() const;
@@ -51,7 +50,6 @@ public:
     // Takes one pending message: a queued one first, else one SDL event, translated. False when
     // nothing is pending. Events that mean nothing to the game come back as ZD_WM_NULL.
     bool PeekMessage(ZD_MSG& msg);
-    void PostMessage(const ZD_MSG& msg) { Queue.push_back(msg); }
     void PostQuitMessage(int32_t code) { Queue.push_back({ZD_WM_QUIT, static_cast<uint64_t>(code), 0}); }
 
     void ShowCursor(bool show);
