@@ -265,6 +265,7 @@ ZR_GAME::~ZR_GAME()
 
 void ZR_GAME::Update()
 {
+    ScriptStepsLeft = SCRIPT_STEPS_MAX;
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
     if (Paused) {
         Hooks.Pause ? Hooks.Pause(*this) : UpdatePause();

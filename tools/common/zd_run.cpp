@@ -185,6 +185,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                     frame.Step = pGame->Step;
                     frame.Stage = pGame->StageIndex;
                     frame.Objects = pGame->LiveObjects.Count;
+                    frame.ScriptSteps = ZR_GAME::SCRIPT_STEPS_MAX - pGame->ScriptStepsLeft;
                     frame.Score = p0 ? p0->Score : 0;
                     frame.Digest = GameDigest(*pGame);
                     if (p0) {

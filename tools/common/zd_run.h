@@ -34,6 +34,8 @@ struct ZD_RUN_FRAME {
     int32_t Charge = -1;
     int32_t Sub = 0;
     int32_t SubLevel = 0;
+    // The script steps all objects took in the frame.
+    int32_t ScriptSteps = 0;
 };
 
 struct ZD_RUN_OPTIONS {
