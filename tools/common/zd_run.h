@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/zd_input.h"
+#include "zd_project.h"
 
 // The state a run reports after each frame.
 struct ZD_RUN_FRAME {
@@ -59,6 +60,9 @@ struct ZD_RUN_OPTIONS {
     std::function<void(const ZD_RUN_FRAME&)> OnFrame;
     // Asked before each frame when set; false ends the run there, shut down as after the last frame.
     std::function<bool()> KeepGoing;
+    // What the construction tool's test play would start (a stage at a frame, an object, a group,
+    // a bullet pattern); none: the game from its title.
+    ZD_PROJECT::LAUNCH Launch;
 };
 
 // Player 0's keyboard as an input word says: bit i holds the key of button i, the direction bits
