@@ -46,17 +46,18 @@ namespace {
 using CLOCK = std::chrono::steady_clock;
 
 constexpr size_t START = 2, EDIT = 8, MAX_EDITS = 48;
-constexpr long FRAMES_FROM_TITLE = 360, FRAMES_IN_STAGE = 200, DRAW_EVERY = 20;
+constexpr long FRAMES_FROM_TITLE = 360, FRAMES_IN_STAGE = 200, DRAW_EVERY = 50;
 constexpr auto RUN_TIME = std::chrono::milliseconds(1500);
 constexpr auto SLOW_FRAME = std::chrono::milliseconds(250);
 // A frame of this build at the object ceiling with every object spending its whole step budget
 // takes about two seconds (a tenth of that optimised); without the frame's budget of script
 // steps it took minutes. A frame past this is no frame the budgets allow.
 constexpr auto FRAME_BOUND = std::chrono::seconds(15);
-// Resident memory a run may add to what the process held when the run began. A flood of bullets
-// held at the object ceiling adds at most about half of it under the sanitizers (their quarantine
-// filling up included).
-constexpr long GROWTH_MAX_MB = 1024;
+// Resident memory a run may add to what the process held when the run began. Scripted objects
+// held at the object ceiling, some lost and made again every frame, add about 1 GB under the
+// sanitizers (their redzones and quarantine included; under 200 MB optimised). libFuzzer's own
+// limit on the whole process comes only a little later, but would name no frame.
+constexpr long GROWTH_MAX_MB = 1536;
 constexpr uint32_t B0 = 0x1, BOMB = 0x4, UP = 0x1000, DOWN = 0x2000, LEFT = 0x4000, RIGHT = 0x8000;
 constexpr size_t CELL = 96, CELL_PARAMS = 32;
 
@@ -64,6 +65,7 @@ constexpr size_t CELL = 96, CELL_PARAMS = 32;
 struct SHEET {
     size_t At;       // the first cell
     int32_t Cells;
+    size_t Next;     // the cell a thread runs after entry 0, or SIZE_MAX
 };
 struct SCRIPT {
     std::vector<SHEET> Sheets;
@@ -84,7 +86,7 @@ struct IMAGEFIELD {
 SAMPLE_GAME_FILES Game;
 std::string Dir, Work;
 std::vector<uint32_t> TitleWords, StageWords;
-std::vector<SCRIPT> Scripts;
+std::vector<SCRIPT> Scripts, OwnedScripts;
 std::vector<std::vector<size_t>> Patterns;  // the 4-byte fields of each bullet pattern
 std::vector<GROUP> Groups;
 std::vector<IMAGEFIELD> ImageFields;
@@ -152,6 +154,12 @@ void RemoveDir()
     if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
 }
 
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
 size_t Offset(const uint8_t* image, const uint8_t* entry) { return static_cast<size_t>(entry - image); }
 
 // The offset of a 4-byte value entry of the node, or 0 without one.
@@ -178,12 +186,20 @@ void Map()
     std::vector<int32_t> scriptGuids;
     kind(MNG_SCRIPT, [&](ZD_BIN* node) {
         SCRIPT script;
-        const int32_t sheets = node->GetInt("SHEETNUM", 0);
+        const int32_t sheets = node->GetInt("SHEETNUM", 0), columns = node->GetInt("SIZEX", 0);
         for (int32_t s = 0; s < sheets; s++) {
             int32_t size = 0;
             const uint8_t* cells = static_cast<const uint8_t*>(node->GetChildAt("SHEET", s)->GetArray("LOGICARRAY", &size));
-            if (cells && size >= static_cast<int32_t>(CELL))
-                script.Sheets.push_back({Offset(image.data(), cells), size / static_cast<int32_t>(CELL)});
+            if (!cells || size < static_cast<int32_t>(CELL)) continue;
+            SHEET sheet{Offset(image.data(), cells), size / static_cast<int32_t>(CELL), SIZE_MAX};
+            // The cell after entry 0 is run by every object of the script, the first frame it lives.
+            for (int32_t i = 0; i < sheet.Cells && sheet.Next == SIZE_MAX; i++) {
+                const uint8_t* cell = cells + static_cast<size_t>(i) * CELL;
+                if (Le32(cell) != 1 || Le32(cell + 4) != 0 || Le32(cell + CELL_PARAMS) != 0) continue;
+                const int64_t next = i + (Le32(cell + 8) == 1 ? 1 : columns);
+                if (next < sheet.Cells) sheet.Next = sheet.At + static_cast<size_t>(next) * CELL;
+            }
+            script.Sheets.push_back(sheet);
         }
         scriptGuids.push_back(node->GetInt("GUID", 0));
         Scripts.push_back(script);
@@ -215,6 +231,8 @@ void Map()
         }
         if (group.Count) Groups.push_back(group);
     });
+    for (const SCRIPT& script : Scripts)
+        if (!script.Owners.empty()) OwnedScripts.push_back(script);
     StageGuids = GuidsOf[MNG_STAGE];
     delete root;
 
@@ -314,12 +332,6 @@ void Init()
     std::thread(Watch).detach();
 }
 
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 void Put(std::vector<uint8_t>& bytes, size_t at, int32_t v, bool bigEndian = false)
 {
     if (at + 4 > bytes.size()) return;
@@ -341,14 +353,16 @@ const T* Pick(const std::vector<T>& list, uint32_t n)
     return list.empty() ? nullptr : &list[n % list.size()];
 }
 
-// The cell an edit names: a script, one of its stored sheets (mostly sheet 0) and a cell there.
-size_t CellAt(uint8_t a, uint8_t b, uint8_t c, const SCRIPT** script = nullptr)
+// The cell an edit names: a script (with owned only among those that objects run), one of its
+// stored sheets (mostly sheet 0) and a cell there, a quarter of the time the one after entry 0.
+size_t CellAt(uint8_t a, uint8_t b, uint8_t c, const SCRIPT** script = nullptr, bool owned = false)
 {
-    const SCRIPT* s = Pick(Scripts, a);
+    const SCRIPT* s = Pick(owned ? OwnedScripts : Scripts, a);
     if (!s || s->Sheets.empty()) return SIZE_MAX;
     const SHEET& sheet = s->Sheets[b < 128 ? 0 : b % s->Sheets.size()];
     if (script) *script = s;
-    return sheet.At + static_cast<size_t>(c % static_cast<uint32_t>(sheet.Cells)) * CELL;
+    if ((c & 3) == 0 && sheet.Next != SIZE_MAX) return sheet.Next;
+    return sheet.At + static_cast<size_t>((c >> 2) % static_cast<uint32_t>(sheet.Cells)) * CELL;
 }
 
 // A GUID of the kind a command's parameter names; for an object, often that of the object that
@@ -403,16 +417,18 @@ void Edit(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& member
         break;
     }
     case 4: {  // a child, a shot, a bullet pattern or a conversion of the object's own kind
-        const size_t at = CellAt(a, b, c, &script);
+        const size_t at = CellAt(a, b, c, &script, true);
         if (at == SIZE_MAX || !script || script->Owners.empty()) break;
         static const ZD_COMMAND own[] = {CMD_CHILD, CMD_SHOOT, CMD_DANMAKU, CMD_CONVERT};
         const ZD_COMMAND_INFO& info = CommandCatalogue[own[v % 4]];
+        // On down, stay (once a frame) or at once again (a loop without a wait).
+        static const int32_t dirs[] = {0, -1, 2, 0};
         std::memset(image.data() + at, 0, CELL);
         Put(image, at + 0, info.Group);
         Put(image, at + 4, info.Slot);
-        Put(image, at + 8, (v >> 2) & 1u ? 0 : info.OutDir);
-        Put(image, at + 12, static_cast<int32_t>((v >> 3) % 3));  // no wait, the effect's, or timed
-        Put(image, at + 16, static_cast<int32_t>((v >> 5) % 4));
+        Put(image, at + 8, dirs[(v >> 2) % 4] == 0 ? info.OutDir : dirs[(v >> 2) % 4]);
+        Put(image, at + 12, static_cast<int32_t>((v >> 4) % 3));  // no wait, the effect's, or timed
+        Put(image, at + 16, static_cast<int32_t>((v >> 6) % 4));
         for (const ZD_COMMAND_DEFAULT& d : info.Defaults) Put(image, at + CELL_PARAMS + 4 * static_cast<size_t>(d.Param), d.Value);
         for (const ZD_COMMAND_GUID& g : info.Guids)
             Put(image, at + CELL_PARAMS + 4 * static_cast<size_t>(g.Param),
@@ -485,21 +501,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const auto end = CLOCK::now() + RUN_TIME;
     // Frames slow down as objects that spend their budget pile up: a slow frame ends the run, so
-    // that it stays short.
+    // that it stays short, after one more frame that is drawn. Drawn too is the frame after the
+    // live objects jump: what grew in a frame (a chain of children, say) is walked by the drawing.
     CLOCK::time_point last{};  // the first ask comes after the start-up
     long frame = 0;
-    options.KeepGoing = [end, &last, &frame] {
+    bool ending = false, drawNext = false;
+    int32_t objects = 0;
+    options.KeepGoing = [&] {
         const auto now = CLOCK::now();
         const bool slow = last != CLOCK::time_point{} && now - last > SLOW_FRAME;
         last = now;
-        const bool go = now < end && !slow;
+        bool go = !ending;
+        if (go && (now >= end || slow)) ending = drawNext = true;
         FrameNumber = frame++;
         FrameStartNs = go ? NowNs() : 0;
         return go;
     };
-    options.OnFrame = [](const ZD_RUN_FRAME& f) {
+    options.DrawFrame = [&](long) {
+        const bool draw = drawNext;
+        drawNext = false;
+        return draw;
+    };
+    options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         FrameStartNs = 0;
         if (f.Objects > ZR_GAME::LIVE_OBJECTS_MAX) Finding("live objects", f.Frame, f.Objects, ZR_GAME::LIVE_OBJECTS_MAX);
+        if (f.Objects > objects + 1000) drawNext = true;
+        objects = f.Objects;
     };
     BaselineMb = ResidentMb();
     std::string error;

@@ -179,7 +179,8 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
             for (long f = 0; f < options.Frames && (!options.KeepGoing || options.KeepGoing()); f++) {
                 keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
                 const bool shot = options.Shots.count(f) != 0;
-                RunFrame(options.DrawAll || shot || (options.DrawEvery > 0 && f % options.DrawEvery == 0));
+                const bool asked = options.DrawFrame && options.DrawFrame(f);
+                RunFrame(options.DrawAll || shot || asked || (options.DrawEvery > 0 && f % options.DrawEvery == 0));
                 if (options.OnFrame) {
                     ZD_RUN_FRAME frame;
                     const ZR_PLAYER* p0 = pGame->GetPlayer(0);

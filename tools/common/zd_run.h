@@ -54,6 +54,8 @@ struct ZD_RUN_OPTIONS {
     // Also draws every DrawEvery-th frame (0: none), for runs that must reach the drawing code
     // without paying for every frame.
     long DrawEvery = 0;
+    // Asked before each frame when set; true draws that frame too.
+    std::function<bool(long)> DrawFrame;
     bool SaveScores = false;
     // The folder of score.bin and the replays (relative to where the run starts); empty: the game's.
     std::string WorkDir;
