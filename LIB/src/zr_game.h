@@ -257,6 +257,9 @@ private:
     uint64_t NextBirth = 1;
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
+    // Owners destroyed in the destructions under way whose emitters go when they end.
+    std::vector<const ZR_OBJECT*> GoneOwners;
+    void SweepDanmaku();
 
     void ListObject(ZR_OBJECT* o);
     void ForgetIndexed(ZR_OBJECT* o);
