@@ -518,6 +518,43 @@ TEST_F(GameTest, EmittersGoWhenReleasedAndFinishedOrWithTheirOwner)
     EXPECT_EQ(owner->EmitterCount, 2);
 }
 
+// Owners that go together, through the delete queue, as children of one of them, or with the whole
+// field, take their emitters with them and leave the others in their order.
+TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirOrder)
+{
+    enum { QUEUE, CHILDREN, FIELD };
+    for (int how : {QUEUE, CHILDREN, FIELD}) {
+        SCOPED_TRACE(how == QUEUE ? "the delete queue" : how == CHILDREN ? "children of one" : "the whole field");
+        TearDown();
+        SetUp();
+        SceneAnswers(1);
+        Game->pStage = &Stage;
+        ZR_OBJECT* parent = Object();
+        std::vector<ZR_OBJECT*> owners;
+        std::vector<ZR_DANMAK*> kept, gone;
+        for (int i = 0; i < 6; i++) {
+            ZR_OBJECT* o = Object();
+            owners.push_back(o);
+            const bool goes = i % 2 == 0;
+            if (goes && how == CHILDREN) o->ParentSerial = parent->Serial;
+            for (int k = 0; k < 2; k++) (goes ? gone : kept).push_back(Game->CreateDanmaku(nullptr, &Def, o));
+        }
+        Game->pTestDanmaku = gone[3];
+        if (how == QUEUE)
+            for (int i = 0; i < 6; i += 2) Game->DeleteObject(owners[i]);
+        if (how == CHILDREN) Game->DeleteObject(parent);
+        if (how == FIELD) {
+            Game->Clear();
+            EXPECT_EQ(Game->Danmaku.Count, 0);
+            continue;
+        }
+        Game->Update();
+        ASSERT_EQ(Game->Danmaku.Count, static_cast<int32_t>(kept.size()));
+        for (size_t i = 0; i < kept.size(); i++) EXPECT_EQ(Game->Danmaku[static_cast<int32_t>(i)], kept[i]);
+        EXPECT_EQ(Game->pTestDanmaku, nullptr);
+    }
+}
+
 TEST_F(GameTest, ViewPansOverAWideFieldByTheShipPosition)
 {
     struct {

@@ -383,6 +383,79 @@ TEST_F(ObjectUpdateTest, AScriptThatEndsTheUpdateEndsTheObjectsUpdateThere)
     }
 }
 
+// Objects whose thread walks a column of empty cells without a wait spend their whole budget
+// each frame (var 0 counts the rounds); past the frame's budget of script steps every thread still
+// to run stops as at its own: it takes no step, and its effects miss the frame.
+TEST_F(ObjectUpdateTest, AFramesScriptStepsStopAtTheFramesBudget)
+{
+    constexpr int32_t THREAD_STEPS = ZR_SCRIPT::STEP_BUDGET - 1, ROUND = 9;  // 9 rows
+    constexpr int32_t FULL = ZR_GAME::SCRIPT_STEPS_MAX / THREAD_STEPS;
+    constexpr int32_t REST = ZR_GAME::SCRIPT_STEPS_MAX - FULL * THREAD_STEPS;
+    static_assert(REST > 3, "the quiet object's three steps fit beside the full burners");
+    ZD_SCRIPT burn;
+    for (int i = 0; i < 16; i++) burn.AddSheet();
+    burn.GetCell(0, 0, 0)->SetCommand(CMD_ENTRY);
+    ZD_SCRIPT_LOGIC* count = burn.GetCell(0, 0, 1);
+    count->SetCommand(CMD_CALC);
+    count->Param[0] = 0, count->Param[3] = 0, count->Param[5] = 0, count->Param[6] = 1, count->Param[7] = 1;
+    count->Wait = 0;
+    burn.Resolve();
+    // Counts once and stays for ever: three steps.
+    ZD_SCRIPT quiet;
+    for (int i = 0; i < 16; i++) quiet.AddSheet();
+    quiet.GetCell(0, 0, 0)->SetCommand(CMD_ENTRY);
+    quiet.GetCell(0, 0, 1)->Assign(*count);
+    quiet.GetCell(0, 0, 2)->SetCommand(CMD_WAIT);
+    quiet.GetCell(0, 0, 2)->Wait = 1;
+    quiet.Resolve();
+
+    struct CASE {
+        int32_t burners;
+        int32_t lastRounds;   // var 0 of the last burner after the frame
+        bool quietRuns;       // the quiet object after them takes its step and its effects run
+        int32_t stepsTaken;
+    };
+    const CASE cases[] = {
+        {1, THREAD_STEPS / ROUND, true, THREAD_STEPS + 3},
+        {FULL, THREAD_STEPS / ROUND, true, FULL * THREAD_STEPS + 3},
+        {FULL + 1, (REST - 2) / ROUND + 1, false, ZR_GAME::SCRIPT_STEPS_MAX},
+        {FULL + 3, 0, false, ZR_GAME::SCRIPT_STEPS_MAX},
+    };
+    ZD_OBJECT* def = NewDef();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.burners) + " burners");
+        SetUp();
+        Game->pStage = &Stage;
+        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        std::vector<const ZR_OBJECT*> stepped;
+        Game->Hooks.StepEffects = [&](ZR_SCRIPT& s) { stepped.push_back(s.pOwner); };
+        auto scripted = [&](ZD_SCRIPT* script) {
+            ZR_OBJECT* o = Place(def, 100, 100);
+            o->pScript = new ZR_SCRIPT;
+            o->pScript->Setup(Game.get(), o, script);
+            return o;
+        };
+        std::vector<ZR_OBJECT*> burners;
+        for (int32_t i = 0; i < c.burners; i++) burners.push_back(scripted(&burn));
+        ZR_OBJECT* calm = scripted(&quiet);
+        // The second frame finds the budget whole again.
+        for (int frame = 0; frame < 2; frame++) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            stepped.clear();
+            for (ZR_OBJECT* o : burners) o->Vars[0] = 0;
+            calm->Vars[0] = 0;
+            calm->pScript->StartThread(0, false);
+            Game->Update();
+            EXPECT_EQ(ZR_GAME::SCRIPT_STEPS_MAX - Game->ScriptStepsLeft, c.stepsTaken);
+            EXPECT_EQ(burners.front()->Vars[0], c.burners > 1 ? THREAD_STEPS / ROUND : c.lastRounds);
+            EXPECT_EQ(burners.back()->Vars[0], c.lastRounds);
+            EXPECT_EQ(calm->Vars[0], c.quietRuns ? 1 : 0);
+            EXPECT_EQ(stepped, c.quietRuns ? std::vector<const ZR_OBJECT*>{calm} : std::vector<const ZR_OBJECT*>{});
+        }
+        Game.reset();
+    }
+}
+
 // A player's controlled ship is held 8 pixels inside the play rectangle (0, 0, 384, 448) by its
 // own update; a ship object that belongs to no player is not.
 TEST_F(ObjectUpdateTest, TheUpdateKeepsAPlayersShipInsideThePlayArea)

@@ -416,6 +416,54 @@ TEST(ScriptUpdate, StepBudgetEndsTheFrameAfter9999Steps)
     EXPECT_EQ(s.Frame(), "9e 9r");
 }
 
+TEST(ScriptUpdate, WhatTheFrameHasLeftCutsTheTurnsAsTheThreadsOwnBudgetDoes)
+{
+    // Thread 0 re-enters its cell at once and stays from its fifth run call on (five steps);
+    // thread 1 then takes one step and stays.
+    struct CASE {
+        int32_t left;
+        int32_t runs0, runs1;
+        bool result;
+        int32_t leftAfter;
+    };
+    const CASE cases[] = {
+        {0, 0, 0, false, 0},      // spent before the first thread: no step at all
+        {1, 1, 0, false, 0},      // one step, then thread 0 finds the frame spent
+        {4, 4, 0, false, 0},      // thread 0 cut short, and the later thread misses the frame
+        {5, 5, 0, false, 0},      // thread 0 done, thread 1 finds nothing left
+        {6, 5, 1, false, 0},      // both done on the last step: the turns end normally
+        {1000, 5, 1, false, 994}, // far from the end: each step is taken from it
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE("left " + std::to_string(c.left));
+        auto script = MakeScript(9, 9, {{0, 0, 0, Probe(1, 3, 7, 5)}, {1, 0, 0, Probe(9, 2)}});
+        TEST_SCRIPT s;
+        s.Tracing = false;
+        s.Setup(FakeGame, FakeOwner, script.get());
+        s.StartThread(1, false);
+        int32_t left = c.left;
+        EXPECT_EQ(s.Update(left), c.result);
+        EXPECT_EQ(s.Runs[1], c.runs0);
+        EXPECT_EQ(s.Runs[9], c.runs1);
+        EXPECT_EQ(left, c.leftAfter);
+    }
+
+    // A thread's own budget still ends it first when the frame has more, and only its steps are
+    // taken; a turn that ends the owner's update is counted too.
+    auto script = MakeScript(9, 9, {{0, 0, 0, Probe(1, 3, 7)}, {1, 0, 0, Probe(9, 0)}});
+    TEST_SCRIPT s;
+    s.Tracing = false;
+    s.Setup(FakeGame, FakeOwner, script.get());
+    int32_t left = 50000;
+    EXPECT_FALSE(s.Update(left));
+    EXPECT_EQ(s.Runs[1], 9999);
+    EXPECT_EQ(left, 50000 - 9999);
+    s.Threads[0].Active = 0;
+    s.StartThread(1, false);
+    EXPECT_TRUE(s.Update(left));
+    EXPECT_EQ(left, 50000 - 9999 - 1);
+}
+
 // ---- wait forms ----
 
 TEST(ScriptWait, WaitResultTable)

@@ -145,6 +145,7 @@ void ZR_GAME::BeginDestroying()
 void ZR_GAME::EndDestroying(bool compact)
 {
     if (--Destroying > 0) return;
+    SweepDanmaku();
     for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
     PlayersToSweep.Count = 0;
     if (!compact) return;
@@ -265,6 +266,7 @@ ZR_GAME::~ZR_GAME()
 
 void ZR_GAME::Update()
 {
+    ScriptStepsLeft = SCRIPT_STEPS_MAX;
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
     if (Paused) {
         Hooks.Pause ? Hooks.Pause(*this) : UpdatePause();
@@ -612,6 +614,12 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
 void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)
 {
     if (!owner) return;
+    // Within destructions, one sweep at their end: a field of owners going together would
+    // otherwise walk and close up the list once for each of them.
+    if (Destroying > 0) {
+        GoneOwners.push_back(owner);
+        return;
+    }
     for (int32_t i = 0; i < Danmaku.Count; i++) {
         ZR_DANMAK* d = Danmaku[i];
         if (!d || d->pOwner != owner) continue;
@@ -619,6 +627,22 @@ void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)
         delete d;
         Danmaku[i] = nullptr;
     }
+    RemoveNullSlots(Danmaku);
+}
+
+// The owners are only compared here: none of them is read, and nothing is made while they go.
+void ZR_GAME::SweepDanmaku()
+{
+    if (GoneOwners.empty()) return;
+    std::sort(GoneOwners.begin(), GoneOwners.end());
+    for (int32_t i = 0; i < Danmaku.Count; i++) {
+        ZR_DANMAK* d = Danmaku[i];
+        if (!d || !std::binary_search(GoneOwners.begin(), GoneOwners.end(), static_cast<const ZR_OBJECT*>(d->pOwner))) continue;
+        if (pTestDanmaku == d) pTestDanmaku = nullptr;
+        delete d;
+        Danmaku[i] = nullptr;
+    }
+    GoneOwners.clear();
     RemoveNullSlots(Danmaku);
 }
 

@@ -34,6 +34,10 @@ public:
     enum { FLAGS = 256 };
     // Far above any real game: past it CreateObject makes nothing, so a damaged count cannot fill memory.
     enum { LIVE_OBJECTS_MAX = 1 << 16 };
+    // The script steps of all objects together in one frame, far above any real game's: past it
+    // every thread still to run that frame stops as at its own budget, so objects that each spend
+    // their whole budget cannot make a frame take seconds.
+    enum { SCRIPT_STEPS_MAX = 1 << 22 };
     enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
 
     // A queued appearance of a placement (zr_stage.h).
@@ -54,6 +58,8 @@ public:
     ZD_OBJECT* pConvertObject = nullptr;
     ZR_OBJECT* pFocus = nullptr;  // not owned
     int32_t Frame = 0;
+    // What this frame still allows the scripts (refilled as Update begins).
+    int32_t ScriptStepsLeft = SCRIPT_STEPS_MAX;
     int32_t Scene = 0;
     int32_t Step = 0;
     int32_t PlayerType = 0;
@@ -251,6 +257,9 @@ private:
     uint64_t NextBirth = 1;
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
+    // Owners destroyed in the destructions under way whose emitters go when they end.
+    std::vector<const ZR_OBJECT*> GoneOwners;
+    void SweepDanmaku();
 
     void ListObject(ZR_OBJECT* o);
     void ForgetIndexed(ZR_OBJECT* o);

@@ -65,7 +65,7 @@ bool ZR_OBJECT::Update()
     DrawChildren.Clear();
     Prev = World;
 
-    if (pScript && pDef && pScript->Update()) return false;
+    if (pScript && pDef && (game ? pScript->Update(game->ScriptStepsLeft) : pScript->Update())) return false;
     if (HasAttrib(ATTR_SUSPENDED)) return true;
 
     // Scroll following keeps the object in its place on the map.

@@ -130,13 +130,25 @@ ZR_SCRIPT::HANDLER ZR_SCRIPT::HandlerFor(const ZD_SCRIPT_LOGIC& cell) const
 
 bool ZR_SCRIPT::Update()
 {
+    int32_t stepsLeft = THREADS * STEP_BUDGET;
+    return Update(stepsLeft);
+}
+
+bool ZR_SCRIPT::Update(int32_t& stepsLeft)
+{
     if (!pOwner || !pGame || !pScript) return false;
     for (int32_t i = 0; i < THREADS; i++) {
         // Read at the moment the thread is reached: a lower thread may just have started or
         // stopped it, and so given threads 1 to 15 their storage.
         if (i > 0 && !Threads.HasMore()) break;
         if (!Threads[i].Active) continue;
-        switch (RunThread(i)) {
+        // The thread's own budget, or what the frame has left when that is less; either way the
+        // thread stops alike when it runs out.
+        const int32_t start = stepsLeft < STEP_BUDGET ? stepsLeft + 1 : STEP_BUDGET;
+        int32_t budget = start;
+        const int32_t turn = RunThread(i, budget);
+        stepsLeft -= turn == TURN_OUT_OF_STEPS ? start - 1 : start - budget;
+        switch (turn) {
         case TURN_END_UPDATE: return true;
         case TURN_OUT_OF_STEPS: return false;  // later threads and the effects miss this frame
         default: break;
@@ -146,16 +158,21 @@ bool ZR_SCRIPT::Update()
     return false;
 }
 
-int32_t ZR_SCRIPT::RunThread(int32_t n)
+int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& budget)
 {
     THREAD& t = Threads[n];
-    int32_t budget = STEP_BUDGET;
+    // Counted in a local the handlers cannot reach, and handed back at every end of the turn.
+    int32_t left = budget;
     for (;;) {
-        if (--budget == 0) return TURN_OUT_OF_STEPS;
+        if (--left == 0) {
+            budget = left;
+            return TURN_OUT_OF_STEPS;
+        }
         ZD_SCRIPT_LOGIC* pLogic = pScript->GetCell(n, t.Column, t.Row);
         t.pLogic = pLogic;
         if (!pLogic) {
             AssertFailed(CHECK_SCRIPT_CELL);
+            budget = left;
             return TURN_OVER;
         }
         // Kept: the same cell serves all three calls, even when a handler moves the thread.
@@ -172,6 +189,7 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
             case RESULT_END_UPDATE:
                 // The leave call comes with the thread's next step.
                 t.Phase = 2;
+                budget = left;
                 return TURN_END_UPDATE;
             case RESULT_ADVANCE_END:
                 t.Phase = 2;
@@ -203,7 +221,10 @@ int32_t ZR_SCRIPT::RunThread(int32_t n)
             (this->*handler)(t, cell);
             t.Phase = 0;
         }
-        if (!stepOn) return TURN_OVER;
+        if (!stepOn) {
+            budget = left;
+            return TURN_OVER;
+        }
     }
 }
 

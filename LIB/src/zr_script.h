@@ -228,7 +228,10 @@ public:
         __builtin_prefetch(head + HEAD_BYTES - 1);
     }
     void PrefetchEffects() const;
-    // One frame; true ends the owner's update for this frame.
+    // One frame; true ends the owner's update for this frame. stepsLeft is what the frame still
+    // allows all scripts together: the threads' steps are taken from it, and a thread that finds
+    // it spent stops as at its own budget. Without it the script has the frame to itself.
+    bool Update(int32_t& stepsLeft);
     bool Update();
     // Thread n (0 to 15) runs again: from its entry cell, or where it stood when resume is set.
     void StartThread(int32_t n, bool resume);
@@ -484,8 +487,8 @@ private:
     // The end angle moved by a full turn when it lies more than half a turn from the start.
     static int32_t NearestTurn(int32_t end, int32_t start);
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
-    // One turn of thread n on sheet n.
-    int32_t RunThread(int32_t n);
+    // One turn of thread n on sheet n, of at most budget - 1 steps.
+    int32_t RunThread(int32_t n, int32_t& budget);
 };
 
 // The cubic Bezier through a (t 0) and d (t 1) with the handles b and c.

@@ -26,13 +26,13 @@ namespace {
 
 // The game's archive from its folder, with the plain files (score.bin, the replays) in another
 // folder: the volume is opened by its full path, so its members are found from anywhere.
-bool LoadGameArchiveApart(const std::string& archive, const std::string& work, void** image)
+bool LoadGameArchiveApart(const std::string& archive, const std::string& work, void** image, const ZD_PROJECT::LAUNCH& launch)
 {
     if (!FileSystem.OpenVolume(archive)) return false;
     if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0) return false;
     size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
     if (RequestFileIndex(0, image, false) == -1) return false;
-    return LoadProject(work.c_str(), *image, size, ZD_PROJECT::LAUNCH{});
+    return LoadProject(work.c_str(), *image, size, launch);
 }
 
 void Say(std::string* error, const std::string& text)
@@ -154,8 +154,11 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
     FileSystem.StartLoader();
     void* image = nullptr;
     int status = 0;
-    const std::string volume = work.empty() ? std::string("game.dat") : folder + "game.dat";
-    if (!(work.empty() ? LoadGameArchive(folder, &image) : LoadGameArchiveApart(volume, work, &image))) {
+    // The player's own load takes no test play.
+    const bool apart = !work.empty() || options.Launch.StartGuid != 0;
+    const std::string volume = apart ? folder + "game.dat" : std::string("game.dat");
+    if (!(apart ? LoadGameArchiveApart(volume, work.empty() ? folder : work, &image, options.Launch)
+                : LoadGameArchive(folder, &image))) {
         Say(error, options.GameDir + "/game.dat holds no readable project");
         status = 1;
     } else {
@@ -176,7 +179,8 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
             for (long f = 0; f < options.Frames && (!options.KeepGoing || options.KeepGoing()); f++) {
                 keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
                 const bool shot = options.Shots.count(f) != 0;
-                RunFrame(options.DrawAll || shot || (options.DrawEvery > 0 && f % options.DrawEvery == 0));
+                const bool asked = options.DrawFrame && options.DrawFrame(f);
+                RunFrame(options.DrawAll || shot || asked || (options.DrawEvery > 0 && f % options.DrawEvery == 0));
                 if (options.OnFrame) {
                     ZD_RUN_FRAME frame;
                     const ZR_PLAYER* p0 = pGame->GetPlayer(0);
@@ -185,6 +189,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                     frame.Step = pGame->Step;
                     frame.Stage = pGame->StageIndex;
                     frame.Objects = pGame->LiveObjects.Count;
+                    frame.ScriptSteps = ZR_GAME::SCRIPT_STEPS_MAX - pGame->ScriptStepsLeft;
                     frame.Score = p0 ? p0->Score : 0;
                     frame.Digest = GameDigest(*pGame);
                     if (p0) {

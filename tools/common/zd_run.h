@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/zd_input.h"
+#include "zd_project.h"
 
 // The state a run reports after each frame.
 struct ZD_RUN_FRAME {
@@ -34,6 +35,8 @@ struct ZD_RUN_FRAME {
     int32_t Charge = -1;
     int32_t Sub = 0;
     int32_t SubLevel = 0;
+    // The script steps all objects took in the frame.
+    int32_t ScriptSteps = 0;
 };
 
 struct ZD_RUN_OPTIONS {
@@ -51,12 +54,17 @@ struct ZD_RUN_OPTIONS {
     // Also draws every DrawEvery-th frame (0: none), for runs that must reach the drawing code
     // without paying for every frame.
     long DrawEvery = 0;
+    // Asked before each frame when set; true draws that frame too.
+    std::function<bool(long)> DrawFrame;
     bool SaveScores = false;
     // The folder of score.bin and the replays (relative to where the run starts); empty: the game's.
     std::string WorkDir;
     std::function<void(const ZD_RUN_FRAME&)> OnFrame;
     // Asked before each frame when set; false ends the run there, shut down as after the last frame.
     std::function<bool()> KeepGoing;
+    // What the construction tool's test play would start (a stage at a frame, an object, a group,
+    // a bullet pattern); none: the game from its title.
+    ZD_PROJECT::LAUNCH Launch;
 };
 
 // Player 0's keyboard as an input word says: bit i holds the key of button i, the direction bits

@@ -1,0 +1,60 @@
+// A game whose enemy makes children of itself in a loop with no wait, played through the headless
+// runner as a user runs it: its objects fill their ceiling in the enemy's first frame and each then
+// spends its whole step budget every frame, yet the frames go on and the play with them. (How long
+// each frame takes is measured by scripts/loop-children-frames.sh and frame_budget_bench.)
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bounded_run.h"
+#include "runner_lines.h"
+#include "scratch_dir.h"
+#include "zd_loop_children_game.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Every step pays for the sanitizers here: a stretch past the enemy's first frame shows the same.
+constexpr long FRAMES_PAST = 20;
+#else
+constexpr long FRAMES_PAST = 150;
+#endif
+constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+// Far above what the run needs; a frame of the whole budgets of 65,536 objects would miss it.
+constexpr int BOUND_SECONDS = 20 * 60;
+
+TEST(ScriptSteps, AnEnemyMakingChildrenOfItselfInALoopLeavesAPlayThatGoesOn)
+{
+    SCRATCH_DIR dir("zd_loop_children_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_TRUE(WriteLoopChildrenGame(dir.Path.string()));
+    {
+        std::ofstream input(dir.Path / "input.txt");
+        input << LoopChildrenInput();
+    }
+    const long frames = LOOP_CHILDREN_FIRST_FRAME + FRAMES_PAST;
+    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
+                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
+                                " --input input.txt --dir .";
+    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
+    ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy makes children in a loop";
+    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
+
+    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    long firstAtCeiling = -1;
+    for (const FRAME_LINE& f : lines) {
+        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
+        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
+    }
+    // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
+    EXPECT_GE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME);
+    EXPECT_LE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME + 2);
+    EXPECT_EQ(lines.back().Objects, LIVE_OBJECTS_MAX);
+    EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
+    EXPECT_EQ(lines.back().Frame, frames - 1);
+}
+
+}  // namespace
