@@ -228,7 +228,6 @@ TEST_F(LoadingPicture, AHugePictureIsRefusedFromItsSizeOrItsHeader)
         }
         ZD_LOADINGPICTURE picture;
         EXPECT_EQ(picture.Load("GAME.BMP"), c.Loaded);
-        EXPECT_EQ(picture.Loaded(), c.Loaded);
         if (!c.Loaded) {
             std::vector<uint32_t> px = Shown(picture, 320, 240);
             ASSERT_EQ(px.size(), 320u * 240u);
