@@ -11,7 +11,7 @@
 #include "zd_stage.h"
 #include "zr_replay.h"
 #include "zr_score.h"
-#include "zr_script.h"
+#include "zr_velocity_memo.h"
 
 class ZD_DANMAK;
 class ZD_FONT;

@@ -1,5 +1,6 @@
 // The effect steppers: what the effect commands started, advanced once a frame after the threads.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -103,6 +104,21 @@ ZR_VELOCITY_MEMO::RESULT ZR_VELOCITY_MEMO::Plain(int32_t angle, int32_t speed)
     ZR_SCRIPT::VelocityOf(angle, speed, r.VX, r.VY);
     r.Heading = HeadingOfVelocity(r.VX, r.VY);
     return r;
+}
+
+int32_t ZR_VELOCITY_MEMO::StaleEntry() const
+{
+    for (int32_t i = 0; i < ENTRIES; i++) {
+        const ENTRY& e = Entries[i];
+        if (e.Key == 0) continue;
+        const int32_t angle = static_cast<int32_t>(e.Key & 0xFFFFu), speed = static_cast<int32_t>(e.Speed);
+        const RESULT plain = Plain(angle, speed);
+        if ((e.Key & ~0xFFFFu) != KEY_USED || SlotOf(angle, speed) != i ||
+            std::bit_cast<uint32_t>(e.Value.VX) != std::bit_cast<uint32_t>(plain.VX) ||
+            std::bit_cast<uint32_t>(e.Value.VY) != std::bit_cast<uint32_t>(plain.VY) || e.Value.Heading != plain.Heading)
+            return i;
+    }
+    return -1;
 }
 
 int32_t ZR_SCRIPT::NearestTurn(int32_t end, int32_t start)
