@@ -162,6 +162,15 @@ public:
         ON_TWEEN0 = 1u << 13,  // to 15 for the mesh-effect tweens 0 to 2
     };
     uint32_t EffectsOn = 0;
+    // The one way an effect is switched on: its block's switch and its bit together.
+    template <class BLOCK>
+    void SwitchOn(BLOCK& block, uint32_t bit)
+    {
+        block.On = true;
+        EffectsOn |= bit;
+    }
+    // The bits of the effects whose blocks are on; each must be in EffectsOn.
+    uint32_t EffectsSwitchedOn() const;
 
     THREADLIST Threads;
     MENU Menu;

@@ -185,6 +185,19 @@ void ZR_SCRIPT::StepEffects()
     }
 }
 
+uint32_t ZR_SCRIPT::EffectsSwitchedOn() const
+{
+    const bool on[] = {Move.On, Direction.On, Orbit.On, Homing.On, Scale.On, Rotation.On, Speed.On, Path.On,
+                       Shooting.On, Conversion.On, Menu.On, ColorTweens[0].On, ColorTweens[1].On,
+                       EffectTweens[0] && EffectTweens[0]->On, EffectTweens[1] && EffectTweens[1]->On,
+                       EffectTweens[2] && EffectTweens[2]->On};
+    static_assert(ON_TWEEN0 << (EFFECT_TWEENS - 1) == 1u << (std::size(on) - 1), "one switch for every bit");
+    uint32_t bits = 0;
+    for (size_t i = 0; i < std::size(on); i++)
+        if (on[i]) bits |= 1u << i;
+    return bits;
+}
+
 void ZR_SCRIPT::StepConversion()
 {
     if (Conversion.pObject) {
