@@ -430,7 +430,7 @@ TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
     EXPECT_EQ(player->Lives, 1);
     EXPECT_EQ(player->Bombs, 2);
     EXPECT_EQ(player->Gauges[0], 7);
-    EXPECT_EQ(ship->InvincibleCount, 77);
+    EXPECT_EQ(ship->InvincibleCount(), 77);
     EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
     EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
     player->pDef = nullptr;
@@ -486,7 +486,7 @@ TEST_F(WallTest, AShipLostInTheContactPassIsLostOnceThatFrame)
         EXPECT_EQ(ship->Life, c.LifeAfter) << c.Name;
         EXPECT_FALSE(Thread(ship, 10)) << c.Name;  // not hurt again after its loss
         EXPECT_TRUE(Thread(ship, 11)) << c.Name;
-        EXPECT_EQ(ship->InvincibleCount, 120) << c.Name;
+        EXPECT_EQ(ship->InvincibleCount(), 120) << c.Name;
         EXPECT_FALSE(Game->GameOver) << c.Name;
         TearDown();
         Defs.clear();

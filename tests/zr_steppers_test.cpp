@@ -505,7 +505,7 @@ TEST(StepHoming, RandomTargetsAmongFittingObjectsStayChosenWhileTheyFit)
     make(2, 0);                  // other kind
     ZR_OBJECT* c = make(5, 50);  // shares bit 0
     ZR_OBJECT* d = make(1, 80);
-    d->InvincibleCount = 2;  // not a candidate
+    d->SetInvincibleCount(2);  // not a candidate
     ZR_OBJECT* e = make(1, 90);
     e->SetAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE, false);  // not a candidate
     ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
@@ -1103,7 +1103,7 @@ ZR_OBJECT* HomingTarget(ZR_GAME& game, int32_t mask, int32_t kept, int32_t& draw
     auto fits = [mask](const ZR_OBJECT* o) {
         return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
                o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
-               o->InvincibleCount == 0;
+               o->InvincibleCount() == 0;
     };
     ZR_OBJECT* target = game.FindObject(kept);
     if (fits(target)) return target;
@@ -1265,7 +1265,7 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
             ZR_OBJECT* o = game.CreateObject(defs[static_cast<size_t>(pick(0, 7))].get(), nullptr);
             o->Local.X = static_cast<float>(pick(0, 384)), o->Local.Y = static_cast<float>(pick(0, 448));
             o->World = o->Local;
-            if (pick(0, 3) == 0) o->InvincibleCount = pick(1, 30);
+            if (pick(0, 3) == 0) o->SetInvincibleCount(pick(1, 30));
             if (i > 0 && pick(0, 5) == 0) {
                 o->Link = ZR_OBJECT::LINK_PARENT;
                 o->ParentSerial = game.LiveObjects[pick(1, game.LiveObjects.Count - 2)]->Serial;
@@ -1280,7 +1280,7 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
                 out.Frames.push_back(static_cast<uint32_t>(o->Serial));
                 out.Frames.push_back(static_cast<uint32_t>(o->Direction));
                 out.Frames.push_back(o->Attrib);
-                out.Frames.push_back(static_cast<uint32_t>(o->InvincibleCount));
+                out.Frames.push_back(static_cast<uint32_t>(o->InvincibleCount()));
                 if (o->pScript) {
                     out.Frames.push_back(static_cast<uint32_t>(P::HomingTargetSerial(*o->pScript)));
                     if (P::HomingTargetSerial(*o->pScript) != -1) out.Homers++;

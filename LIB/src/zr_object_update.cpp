@@ -199,8 +199,7 @@ bool ZR_OBJECT::Update()
             if (game) game->AddAttacker(this);
         }
         bool invincibleShip = HasAttrib(ATTR_SHIP) && game && game->pProject && game->pProject->Launch.Invincible != 0;
-        if (HasAttrib(ATTR_DEFENCE) && HasAttrib(ATTR_PARENTDEFENCE) && !HasAttrib(ATTR_NODEFENCE) && InvincibleCount == 0 &&
-            !invincibleShip && ptn->pDefUse) {
+        if (IsDefending() && !invincibleShip && ptn->pDefUse) {
             DefenceArea.BuildFromRects(*ptn->pDefUse, World.X, World.Y, World.Zoom, World.Angle);
             if (game) {
                 game->AddTarget(this);
@@ -230,7 +229,7 @@ bool ZR_OBJECT::Update()
         SetAttrib(ATTR_ONSCREEN, false);
     }
 
-    if (InvincibleCount > 0 && --InvincibleCount == 0 && game) game->RefreshHomingCandidate(this);
+    if (Invincible > 0) SetInvincibleCount(Invincible - 1);
 
     if (HasAttrib(ATTR_STAYOFFSCREEN) || HasAttrib(ATTR_ONSCREEN)) return true;
 

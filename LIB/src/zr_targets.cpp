@@ -71,9 +71,7 @@ void ZR_GAME::HOMINGINDEXDELETE::operator()(HOMINGINDEX* index) const
 
 bool ZR_GAME::IsHomingCandidate(const ZR_OBJECT* o, int32_t mask)
 {
-    return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
-           o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
-           o->InvincibleCount == 0;
+    return o && (o->KindBits & mask) != 0 && o->IsDefending();
 }
 
 void ZR_GAME::HomingPass(bool running)
@@ -104,12 +102,7 @@ void ZR_GAME::BuildHomingIndex()
     constexpr int32_t AHEAD = 16;
     for (int32_t i = 0; i < n; i++) {
         if (i + AHEAD < n)
-            if (const ZR_OBJECT* ahead = LiveObjects[i + AHEAD]) {
-                __builtin_prefetch(&ahead->Attrib);
-                __builtin_prefetch(&ahead->InvincibleCount);
-                __builtin_prefetch(&ahead->KindBits);
-                __builtin_prefetch(&ahead->HomingSlot);
-            }
+            if (const ZR_OBJECT* ahead = LiveObjects[i + AHEAD]) ahead->PrefetchForHoming();
         ZR_OBJECT* o = LiveObjects[i];
         uint8_t fits = FitsOf(o);
         x.Fits[static_cast<size_t>(i)] = fits;
