@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "zr_hit.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_pool.h"
 #include "zr_script.h"
 #include "zr_scroll.h"
 
@@ -55,6 +57,14 @@ void SpawnDeathObject(ZR_GAME* game, const ZR_OBJECT* o)
 // Asks ahead for what an attacker's test reads: a field of bullets is far larger than the caches.
 void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t mask = offsetof(ZR_OBJECT, HitMask), area = offsetof(ZR_OBJECT, AttackArea);
+    static_assert(offsetof(ZR_OBJECT, KindBits) > mask && offsetof(ZR_OBJECT, KindBits) < area,
+                  "the mask, the kind bits and the attack area lie side by side");
+    static_assert(WorstLines(mask, area + sizeof(ZR_HITAREA) - mask) <= 2,
+                  "the mask to the end of the attack area lies on at most two lines");
+#pragma GCC diagnostic pop
     constexpr int32_t AHEAD = 24;
     if (i + AHEAD < list.Count)
         if (const ZR_OBJECT* o = list[i + AHEAD]) {
