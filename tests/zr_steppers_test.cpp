@@ -298,12 +298,29 @@ TEST(StepDirection, TurnsEveryFrameOrOnceAndStandsInForTheDirectionAtSpeedZero)
 }
 
 // Every answer of the memo is the plain computation's, bit for bit: over keys repeated, keys that
-// share a slot and replace each other, and angles that differ only above their low 16 bits; and a
-// velocity set with its known heading leaves the object as the plain setter does.
+// share a slot and replace each other, one angle at speeds that share a slot, and angles that
+// differ only above their low 16 bits; and a velocity set with its known heading leaves the object
+// as the plain setter does.
 TEST(StepDirection, TheVelocityMemoAnswersWhatThePlainStepComputes)
 {
     std::mt19937 rng(7);
     ZR_VELOCITY_MEMO memo;
+    auto bits = [](const ZR_VELOCITY_MEMO::RESULT& r) {
+        return std::tuple(std::bit_cast<uint32_t>(r.VX), std::bit_cast<uint32_t>(r.VY), r.Heading);
+    };
+    // One angle, and the first speeds after a speed that land in its slot: each replaces the
+    // other, so an entry matched on the angle alone would answer for the wrong speed.
+    for (int32_t angle : {0, 4096, 16384, 40000, -1}) {
+        const int32_t first = 100;
+        std::vector<int32_t> speeds{first};
+        for (int32_t s = first + 1; speeds.size() < 3; s++)
+            if (ZR_VELOCITY_MEMO::SlotOf(angle, s) == ZR_VELOCITY_MEMO::SlotOf(angle, first)) speeds.push_back(s);
+        for (int32_t round = 0; round < 2; round++)
+            for (int32_t speed : speeds) {
+                ASSERT_EQ(bits(memo.Get(angle, speed)), bits(ZR_VELOCITY_MEMO::Plain(angle, speed))) << angle << " " << speed;
+                ASSERT_EQ(memo.StaleEntry(), -1) << angle << " " << speed;
+            }
+    }
     std::vector<std::pair<int32_t, int32_t>> keys;
     for (int k = 0; k < 40; k++) keys.push_back({static_cast<int32_t>(rng()), static_cast<int32_t>(rng() % 1000)});
     keys.push_back({0, 0});
