@@ -1235,6 +1235,23 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
     ZD_SCRIPT_LOGIC* home = homing->GetCell(0, 0, 1);
     home->SetCommand(CMD_HOMING);
     home->Param[1] = pick(3, 5), home->Param[3] = 150, home->Param[4] = 2000, home->Param[5] = 30;
+    // Then, in the same update, the pass that made them changes what decides whether they are
+    // candidates, after homers updated before them have taken them in; and homes again.
+    home->Wait = 0;
+    for (int32_t row = 2; row <= 4; row++) {
+        ZD_SCRIPT_LOGIC* c = homing->GetCell(0, 0, row);
+        if (row == 3) {
+            c->SetCommand(CMD_HOMING);
+            c->Param[1] = pick(3, 5), c->Param[3] = 150, c->Param[4] = 2000, c->Param[5] = 30;
+        } else {
+            c->SetCommand(CMD_SET_ATTRIB);
+            const int32_t attribs[] = {ZR_OBJECT::ATTR_DEFENCE, ZR_OBJECT::ATTR_NODEFENCE, ZR_OBJECT::ATTR_PARENTDEFENCE};
+            c->Param[0] = attribs[pick(0, 2)], c->Param[1] = pick(0, 1);
+        }
+        c->Wait = 0;
+    }
+    homing->GetCell(0, 0, 5)->SetCommand(CMD_STOP_MOTION);
+    homing->GetCell(0, 0, 5)->Wait = 9;
     homing->Resolve();
     ZD_OBJECT* bullets[2];
     for (ZD_OBJECT*& b : bullets) {
