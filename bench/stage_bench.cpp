@@ -209,7 +209,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     };
     auto topUp = [&] {
         for (int32_t k = 0; k < pGame->LiveObjects.Count; k++)
-            if (pGame->LiveObjects[k]->Attrib & (1u << ZR_OBJECT::ATTR_SHIP)) pGame->LiveObjects[k]->InvincibleCount = 1 << 20;
+            if (pGame->LiveObjects[k]->Attrib & (1u << ZR_OBJECT::ATTR_SHIP)) pGame->LiveObjects[k]->SetInvincibleCount(1 << 20);
         int n = countBullets();
         for (int32_t k = pGame->LiveObjects.Count - 1; k >= 0 && n > bullets; k--)
             if (isBullet(pGame->LiveObjects[k])) pGame->DeleteObject(pGame->LiveObjects[k]), n--;

@@ -84,7 +84,7 @@ TEST_F(DigestTest, EveryCoveredValueMovesTheDigest)
         {"PatternSel", [](ZR_GAME&, ZR_OBJECT& o) { o.PatternSel += 1; }},
         {"AnimFrame", [](ZR_GAME&, ZR_OBJECT& o) { o.AnimFrame += 1; }},
         {"AnimCount", [](ZR_GAME&, ZR_OBJECT& o) { o.AnimCount += 1; }},
-        {"InvincibleCount", [](ZR_GAME&, ZR_OBJECT& o) { o.InvincibleCount += 1; }},
+        {"InvincibleCount", [](ZR_GAME&, ZR_OBJECT& o) { o.SetInvincibleCount(o.InvincibleCount() + 1); }},
         {"EmitterCount", [](ZR_GAME&, ZR_OBJECT& o) { o.EmitterCount += 1; }},
         {"last variable", [](ZR_GAME&, ZR_OBJECT& o) { o.Vars[ZR_OBJECT::VARS - 1] += 1; }},
         {"work used", [](ZR_GAME&, ZR_OBJECT& o) { o.Work[3].Used = !o.Work[3].Used; }},

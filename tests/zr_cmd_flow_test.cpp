@@ -812,7 +812,7 @@ TEST_F(FlowTest, DestroyActsOnEveryRunCall)
     Game->Players.Add(player);
     Frame(owned);
     EXPECT_EQ(player->Lives, 1);
-    EXPECT_EQ(owned->InvincibleCount, 77);
+    EXPECT_EQ(owned->InvincibleCount(), 77);
     EXPECT_FALSE(owned->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
     Game.reset();
 }

@@ -430,7 +430,7 @@ TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
     EXPECT_EQ(player->Lives, 1);
     EXPECT_EQ(player->Bombs, 2);
     EXPECT_EQ(player->Gauges[0], 7);
-    EXPECT_EQ(ship->InvincibleCount, 77);
+    EXPECT_EQ(ship->InvincibleCount(), 77);
     EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
     EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
     player->pDef = nullptr;
@@ -493,7 +493,7 @@ TEST_F(WallTest, AShipLostInTheContactPassIsLostOnceThatFrame)
         EXPECT_EQ(ship->Life, c.LifeAfter) << c.Name;
         EXPECT_FALSE(Thread(ship, 10)) << c.Name;  // not hurt again after its loss
         EXPECT_TRUE(Thread(ship, 11)) << c.Name;
-        EXPECT_EQ(ship->InvincibleCount, 120) << c.Name;
+        EXPECT_EQ(ship->InvincibleCount(), 120) << c.Name;
         EXPECT_FALSE(Game->GameOver) << c.Name;
         EXPECT_TRUE(ship->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH)) << c.Name;
         const bool bounced = c.WallHit == BOUNCE;
@@ -786,6 +786,178 @@ TEST(ContactPass, BucketsByKindAndGrazeCandidatesGiveTheContactsAndGrazesOfEvery
     // The frames are crowded enough to mean something: contacts, kills and skipped second hits.
     EXPECT_GT(contacts, 0u);
     EXPECT_GT(made, 0u);
+}
+
+// The wall pass as the rules state it: every wall check against every hit layer; an object that
+// died earlier in the frame, in either pass, is left alone, a ship too though its loss gave it its
+// life back. What died is told by the marks, lives and lost-ship counts themselves.
+void PlainWallPass(ZR_GAME& game, std::vector<const ZR_OBJECT*>& died)
+{
+    auto lost = [&game](const ZR_OBJECT* o) {
+        const ZR_PLAYER* player = game.FindPlayerByShip(o);
+        return player ? player->Lives : 0;
+    };
+    for (int32_t i = 0; i < game.WallChecks.Count; i++) {
+        ZR_OBJECT* o = game.WallChecks[i];
+        for (int32_t j = 0; j < game.HitScrolls.Count; j++) {
+            ZR_SCROLL* h = game.HitScrolls[j];
+            int32_t ex = 0, ey = 0;
+            const ZD_SCROLL_TIP* tip = h->TileAt(o->World.X, o->World.Y, ex, ey);
+            if (!tip || !tip->IsPresent() || tip->GetHit() == 0) continue;
+            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || std::find(died.begin(), died.end(), o) != died.end()) continue;
+            if (!TileShapeHit(tip->GetHit(), ex, ey)) continue;
+            o->SetAttrib(ZR_OBJECT::ATTR_WALLTOUCH, true);
+            const int32_t lives = lost(o);
+            game.ResolveWallHit(h, o);
+            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || lost(o) != lives) died.push_back(o);
+        }
+    }
+}
+
+struct FRAMES {
+    std::vector<std::pair<int32_t, int32_t>> Hits;  // serials; (0, frame) between frames
+    std::vector<int32_t> Lives;                     // every object's, then the ship's player's, each frame
+    std::vector<uint32_t> Attribs;
+    std::vector<uint32_t> Threads;
+    int32_t Deaths = 0, ShipLosses = 0;  // over the frames, of the attack passes
+};
+
+// Two frames of a crowd over damaging walls, among them a player's ship that bullets and walls
+// kill: several deaths a frame, the ship's among them, and a ship that lives again by the next
+// frame standing on a wall.
+FRAMES RunWallFrames(uint32_t seed, bool plain)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    System = ZD_SYSTEM{};
+    std::vector<std::unique_ptr<ZD_OBJECT>> defs;
+    std::vector<std::unique_ptr<ZD_SCROLL>> maps;
+    std::vector<std::unique_ptr<ZD_STAGE_PRIO>> layers;
+    ZD_SCRIPT script;
+    ZD_PLAYER shipDef;
+    shipDef.DeadMutek = 30;
+    FRAMES out;
+    {
+        ZR_GAME game;
+        game.NextSerial = 1;
+        game.WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial, t.Serial); };
+        for (int32_t k = pick(1, 2); k > 0; k--) {
+            maps.push_back(std::make_unique<ZD_SCROLL>());
+            ZD_SCROLL* map = maps.back().get();
+            map->Resize(10, 10);
+            for (int32_t y = 0; y < 10; y++)
+                for (int32_t x = 0; x < 10; x++) map->GetTip(x, y)->Word = 1u | (static_cast<uint32_t>(pick(0, 3) ? 1 : 0) << 25);
+            layers.push_back(std::make_unique<ZD_STAGE_PRIO>());
+            layers.back()->HitMy = 1;
+            layers.back()->Power = pick(1, 12);
+            ZR_SCROLL* wall = game.CreateScroll(map);
+            wall->pLayer = layers.back().get();
+            game.HitScrolls.Add(wall);
+        }
+        auto make = [&](int32_t kind) {
+            defs.push_back(std::make_unique<ZD_OBJECT>());
+            ZD_OBJECT* def = defs.back().get();
+            def->Kind = kind;
+            def->Param[3] = pick(0, 2);
+            def->WallHit = 1;  // every one takes damage from walls: none bounces
+            ZR_OBJECT* o = game.CreateObject(def, &script);
+            for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;
+            o->Attrib = HITTABLE;
+            o->Life = pick(1, 10);
+            o->Attack = pick(2, 12);
+            o->World.X = static_cast<float>(pick(0, 100));
+            o->World.Y = static_cast<float>(pick(0, 100));
+            for (ZR_HITAREA* area : {&o->AttackArea, &o->DefenceArea}) {
+                ZD_ALIST<ZD_RECTF> list{0};
+                list.Add(ZD_RECTF{static_cast<float>(pick(-16, 0)), static_cast<float>(pick(-16, 0)),
+                                  static_cast<float>(pick(8, 32)), static_cast<float>(pick(8, 32))});
+                area->BuildFromRects(list, o->World.X, o->World.Y, 65536, 0);
+            }
+            return o;
+        };
+        // Enemies (kind 11) and their bullets strike the ship (kind 0 is named by their masks).
+        std::vector<ZR_OBJECT*> objects;
+        for (int32_t i = pick(30, 70); i > 0; i--) objects.push_back(make(pick(0, 3) ? KIND_ENEMY : KIND_SHOT));
+        ZR_OBJECT* ship = objects[static_cast<size_t>(pick(0, static_cast<int32_t>(objects.size()) - 1))];
+        ship->SetAttrib(ZR_OBJECT::ATTR_SHIP, true);
+        ZR_PLAYER* player = new ZR_PLAYER;
+        player->pGame = &game;
+        player->pShip = ship;
+        player->pDef = &shipDef;
+        player->MaxLife = pick(1, 6);
+        player->Lives = 9;
+        game.Players.Add(player);
+
+        for (int32_t frame = 0; frame < 2; frame++) {
+            out.Hits.emplace_back(0, frame);
+            game.Attackers.Count = game.Targets.Count = game.WallChecks.Count = 0;
+            std::vector<ZR_OBJECT*> order = objects;
+            std::shuffle(order.begin(), order.end(), rng);
+            for (ZR_OBJECT* o : order)
+                if (pick(0, 2)) game.AddAttacker(o);
+            // On some second frames nothing can strike the ship: only the walls can reach it.
+            const bool shielded = frame == 1 && pick(0, 1);
+            std::shuffle(order.begin(), order.end(), rng);
+            for (ZR_OBJECT* o : order)
+                if (o == ship ? !shielded : pick(0, 3) != 0) game.AddTarget(o);
+            std::shuffle(order.begin(), order.end(), rng);
+            for (ZR_OBJECT* o : order)
+                if (o == ship || pick(0, 1)) game.AddWallCheck(o);
+
+            std::vector<bool> dying;
+            for (const ZR_OBJECT* o : objects) dying.push_back(o->HasAttrib(ZR_OBJECT::ATTR_DYING));
+            const int32_t lives = player->Lives;
+            if (plain) {
+                PairwiseAttackPass(game);
+                std::vector<const ZR_OBJECT*> died;
+                for (size_t k = 0; k < objects.size(); k++)
+                    if (!dying[k] && objects[k]->HasAttrib(ZR_OBJECT::ATTR_DYING)) died.push_back(objects[k]);
+                if (player->Lives != lives) died.push_back(ship);
+                out.Deaths += static_cast<int32_t>(died.size());
+                out.ShipLosses += player->Lives != lives;
+                PlainWallPass(game, died);
+            } else {
+                game.Collide();
+            }
+            for (const ZR_OBJECT* o : objects) {
+                out.Lives.push_back(o->Life);
+                // Whether a lost ship still counts as touching the wall it no longer takes damage
+                // from is no part of this comparison.
+                const bool lostNow = o == ship && player->Lives != lives;
+                out.Attribs.push_back(lostNow ? o->Attrib & ~Bit(ZR_OBJECT::ATTR_WALLTOUCH) : o->Attrib);
+                uint32_t threads = 0;
+                for (int n = 0; n < ZR_SCRIPT::THREADS; n++) threads |= (o->pScript->Threads[n].Active ? 1u : 0u) << n;
+                out.Threads.push_back(threads);
+                // The next frame's scripts start from idle, as the pass would find them.
+                for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;
+            }
+            out.Lives.push_back(player->Lives);
+        }
+        player->pDef = nullptr;
+    }
+    return out;
+}
+
+// The deaths the wall pass skips are kept sorted for a search, with the wall pass's own after
+// them, and emptied for the next frame: against a pass that asks every death in turn.
+TEST(ContactPass, TheWallPassSkipsExactlyTheObjectsThatDiedEarlierInTheFrame)
+{
+    int32_t deaths = 0, crowded = 0, shipLosses = 0;
+    for (uint32_t seed = 1; seed <= 80; seed++) {
+        FRAMES plain = RunWallFrames(seed, true);
+        FRAMES fast = RunWallFrames(seed, false);
+        ASSERT_EQ(fast.Hits, plain.Hits) << "seed " << seed;
+        EXPECT_EQ(fast.Lives, plain.Lives) << "seed " << seed;
+        EXPECT_EQ(fast.Attribs, plain.Attribs) << "seed " << seed;
+        EXPECT_EQ(fast.Threads, plain.Threads) << "seed " << seed;
+        deaths += plain.Deaths;
+        crowded += plain.Deaths >= 4;
+        shipLosses += plain.ShipLosses;
+    }
+    // Enough happened to mean something: crowded frames of deaths, the ship lost in some.
+    EXPECT_GT(deaths, 0);
+    EXPECT_GT(crowded, 0);
+    EXPECT_GT(shipLosses, 0);
 }
 
 }  // namespace

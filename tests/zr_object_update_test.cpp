@@ -311,7 +311,7 @@ TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
         def->WallHit = c.WallHit;
         ZR_OBJECT* o = Place(def, 100, 50, c.Attrib);
         o->PatternSel = c.Sel;
-        o->InvincibleCount = c.Invincible;
+        o->SetInvincibleCount(c.Invincible);
         ASSERT_TRUE(o->Update());
         EXPECT_EQ(Game->Attackers.Count, c.Attacker ? 1 : 0);
         EXPECT_EQ(Game->Targets.Count, c.Target ? 1 : 0);
@@ -328,7 +328,7 @@ TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
         if (c.Graze) {
             EXPECT_EQ(o->GrazeArea.Rects[0], (ZD_RECTF{76, 26, 48, 48}));
         }
-        EXPECT_EQ(o->InvincibleCount, c.Invincible > 0 ? c.Invincible - 1 : 0);
+        EXPECT_EQ(o->InvincibleCount(), c.Invincible > 0 ? c.Invincible - 1 : 0);
     }
 }
 
@@ -340,7 +340,7 @@ TEST_F(ObjectUpdateTest, AnObjectOnItsLastInvincibleFrameBecomesATargetInTheNext
     AddPattern(sprite, 32, 32, 16, 16)->DefList.Add(ZD_RECTF{-6, -2, 12, 4});
     ZR_OBJECT* o = Place(NewDef(sprite), 100, 50, Bit(ZR_OBJECT::ATTR_DEFENCE));
     o->PatternSel = 1;
-    o->InvincibleCount = 1;
+    o->SetInvincibleCount(1);
     std::vector<int32_t> targets;
     for (int f = 0; f < 3; f++) {
         Game->Targets.Count = 0;
@@ -371,7 +371,7 @@ TEST_F(ObjectUpdateTest, AScriptThatEndsTheUpdateEndsTheObjectsUpdateThere)
         ZR_OBJECT* o = Place(NewDef(sprite), 100, 50, Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE));
         o->PatternSel = 1;
         o->Local.VX = 3.0f;
-        o->InvincibleCount = 5;
+        o->SetInvincibleCount(5);
         if (scripted) {
             o->pScript = new ZR_SCRIPT;
             o->pScript->Setup(Game.get(), o, &script);
@@ -379,7 +379,7 @@ TEST_F(ObjectUpdateTest, AScriptThatEndsTheUpdateEndsTheObjectsUpdateThere)
         EXPECT_EQ(o->Update(), !scripted);
         EXPECT_EQ(o->World.X, scripted ? 100.0f : 103.0f);
         EXPECT_EQ(Game->Attackers.Count, scripted ? 0 : 1);
-        EXPECT_EQ(o->InvincibleCount, scripted ? 5 : 4);
+        EXPECT_EQ(o->InvincibleCount(), scripted ? 5 : 4);
     }
 }
 

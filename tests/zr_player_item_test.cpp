@@ -695,7 +695,7 @@ TEST_F(ItemTest, LosingTheShipSpendsALifeOrStartsTheGameOver)
         EXPECT_EQ(ship->Life, 50);
         EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
         EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));  // the ship's own script turns it back on
-        EXPECT_EQ(ship->InvincibleCount, 90);
+        EXPECT_EQ(ship->InvincibleCount(), 90);
         EXPECT_EQ(Player->pShip, ship);
     }
 }

@@ -263,7 +263,7 @@ TEST_F(WeaponTest, ABombIsNotFiredAgainWhileItsLastBulletIsInPlay)
     ZR_OBJECT* bomb = Player->Shots[2][0];
     EXPECT_EQ(Player->BombSerial, bomb->Serial);
     EXPECT_EQ(Player->Bombs, 1);
-    EXPECT_EQ(ship->InvincibleCount, 90);
+    EXPECT_EQ(ship->InvincibleCount(), 90);
 
     Frame(0);
     Frame(B2);  // pressed again, the bomb still flies
@@ -328,7 +328,7 @@ TEST_F(WeaponTest, AtTheObjectCeilingNoShotIsMadeAndNoBombIsPaid)
     EXPECT_EQ(Player->Shots[2].Count, 0);
     EXPECT_EQ(Player->BombSerial, 0);
     EXPECT_EQ(Player->Bombs, 2);
-    EXPECT_EQ(ship->InvincibleCount, 0);
+    EXPECT_EQ(ship->InvincibleCount(), 0);
     EXPECT_EQ(Game->LiveObjects.Count, ZR_GAME::LIVE_OBJECTS_MAX);
 
     // Room for one: the main shot of the next frame takes it, then the bomb has none.

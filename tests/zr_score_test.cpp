@@ -650,6 +650,48 @@ TEST_F(ScoreTest, AMissingEmptyOrValidFileIsNeverKeptAside)
     }
 }
 
+// The bound on the file's size holds at exactly its size: a table grown by an unknown array to
+// 1 MiB loads, one grown a record further is refused. The array goes at the end of the root's
+// own fields, so every row still reads.
+TEST_F(ScoreTest, AFileOfExactlyTheBoundLoadsAndOneRecordMoreIsRefused)
+{
+    struct CASE {
+        uint32_t Size;
+        bool Loads;
+    } cases[] = {{1u << 20, true}, {(1u << 20) + 8, false}, {(1u << 20) - 8, true}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Size) + " bytes");
+        Game = std::make_unique<ZR_GAME>();
+        Table().Entries[3].Score = 123456;
+        Table().Save();
+        std::vector<uint8_t> bytes = ReadAll("score.bin");
+        ASSERT_EQ(bytes.size(), 9056u);
+        auto word = [&bytes](size_t at) {
+            return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+        };
+        auto put = [](std::vector<uint8_t>& to, size_t at, uint32_t v) {
+            for (int k = 0; k < 4; k++) to[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+        };
+        const uint32_t grow = c.Size - 9056u;  // one array record: its two words and its bytes
+        const size_t fieldsEnd = 16 + word(12);
+        IMAGE pad;
+        std::vector<uint8_t> zeros(grow - 8, 0);
+        pad.Array("PADDING", zeros.data(), grow - 8);
+        ASSERT_EQ(pad.Bytes.size(), grow);
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(fieldsEnd), pad.Bytes.begin(), pad.Bytes.end());
+        put(bytes, 4, c.Size);
+        put(bytes, 12, word(12) + grow);
+        WriteAll("score.bin", bytes);
+
+        Game = std::make_unique<ZR_GAME>();
+        Table().Load();
+        if (c.Loads)
+            EXPECT_EQ(Table().Entries[3].Score, 123456);
+        else
+            EXPECT_TRUE(HoldsTheDefaults(Table()));
+    }
+}
+
 // A file far larger than any table (a whole table, then a sparse 3 GB tail) is refused before
 // anything is allocated for it, and kept aside at the save.
 TEST_F(ScoreTest, AHugeFileIsRefusedWithoutAllocatingForIt)

@@ -298,12 +298,29 @@ TEST(StepDirection, TurnsEveryFrameOrOnceAndStandsInForTheDirectionAtSpeedZero)
 }
 
 // Every answer of the memo is the plain computation's, bit for bit: over keys repeated, keys that
-// share a slot and replace each other, and angles that differ only above their low 16 bits; and a
-// velocity set with its known heading leaves the object as the plain setter does.
+// share a slot and replace each other, one angle at speeds that share a slot, and angles that
+// differ only above their low 16 bits; and a velocity set with its known heading leaves the object
+// as the plain setter does.
 TEST(StepDirection, TheVelocityMemoAnswersWhatThePlainStepComputes)
 {
     std::mt19937 rng(7);
     ZR_VELOCITY_MEMO memo;
+    auto bits = [](const ZR_VELOCITY_MEMO::RESULT& r) {
+        return std::tuple(std::bit_cast<uint32_t>(r.VX), std::bit_cast<uint32_t>(r.VY), r.Heading);
+    };
+    // One angle, and the first speeds after a speed that land in its slot: each replaces the
+    // other, so an entry matched on the angle alone would answer for the wrong speed.
+    for (int32_t angle : {0, 4096, 16384, 40000, -1}) {
+        const int32_t first = 100;
+        std::vector<int32_t> speeds{first};
+        for (int32_t s = first + 1; speeds.size() < 3; s++)
+            if (ZR_VELOCITY_MEMO::SlotOf(angle, s) == ZR_VELOCITY_MEMO::SlotOf(angle, first)) speeds.push_back(s);
+        for (int32_t round = 0; round < 2; round++)
+            for (int32_t speed : speeds) {
+                ASSERT_EQ(bits(memo.Get(angle, speed)), bits(ZR_VELOCITY_MEMO::Plain(angle, speed))) << angle << " " << speed;
+                ASSERT_EQ(memo.StaleEntry(), -1) << angle << " " << speed;
+            }
+    }
     std::vector<std::pair<int32_t, int32_t>> keys;
     for (int k = 0; k < 40; k++) keys.push_back({static_cast<int32_t>(rng()), static_cast<int32_t>(rng() % 1000)});
     keys.push_back({0, 0});
@@ -505,7 +522,7 @@ TEST(StepHoming, RandomTargetsAmongFittingObjectsStayChosenWhileTheyFit)
     make(2, 0);                  // other kind
     ZR_OBJECT* c = make(5, 50);  // shares bit 0
     ZR_OBJECT* d = make(1, 80);
-    d->InvincibleCount = 2;  // not a candidate
+    d->SetInvincibleCount(2);  // not a candidate
     ZR_OBJECT* e = make(1, 90);
     e->SetAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE, false);  // not a candidate
     ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
@@ -1103,7 +1120,7 @@ ZR_OBJECT* HomingTarget(ZR_GAME& game, int32_t mask, int32_t kept, int32_t& draw
     auto fits = [mask](const ZR_OBJECT* o) {
         return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
                o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
-               o->InvincibleCount == 0;
+               o->InvincibleCount() == 0;
     };
     ZR_OBJECT* target = game.FindObject(kept);
     if (fits(target)) return target;
@@ -1218,6 +1235,23 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
     ZD_SCRIPT_LOGIC* home = homing->GetCell(0, 0, 1);
     home->SetCommand(CMD_HOMING);
     home->Param[1] = pick(3, 5), home->Param[3] = 150, home->Param[4] = 2000, home->Param[5] = 30;
+    // Then, in the same update, the pass that made them changes what decides whether they are
+    // candidates, after homers updated before them have taken them in; and homes again.
+    home->Wait = 0;
+    for (int32_t row = 2; row <= 4; row++) {
+        ZD_SCRIPT_LOGIC* c = homing->GetCell(0, 0, row);
+        if (row == 3) {
+            c->SetCommand(CMD_HOMING);
+            c->Param[1] = pick(3, 5), c->Param[3] = 150, c->Param[4] = 2000, c->Param[5] = 30;
+        } else {
+            c->SetCommand(CMD_SET_ATTRIB);
+            const int32_t attribs[] = {ZR_OBJECT::ATTR_DEFENCE, ZR_OBJECT::ATTR_NODEFENCE, ZR_OBJECT::ATTR_PARENTDEFENCE};
+            c->Param[0] = attribs[pick(0, 2)], c->Param[1] = pick(0, 1);
+        }
+        c->Wait = 0;
+    }
+    homing->GetCell(0, 0, 5)->SetCommand(CMD_STOP_MOTION);
+    homing->GetCell(0, 0, 5)->Wait = 9;
     homing->Resolve();
     ZD_OBJECT* bullets[2];
     for (ZD_OBJECT*& b : bullets) {
@@ -1265,7 +1299,7 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
             ZR_OBJECT* o = game.CreateObject(defs[static_cast<size_t>(pick(0, 7))].get(), nullptr);
             o->Local.X = static_cast<float>(pick(0, 384)), o->Local.Y = static_cast<float>(pick(0, 448));
             o->World = o->Local;
-            if (pick(0, 3) == 0) o->InvincibleCount = pick(1, 30);
+            if (pick(0, 3) == 0) o->SetInvincibleCount(pick(1, 30));
             if (i > 0 && pick(0, 5) == 0) {
                 o->Link = ZR_OBJECT::LINK_PARENT;
                 o->ParentSerial = game.LiveObjects[pick(1, game.LiveObjects.Count - 2)]->Serial;
@@ -1280,7 +1314,7 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
                 out.Frames.push_back(static_cast<uint32_t>(o->Serial));
                 out.Frames.push_back(static_cast<uint32_t>(o->Direction));
                 out.Frames.push_back(o->Attrib);
-                out.Frames.push_back(static_cast<uint32_t>(o->InvincibleCount));
+                out.Frames.push_back(static_cast<uint32_t>(o->InvincibleCount()));
                 if (o->pScript) {
                     out.Frames.push_back(static_cast<uint32_t>(P::HomingTargetSerial(*o->pScript)));
                     if (P::HomingTargetSerial(*o->pScript) != -1) out.Homers++;

@@ -100,6 +100,12 @@ void SetDebugSink(ZD_DEBUG_SINK sink, void* user, ZD_DEBUG_SINK* previous, void*
     SinkUser = sink ? user : nullptr;
 }
 
+void CacheDrifted(const char* when, const char* what)
+{
+    DebugPrint("cache drift after %s: %s\n", when, what);
+    std::abort();
+}
+
 namespace {
 
 // Indexed by ZD_CHECK. Kept: the files and lines these checks have always printed, whichever

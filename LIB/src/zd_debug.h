@@ -45,3 +45,13 @@ const ZD_CHECK_ROW& CheckRow(ZD_CHECK check);
 
 // Prints "\n<file>(<line>): ASSERT( <condition> )\n" for the check; the caller goes on.
 void AssertFailed(ZD_CHECK check);
+
+// The checked build (ZD_DEBUG, the sanitized one) compares each cache with its plain form as the
+// game runs and stops at the first that differs.
+#ifdef ZD_DEBUG
+inline constexpr bool CHECKED_BUILD = true;
+#else
+inline constexpr bool CHECKED_BUILD = false;
+#endif
+// Prints "cache drift after <when>: <what>" and stops the program.
+[[noreturn]] void CacheDrifted(const char* when, const char* what);

@@ -153,6 +153,17 @@ bool SameCell(const ZD_SCRIPT_LOGIC& a, const ZD_SCRIPT_LOGIC& b)
            std::equal(std::begin(a.pResources), std::end(a.pResources), std::begin(b.pResources));
 }
 
+}  // namespace
+
+bool ZD_SCRIPT_SHEET::BlankIsFresh() const
+{
+    ZD_SCRIPT_LOGIC fresh;
+    fresh.Sheet = Blank.Sheet;
+    return SameCell(Blank, fresh);
+}
+
+namespace {
+
 // A sheet stored as "NOTHING" and the records a short "LOGICARRAY" lacks are shared empty cells.
 // The older form's missing "LOGIC" children before a stored one need cells of their own; those
 // come out of a budget, so that a few bytes of a damaged sheet cannot ask for a whole grid of

@@ -97,6 +97,8 @@ public:
     void AddEmptyCells(int32_t count);
     // Empty cells shared as above, after every other cell.
     void AddBlankCells(int32_t count);
+    // Whether the shared cell is still a new empty cell of the sheet's (only its sheet number set).
+    bool BlankIsFresh() const;
     // Lays the source out on a columns by rows grid: cut or padded with empty cells on the right
     // and at the bottom; at most 256 by 256 cells.
     void CopyResized(const ZD_SCRIPT_SHEET* source, int32_t sourceColumns, int32_t sourceRows, int32_t columns,

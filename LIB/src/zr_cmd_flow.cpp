@@ -303,8 +303,7 @@ int32_t ZR_SCRIPT::CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 int32_t ZR_SCRIPT::CmdMenu(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
-        Menu.On = true;
-        EffectsOn |= ON_MENU;
+        SwitchOn(Menu, ON_MENU);
         Menu.CancelAllowed = cell.Param[0] != 0;
         Menu.Horizontal = cell.Param[1] != 0;
         Menu.Cursor = 0;

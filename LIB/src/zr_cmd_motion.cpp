@@ -34,8 +34,7 @@ int32_t ZR_SCRIPT::CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     if (Entering(thread)) {
         ZR_OBJECT::STATE& local = pOwner->Local;
         ZD_RANDOM* random = Random();
-        Move.On = true;
-        EffectsOn |= ON_MOVE;
+        SwitchOn(Move, ON_MOVE);
         Move.Frames = P[5];
         Move.Count = 0;
         Move.StartX = local.X;
@@ -65,8 +64,7 @@ int32_t ZR_SCRIPT::CmdDirection(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        Direction.On = true;
-        EffectsOn |= ON_DIRECTION;
+        SwitchOn(Direction, ON_DIRECTION);
         Direction.Mode = P[0];
         Direction.Frames = P[4];
         Direction.Count = 0;
@@ -85,8 +83,7 @@ int32_t ZR_SCRIPT::CmdHoming(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        Homing.On = true;
-        EffectsOn |= ON_HOMING;
+        SwitchOn(Homing, ON_HOMING);
         Homing.TargetSerial = -1;
         Homing.Countdown = P[5];
         Homing.LargestTurn = static_cast<float>(P[4]) * 0.01745328f * 0.01f;
@@ -102,8 +99,7 @@ int32_t ZR_SCRIPT::CmdScale(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        Scale.On = true;
-        EffectsOn |= ON_SCALE;
+        SwitchOn(Scale, ON_SCALE);
         Scale.Start = pOwner->Local.Zoom;
         // In 64 bits: a large percent of a large scale must not overflow on the way.
         int64_t of = P[0] != 0 ? int64_t(Scale.Start) : int64_t(65536);
@@ -118,8 +114,7 @@ int32_t ZR_SCRIPT::CmdRotate(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        Rotation.On = true;
-        EffectsOn |= ON_ROTATION;
+        SwitchOn(Rotation, ON_ROTATION);
         Rotation.Start = pOwner->Local.Angle;
         ZR_OBJECT* target = nullptr;
         Rotation.HasTarget = false;
@@ -150,8 +145,7 @@ int32_t ZR_SCRIPT::CmdSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        Speed.On = true;
-        EffectsOn |= ON_SPEED;
+        SwitchOn(Speed, ON_SPEED);
         Speed.Start = Length(pOwner->Local.VX, pOwner->Local.VY);
         Speed.End = static_cast<float>(P[1]) * 0.01f;
         if (P[0] != 0) Speed.End += Speed.Start;
@@ -168,8 +162,7 @@ int32_t ZR_SCRIPT::CmdPath(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         ZD_PATH* path = cell.ResourceAs<ZD_PATH>(1);
         if (path && path->Points.Count >= 2 && path->Points[0]) {
             const ZD_PATH_POINT& first = *path->Points[0];
-            Path.On = true;
-            EffectsOn |= ON_PATH;
+            SwitchOn(Path, ON_PATH);
             Path.pPath = path;
             Path.Segment = 0;
             Path.SegmentFrame = 0;
@@ -239,8 +232,7 @@ int32_t ZR_SCRIPT::CmdOrbit(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        Orbit.On = true;
-        EffectsOn |= ON_ORBIT;
+        SwitchOn(Orbit, ON_ORBIT);
         Orbit.Frames = P[4];
         Orbit.Count = 0;
         Orbit.TurnOwner = P[7] != 0;

@@ -36,8 +36,7 @@ constexpr int32_t DRAW_ORDERS = static_cast<int32_t>(std::size(ChildDrawOrder));
 int32_t ZR_SCRIPT::CmdShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
-        Shooting.On = true;
-        EffectsOn |= ON_SHOOTING;
+        SwitchOn(Shooting, ON_SHOOTING);
         for (int32_t i = 0; i < SHOOT_PARAMS; i++) Shooting.Param[i] = cell.Param[i];
         // An unresolved bullet switches the effect off at its first step.
         Shooting.pBullet = cell.ResourceAs<ZD_OBJECT>(9);
@@ -131,8 +130,7 @@ int32_t ZR_SCRIPT::CmdChild(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 int32_t ZR_SCRIPT::CmdConvert(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
-        Conversion.On = true;
-        EffectsOn |= ON_CONVERSION;
+        SwitchOn(Conversion, ON_CONVERSION);
         Conversion.Countdown = cell.Param[2];
         Conversion.pObject = cell.ResourceAs<ZD_OBJECT>(1);
     }
@@ -163,8 +161,7 @@ int32_t ZR_SCRIPT::CmdColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         const ZR_OBJECT::STATE& local = pOwner->Local;
         const float* first = pair == 0 ? local.MulColor0 : local.MulColor1;
         const float* second = pair == 0 ? local.AddColor0 : local.AddColor1;
-        c.On = true;
-        EffectsOn |= ON_COLOR0 << pair;
+        SwitchOn(c, ON_COLOR0 << pair);
         c.FirstOn = P[0] != 0;
         c.SecondOn = P[1] != 0;
         for (int32_t i = 0; i < 4; i++) {
@@ -199,8 +196,7 @@ int32_t ZR_SCRIPT::CmdEffect(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         std::unique_ptr<EFFECTTWEEN>& slot = EffectTweens[kind];
         if (!slot) slot = std::make_unique<EFFECTTWEEN>();
         EFFECTTWEEN& e = *slot;
-        e.On = true;
-        EffectsOn |= ON_TWEEN0 << kind;
+        SwitchOn(e, ON_TWEEN0 << kind);
         e.Frames = P[2];
         e.Count = 0;
         e.Kind = kind;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "zr_hit.h"
 #include "zr_object.h"
 #include "zr_player.h"
+#include "zr_pool.h"
 #include "zr_script.h"
 #include "zr_scroll.h"
 
@@ -55,6 +57,14 @@ void SpawnDeathObject(ZR_GAME* game, const ZR_OBJECT* o)
 // Asks ahead for what an attacker's test reads: a field of bullets is far larger than the caches.
 void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t mask = offsetof(ZR_OBJECT, HitMask), area = offsetof(ZR_OBJECT, AttackArea);
+    static_assert(offsetof(ZR_OBJECT, KindBits) > mask && offsetof(ZR_OBJECT, KindBits) < area,
+                  "the mask, the kind bits and the attack area lie side by side");
+    static_assert(WorstLines(mask, area + sizeof(ZR_HITAREA) - mask) <= 2,
+                  "the mask to the end of the attack area lies on at most two lines");
+#pragma GCC diagnostic pop
     constexpr int32_t AHEAD = 24;
     if (i + AHEAD < list.Count)
         if (const ZR_OBJECT* o = list[i + AHEAD]) {
@@ -77,15 +87,38 @@ void ZR_GAME::MarkGone(ZR_OBJECT* o)
     o->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
     o->SetAttrib(ZR_OBJECT::ATTR_DYING, true);
     StartThread(o, THREAD_GONE);
-    ContactDeaths.push_back(o);
+    // Only the contact pass reads them, and only its own: a hit resolved outside it is not kept.
+    if (Colliding) ContactDeaths.push_back(o);
+}
+
+// The geometry of a graze: what the attack pass reads while the attacker is in the cache.
+bool ZR_GAME::MayGraze(const ZR_OBJECT* a, const ZR_OBJECT* ship)
+{
+    return ship && ship != a && (a->HitMask & ship->KindBits) != 0 && a->AttackArea.Overlaps(ship->GrazeArea);
+}
+
+bool ZR_GAME::Grazes(const ZR_OBJECT* a, const ZR_OBJECT* ship)
+{
+    return MayGraze(a, ship) && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
 }
 
 void ZR_GAME::Collide()
 {
+    CheckContactDeathsEmpty();
+    Colliding = true;
+    AttackPass();
+    GrazePass();
+    WallPass();
+    Colliding = false;
+    // The deaths point at objects that may be freed before the next frame.
     ContactDeaths.clear();
-    // Attack pass. Each attacker visits only the targets that share a kind bit with its hit mask,
-    // merged from the buckets of those bits back into list order, so the contacts and their order
-    // are those of trying every pair.
+}
+
+// Each attacker visits only the targets that share a kind bit with its hit mask, merged from the
+// buckets of those bits back into list order, so the contacts and their order are those of trying
+// every pair.
+void ZR_GAME::AttackPass()
+{
     const int32_t attackers = Attackers.Count;
     const int32_t targets = Targets.Count;
     uint32_t filled = 0;
@@ -106,16 +139,18 @@ void ZR_GAME::Collide()
     // The graze pass's geometry is read here, while each attacker is in the cache: areas are built
     // only by the object pass and kind bits and masks only at creation, so only a change of players
     // or ships voids what this finds.
-    ZR_PLAYER* grazePlayers[2] = {GetPlayer(0), GetPlayer(1)};
-    const ZR_OBJECT* grazeShips[2] = {grazePlayers[0] ? grazePlayers[0]->pShip : nullptr,
-                                      grazePlayers[1] ? grazePlayers[1]->pShip : nullptr};
+    for (int32_t p = 0; p < 2; p++) {
+        GrazeSeen.pPlayers[p] = GetPlayer(p);
+        GrazeSeen.pShips[p] = GrazeSeen.pPlayers[p] ? GrazeSeen.pPlayers[p]->pShip : nullptr;
+    }
+    GrazeSeen.Attackers = attackers;
     GrazeCandidates.clear();
     for (int32_t i = 0; i < attackers; i++) {
         PrefetchAttacker(Attackers, i);
         ZR_OBJECT* a = Attackers[i];
         if (!a) continue;
-        for (const ZR_OBJECT* ship : grazeShips)
-            if (ship && ship != a && (a->HitMask & ship->KindBits) != 0 && a->AttackArea.Overlaps(ship->GrazeArea)) {
+        for (const ZR_OBJECT* ship : GrazeSeen.pShips)
+            if (MayGraze(a, ship)) {
                 GrazeCandidates.push_back(i);
                 break;
             }
@@ -157,25 +192,31 @@ void ZR_GAME::Collide()
             visit(next);
         }
     }
+}
 
-    // Graze pass, for the first two players only.
+bool ZR_GAME::GrazeSeenHolds() const
+{
+    bool unchanged = Attackers.Count == GrazeSeen.Attackers;
+    for (int32_t p = 0; p < 2 && unchanged; p++) {
+        ZR_PLAYER* player = GetPlayer(p);
+        unchanged = player == GrazeSeen.pPlayers[p] && (player ? player->pShip : nullptr) == GrazeSeen.pShips[p];
+    }
+    return unchanged;
+}
+
+// For the first two players only.
+void ZR_GAME::GrazePass()
+{
     auto graze = [this](ZR_OBJECT* a) {
         for (int32_t p = 0; p < 2; p++) {
             ZR_PLAYER* player = GetPlayer(p);
-            if (!player) continue;
-            ZR_OBJECT* ship = player->pShip;
-            if (!ship || ship == a || !CanStrike(a, ship)) continue;
-            if (!a->AttackArea.Overlaps(ship->GrazeArea)) continue;
+            if (!player || !Grazes(a, player->pShip)) continue;
             if (WatchGraze) WatchGraze(*player, *a);
             player->Graze(a);
         }
     };
-    bool unchanged = Attackers.Count == attackers;
-    for (int32_t p = 0; p < 2 && unchanged; p++) {
-        ZR_PLAYER* player = GetPlayer(p);
-        unchanged = player == grazePlayers[p] && (player ? player->pShip : nullptr) == grazeShips[p];
-    }
-    if (unchanged) {
+    if (GrazeSeenHolds()) {
+        CheckGrazeCandidates();
         for (int32_t i : GrazeCandidates)
             if (ZR_OBJECT* a = Attackers[i]) graze(a);
     } else {
@@ -184,8 +225,11 @@ void ZR_GAME::Collide()
             if (ZR_OBJECT* a = Attackers[i]) graze(a);
         }
     }
+}
 
-    // Wall pass: every wall check against every hit layer, so one object can touch several.
+// Every wall check against every hit layer, so one object can touch several.
+void ZR_GAME::WallPass()
+{
     const int32_t checks = WallChecks.Count;
     const int32_t walls = HitScrolls.Count;
     // The attack pass's deaths, sorted; the few of the wall pass itself follow them unsorted.
@@ -212,6 +256,7 @@ void ZR_GAME::Collide()
             ResolveWallHit(h, o);
         }
     }
+    CheckContactDeathsSorted(checks > 0 && walls > 0, sorted);
 }
 
 void ZR_GAME::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)

@@ -422,6 +422,7 @@ bool ZR_GAME::UpdateObjects()
             layer->Objects.Add(o);
         }
     }
+    CheckCaches("the object pass");
     HomingPass(false);
     return timeStop;
 }

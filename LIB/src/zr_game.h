@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "zd_debug.h"
 #include "zd_list.h"
 #include "zd_project.h"
 #include "zd_stage.h"
 #include "zr_replay.h"
 #include "zr_score.h"
-#include "zr_script.h"
+#include "zr_velocity_memo.h"
 
 class ZD_DANMAK;
 class ZD_FONT;
@@ -226,6 +228,23 @@ public:
     // The direction effects' velocities of this game's objects (zr_steppers.cpp).
     ZR_VELOCITY_MEMO VelocityMemo;
 
+    // ---- the caches against their plain forms (zr_checks.cpp) ----
+    // What the first cache whose answer has left its plain form's holds wrong, or empty: the
+    // homing candidates, each live object's effect word and heading, the velocity memo, the
+    // scripts' shared blank cells.
+    std::string CacheDrift() const;
+    // The graze candidates of the attack pass against the full pass, while the players and
+    // ships it saw stand: empty when both give the same grazes.
+    std::string GrazeDrift() const;
+    // The checked build stops with what differs; the optimised one asks nothing.
+    void CheckCaches(const char* when) const
+    {
+        if constexpr (CHECKED_BUILD) {
+            const std::string drift = CacheDrift();
+            if (!drift.empty()) CacheDrifted(when, drift.c_str());
+        }
+    }
+
 private:
     friend class ZR_OBJECT;
     friend class ZR_PLAYER;
@@ -297,6 +316,33 @@ private:
     // loses its dying mark at once, so only this keeps it out of the frame's later wall tests.
     std::vector<const ZR_OBJECT*> ContactDeaths;
     void MarkGone(ZR_OBJECT* object);
+    bool Colliding = false;  // the contact pass runs
+    // What the attack pass saw of the graze pass's players and ships, and how many attackers.
+    struct GRAZESEEN {
+        ZR_PLAYER* pPlayers[2];
+        const ZR_OBJECT* pShips[2];
+        int32_t Attackers;
+    } GrazeSeen{};
+    void AttackPass();
+    void GrazePass();
+    void WallPass();
+    bool GrazeSeenHolds() const;
+    // The graze pass's test, and its part that the attack pass reads ahead.
+    static bool MayGraze(const ZR_OBJECT* attacker, const ZR_OBJECT* ship);
+    static bool Grazes(const ZR_OBJECT* attacker, const ZR_OBJECT* ship);
+    // The checked build's checks of the contact pass (zr_checks.cpp): no deaths kept from an
+    // earlier frame, the searched deaths sorted, the candidates' grazes the full pass's.
+    void CheckContactDeathsEmpty() const;
+    void CheckContactDeathsSorted(bool searched, std::ptrdiff_t sorted) const;
+    void CheckGrazeCandidates() const
+    {
+        if constexpr (CHECKED_BUILD) {
+            const std::string drift = GrazeDrift();
+            if (!drift.empty()) CacheDrifted("the attack pass", drift.c_str());
+        }
+    }
+    // The homing candidates against a count (zr_targets.cpp).
+    std::string HomingDrift() const;
 
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);

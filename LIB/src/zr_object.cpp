@@ -137,6 +137,14 @@ void ZR_OBJECT::SetAttribTelling(int32_t n, bool on)
     if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->RefreshHomingCandidate(this);
 }
 
+void ZR_OBJECT::SetInvincibleCount(int32_t count)
+{
+    // Only the edge to and from 0 changes whether the object is a candidate.
+    const bool was = Invincible == 0;
+    Invincible = count;
+    if (was != (count == 0) && pGame) pGame->RefreshHomingCandidate(this);
+}
+
 void ZR_OBJECT::SetWork(int32_t slot, int32_t value, int32_t operation)
 {
     if (slot < 0 || slot >= WORKS) return;

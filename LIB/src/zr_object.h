@@ -96,7 +96,12 @@ public:
     float ShadowDepth = 0.0f;
     int32_t DepthOffset = 0;
     int32_t Life = 0;
-    int32_t InvincibleCount = 0;
+
+private:
+    // Frames left without taking hits: the homing candidates hear of every change (SetInvincibleCount).
+    int32_t Invincible = 0;
+
+public:
     int32_t Score = 0;
     int32_t FilterMode = 0;
     int32_t BlendMode = 0;
@@ -201,6 +206,16 @@ public:
             Attrib = next;
     }
     bool HasAttrib(int32_t n) const { return ((Attrib >> (n & 31)) & 1u) != 0; }
+    int32_t InvincibleCount() const { return Invincible; }
+    // Tells the game's homing candidates when the object starts or stops being invincible.
+    void SetInvincibleCount(int32_t count);
+    // Whether a blow can land on the object now: its defence and its parent's on, no defence
+    // taken away, no invincibility left. What the update builds a defence area for, and what a
+    // homing effect may pick (with its kind).
+    bool IsDefending() const
+    {
+        return HasAttrib(ATTR_DEFENCE) && HasAttrib(ATTR_PARENTDEFENCE) && !HasAttrib(ATTR_NODEFENCE) && Invincible == 0;
+    }
     void SetWork(int32_t slot, int32_t value, int32_t operation);
     void SetVelocity(float vx, float vy);
     // SetVelocity for a velocity whose heading (HeadingOfVelocity) is already known.
@@ -234,6 +249,14 @@ public:
     void PrefetchForUpdate() const;
     // Once the object is at hand: the head of its script and the storage of its hit rectangles.
     void PrefetchParts() const;
+    // What the homing candidates' test and slot read.
+    void PrefetchForHoming() const
+    {
+        __builtin_prefetch(&Attrib);
+        __builtin_prefetch(&Invincible);
+        __builtin_prefetch(&KindBits);
+        __builtin_prefetch(&HomingSlot);
+    }
 };
 
 // Four colour floats (blue, green, red, alpha) as an ARGB word, each clamped to 0..1 (NaN to

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstddef>
 
 #include "zd_font.h"
 #include "zd_math.h"
@@ -199,8 +200,7 @@ bool ZR_OBJECT::Update()
             if (game) game->AddAttacker(this);
         }
         bool invincibleShip = HasAttrib(ATTR_SHIP) && game && game->pProject && game->pProject->Launch.Invincible != 0;
-        if (HasAttrib(ATTR_DEFENCE) && HasAttrib(ATTR_PARENTDEFENCE) && !HasAttrib(ATTR_NODEFENCE) && InvincibleCount == 0 &&
-            !invincibleShip && ptn->pDefUse) {
+        if (IsDefending() && !invincibleShip && ptn->pDefUse) {
             DefenceArea.BuildFromRects(*ptn->pDefUse, World.X, World.Y, World.Zoom, World.Angle);
             if (game) {
                 game->AddTarget(this);
@@ -230,7 +230,7 @@ bool ZR_OBJECT::Update()
         SetAttrib(ATTR_ONSCREEN, false);
     }
 
-    if (InvincibleCount > 0 && --InvincibleCount == 0 && game) game->RefreshHomingCandidate(this);
+    if (Invincible > 0) SetInvincibleCount(Invincible - 1);
 
     if (HasAttrib(ATTR_STAYOFFSCREEN) || HasAttrib(ATTR_ONSCREEN)) return true;
 
@@ -426,6 +426,14 @@ void ZR_OBJECT::PrefetchForDraw() const
 
 void ZR_OBJECT::PrefetchForUpdate() const
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t asked = offsetof(ZR_OBJECT, DrawChildren) + offsetof(ZD_LLIST<ZR_OBJECT*>, Head) +
+                             offsetof(ZD_LLIST<ZR_OBJECT*>::NODE, pNext) + sizeof(void*);
+    static_assert(offsetof(ZR_OBJECT, GrazeArea) >= asked && offsetof(ZR_OBJECT, ChildSerials) > offsetof(ZR_OBJECT, GrazeArea) &&
+                      offsetof(ZR_OBJECT, Work) > offsetof(ZR_OBJECT, ChildSerials) && offsetof(ZR_OBJECT, Vars) > offsetof(ZR_OBJECT, Work),
+                  "the graze square and what only scripts read lie past the lines every frame asks for");
+#pragma GCC diagnostic pop
     const char* begin = reinterpret_cast<const char*>(this);
     const char* end = reinterpret_cast<const char*>(&DrawChildren.Head.pNext + 1);
     for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);

@@ -362,8 +362,7 @@ void ZR_PLAYER::OnShipDestroyed()
     }
 
     ship->SetAttrib(ZR_OBJECT::ATTR_DYING, false);
-    ship->InvincibleCount = pDef->DeadMutek;
-    if (pGame) pGame->RefreshHomingCandidate(ship);
+    ship->SetInvincibleCount(pDef->DeadMutek);
 
     for (int32_t j = 0; j < GAUGES; j++)
         if (pDef->Gauges[j].Enabled) AddGauge(j, pDef->Gauges[j].Increment[EVENT_LOST]);

@@ -369,8 +369,7 @@ void ZR_PLAYER::FireRows(ZR_OBJECT* ship)
     if (Bombs > 0 && !pGame->FindObject(BombSerial)) {
         BombSerial = FireWeapon(ship, Rows[ROW_BOMB].ShotTable, ROW_BOMB, false, Pressed & b2, Held & b2);
         if (BombSerial != 0) {
-            ship->InvincibleCount = pDef->BombMutek;
-            if (pGame) pGame->RefreshHomingCandidate(ship);
+            ship->SetInvincibleCount(pDef->BombMutek);
             Bombs--;
         }
     }

@@ -19,6 +19,20 @@
 #define ZR_POOLED 1
 #endif
 
+// What the prefetches' layout claims are measured in: blocks from operator new start on this
+// alignment, and a line of the cache holds 64 bytes.
+enum : size_t { BLOCK_ALIGN = __STDCPP_DEFAULT_NEW_ALIGNMENT__, CACHE_LINE = 64 };
+// The most cache lines that the bytes at..at + size - 1 of such a block can lie on.
+constexpr size_t WorstLines(size_t at, size_t size)
+{
+    size_t worst = 0;
+    for (size_t base = 0; base < CACHE_LINE; base += BLOCK_ALIGN) {
+        const size_t lines = (base + at + size - 1) / CACHE_LINE - (base + at) / CACHE_LINE + 1;
+        if (lines > worst) worst = lines;
+    }
+    return worst;
+}
+
 // Blocks of one size, from operator new; those given back wait in a queue for the next taker.
 // Each thread keeps its own pool; a block may be given back on another thread than took it. Once
 // the pool is gone, at the thread's end, blocks given back go to the heap.

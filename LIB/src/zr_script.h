@@ -18,47 +18,6 @@ class ZR_OBJECT;
 class ZR_OBJECT_EFF;
 class ZR_GAME;
 
-// The velocity and heading that the direction effect's step gives for an angle and a speed. A field
-// of bullets turning alike asks for the same few pairs many times a frame; each entry holds
-// exactly what the plain computation gives for its key, so the answers are the same bits.
-class ZR_VELOCITY_MEMO {
-public:
-    struct RESULT {
-        float VX, VY;
-        int32_t Heading;  // HeadingOfVelocity(VX, VY)
-    };
-    enum { ENTRIES = 256 };
-
-    RESULT Get(int32_t angle, int32_t speed)
-    {
-        // Only the low 16 bits of the angle reach the sine and cosine.
-        const uint32_t a = static_cast<uint32_t>(angle) & 0xFFFFu, s = static_cast<uint32_t>(speed);
-        const uint32_t key = a | KEY_USED;
-        ENTRY& e = Entries[Slot(a, s)];
-        if (e.Key != key || e.Speed != s) {
-            e.Key = key;
-            e.Speed = s;
-            e.Value = Plain(angle, speed);
-        }
-        return e.Value;
-    }
-    // Computed every time.
-    static RESULT Plain(int32_t angle, int32_t speed);
-
-private:
-    static constexpr uint32_t KEY_USED = 1u << 16;
-    struct ENTRY {
-        uint32_t Key = 0;  // the angle's low 16 bits with KEY_USED; 0 for an empty entry
-        uint32_t Speed = 0;
-        RESULT Value{};
-    };
-    static uint32_t Slot(uint32_t a, uint32_t s)
-    {
-        return static_cast<uint32_t>(((uint64_t(s) << 16 | a) * 0x9E3779B97F4A7C15ull) >> 56) & (ENTRIES - 1);
-    }
-    ENTRY Entries[ENTRIES];
-};
-
 // The first 64 bytes hold all that an idle object's frame reads: the owner, the script,
 // EffectsOn, and whether thread 0 or any other runs.
 class ZR_SCRIPT {
@@ -203,6 +162,15 @@ public:
         ON_TWEEN0 = 1u << 13,  // to 15 for the mesh-effect tweens 0 to 2
     };
     uint32_t EffectsOn = 0;
+    // The one way an effect is switched on: its block's switch and its bit together.
+    template <class BLOCK>
+    void SwitchOn(BLOCK& block, uint32_t bit)
+    {
+        block.On = true;
+        EffectsOn |= bit;
+    }
+    // The bits of the effects whose blocks are on; each must be in EffectsOn.
+    uint32_t EffectsSwitchedOn() const;
 
     THREADLIST Threads;
     MENU Menu;

@@ -1,5 +1,6 @@
 // The effect steppers: what the effect commands started, advanced once a frame after the threads.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -100,6 +101,21 @@ ZR_VELOCITY_MEMO::RESULT ZR_VELOCITY_MEMO::Plain(int32_t angle, int32_t speed)
     return r;
 }
 
+int32_t ZR_VELOCITY_MEMO::StaleEntry() const
+{
+    for (int32_t i = 0; i < ENTRIES; i++) {
+        const ENTRY& e = Entries[i];
+        if (e.Key == 0) continue;
+        const int32_t angle = static_cast<int32_t>(e.Key & 0xFFFFu), speed = static_cast<int32_t>(e.Speed);
+        const RESULT plain = Plain(angle, speed);
+        if ((e.Key & ~0xFFFFu) != KEY_USED || SlotOf(angle, speed) != i ||
+            std::bit_cast<uint32_t>(e.Value.VX) != std::bit_cast<uint32_t>(plain.VX) ||
+            std::bit_cast<uint32_t>(e.Value.VY) != std::bit_cast<uint32_t>(plain.VY) || e.Value.Heading != plain.Heading)
+            return i;
+    }
+    return -1;
+}
+
 int32_t ZR_SCRIPT::NearestTurn(int32_t end, int32_t start)
 {
     int64_t d = int64_t(end) - start;
@@ -162,6 +178,19 @@ void ZR_SCRIPT::StepEffects()
         if (EffectTweens[k] && EffectTweens[k]->On) StepEffectTween(k);
         if (!EffectTweens[k] || !EffectTweens[k]->On) EffectsOn &= ~bit;
     }
+}
+
+uint32_t ZR_SCRIPT::EffectsSwitchedOn() const
+{
+    const bool on[] = {Move.On, Direction.On, Orbit.On, Homing.On, Scale.On, Rotation.On, Speed.On, Path.On,
+                       Shooting.On, Conversion.On, Menu.On, ColorTweens[0].On, ColorTweens[1].On,
+                       EffectTweens[0] && EffectTweens[0]->On, EffectTweens[1] && EffectTweens[1]->On,
+                       EffectTweens[2] && EffectTweens[2]->On};
+    static_assert(ON_TWEEN0 << (EFFECT_TWEENS - 1) == 1u << (std::size(on) - 1), "one switch for every bit");
+    uint32_t bits = 0;
+    for (size_t i = 0; i < std::size(on); i++)
+        if (on[i]) bits |= 1u << i;
+    return bits;
 }
 
 void ZR_SCRIPT::StepConversion()

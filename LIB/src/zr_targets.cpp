@@ -3,6 +3,8 @@
 // homing object of a pass asks, then kept up to date as the pass changes the objects.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "zd_project.h"
@@ -71,9 +73,7 @@ void ZR_GAME::HOMINGINDEXDELETE::operator()(HOMINGINDEX* index) const
 
 bool ZR_GAME::IsHomingCandidate(const ZR_OBJECT* o, int32_t mask)
 {
-    return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
-           o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
-           o->InvincibleCount == 0;
+    return o && (o->KindBits & mask) != 0 && o->IsDefending();
 }
 
 void ZR_GAME::HomingPass(bool running)
@@ -104,12 +104,7 @@ void ZR_GAME::BuildHomingIndex()
     constexpr int32_t AHEAD = 16;
     for (int32_t i = 0; i < n; i++) {
         if (i + AHEAD < n)
-            if (const ZR_OBJECT* ahead = LiveObjects[i + AHEAD]) {
-                __builtin_prefetch(&ahead->Attrib);
-                __builtin_prefetch(&ahead->InvincibleCount);
-                __builtin_prefetch(&ahead->KindBits);
-                __builtin_prefetch(&ahead->HomingSlot);
-            }
+            if (const ZR_OBJECT* ahead = LiveObjects[i + AHEAD]) ahead->PrefetchForHoming();
         ZR_OBJECT* o = LiveObjects[i];
         uint8_t fits = FitsOf(o);
         x.Fits[static_cast<size_t>(i)] = fits;
@@ -179,4 +174,53 @@ ZR_OBJECT* ZR_GAME::HomingTarget(int32_t mask, int32_t keptSerial)
     ZD_RANDOM* random = pProject ? &pProject->Random[0] : nullptr;
     int32_t pick = random ? random->Range(0, x.Total[m] - 1) : 0;
     return LiveObjects[x.Nth(m, pick)];
+}
+
+std::string ZR_GAME::HomingDrift() const
+{
+    // Only the index of this moment answers; any other is built anew before it is asked.
+    if (!pHoming || !HomingLive) return {};
+    const HOMINGINDEX& x = *pHoming;
+    char text[160];
+    if (x.Indexed > LiveObjects.Count || x.Indexed > x.Size) {
+        std::snprintf(text, sizeof text, "the homing candidates span %d slots of a list of %d", x.Indexed, LiveObjects.Count);
+        return text;
+    }
+    int32_t counts[MASKS] = {};
+    std::vector<int32_t> below[MASKS];  // candidates before each slot, for the trees' nodes
+    for (std::vector<int32_t>& b : below) b.assign(static_cast<size_t>(x.Size) + 1, 0);
+    for (int32_t i = 0; i < x.Size; i++) {
+        const ZR_OBJECT* o = i < x.Indexed ? LiveObjects[i] : nullptr;
+        const uint8_t fits = FitsOf(o);
+        if (x.Fits[static_cast<size_t>(i)] != fits) {
+            std::snprintf(text, sizeof text, "the homing candidates hold %d for slot %d (serial %d) where the object gives %d",
+                          x.Fits[static_cast<size_t>(i)], i, o ? o->Serial : 0, fits);
+            return text;
+        }
+        if (o && (o->HomingEpoch != x.Epoch || o->HomingSlot != i)) {
+            std::snprintf(text, sizeof text, "serial %d in homing slot %d says it is in slot %d", o->Serial, i, o->HomingSlot);
+            return text;
+        }
+        for (int32_t m = 0; m < MASKS; m++) {
+            counts[m] += (fits >> m) & 1;
+            below[m][static_cast<size_t>(i) + 1] = counts[m];
+        }
+    }
+    for (int32_t m = 0; m < MASKS; m++) {
+        if (x.Total[m] != counts[m]) {
+            std::snprintf(text, sizeof text, "the homing candidates of mask %d number %d where a count finds %d", m + 1, x.Total[m],
+                          counts[m]);
+            return text;
+        }
+        // Node i of a tree holds the candidates of the slots i - (i & -i) to i - 1.
+        for (int32_t i = 1; i <= x.Size; i++) {
+            const int32_t plain = below[m][static_cast<size_t>(i)] - below[m][static_cast<size_t>(i - (i & -i))];
+            if (x.Tree[m][static_cast<size_t>(i)] != plain) {
+                std::snprintf(text, sizeof text, "node %d of the homing tree of mask %d holds %d where a count finds %d", i, m + 1,
+                              x.Tree[m][static_cast<size_t>(i)], plain);
+                return text;
+            }
+        }
+    }
+    return {};
 }

@@ -72,7 +72,7 @@ uint64_t GameDigest(const ZR_GAME& g)
         if (!o) continue;
         d.Add(o->Serial), d.Add(o->DeleteQueued), d.Add(o->PriorityId), d.Add(o->Attrib), d.Add(o->Link), d.Add(o->ParentSerial);
         d.Add(o->Direction), d.Add(o->Life), d.Add(o->Score), d.Add(o->Attack), d.Add(o->Pattern), d.Add(o->PatternSel);
-        d.Add(o->AnimFrame), d.Add(o->AnimCount), d.Add(o->InvincibleCount), d.Add(o->EmitterCount);
+        d.Add(o->AnimFrame), d.Add(o->AnimCount), d.Add(o->InvincibleCount()), d.Add(o->EmitterCount);
         for (int32_t v : o->Vars) d.Add(v);
         for (const ZR_OBJECT::WORK& w : o->Work) d.Add(w.Used), d.Add(w.Value);
         d.AddState(o->Local);
