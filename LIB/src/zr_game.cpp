@@ -544,33 +544,76 @@ void ZR_GAME::DeleteObject(ZR_OBJECT* object)
     object->DeleteQueued = true;
 }
 
+// Each child goes as its own destructor would take it: its links cut, then its children (found the
+// same way, deepest first), then its parts. The generations wait on the work list, not the stack.
 void ZR_GAME::DeleteChildren(int32_t serial)
 {
     // Objects without a parent carry serial 0; they are nobody's children.
     if (serial == 0) return;
-    bool outside = Destroying == 0;
-    BeginDestroying();
-    // The chain holds the children in list order; each destructor takes its object out, and a
-    // deeper one may take later children too, so the first one left is always the next to go.
-    while (!ChainsStale) {
-        CHAIN* c = ChildChains.Find(SerialKey(serial));
-        if (!c) break;
-        ZR_OBJECT* o = c->pHead;
-        if (o->ParentSerial != serial) {
-            ChainsStale = true;
-            break;
+    const int32_t base = Teardown.Count;
+    OpenTeardownStep(serial, nullptr);
+    while (Teardown.Count > base) {
+        ZR_OBJECT* child = NextChildToDestroy(Teardown[Teardown.Count - 1]);
+        if (!child) {
+            CloseTeardownStep();
+            continue;
         }
-        delete o;
+        // One of another game's: its own game takes it apart.
+        if (child->pGame != this) {
+            delete child;
+            continue;
+        }
+        child->Index.TakenApart = true;
+        child->BeginTeardown();
+        if (child->Serial != 0) {
+            OpenTeardownStep(child->Serial, child);
+            continue;
+        }
+        child->EndTeardown();
+        delete child;
     }
-    if (ChainsStale)
-        for (int32_t i = 0; i < LiveObjects.Count; i++) {
-            ZR_OBJECT* o = LiveObjects[i];
-            if (!o || o->ParentSerial != serial) continue;
-            delete o;
-        }
+}
+
+void ZR_GAME::OpenTeardownStep(int32_t serial, ZR_OBJECT* owner)
+{
+    const bool outside = Destroying == 0;
+    BeginDestroying();
+    Teardown.Add(TEARDOWNSTEP{owner, serial, -1, outside});
+}
+
+void ZR_GAME::CloseTeardownStep()
+{
+    const TEARDOWNSTEP step = Teardown[--Teardown.Count];
     // A caller from outside may rename parents before the next destruction.
-    if (outside) ChainsStale = true;
+    if (step.Outside) ChainsStale = true;
     EndDestroying(false);
+    if (!step.pOwner) return;
+    step.pOwner->EndTeardown();
+    delete step.pOwner;
+}
+
+// The chain holds the children in list order; each destruction takes its object out, and a deeper
+// one may take later children too, so the first one left is always the next to go. Once the
+// chains are stale, the rest of the list is walked.
+ZR_OBJECT* ZR_GAME::NextChildToDestroy(TEARDOWNSTEP& step)
+{
+    if (step.Walk < 0) {
+        if (!ChainsStale) {
+            CHAIN* c = ChildChains.Find(SerialKey(step.Serial));
+            if (!c) return nullptr;
+            if (c->pHead->ParentSerial == step.Serial) return c->pHead;
+            ChainsStale = true;
+        }
+        step.Walk = 0;
+    }
+    for (; step.Walk < LiveObjects.Count; step.Walk++) {
+        ZR_OBJECT* o = LiveObjects[step.Walk];
+        if (o && o->ParentSerial == step.Serial) {
+            step.Walk++;
+            return o;
+        }
+    }
+    return nullptr;
 }
 
 void ZR_GAME::UnlinkObject(ZR_OBJECT* object)

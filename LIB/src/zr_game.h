@@ -193,6 +193,9 @@ public:
     std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
     // Test seam: when set, told of every graze before the player takes it.
     std::function<void(ZR_PLAYER&, ZR_OBJECT&)> WatchGraze;
+    // Test seam: when set, told when an object's destruction has cut its links (false) and when its
+    // parts are gone (true), so the order of destructions and of their halves can be watched.
+    std::function<void(ZR_OBJECT&, bool)> WatchTeardown;
 
     // ---- homing targets (zr_targets.cpp) ----
     // The target of a homing effect that picks among the live objects of a kind mask (1 to 3): the
@@ -251,6 +254,18 @@ private:
     uint64_t NextBirth = 1;
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
+    // The work list of DeleteChildren: one step per generation being emptied, innermost last, in
+    // place of a nesting of calls as deep as the family.
+    struct TEARDOWNSTEP {
+        ZR_OBJECT* pOwner;  // finished once its children are gone; null for the outermost call
+        int32_t Serial;     // whose children go
+        int32_t Walk;       // -1 while the chain is followed, else the next slot of the list walk
+        bool Outside;       // begun outside every destruction
+    };
+    ZD_ALIST<TEARDOWNSTEP> Teardown{0};
+    void OpenTeardownStep(int32_t serial, ZR_OBJECT* owner);
+    void CloseTeardownStep();
+    ZR_OBJECT* NextChildToDestroy(TEARDOWNSTEP& step);
 
     void ListObject(ZR_OBJECT* o);
     void ForgetIndexed(ZR_OBJECT* o);

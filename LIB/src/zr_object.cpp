@@ -99,6 +99,14 @@ ZR_OBJECT::ZR_OBJECT()
 
 ZR_OBJECT::~ZR_OBJECT()
 {
+    if (Index.TakenApart) return;
+    BeginTeardown();
+    if (pGame) pGame->DeleteChildren(Serial);
+    EndTeardown();
+}
+
+void ZR_OBJECT::BeginTeardown()
+{
     ZR_GAME* game = pGame;
     if (game) {
         game->BeginDestroying();
@@ -110,7 +118,12 @@ ZR_OBJECT::~ZR_OBJECT()
     if (game) game->ForgetHomingCandidate(this);
     if (game) game->UnlinkObject(this);
     DrawChildren.Clear();
-    if (game) game->DeleteChildren(Serial);
+    if (game && game->WatchTeardown) game->WatchTeardown(*this, false);
+}
+
+void ZR_OBJECT::EndTeardown()
+{
+    ZR_GAME* game = pGame;
     for (ZR_OBJECT_EFF* effect : MeshEffects) delete effect;
     MeshEffects.Count = 0;
     if (EmitterCount > 0 && game) game->DeleteDanmakuOf(this);
@@ -121,6 +134,7 @@ ZR_OBJECT::~ZR_OBJECT()
     pScript = nullptr;
     delete pChain;
     pChain = nullptr;
+    if (game && game->WatchTeardown) game->WatchTeardown(*this, true);
     if (game) game->EndDestroying(false);
 }
 
