@@ -94,20 +94,20 @@ void ZR_GAME::ListObject(ZR_OBJECT* o)
 void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
 {
     ZR_OBJECT::INDEXLINKS& x = o->Index;
-    if (x.Listed) {
+    if (x.Listed && !TearingAll) {
         if (SERIALENTRY* e = BySerial.Find(SerialKey(x.Serial))) {
             if (--e->Count <= 0)
                 BySerial.Erase(SerialKey(x.Serial));
             else if (e->pFirst == o)
                 e->pFirst = nullptr;
         }
-        x.Listed = false;
     }
+    x.Listed = false;
     if (x.NewSlot >= 0 && x.NewSlot < Unchained.Count && Unchained[x.NewSlot] == o) Unchained[x.NewSlot] = nullptr;
     x.NewSlot = -1;
     if (x.Epoch == ChainEpoch) {
         UnchainChild(o);
-        UnchainFired(o);
+        if (!TearingAll) UnchainFired(o);
     }
     x.Epoch = 0;
     // Its slots become empty, as the rules have them emptied before it is destroyed.
@@ -124,10 +124,23 @@ void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
 
 int32_t ZR_GAME::LiveSlotOf(const ZR_OBJECT* o) const
 {
-    if (LiveBirths.Count == LiveObjects.Count && o->Index.Birth != 0) {
-        const uint64_t* first = LiveBirths.begin();
-        int32_t i = static_cast<int32_t>(std::lower_bound(first, LiveBirths.end(), o->Index.Birth) - first);
-        if (i < LiveObjects.Count && LiveBirths[i] == o->Index.Birth) {
+    const uint64_t birth = o->Index.Birth;
+    const int32_t n = LiveBirths.Count;
+    if (n == LiveObjects.Count && n > 0 && birth >= LiveBirths[0] && birth <= LiveBirths[n - 1]) {
+        // The births rise by at least 1 a slot, and mostly by exactly 1: the slot is guessed from
+        // the span, and lies no further from the guess than the births do.
+        const uint64_t* b = LiveBirths.begin();
+        const uint64_t span = b[n - 1] - b[0];
+        const int32_t guess =
+            span == 0 ? 0 : static_cast<int32_t>(static_cast<unsigned __int128>(birth - b[0]) * static_cast<uint32_t>(n - 1) / span);
+        const uint64_t at = b[guess];
+        int32_t low = guess, high = guess + 1;
+        if (at < birth)
+            low = guess + 1, high = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(n), guess + 1 + (birth - at)));
+        else if (at > birth)
+            low = static_cast<int32_t>(guess - std::min<uint64_t>(static_cast<uint64_t>(guess), at - birth)), high = guess;
+        int32_t i = static_cast<int32_t>(std::lower_bound(b + low, b + high, birth) - b);
+        if (i < n && b[i] == birth) {
             if (LiveObjects[i] == o) return i;
             if (!LiveObjects[i]) return -1;  // emptied already
         }
@@ -233,7 +246,15 @@ void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
 void ZR_GAME::DestroyLiveObjects()
 {
     BeginDestroying();
+    // Every object goes, each with its children as ever; nothing reads a firer link before the
+    // field is empty, and a lookup meanwhile walks the list: the serial map and the firer chains
+    // are dropped whole instead of object by object.
+    TearingAll = true;
+    BySerial.Clear();
+    FiredChains.Clear();
     DestroyListed(LiveObjects);
+    TearingAll = false;
+    if (ChildChains.Count > 0) ChildChains.Clear();
     LiveObjects.Count = LiveBirths.Count = 0;
     EndDestroying(false);
     // The field's storage, kept in the order it was freed (children first), would make the
@@ -515,7 +536,12 @@ ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
 {
     if (serial == 0) return nullptr;
     SERIALENTRY* e = BySerial.Find(SerialKey(serial));
-    if (!e) return nullptr;
+    if (!e) {
+        if (!TearingAll) return nullptr;
+        for (ZR_OBJECT* o : LiveObjects)
+            if (o && o->Serial == serial) return o;
+        return nullptr;
+    }
     if (e->pFirst && e->pFirst->Serial == serial) return e->pFirst;
     // A serial made twice, or changed after it was made: the first in the list, as a walk finds it.
     ZR_OBJECT* found = nullptr;
@@ -565,7 +591,8 @@ void ZR_GAME::DeleteChildren(int32_t serial)
         }
         child->Index.TakenApart = true;
         child->BeginTeardown();
-        if (child->Serial != 0) {
+        // A step for a serial with no chain would find no child and change nothing.
+        if (child->Serial != 0 && (ChainsStale || ChildChains.Find(SerialKey(child->Serial)))) {
             OpenTeardownStep(child->Serial, child);
             continue;
         }
@@ -623,7 +650,9 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
         for (ZR_PLAYER_OPTION& option : p->Options)
             if (option.pObject == object) option.pObject = nullptr;
     }
-    // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
+    // A bullet that outlives its firer (its parent serial changed) must not follow a freed object;
+    // in a whole-field teardown none outlives it.
+    if (TearingAll) return;
     bool outside = Destroying == 0;
     BeginDestroying();
     if (CHAIN* c = ChainsStale ? nullptr : FiredChains.Find(PointerKey(object))) {

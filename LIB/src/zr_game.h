@@ -254,6 +254,9 @@ private:
     uint64_t NextBirth = 1;
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
+    // The whole field is going: the serial map and the firer chains were dropped whole at its
+    // start, and no destruction keeps them object by object.
+    bool TearingAll = false;
     // The work list of DeleteChildren: one step per generation being emptied, innermost last, in
     // place of a nesting of calls as deep as the family.
     struct TEARDOWNSTEP {
