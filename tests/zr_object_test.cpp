@@ -496,9 +496,12 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
             events.push_back(ended ? -(id + 1) : id + 1);
         };
         for (int id = 0; id < n; id++) {
+            // Now and then a serial made again, as a wrapped counter makes it.
+            const int32_t own = Game->NextSerial;
+            if (random() % 8 == 0) Game->NextSerial = 1 + static_cast<int32_t>(random() % n);
             ZR_OBJECT* o = Game->NewObject();
+            Game->NextSerial = own + 1;
             o->MeshEffects.Add(new RECORDEFF(&log, id));
-            if (random() % 8 == 0) o->Serial = 1 + static_cast<int32_t>(random() % n);
             objects.push_back(o);
         }
         for (int id = 0; id < n; id++) {
@@ -618,6 +621,40 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
         };
         int frames = 2 + static_cast<int>(random() % 12);
         for (int frame = 0; frame < frames; frame++) {
+            // Now and then between frames: the children of one object destroyed, or the links to it
+            // cut, from outside any destruction, and then parents named anew, before this frame's
+            // objects are made.
+            if (std::vector<int> live = alive(); !live.empty() && random() % 3 == 0) {
+                int id = live[random() % live.size()];
+                size_t before = model.Log.size();
+                if (random() % 2) {
+                    Game->DeleteChildren(objects[id]->Serial);
+                    model.DeleteChildren(model.Serial[id]);
+                } else {
+                    Game->UnlinkObject(objects[id]);
+                    model.Unlink(id);
+                }
+                for (size_t i = before; i < model.Log.size(); i++)
+                    if (pPlayerOf[model.Log[i]]) shots.Forget(objects[model.Log[i]]);
+                ASSERT_EQ(log, model.Log) << "round " << round << " frame " << frame;
+                ASSERT_EQ(events, model.Events) << "round " << round << " frame " << frame;
+                for (int k = static_cast<int>(random() % 3); k > 0; k--) {
+                    live = alive();
+                    if (live.empty()) break;
+                    int child = live[random() % live.size()], parent = live[random() % live.size()];
+                    Game->SetParent(objects[child], model.Parent[child] = objects[parent]->Serial);
+                }
+            }
+            // A parent or a firer named anew at any time, through the game's door.
+            if (std::vector<int> live = alive(); !live.empty() && random() % 4 == 0) {
+                int child = live[random() % live.size()], other = live[random() % live.size()];
+                if (random() % 2) {
+                    Game->SetParent(objects[child], model.Parent[child] = objects[other]->Serial);
+                } else {
+                    Game->SetFirer(objects[child], objects[other]);
+                    model.Firer[child] = other;
+                }
+            }
             if (random() % 6 == 0) Game->NextSerial = 1 + static_cast<int32_t>(random() % 8);  // serials made again
             int made = static_cast<int>(random() % 12);
             for (int k = 0; k < made; k++) {
@@ -652,29 +689,6 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 model.Parent.push_back(o->ParentSerial);
                 model.Firer.push_back(firer);
                 model.Live.push_back(id);
-            }
-            // Now and then between frames: the children of one object destroyed, or the links to it
-            // cut, from outside any destruction, and then parents named anew.
-            if (std::vector<int> live = alive(); !live.empty() && random() % 3 == 0) {
-                int id = live[random() % live.size()];
-                size_t before = model.Log.size();
-                if (random() % 2) {
-                    Game->DeleteChildren(objects[id]->Serial);
-                    model.DeleteChildren(model.Serial[id]);
-                } else {
-                    Game->UnlinkObject(objects[id]);
-                    model.Unlink(id);
-                }
-                for (size_t i = before; i < model.Log.size(); i++)
-                    if (pPlayerOf[model.Log[i]]) shots.Forget(objects[model.Log[i]]);
-                ASSERT_EQ(log, model.Log) << "round " << round << " frame " << frame;
-                ASSERT_EQ(events, model.Events) << "round " << round << " frame " << frame;
-                for (int k = static_cast<int>(random() % 3); k > 0; k--) {
-                    live = alive();
-                    if (live.empty()) break;
-                    int child = live[random() % live.size()], parent = live[random() % live.size()];
-                    objects[child]->ParentSerial = model.Parent[child] = objects[parent]->Serial;
-                }
             }
             bool stageEnds = random() % 10 == 0;
             for (int id : alive())
@@ -766,6 +780,7 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
         if (c.How == TEARDOWN) continue;
         Game->Update();
         EXPECT_EQ(Live(), (c.How == CHILDREN ? std::vector<int32_t>{keep->Serial, root->Serial} : std::vector<int32_t>{keep->Serial}));
+        Game.reset();  // while the log its objects write to lives
     }
 }
 
@@ -787,6 +802,84 @@ TEST_F(ObjectTest, DestructionHeedsParentsNamedBetweenTwoDestructions)
     bullet->pFirer = parent;
     Game->UnlinkObject(parent);
     EXPECT_EQ(bullet->pFirer, nullptr);
+}
+
+TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
+{
+    // The first of two objects with one serial goes; an object made next, likely in the very
+    // storage the first had, takes the serial a third time: a lookup finds the second, as the walk.
+    enum HOW { AT_ONCE, QUEUED, AS_A_CHILD };
+    for (HOW how : {AT_ONCE, QUEUED, AS_A_CHILD}) {
+        SCOPED_TRACE(testing::Message() << "how " << how);
+        Game = std::make_unique<ZR_GAME>();
+        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->NextSerial = 40;
+        ZR_OBJECT* parent = Game->NewObject();
+        Game->NextSerial = 7;
+        ZR_OBJECT* first = Game->NewObject();
+        if (how == AS_A_CHILD) Game->SetParent(first, parent->Serial);
+        Game->NextSerial = 7;
+        ZR_OBJECT* second = Game->NewObject();
+        Game->Update();
+        switch (how) {
+        case AT_ONCE: Game->DestroyObject(first); break;
+        case QUEUED:
+            Game->DeleteObject(first);
+            Game->Update();
+            break;
+        case AS_A_CHILD:
+            Game->DeleteChildren(parent->Serial);
+            Game->Update();
+            break;
+        }
+        Game->NextSerial = 7;
+        ZR_OBJECT* third = Game->NewObject();
+        EXPECT_EQ(Game->FindObject(7), second);
+        EXPECT_EQ(WalkForSerial(*Game, 7), second);
+        Game->DestroyObject(second);
+        EXPECT_EQ(Game->FindObject(7), third);
+    }
+}
+
+TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
+{
+    // Each way of changing what the index stands for behind its back: the next check, after the
+    // object pass or at the end of a destruction, stops the program and says what differs.
+    if (!ZR_LIVE_INDEX::CHECKED) GTEST_SKIP() << "an optimised build does not check the index";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct CASE {
+        const char* What;
+        void (*Break)(ZR_GAME&, ZR_OBJECT& first, ZR_OBJECT& second);
+        const char* Says;
+    } cases[] = {
+        {"a slot of the live list taken out by hand", [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) { g.LiveObjects.Remove(&a); },
+         "births"},
+        {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = 0; }, "another parent"},
+        {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { b.pFirer = &a; }, "another firer"},
+        {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial += 1000; }, "FindObject"},
+    };
+    for (const CASE& c : cases) {
+        auto drift = [&] {
+            ZR_OBJECT* a = Game->NewObject();
+            ZR_OBJECT* b = Child(a);
+            Game->Update();  // both chained
+            c.Break(*Game, *a, *b);
+            Game->Update();
+        };
+        EXPECT_DEATH(drift(), c.Says) << c.What;
+    }
+    // Through the doors the same changes keep the index whole.
+    ZR_OBJECT* a = Game->NewObject();
+    ZR_OBJECT* b = Child(a);
+    Game->Update();
+    Game->SetParent(b, 0);
+    Game->SetFirer(b, a);
+    Game->DestroyObject(Game->NewObject());
+    Game->Update();
+    EXPECT_EQ(b->pFirer, a);
+    Game->DestroyObject(a);
+    EXPECT_EQ(b->pFirer, nullptr);
+    EXPECT_EQ(Live(), std::vector<int32_t>{b->Serial});
 }
 
 TEST_F(ObjectTest, SetAttribTakesTheBitModulo32AndBit14MovesTheFocus)

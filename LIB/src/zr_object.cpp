@@ -111,7 +111,7 @@ void ZR_OBJECT::BeginTeardown()
     if (game) {
         game->BeginDestroying();
         // Out of the index first: no lookup finds it from here on, as its slot is as good as empty.
-        game->ForgetIndexed(this);
+        game->LiveIndex.Forget(this);
         game->SetFocusObject(this, false);
     }
     if (pPlayer) pPlayer->ForgetObject(this);
@@ -229,7 +229,7 @@ ZR_OBJECT* ZR_GAME::NewObject(bool withScript)
     o->Serial = NextSerial;
     NextSerial = WrapAdd(NextSerial, 1);
     LiveObjects.Add(o);
-    ListObject(o);
+    LiveIndex.List(o);
     return o;
 }
 
@@ -304,7 +304,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             if (!child) continue;
             child->Link |= ZR_OBJECT::LINK_JOINT;
             child->JointIndex = i;
-            child->ParentSerial = o->Serial;
+            SetParent(child, o->Serial);
             child->Z = 1;
             joint->ChildSerial = child->Serial;
         }

@@ -145,9 +145,9 @@ public:
     WORK Work[WORKS];
     int32_t Vars[VARS] = {};
 
-    // Where the game's index of live objects holds this object (zr_game.cpp): under the serial
-    // it was made with, and in the chains of the parent serial and the firer it named when the
-    // index took it in. Only the game touches these.
+    // Where the game's index of live objects holds this object (zr_live_index.cpp): under the
+    // serial it was made with, and in the chains of the parent serial and the firer it named when
+    // the index took it in. Only the index touches these, but TakenApart, the game's destruction's.
     struct INDEXLINKS {
         bool Listed = false;
         bool Emptied = false;    // its slot of the live list was emptied by the one destroying it
