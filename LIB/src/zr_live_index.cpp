@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "zr_object.h"
 
@@ -305,24 +304,51 @@ const char* ZR_LIVE_INDEX::Differs() const
         return text.c_str();
     };
     if (Births.Count != Live.Count) return differs("the births are not one a slot of the live list", nullptr, Live.Count);
-    std::unordered_map<int32_t, const ZR_OBJECT*> first;
-    std::unordered_map<int32_t, int32_t> children;
-    std::unordered_map<const ZR_OBJECT*, int32_t> fired;
+    // One pass, no map of its own: the checked build runs this twice a frame over full fields. An
+    // object's chain neighbours name what it names and stand before and after it in the list, and
+    // an end of the chain is the one its record holds: so every chain is exactly the list's walk.
+    auto linked = [&](const ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next, const ZD_KEYMAP<CHAIN>& map, uint64_t key, auto same) {
+        const CHAIN* c = map.Find(key);
+        const ZR_OBJECT* p = o->Index.*prev;
+        const ZR_OBJECT* n = o->Index.*next;
+        auto neighbour = [&](const ZR_OBJECT* m, CHAINLINK back, bool before) {
+            return m->Index.*back == o && same(m) && m->Index.Epoch == ChainEpoch &&
+                   (before ? m->Index.Birth < o->Index.Birth : m->Index.Birth > o->Index.Birth);
+        };
+        return c && (p ? neighbour(p, next, true) : c->pHead == o) && (n ? neighbour(n, prev, false) : c->pTail == o);
+    };
     const bool current = !ChainsStale && !Dropped;
     uint64_t last = 0;
+    int32_t serials = 0, childChains = 0, firedChains = 0;
     for (int32_t i = 0; i < Live.Count; i++) {
         const ZR_OBJECT* o = Live[i];
         if (!o) continue;
         const ZR_OBJECT::INDEXLINKS& x = o->Index;
         if (Births[i] != x.Birth || x.Birth <= last) return differs("a birth differs from its object's, or the births do not rise", o, i);
         last = x.Birth;
-        if (o->Serial != 0) first.try_emplace(o->Serial, o);
+        if (o->Serial != 0 && !Dropped) {
+            // The object found is live, holds the serial and comes no later: for the first holder,
+            // that is the holder itself.
+            const ZR_OBJECT* found = Find(o->Serial);
+            const int32_t at = found ? SlotOf(found) : -1;
+            if (at < 0 || Live[at] != found || found->Serial != o->Serial || found->Index.Birth > x.Birth)
+                return differs("FindObject differs from the walk", o, i);
+            if (found == o) serials++;
+        }
         if (!current) continue;
         if (x.Epoch == ChainEpoch) {
             if (x.Parent != o->ParentSerial) return differs("an object is chained under another parent than it names", o, i);
             if (x.pFirer != o->pFirer) return differs("an object is chained under another firer than it names", o, i);
-            if (x.Parent != 0) children[x.Parent]++;
-            if (x.pFirer) fired[x.pFirer]++;
+            if (x.Parent != 0) {
+                if (!linked(o, PREVCHILD, NEXTCHILD, ChildChains, SerialKey(x.Parent), [&](const ZR_OBJECT* m) { return m->Index.Parent == x.Parent; }))
+                    return differs("a child chain differs from the walk of the parent's children", o, i);
+                if (!x.pPrevChild) childChains++;
+            }
+            if (x.pFirer) {
+                if (!linked(o, PREVFIRED, NEXTFIRED, FiredChains, PointerKey(x.pFirer), [&](const ZR_OBJECT* m) { return m->Index.pFirer == x.pFirer; }))
+                    return differs("a firer chain differs from the walk of the firer's bullets", o, i);
+                if (!x.pPrevFired) firedChains++;
+            }
         } else if (x.NewSlot < 0 || x.NewSlot >= Unchained.Count || Unchained[x.NewSlot] != o) {
             return differs("an object is neither chained nor waiting to be", o, i);
         }
@@ -330,30 +356,8 @@ const char* ZR_LIVE_INDEX::Differs() const
     for (int32_t q = 0; q < Queue.Count; q++)
         if (const ZR_OBJECT* o = Queue[q]; o && (!o->DeleteQueued || o->Index.QueueSlot != q))
             return differs("a queued object does not know its slot of the queue", o, q);
-    if (!Dropped) {
-        for (const auto& [serial, o] : first)
-            if (Find(serial) != o) return differs("FindObject differs from the walk", o, -1);
-        if (BySerial.Count != static_cast<int32_t>(first.size())) return differs("the serial map holds a serial no live object has", nullptr, -1);
-    }
-    if (!current) return nullptr;
-    // Each chain holds, in list order, exactly the chained objects that name its key.
-    auto walk = [&](const CHAIN* c, CHAINLINK next, auto&& belongs, int32_t expected) -> const char* {
-        int32_t n = 0;
-        uint64_t birth = 0;
-        for (const ZR_OBJECT* o = c ? c->pHead : nullptr; o; o = o->Index.*next, n++) {
-            if (!belongs(o) || o->Index.Epoch != ChainEpoch || o->Index.Birth <= birth || SlotOf(o) < 0)
-                return differs("a chain holds an object out of its order or not its own", o, -1);
-            birth = o->Index.Birth;
-        }
-        return n == expected ? nullptr : differs("a chain is not as long as its parent's or firer's walk", nullptr, -1);
-    };
-    for (const auto& [parent, count] : children)
-        if (const char* d = walk(ChildChains.Find(SerialKey(parent)), NEXTCHILD, [&](const ZR_OBJECT* o) { return o->Index.Parent == parent; }, count))
-            return d;
-    for (const auto& [firer, count] : fired)
-        if (const char* d = walk(FiredChains.Find(PointerKey(firer)), NEXTFIRED, [&](const ZR_OBJECT* o) { return o->Index.pFirer == firer; }, count))
-            return d;
-    if (ChildChains.Count != static_cast<int32_t>(children.size()) || FiredChains.Count != static_cast<int32_t>(fired.size()))
+    if (!Dropped && BySerial.Count != serials) return differs("the serial map holds a serial no live object has", nullptr, -1);
+    if (current && (ChildChains.Count != childChains || FiredChains.Count != firedChains))
         return differs("a chain is kept for a parent or firer no chained object names", nullptr, -1);
     return nullptr;
 }
