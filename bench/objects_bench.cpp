@@ -120,31 +120,38 @@ public:
 
     // Enemies high up, shots low down away from them, the ship at the bottom out of the bullets'
     // reach: every contact is tested and none changes the field, so each frame costs the same.
-    void Populate(int32_t bullets)
+    // False when the object ceiling refused one of them.
+    bool Populate(int32_t bullets)
     {
         ZR_GAME& g = *Game;
         ZR_OBJECT* ship = Place(&ShipDef, FIELD_W * 0.5f, 436.0f, 0.0f, 0.0f);
+        if (!ship) return false;
         auto* player = new ZR_PLAYER;
         player->pGame = &g;
         player->pShip = ship;
         g.Players.Add(player);
         for (int32_t i = 0; i < ENEMIES; i++)
-            Place(&EnemyDef, Spread(i, 1, 16.0f, FIELD_W - 16.0f), Spread(i, 2, 60.0f, 80.0f), 0.5f, 0.0f);
+            if (!Place(&EnemyDef, Spread(i, 1, 16.0f, FIELD_W - 16.0f), Spread(i, 2, 60.0f, 80.0f), 0.5f, 0.0f)) return false;
         for (int32_t i = 0; i < SHOTS; i++) {
             ZR_OBJECT* shot = Place(&ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 330.0f, 370.0f), 0.0f, 0.0f);
+            if (!shot) return false;
             shot->pPlayer = player;
             shot->pFirer = ship;
             shot->ParentSerial = ship->Serial;
         }
         for (int32_t i = 0; i < bullets; i++) {
             ZR_OBJECT* b = Place(&BulletDef, Spread(i, 5, 40.0f, FIELD_W - 40.0f), Spread(i, 6, 80.0f, 300.0f), 1.0f, 0.0f);
+            if (!b) return false;
             b->ParentSerial = g.LiveObjects[1 + i % ENEMIES]->Serial;
         }
+        return true;
     }
 
+    // Null when the object ceiling refuses it.
     ZR_OBJECT* Place(ZD_OBJECT* def, float x, float y, float vx, float vy)
     {
         ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+        if (!o) return nullptr;
         o->Local.X = x;
         o->Local.Y = y;
         o->SetVelocity(vx, vy);
@@ -192,7 +199,10 @@ void BM_ObjectFrame(benchmark::State& state)
     const int32_t bullets = static_cast<int32_t>(state.range(0));
     FIELD field;
     int64_t heapBefore = HeapInUse.load();
-    field.Populate(bullets);
+    if (!field.Populate(bullets)) {
+        state.SkipWithError("the object ceiling refused part of the field");
+        return;
+    }
     int64_t heapPopulated = HeapInUse.load();
     ZR_GAME& g = *field.Game;
     // The first frames take each list's and each hit area's storage; from then on the frame is steady.
@@ -227,7 +237,10 @@ void BM_BulletHeap(benchmark::State& state)
         for (int32_t k = 0; k < 2; k++) {
             int64_t before = HeapInUse.load();
             auto field = std::make_unique<FIELD>();
-            field->Populate(counts[k]);
+            if (!field->Populate(counts[k])) {
+                state.SkipWithError("the object ceiling refused part of the field");
+                return;
+            }
             for (int32_t i = 0; i < 3; i++) field->Game->Update();
             held[k] = HeapInUse.load() - before;
         }
@@ -264,7 +277,10 @@ void BM_Teardown(benchmark::State& state)
     const bool queued = state.range(1) != 0;
     for (auto _ : state) {
         auto field = std::make_unique<FIELD>();
-        field->Populate(bullets);
+        if (!field->Populate(bullets)) {
+            state.SkipWithError("the object ceiling refused part of the field");
+            return;
+        }
         ZR_GAME& g = *field->Game;
         if (queued)
             for (int32_t i = 1; i <= ENEMIES; i++) g.DeleteObject(g.LiveObjects[i]);
@@ -273,12 +289,15 @@ void BM_Teardown(benchmark::State& state)
     }
     state.counters["objects"] = 1 + ENEMIES + SHOTS + bullets;
 }
+// The largest field is as large as the object ceiling allows.
+constexpr int64_t CEILING_BULLETS = ZR_GAME::LIVE_OBJECTS_MAX - 1 - ENEMIES - SHOTS;
 BENCHMARK(BM_Teardown)
     ->Args({1000, 0})
     ->Args({10000, 0})
-    ->Args({65536, 0})
+    ->Args({40000, 0})
+    ->Args({CEILING_BULLETS, 0})
     ->Args({10000, 1})
-    ->Args({65536, 1})
+    ->Args({CEILING_BULLETS, 1})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -307,7 +326,10 @@ void BM_HomingFrame(benchmark::State& state)
     ZD_SCRIPT homing;
     MakeHomingScript(homing, mode);
     FIELD field;
-    field.Populate(bullets);
+    if (!field.Populate(bullets)) {
+        state.SkipWithError("the object ceiling refused part of the field");
+        return;
+    }
     ZR_GAME& g = *field.Game;
     for (int32_t i = 1; i <= ENEMIES; i++) {
         ZR_OBJECT* e = g.LiveObjects[i];
@@ -357,7 +379,10 @@ BENCHMARK(BM_HomingFrame)
 void BM_RunnerFrame(benchmark::State& state)
 {
     FIELD field;
-    field.Populate(static_cast<int32_t>(state.range(0)));
+    if (!field.Populate(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the object ceiling refused part of the field");
+        return;
+    }
     ZR_GAME& g = *field.Game;
     for (int32_t i = 0; i < 3; i++) g.Update();
     double digestSeconds = 0;
@@ -446,7 +471,10 @@ void BM_FrameWithDeletion(benchmark::State& state)
     const int32_t bullets = static_cast<int32_t>(state.range(0));
     const bool deleting = state.range(1) != 0;
     FIELD field;
-    field.Populate(bullets);
+    if (!field.Populate(bullets)) {
+        state.SkipWithError("the object ceiling refused part of the field");
+        return;
+    }
     ZR_GAME& g = *field.Game;
     for (int32_t i = 0; i < 3; i++) g.Update();
     int32_t live = g.LiveObjects.Count;

@@ -416,21 +416,33 @@ struct TEARDOWNMODEL {
     std::vector<int> Live;   // ids; -1 a freed slot
     std::vector<int> Queue;
     std::vector<int> Log;
+    // id + 1 when a destruction has cut the object's links, -(id + 1) when its parts are gone.
+    std::vector<int> Events;
 
-    void Destroy(int id)
+    void Unlink(int id)
     {
         for (int j : Live)
             if (j >= 0 && Firer[j] == id) Firer[j] = -1;
-        if (Serial[id] != 0)
-            for (size_t i = 0; i < Live.size(); i++) {
-                int o = Live[i];
-                if (o < 0 || Parent[o] != Serial[id]) continue;
-                Live[i] = -1;
-                for (int& q : Queue)
-                    if (q == o) q = -1;
-                Destroy(o);
-            }
+    }
+    void DeleteChildren(int32_t serial)
+    {
+        if (serial == 0) return;
+        for (size_t i = 0; i < Live.size(); i++) {
+            int o = Live[i];
+            if (o < 0 || Parent[o] != serial) continue;
+            Live[i] = -1;
+            for (int& q : Queue)
+                if (q == o) q = -1;
+            Destroy(o);
+        }
+    }
+    void Destroy(int id)
+    {
+        Unlink(id);
+        Events.push_back(id + 1);
+        DeleteChildren(Serial[id]);
         Log.push_back(id);
+        Events.push_back(-(id + 1));
     }
     void FreeQueue()
     {
@@ -466,28 +478,43 @@ struct TEARDOWNMODEL {
 TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
 {
     // Random families: parents before and after their children, cycles, objects naming
-    // themselves or a missing serial, shared serials, bullets naming a firer, queues in any order.
+    // themselves or a missing serial, shared serials, bullets naming a firer, queues in any order;
+    // now and then one of thousands of generations. Both halves of every destruction come in the
+    // order of the nested form.
     std::mt19937 random(20261218);
     for (int round = 0; round < 300; round++) {
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
         Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
         TEARDOWNMODEL model;
-        std::vector<int> log;
-        int n = 1 + static_cast<int>(random() % 40);
+        std::vector<int> log, events;
+        const bool deep = round % 25 == 0;
+        int n = deep ? 3000 : 1 + static_cast<int>(random() % 40);
         std::vector<ZR_OBJECT*> objects;
+        Game->WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
+            int id = static_cast<int>(std::find(objects.begin(), objects.end(), &o) - objects.begin());
+            events.push_back(ended ? -(id + 1) : id + 1);
+        };
         for (int id = 0; id < n; id++) {
+            // Now and then a serial made again, as a wrapped counter makes it.
+            const int32_t own = Game->NextSerial;
+            if (random() % 8 == 0) Game->NextSerial = 1 + static_cast<int32_t>(random() % n);
             ZR_OBJECT* o = Game->NewObject();
+            Game->NextSerial = own + 1;
             o->MeshEffects.Add(new RECORDEFF(&log, id));
-            if (random() % 8 == 0) o->Serial = 1 + static_cast<int32_t>(random() % n);
             objects.push_back(o);
         }
         for (int id = 0; id < n; id++) {
             ZR_OBJECT* o = objects[id];
-            switch (random() % 4) {
-            case 0: o->ParentSerial = 0; break;
-            case 1: o->ParentSerial = n + 5; break;
-            default: o->ParentSerial = objects[random() % n]->Serial; break;
+            if (deep && random() % 16 != 0) {
+                // The generations run down the list, or up it for a child made before its parent.
+                o->ParentSerial = objects[round % 50 == 0 ? (id + 1) % n : (id + n - 1) % n]->Serial;
+            } else {
+                switch (random() % 4) {
+                case 0: o->ParentSerial = 0; break;
+                case 1: o->ParentSerial = n + 5; break;
+                default: o->ParentSerial = objects[random() % n]->Serial; break;
+                }
             }
             int firer = random() % 3 == 0 ? static_cast<int>(random() % n) : -1;
             o->pFirer = firer >= 0 ? objects[firer] : nullptr;
@@ -507,6 +534,7 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
         Game->Update();
         model.FreeQueue();
         ASSERT_EQ(log, model.Log) << "round " << round;
+        ASSERT_EQ(events, model.Events) << "round " << round;
         std::vector<int> live;
         for (ZR_OBJECT* o : Game->LiveObjects) {
             int id = static_cast<int>(std::find(objects.begin(), objects.end(), o) - objects.begin());
@@ -519,9 +547,12 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
         // Then the game's own teardown frees the rest.
         log.clear();
         model.Log.clear();
+        events.clear();
+        model.Events.clear();
         Game.reset();
         model.Clear();
         ASSERT_EQ(log, model.Log) << "round " << round;
+        ASSERT_EQ(events, model.Events) << "round " << round;
     }
 }
 
@@ -569,7 +600,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
         SHOTMODEL shots;
         shots.SweptOptions = std::min<int>(def.MaxOption, ZR_PLAYER::OPTIONS);
         TEARDOWNMODEL model;
-        std::vector<int> log;
+        std::vector<int> log, events;
         std::vector<ZR_OBJECT*> objects;  // by id; freed ones stay as they were
         std::vector<bool> pPlayerOf;
         // A freed object's address may come back for a later one: the last id made there.
@@ -577,6 +608,10 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
             for (int id = static_cast<int>(objects.size()) - 1; id >= 0; id--)
                 if (objects[id] == o) return id;
             return -1;
+        };
+        Game->WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
+            int id = idOf(&o);
+            events.push_back(ended ? -(id + 1) : id + 1);
         };
         auto alive = [&] {
             std::vector<int> ids;
@@ -586,6 +621,40 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
         };
         int frames = 2 + static_cast<int>(random() % 12);
         for (int frame = 0; frame < frames; frame++) {
+            // Now and then between frames: the children of one object destroyed, or the links to it
+            // cut, from outside any destruction, and then parents named anew, before this frame's
+            // objects are made.
+            if (std::vector<int> live = alive(); !live.empty() && random() % 3 == 0) {
+                int id = live[random() % live.size()];
+                size_t before = model.Log.size();
+                if (random() % 2) {
+                    Game->DeleteChildren(objects[id]->Serial);
+                    model.DeleteChildren(model.Serial[id]);
+                } else {
+                    Game->UnlinkObject(objects[id]);
+                    model.Unlink(id);
+                }
+                for (size_t i = before; i < model.Log.size(); i++)
+                    if (pPlayerOf[model.Log[i]]) shots.Forget(objects[model.Log[i]]);
+                ASSERT_EQ(log, model.Log) << "round " << round << " frame " << frame;
+                ASSERT_EQ(events, model.Events) << "round " << round << " frame " << frame;
+                for (int k = static_cast<int>(random() % 3); k > 0; k--) {
+                    live = alive();
+                    if (live.empty()) break;
+                    int child = live[random() % live.size()], parent = live[random() % live.size()];
+                    Game->SetParent(objects[child], model.Parent[child] = objects[parent]->Serial);
+                }
+            }
+            // A parent or a firer named anew at any time, through the game's door.
+            if (std::vector<int> live = alive(); !live.empty() && random() % 4 == 0) {
+                int child = live[random() % live.size()], other = live[random() % live.size()];
+                if (random() % 2) {
+                    Game->SetParent(objects[child], model.Parent[child] = objects[other]->Serial);
+                } else {
+                    Game->SetFirer(objects[child], objects[other]);
+                    model.Firer[child] = other;
+                }
+            }
             if (random() % 6 == 0) Game->NextSerial = 1 + static_cast<int32_t>(random() % 8);  // serials made again
             int made = static_cast<int>(random() % 12);
             for (int k = 0; k < made; k++) {
@@ -637,6 +706,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
             }
             if (stageEnds) Game->NextSerial = 1;
             ASSERT_EQ(log, model.Log) << "round " << round << " frame " << frame;
+            ASSERT_EQ(events, model.Events) << "round " << round << " frame " << frame;
 
             std::vector<int> live;
             for (ZR_OBJECT* o : Game->LiveObjects) {
@@ -656,10 +726,61 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
         }
         log.clear();
         model.Log.clear();
+        events.clear();
+        model.Events.clear();
         for (int l = 0; l < SHOTMODEL::LISTS; l++) SHOTMODEL::Real(*player, l).Count = 0;
         Game.reset();
         model.Clear();
         ASSERT_EQ(log, model.Log) << "round " << round;
+        ASSERT_EQ(events, model.Events) << "round " << round;
+    }
+}
+
+TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
+{
+    // A script that makes a child of its own kind each frame builds a chain of generations as
+    // long as the ceiling allows; past it, objects made by hand. Every way of destroying it takes
+    // the deepest first, and the stack no deeper for it.
+    constexpr int DEPTH = 150000;
+    enum HOW { QUEUED, CHILDREN, TEARDOWN };
+    const struct {
+        HOW How;
+        bool UpTheList;  // each child made before its parent
+    } cases[] = {{QUEUED, false}, {QUEUED, true}, {CHILDREN, false}, {TEARDOWN, false}, {TEARDOWN, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "how " << c.How << (c.UpTheList ? " up the list" : ""));
+        Game = std::make_unique<ZR_GAME>();
+        Game->NextSerial = 1;
+        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        std::vector<int> log;
+        std::vector<ZR_OBJECT*> chain;
+        ZR_OBJECT* keep = Game->NewObject();
+        for (int i = 0; i < DEPTH; i++) {
+            ZR_OBJECT* o = Game->NewObject();
+            o->MeshEffects.Add(new RECORDEFF(&log, i));
+            chain.push_back(o);
+        }
+        for (int i = 0; i < DEPTH; i++) {
+            int parent = c.UpTheList ? i + 1 : i - 1;
+            if (parent >= 0 && parent < DEPTH) chain[i]->ParentSerial = chain[parent]->Serial;
+        }
+        ZR_OBJECT* root = chain[c.UpTheList ? DEPTH - 1 : 0];
+        switch (c.How) {
+        case QUEUED:
+            Game->DeleteObject(root);
+            Game->Update();
+            break;
+        case CHILDREN: Game->DeleteChildren(root->Serial); break;
+        case TEARDOWN: Game.reset(); break;
+        }
+        std::vector<int> expected;
+        for (int i = 0; i < DEPTH; i++) expected.push_back(c.UpTheList ? i : DEPTH - 1 - i);
+        if (c.How == CHILDREN) expected.pop_back();  // the root itself lives on
+        ASSERT_EQ(log, expected);
+        if (c.How == TEARDOWN) continue;
+        Game->Update();
+        EXPECT_EQ(Live(), (c.How == CHILDREN ? std::vector<int32_t>{keep->Serial, root->Serial} : std::vector<int32_t>{keep->Serial}));
+        Game.reset();  // while the log its objects write to lives
     }
 }
 
@@ -681,6 +802,84 @@ TEST_F(ObjectTest, DestructionHeedsParentsNamedBetweenTwoDestructions)
     bullet->pFirer = parent;
     Game->UnlinkObject(parent);
     EXPECT_EQ(bullet->pFirer, nullptr);
+}
+
+TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
+{
+    // The first of two objects with one serial goes; an object made next, likely in the very
+    // storage the first had, takes the serial a third time: a lookup finds the second, as the walk.
+    enum HOW { AT_ONCE, QUEUED, AS_A_CHILD };
+    for (HOW how : {AT_ONCE, QUEUED, AS_A_CHILD}) {
+        SCOPED_TRACE(testing::Message() << "how " << how);
+        Game = std::make_unique<ZR_GAME>();
+        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->NextSerial = 40;
+        ZR_OBJECT* parent = Game->NewObject();
+        Game->NextSerial = 7;
+        ZR_OBJECT* first = Game->NewObject();
+        if (how == AS_A_CHILD) Game->SetParent(first, parent->Serial);
+        Game->NextSerial = 7;
+        ZR_OBJECT* second = Game->NewObject();
+        Game->Update();
+        switch (how) {
+        case AT_ONCE: Game->DestroyObject(first); break;
+        case QUEUED:
+            Game->DeleteObject(first);
+            Game->Update();
+            break;
+        case AS_A_CHILD:
+            Game->DeleteChildren(parent->Serial);
+            Game->Update();
+            break;
+        }
+        Game->NextSerial = 7;
+        ZR_OBJECT* third = Game->NewObject();
+        EXPECT_EQ(Game->FindObject(7), second);
+        EXPECT_EQ(WalkForSerial(*Game, 7), second);
+        Game->DestroyObject(second);
+        EXPECT_EQ(Game->FindObject(7), third);
+    }
+}
+
+TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
+{
+    // Each way of changing what the index stands for behind its back: the next check, after the
+    // object pass or at the end of a destruction, stops the program and says what differs.
+    if (!ZR_LIVE_INDEX::CHECKED) GTEST_SKIP() << "an optimised build does not check the index";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct CASE {
+        const char* What;
+        void (*Break)(ZR_GAME&, ZR_OBJECT& first, ZR_OBJECT& second);
+        const char* Says;
+    } cases[] = {
+        {"a slot of the live list taken out by hand", [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) { g.LiveObjects.Remove(&a); },
+         "births"},
+        {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = 0; }, "another parent"},
+        {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { b.pFirer = &a; }, "another firer"},
+        {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial += 1000; }, "FindObject"},
+    };
+    for (const CASE& c : cases) {
+        auto drift = [&] {
+            ZR_OBJECT* a = Game->NewObject();
+            ZR_OBJECT* b = Child(a);
+            Game->Update();  // both chained
+            c.Break(*Game, *a, *b);
+            Game->Update();
+        };
+        EXPECT_DEATH(drift(), c.Says) << c.What;
+    }
+    // Through the doors the same changes keep the index whole.
+    ZR_OBJECT* a = Game->NewObject();
+    ZR_OBJECT* b = Child(a);
+    Game->Update();
+    Game->SetParent(b, 0);
+    Game->SetFirer(b, a);
+    Game->DestroyObject(Game->NewObject());
+    Game->Update();
+    EXPECT_EQ(b->pFirer, a);
+    Game->DestroyObject(a);
+    EXPECT_EQ(b->pFirer, nullptr);
+    EXPECT_EQ(Live(), std::vector<int32_t>{b->Serial});
 }
 
 TEST_F(ObjectTest, SetAttribTakesTheBitModulo32AndBit14MovesTheFocus)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -851,6 +852,102 @@ TEST_F(ObjectUpdateTest, DrawTreeDrawsChildrenByZAroundTheParentAtItsDepth)
     parent->DrawTree();
     EXPECT_TRUE(Device.Draws.empty());
     for (ZR_OBJECT* o : Game->LiveObjects) o->DrawChildren.Clear();
+}
+
+// The drawing walks written as their plain nesting: children of Z 0 and below under the object,
+// the object, then children of Z 0 and above; DrawTree passes its depths down and stops at a
+// suspended object. What each would draw: (object, depth) in order.
+struct DRAWMODEL {
+    std::vector<ZR_OBJECT*> Objects;
+    std::vector<std::pair<int, float>> Seen;
+    int IdOf(const ZR_OBJECT* o) const { return static_cast<int>(std::find(Objects.begin(), Objects.end(), o) - Objects.begin()); }
+    void Tree(ZR_OBJECT* o, float depth, bool tree)
+    {
+        if (tree && o->HasAttrib(ZR_OBJECT::ATTR_SUSPENDED)) return;
+        for (int pass = 0; pass < 2; pass++) {
+            for (auto* node = o->DrawChildren.First(); node != o->DrawChildren.End(); node = node->pNext) {
+                ZR_OBJECT* child = node->Value;
+                if (!child || (pass == 0 ? child->Z > 0 : child->Z < 0)) continue;
+                Tree(child, depth, tree);
+            }
+            if (pass == 0 && !(tree && o->HasAttrib(ZR_OBJECT::ATTR_HIDDEN))) Seen.push_back({IdOf(o), depth});
+        }
+    }
+};
+
+TEST_F(ObjectUpdateTest, DrawingWalksDrawRandomFamiliesInTheOrderOfTheirNesting)
+{
+    // Forests of any shape: children under and over, of Z 0, suspended or hidden ones, children
+    // in two lists, empty entries; each object drawn where its number says.
+    ZD_SPRITE* sprite = NewSprite();
+    AddPattern(sprite, 8, 8, 4, 4);
+    ZD_OBJECT* def = NewDef(sprite);
+    std::mt19937 random(20261219);
+    size_t drawn = 0;
+    for (int round = 0; round < 200; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Game = std::make_unique<ZR_GAME>();
+        Game->NextSerial = 1;
+        DRAWMODEL model;
+        int n = 1 + static_cast<int>(random() % 50);
+        std::vector<int> parent(n, -1);
+        for (int id = 0; id < n; id++) {
+            ZR_OBJECT* o = Place(def, 10.0f * static_cast<float>(id), 0.0f);
+            o->PatternSel = 1;
+            o->Z = static_cast<int32_t>(random() % 5) - 2;
+            o->Depth = static_cast<float>(random() % 1000);
+            if (random() % 10 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_SUSPENDED);
+            if (random() % 10 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_HIDDEN);
+            o->AttackArea.BuildSquare(2, 10.0f * static_cast<float>(id), 0.0f, 65536, 0);
+            model.Objects.push_back(o);
+            if (id > 0 && random() % 4 != 0) {
+                parent[id] = static_cast<int>(random() % id);
+                model.Objects[parent[id]]->DrawChildren.Insert(o, o->Z);
+                if (random() % 12 == 0) model.Objects[random() % id]->DrawChildren.Insert(o, o->Z);
+            }
+            if (id > 0 && random() % 12 == 0) model.Objects[random() % id]->DrawChildren.Insert(nullptr, 0);
+        }
+        for (bool tree : {true, false}) {
+            model.Seen.clear();
+            for (int id = 0; id < n; id++)
+                if (parent[id] < 0) model.Tree(model.Objects[id], model.Objects[id]->Depth, tree);
+            Device.Draws.clear();
+            for (int id = 0; id < n; id++)
+                if (parent[id] < 0) tree ? model.Objects[id]->DrawTree() : model.Objects[id]->DrawHitAreas();
+            std::vector<std::pair<int, float>> seen;
+            for (auto& d : Device.Draws) {
+                ASSERT_FALSE(d.empty());
+                int id = static_cast<int>(std::lround((d[0].X + 0.5f + (tree ? 4.0f : 2.0f)) / 10.0f));
+                seen.push_back({id, tree ? d[0].Z : 0.0f});
+            }
+            std::vector<std::pair<int, float>> expected = model.Seen;
+            for (auto& e : expected) e.second = tree ? 1.0f - e.second * (1.0f / 65535.0f) : 0.0f;
+            ASSERT_EQ(seen, expected) << (tree ? "DrawTree" : "DrawHitAreas");
+            drawn += seen.size();
+        }
+        for (ZR_OBJECT* o : model.Objects) o->DrawChildren.Clear();
+    }
+    EXPECT_GT(drawn, 2000u) << "the families drew next to nothing";
+}
+
+TEST_F(ObjectUpdateTest, DrawingAFamilyOfAnyDepthTakesNoDeeperStack)
+{
+    // A chain of generations far deeper than a stack of nested calls could hold, under and over.
+    constexpr int DEPTH = 300000;
+    std::unique_ptr<ZR_OBJECT[]> chain(new ZR_OBJECT[DEPTH]);
+    chain[0].Depth = 77.0f;
+    for (int i = 1; i < DEPTH; i++) {
+        chain[i].Z = i % 2 ? 1 : -1;
+        chain[i - 1].DrawChildren.Insert(&chain[i], chain[i].Z);
+    }
+    chain[DEPTH - 1].AttackArea.BuildSquare(2, 30, 40, 65536, 0);
+    chain[0].DrawTree();
+    EXPECT_EQ(chain[DEPTH - 1].Depth, 77.0f);
+    Device.Draws.clear();
+    chain[0].DrawHitAreas();
+    ASSERT_EQ(Device.Draws.size(), 1u);
+    EXPECT_EQ(Device.Draws[0][0].X, 28 - 0.5f);
+    for (int i = 0; i < DEPTH; i++) chain[i].DrawChildren.Clear();
 }
 
 TEST_F(ObjectUpdateTest, ShadowIsDrawnFirstWithTheDepthTestGreaterForItselfOnly)

@@ -952,14 +952,7 @@ TEST(StepShoot, VolleyIsCutAtTheEmittersLimitOrAtTheObjectCeiling)
     const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - rig.Game.LiveObjects.Count);
     rig.Owner->pScript->Update();
     EXPECT_EQ(rig.Bullets().size(), std::min<size_t>(65536u, room));
-    // Freed outside the live list: each destructor looks through that list for its children.
-    std::vector<ZR_OBJECT*> made = rig.Bullets();
-    ZD_ALIST<ZR_OBJECT*>& live = rig.Game.LiveObjects;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < live.Count; i++)
-        if (live[i]->pDef != &rig.Bullet) live[kept++] = live[i];
-    live.Count = kept;
-    for (ZR_OBJECT* b : made) delete b;
+    // The game's teardown frees the field whole.
 }
 
 // ---- conversion, colours, mesh-effect tweens ----

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_music.h"
 #include "zd_object.h"
@@ -24,122 +26,9 @@
 
 ZR_GAME* pGame = nullptr;
 
-namespace {
-
-uint64_t SerialKey(int32_t serial)
-{
-    return static_cast<uint32_t>(serial);
-}
-uint64_t PointerKey(const void* p)
-{
-    return reinterpret_cast<uintptr_t>(p);
-}
-
-// One kind of chain through the objects' index records: its two links.
-using CHAINLINK = ZR_OBJECT* ZR_OBJECT::INDEXLINKS::*;
-
-void LinkAtTail(ZR_OBJECT*& head, ZR_OBJECT*& tail, bool empty, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
-{
-    if (empty) {
-        head = o;
-    } else {
-        tail->Index.*next = o;
-        o->Index.*prev = tail;
-    }
-    tail = o;
-}
-
-// Whether the chain is empty after.
-bool Unlink(ZR_OBJECT*& head, ZR_OBJECT*& tail, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
-{
-    ZR_OBJECT::INDEXLINKS& x = o->Index;
-    if (x.*prev)
-        (x.*prev)->Index.*next = x.*next;
-    else
-        head = x.*next;
-    if (x.*next)
-        (x.*next)->Index.*prev = x.*prev;
-    else
-        tail = x.*prev;
-    x.*prev = x.*next = nullptr;
-    return head == nullptr;
-}
-
-constexpr CHAINLINK PREVCHILD = &ZR_OBJECT::INDEXLINKS::pPrevChild, NEXTCHILD = &ZR_OBJECT::INDEXLINKS::pNextChild;
-constexpr CHAINLINK PREVFIRED = &ZR_OBJECT::INDEXLINKS::pPrevFired, NEXTFIRED = &ZR_OBJECT::INDEXLINKS::pNextFired;
-
-}  // namespace
-
-// ---- the index of live objects ----
-
-void ZR_GAME::ListObject(ZR_OBJECT* o)
-{
-    ZR_OBJECT::INDEXLINKS& x = o->Index;
-    // Serial 0 is never looked up.
-    if (o->Serial != 0) {
-        bool inserted = false;
-        SERIALENTRY& e = BySerial.Insert(SerialKey(o->Serial), inserted);
-        // Made last, so it follows every object that holds the serial already.
-        if (inserted) e = SERIALENTRY{0, o};
-        e.Count++;
-        x.Listed = true;
-        x.Serial = o->Serial;
-    }
-    x.NewSlot = Unchained.Count;
-    Unchained.Add(o);
-    x.Birth = NextBirth++;
-    LiveBirths.Add(x.Birth);
-}
-
-void ZR_GAME::ForgetIndexed(ZR_OBJECT* o)
-{
-    ZR_OBJECT::INDEXLINKS& x = o->Index;
-    if (x.Listed) {
-        if (SERIALENTRY* e = BySerial.Find(SerialKey(x.Serial))) {
-            if (--e->Count <= 0)
-                BySerial.Erase(SerialKey(x.Serial));
-            else if (e->pFirst == o)
-                e->pFirst = nullptr;
-        }
-        x.Listed = false;
-    }
-    if (x.NewSlot >= 0 && x.NewSlot < Unchained.Count && Unchained[x.NewSlot] == o) Unchained[x.NewSlot] = nullptr;
-    x.NewSlot = -1;
-    if (x.Epoch == ChainEpoch) {
-        UnchainChild(o);
-        UnchainFired(o);
-    }
-    x.Epoch = 0;
-    // Its slots become empty, as the rules have them emptied before it is destroyed.
-    if (int32_t slot = x.Emptied ? -1 : LiveSlotOf(o); slot >= 0) LiveObjects[slot] = nullptr;
-    if (o->DeleteQueued) {
-        int32_t q = x.QueueSlot;
-        if (q >= 0 && q < DeleteQueue.Count && (DeleteQueue[q] == o || !DeleteQueue[q]))
-            DeleteQueue[q] = nullptr;
-        else  // a queue changed from outside
-            for (ZR_OBJECT*& queued : DeleteQueue)
-                if (queued == o) queued = nullptr;
-    }
-}
-
-int32_t ZR_GAME::LiveSlotOf(const ZR_OBJECT* o) const
-{
-    if (LiveBirths.Count == LiveObjects.Count && o->Index.Birth != 0) {
-        const uint64_t* first = LiveBirths.begin();
-        int32_t i = static_cast<int32_t>(std::lower_bound(first, LiveBirths.end(), o->Index.Birth) - first);
-        if (i < LiveObjects.Count && LiveBirths[i] == o->Index.Birth) {
-            if (LiveObjects[i] == o) return i;
-            if (!LiveObjects[i]) return -1;  // emptied already
-        }
-    }
-    for (int32_t i = 0; i < LiveObjects.Count; i++)
-        if (LiveObjects[i] == o) return i;
-    return -1;
-}
-
 void ZR_GAME::BeginDestroying()
 {
-    if (Destroying++ == 0) SyncChains();
+    if (Destroying++ == 0) LiveIndex.Sync();
 }
 
 void ZR_GAME::EndDestroying(bool compact)
@@ -148,74 +37,20 @@ void ZR_GAME::EndDestroying(bool compact)
     SweepDanmaku();
     for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
     PlayersToSweep.Count = 0;
-    if (!compact) return;
-    if (LiveBirths.Count != LiveObjects.Count) {
-        RemoveNullSlots(LiveObjects);
-        return;
-    }
-    int32_t kept = 0;
-    for (int32_t i = 0; i < LiveObjects.Count; i++)
-        if (LiveObjects[i]) {
-            LiveObjects[kept] = LiveObjects[i];
-            LiveBirths[kept++] = LiveBirths[i];
-        }
-    LiveObjects.Count = LiveBirths.Count = kept;
+    if (compact) LiveIndex.Compact();
+    CheckLiveIndex("at the end of a destruction");
 }
 
-void ZR_GAME::SyncChains()
+void ZR_GAME::CheckLiveIndex(const char* when) const
 {
-    if (ChainsStale) {
-        ChainsStale = false;
-        if (++ChainEpoch == 0) ChainEpoch = 1;
-        ChildChains.Clear();
-        FiredChains.Clear();
-        for (ZR_OBJECT* o : Unchained)
-            if (o) o->Index.NewSlot = -1;
-        Unchained.Count = 0;
-        for (ZR_OBJECT* o : LiveObjects)
-            if (o) ChainObject(o);
-        return;
+#ifdef ZD_DEBUG
+    if (const char* what = LiveIndex.Differs()) {
+        DebugPrint("live-object index %s: %s\n", when, what);
+        std::abort();
     }
-    for (ZR_OBJECT* o : Unchained)
-        if (o) ChainObject(o);
-    Unchained.Count = 0;
-}
-
-void ZR_GAME::ChainObject(ZR_OBJECT* o)
-{
-    ZR_OBJECT::INDEXLINKS& x = o->Index;
-    x.NewSlot = -1;
-    x.Epoch = ChainEpoch;
-    x.Parent = o->ParentSerial;
-    x.pFirer = o->pFirer;
-    x.pPrevChild = x.pNextChild = x.pPrevFired = x.pNextFired = nullptr;
-    bool inserted = false;
-    if (x.Parent != 0) {
-        CHAIN& c = ChildChains.Insert(SerialKey(x.Parent), inserted);
-        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVCHILD, NEXTCHILD);
-    }
-    if (x.pFirer) {
-        CHAIN& c = FiredChains.Insert(PointerKey(x.pFirer), inserted);
-        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVFIRED, NEXTFIRED);
-    }
-}
-
-void ZR_GAME::UnchainChild(ZR_OBJECT* o)
-{
-    ZR_OBJECT::INDEXLINKS& x = o->Index;
-    if (x.Parent == 0) return;
-    uint64_t key = SerialKey(x.Parent);
-    if (CHAIN* c = ChildChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVCHILD, NEXTCHILD)) ChildChains.Erase(key);
-    x.Parent = 0;
-}
-
-void ZR_GAME::UnchainFired(ZR_OBJECT* o)
-{
-    ZR_OBJECT::INDEXLINKS& x = o->Index;
-    if (!x.pFirer) return;
-    uint64_t key = PointerKey(x.pFirer);
-    if (CHAIN* c = FiredChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVFIRED, NEXTFIRED)) FiredChains.Erase(key);
-    x.pFirer = nullptr;
+#else
+    (void)when;
+#endif
 }
 
 // Each slot is cleared before its object goes, and objects freed as children of one before it are
@@ -234,8 +69,12 @@ void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
 void ZR_GAME::DestroyLiveObjects()
 {
     BeginDestroying();
+    // Every object goes, each with its children as ever; nothing reads a firer link before the
+    // field is empty, and a lookup meanwhile walks the list: the serial map and the firer chains
+    // are dropped whole instead of object by object.
+    LiveIndex.BeginTeardownAll();
     DestroyListed(LiveObjects);
-    LiveObjects.Count = LiveBirths.Count = 0;
+    LiveIndex.EndTeardownAll();
     EndDestroying(false);
     // The field's storage, kept in the order it was freed (children first), would make the
     // next field's objects in scattered order; the heap makes them side by side.
@@ -301,6 +140,7 @@ void ZR_GAME::Update()
     for (int32_t i = 0; i < Scrolls.Count; i++) Hooks.UpdateScroll ? Hooks.UpdateScroll(*Scrolls[i]) : Scrolls[i]->Update();
     UpdateDanmaku();
     bool timeStop = UpdateObjects();
+    CheckLiveIndex("after the object pass");
     Hooks.Collide ? Hooks.Collide(*this) : Collide();
     Hooks.QueueAppears ? Hooks.QueueAppears(*this) : QueueAppears();
     Hooks.SpawnAppears ? Hooks.SpawnAppears(*this) : SpawnAppears();
@@ -516,19 +356,7 @@ void ZR_GAME::DrawScreen()
 
 ZR_OBJECT* ZR_GAME::FindObject(int32_t serial) const
 {
-    if (serial == 0) return nullptr;
-    SERIALENTRY* e = BySerial.Find(SerialKey(serial));
-    if (!e) return nullptr;
-    if (e->pFirst && e->pFirst->Serial == serial) return e->pFirst;
-    // A serial made twice, or changed after it was made: the first in the list, as a walk finds it.
-    ZR_OBJECT* found = nullptr;
-    for (ZR_OBJECT* o : LiveObjects)
-        if (o && o->Serial == serial) {
-            found = o;
-            break;
-        }
-    if (found && found->Index.Listed && found->Index.Serial == serial) e->pFirst = found;
-    return found;
+    return LiveIndex.Find(serial);
 }
 
 ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
@@ -542,38 +370,98 @@ ZR_PLAYER* ZR_GAME::FindPlayerByShip(const ZR_OBJECT* object) const
 void ZR_GAME::DeleteObject(ZR_OBJECT* object)
 {
     if (!object || object->DeleteQueued) return;
-    object->Index.QueueSlot = DeleteQueue.Count;
-    DeleteQueue.Add(object);
-    object->DeleteQueued = true;
+    LiveIndex.Enqueue(object);
 }
 
+void ZR_GAME::DestroyObject(ZR_OBJECT* object)
+{
+    if (!object) return;
+    BeginDestroying();
+    delete object;
+    EndDestroying(true);
+}
+
+void ZR_GAME::SetParent(ZR_OBJECT* object, int32_t serial)
+{
+    object->ParentSerial = serial;
+    LiveIndex.Renamed(object);
+}
+
+void ZR_GAME::SetFirer(ZR_OBJECT* object, ZR_OBJECT* firer)
+{
+    object->pFirer = firer;
+    LiveIndex.Renamed(object);
+}
+
+// Each child goes as its own destructor would take it: its links cut, then its children (found the
+// same way, deepest first), then its parts. The generations wait on the work list, not the stack.
 void ZR_GAME::DeleteChildren(int32_t serial)
 {
     // Objects without a parent carry serial 0; they are nobody's children.
     if (serial == 0) return;
-    bool outside = Destroying == 0;
-    BeginDestroying();
-    // The chain holds the children in list order; each destructor takes its object out, and a
-    // deeper one may take later children too, so the first one left is always the next to go.
-    while (!ChainsStale) {
-        CHAIN* c = ChildChains.Find(SerialKey(serial));
-        if (!c) break;
-        ZR_OBJECT* o = c->pHead;
-        if (o->ParentSerial != serial) {
-            ChainsStale = true;
-            break;
+    const int32_t base = Teardown.Count;
+    OpenTeardownStep(serial, nullptr);
+    while (Teardown.Count > base) {
+        ZR_OBJECT* child = NextChildToDestroy(Teardown[Teardown.Count - 1]);
+        if (!child) {
+            CloseTeardownStep();
+            continue;
         }
-        delete o;
+        // One of another game's: its own game takes it apart.
+        if (child->pGame != this) {
+            delete child;
+            continue;
+        }
+        child->Index.TakenApart = true;
+        child->BeginTeardown();
+        // A step for a serial with no chain would find no child and change nothing.
+        if (child->Serial != 0 && LiveIndex.MayHaveChildren(child->Serial)) {
+            OpenTeardownStep(child->Serial, child);
+            continue;
+        }
+        child->EndTeardown();
+        delete child;
     }
-    if (ChainsStale)
-        for (int32_t i = 0; i < LiveObjects.Count; i++) {
-            ZR_OBJECT* o = LiveObjects[i];
-            if (!o || o->ParentSerial != serial) continue;
-            delete o;
-        }
+}
+
+void ZR_GAME::OpenTeardownStep(int32_t serial, ZR_OBJECT* owner)
+{
+    const bool outside = Destroying == 0;
+    BeginDestroying();
+    Teardown.Add(TEARDOWNSTEP{owner, serial, -1, outside});
+}
+
+void ZR_GAME::CloseTeardownStep()
+{
+    const TEARDOWNSTEP step = Teardown[--Teardown.Count];
     // A caller from outside may rename parents before the next destruction.
-    if (outside) ChainsStale = true;
+    if (step.Outside) LiveIndex.MarkStale();
     EndDestroying(false);
+    if (!step.pOwner) return;
+    step.pOwner->EndTeardown();
+    delete step.pOwner;
+}
+
+// The chain holds the children in list order; each destruction takes its object out, and a deeper
+// one may take later children too, so the first one left is always the next to go. Once the
+// chains are stale, the rest of the list is walked.
+ZR_OBJECT* ZR_GAME::NextChildToDestroy(TEARDOWNSTEP& step)
+{
+    if (step.Walk < 0) {
+        if (!LiveIndex.Stale()) {
+            if (ZR_OBJECT* o = LiveIndex.FirstChild(step.Serial)) return o;
+            if (!LiveIndex.Stale()) return nullptr;
+        }
+        step.Walk = 0;
+    }
+    for (; step.Walk < LiveObjects.Count; step.Walk++) {
+        ZR_OBJECT* o = LiveObjects[step.Walk];
+        if (o && o->ParentSerial == step.Serial) {
+            step.Walk++;
+            return o;
+        }
+    }
+    return nullptr;
 }
 
 void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
@@ -583,32 +471,13 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
         for (ZR_PLAYER_OPTION& option : p->Options)
             if (option.pObject == object) option.pObject = nullptr;
     }
-    // A bullet that outlives its firer (its parent serial changed) must not follow a freed object.
+    // A bullet that outlives its firer (its parent serial changed) must not follow a freed object;
+    // in a whole-field teardown none outlives it.
+    if (LiveIndex.TearingAll()) return;
     bool outside = Destroying == 0;
     BeginDestroying();
-    if (CHAIN* c = ChainsStale ? nullptr : FiredChains.Find(PointerKey(object))) {
-        // The whole chain goes: no object is freed here, so none leaves it meanwhile.
-        ZR_OBJECT* next = nullptr;
-        for (ZR_OBJECT* o = c->pHead; o; o = next) {
-            ZR_OBJECT::INDEXLINKS& x = o->Index;
-            next = x.pNextFired;
-            if (o->pFirer != object) {
-                // Renamed since it was chained: the rest is walked in the list below.
-                c->pHead = o;
-                o->Index.pPrevFired = nullptr;
-                ChainsStale = true;
-                break;
-            }
-            o->pFirer = nullptr;
-            x.pFirer = nullptr;
-            x.pPrevFired = x.pNextFired = nullptr;
-        }
-        if (!ChainsStale) FiredChains.Erase(PointerKey(object));
-    }
-    if (ChainsStale)
-        for (ZR_OBJECT* o : LiveObjects)
-            if (o && o->pFirer == object) o->pFirer = nullptr;
-    if (outside) ChainsStale = true;
+    LiveIndex.CutFired(object);
+    if (outside) LiveIndex.MarkStale();
     EndDestroying(false);
 }
 

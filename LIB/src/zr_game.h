@@ -11,6 +11,7 @@
 #include "zd_list.h"
 #include "zd_project.h"
 #include "zd_stage.h"
+#include "zr_live_index.h"
 #include "zr_replay.h"
 #include "zr_score.h"
 #include "zr_velocity_memo.h"
@@ -182,6 +183,11 @@ public:
     ZR_OBJECT* CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script);
     // Cuts the pointer links other records hold to an object that is being destroyed.
     void UnlinkObject(ZR_OBJECT* object);
+    // Names the object's parent serial or firer, as its maker does; the index hears of it.
+    void SetParent(ZR_OBJECT* object, int32_t serial);
+    void SetFirer(ZR_OBJECT* object, ZR_OBJECT* firer);
+    // Destroys the object at once, as the deletion queue would, outside a frame.
+    void DestroyObject(ZR_OBJECT* object);
 
     // ---- stages and appear events (zr_stage.cpp) ----
     void StartStage(ZD_STAGE* stage, int32_t startFrame);
@@ -201,6 +207,9 @@ public:
     std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
     // Test seam: when set, told of every graze before the player takes it.
     std::function<void(ZR_PLAYER&, ZR_OBJECT&)> WatchGraze;
+    // Test seam: when set, told when an object's destruction has cut its links (false) and when its
+    // parts are gone (true), so the order of destructions and of their halves can be watched.
+    std::function<void(ZR_OBJECT&, bool)> WatchTeardown;
 
     // ---- homing targets (zr_targets.cpp) ----
     // The target of a homing effect that picks among the live objects of a kind mask (1 to 3): the
@@ -248,49 +257,33 @@ public:
 private:
     friend class ZR_OBJECT;
     friend class ZR_PLAYER;
-    // The index of live objects, kept with the list and the destructions: the first live object
-    // of each serial, and chains in list order of the objects that name a parent serial or a
-    // firer, so a lookup costs no walk and freeing k objects costs k, not k times the list. An
-    // object joins the chains when the next destructions begin after it was made: every maker
-    // names the parent and the firer right after making it, and nothing renames them later. A
-    // chained object found renamed sends the search back to the list walk; a destruction started
-    // from outside a destructor (a caller that may rename between two) has the chains taken anew
-    // from the list before the next one.
-    struct SERIALENTRY {
-        int32_t Count;        // live objects made with the serial
-        ZR_OBJECT* pFirst;    // the first of them in the list; null: to be found by a walk
-    };
-    struct CHAIN {
-        ZR_OBJECT* pHead;
-        ZR_OBJECT* pTail;
-    };
-    mutable ZD_KEYMAP<SERIALENTRY> BySerial;
-    ZD_KEYMAP<CHAIN> ChildChains;   // by parent serial
-    ZD_KEYMAP<CHAIN> FiredChains;   // by firer
-    ZD_ALIST<ZR_OBJECT*> Unchained; // made since the chains were last brought up to date
-    uint32_t ChainEpoch = 1;
-    bool ChainsStale = false;
-    // The births of the live list's objects, slot for slot (null slots keep theirs), so the slot
-    // of an object is found by halving; a list changed from outside is walked instead.
-    ZD_ALIST<uint64_t> LiveBirths;
-    uint64_t NextBirth = 1;
+    // The index of the live list and the deletion queue; every write that changes what it answers
+    // goes through it.
+    ZR_LIVE_INDEX LiveIndex{LiveObjects, DeleteQueue};
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
     // Owners destroyed in the destructions under way whose emitters go when they end.
     std::vector<const ZR_OBJECT*> GoneOwners;
     void SweepDanmaku();
+    // The work list of DeleteChildren: one step per generation being emptied, innermost last, in
+    // place of a nesting of calls as deep as the family.
+    struct TEARDOWNSTEP {
+        ZR_OBJECT* pOwner;  // finished once its children are gone; null for the outermost call
+        int32_t Serial;     // whose children go
+        int32_t Walk;       // -1 while the chain is followed, else the next slot of the list walk
+        bool Outside;       // begun outside every destruction
+    };
+    ZD_ALIST<TEARDOWNSTEP> Teardown{0};
+    void OpenTeardownStep(int32_t serial, ZR_OBJECT* owner);
+    void CloseTeardownStep();
+    ZR_OBJECT* NextChildToDestroy(TEARDOWNSTEP& step);
 
-    void ListObject(ZR_OBJECT* o);
-    void ForgetIndexed(ZR_OBJECT* o);
     void BeginDestroying();
     // The outermost end sweeps the players' shot lists, and with compact takes the null slots out
-    // of the live list.
+    // of the live list; the checked build then compares the index with the plain walks.
     void EndDestroying(bool compact);
-    int32_t LiveSlotOf(const ZR_OBJECT* o) const;
-    void SyncChains();
-    void ChainObject(ZR_OBJECT* o);
-    void UnchainChild(ZR_OBJECT* o);
-    void UnchainFired(ZR_OBJECT* o);
+    // The checked build stops where the live-object index differs from the plain walks.
+    void CheckLiveIndex(const char* when) const;
     void DestroyListed(ZD_ALIST<ZR_OBJECT*>& list);
     void DestroyLiveObjects();
     // The homing candidates of the object pass, kept up to date while it runs (zr_targets.cpp).

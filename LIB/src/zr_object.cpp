@@ -99,18 +99,31 @@ ZR_OBJECT::ZR_OBJECT()
 
 ZR_OBJECT::~ZR_OBJECT()
 {
+    if (Index.TakenApart) return;
+    BeginTeardown();
+    if (pGame) pGame->DeleteChildren(Serial);
+    EndTeardown();
+}
+
+void ZR_OBJECT::BeginTeardown()
+{
     ZR_GAME* game = pGame;
     if (game) {
         game->BeginDestroying();
         // Out of the index first: no lookup finds it from here on, as its slot is as good as empty.
-        game->ForgetIndexed(this);
+        game->LiveIndex.Forget(this);
         game->SetFocusObject(this, false);
     }
     if (pPlayer) pPlayer->ForgetObject(this);
     if (game) game->ForgetHomingCandidate(this);
     if (game) game->UnlinkObject(this);
     DrawChildren.Clear();
-    if (game) game->DeleteChildren(Serial);
+    if (game && game->WatchTeardown) game->WatchTeardown(*this, false);
+}
+
+void ZR_OBJECT::EndTeardown()
+{
+    ZR_GAME* game = pGame;
     for (ZR_OBJECT_EFF* effect : MeshEffects) delete effect;
     MeshEffects.Count = 0;
     if (EmitterCount > 0 && game) game->DeleteDanmakuOf(this);
@@ -121,6 +134,7 @@ ZR_OBJECT::~ZR_OBJECT()
     pScript = nullptr;
     delete pChain;
     pChain = nullptr;
+    if (game && game->WatchTeardown) game->WatchTeardown(*this, true);
     if (game) game->EndDestroying(false);
 }
 
@@ -223,7 +237,7 @@ ZR_OBJECT* ZR_GAME::NewObject(bool withScript)
     o->Serial = NextSerial;
     NextSerial = WrapAdd(NextSerial, 1);
     LiveObjects.Add(o);
-    ListObject(o);
+    LiveIndex.List(o);
     return o;
 }
 
@@ -298,7 +312,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             if (!child) continue;
             child->Link |= ZR_OBJECT::LINK_JOINT;
             child->JointIndex = i;
-            child->ParentSerial = o->Serial;
+            SetParent(child, o->Serial);
             child->Z = 1;
             joint->ChildSerial = child->Serial;
         }

@@ -150,12 +150,13 @@ public:
     WORK Work[WORKS];
     int32_t Vars[VARS] = {};
 
-    // Where the game's index of live objects holds this object (zr_game.cpp): under the serial
-    // it was made with, and in the chains of the parent serial and the firer it named when the
-    // index took it in. Only the game touches these.
+    // Where the game's index of live objects holds this object (zr_live_index.cpp): under the
+    // serial it was made with, and in the chains of the parent serial and the firer it named when
+    // the index took it in. Only the index touches these, but TakenApart, the game's destruction's.
     struct INDEXLINKS {
         bool Listed = false;
         bool Emptied = false;    // its slot of the live list was emptied by the one destroying it
+        bool TakenApart = false; // destroyed by the game's work list: its destructor has nothing left to do
         int32_t Serial = 0;
         uint64_t Birth = 0;      // order of making, which is the order of the live list
         int32_t QueueSlot = -1;  // slot in the deletion queue while queued
@@ -191,6 +192,11 @@ public:
     // Destroys at once the children, the mesh effects, the emitters, the script context and the
     // joint chain, and cuts every pointer link to the object.
     ~ZR_OBJECT();
+    // The destruction's two halves, before and after the children go: the object leaves the index
+    // and every pointer link, then its parts go. The game's work list runs them around a child's
+    // own children, so that no depth of family takes more stack than one generation.
+    void BeginTeardown();
+    void EndTeardown();
     ZR_OBJECT(const ZR_OBJECT&) = delete;
     ZR_OBJECT& operator=(const ZR_OBJECT&) = delete;
 

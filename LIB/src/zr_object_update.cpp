@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "zd_font.h"
 #include "zd_math.h"
@@ -391,25 +393,70 @@ void ZR_OBJECT::Draw()
     DrawDataText(text, pDef->Text);
 }
 
+namespace {
+
+using DRAWNODE = ZD_LLIST<ZR_OBJECT*>::NODE;
+
+// One object of a drawing walk: the next of its children to look at, and whether the object itself
+// is drawn already (the walk is among the children over it).
+struct DRAWSTEP {
+    ZR_OBJECT* pObject;
+    const DRAWNODE* pNode;
+    bool Over;
+};
+
+// A family drawn as the object's own walk over its children would draw it: children of Z 0 and
+// below (each with its family) under the object, the object, then children of Z 0 and above. The
+// generations wait on a work list, not the stack, so no depth of family can overflow it; enter
+// tells whether a child's family is drawn. A family as deep as the live list is no tree: a cycle
+// left by a stale child list, cut there.
+template <class ENTER, class SELF>
+void DrawFamily(ZR_OBJECT* root, ENTER enter, SELF self)
+{
+    static thread_local std::vector<DRAWSTEP> steps;
+    const size_t base = steps.size();
+    const size_t depthMax = root->pGame ? static_cast<size_t>(root->pGame->LiveObjects.Count) + 1 : SIZE_MAX;
+    steps.push_back(DRAWSTEP{root, root->DrawChildren.First(), false});
+    while (steps.size() > base) {
+        DRAWSTEP& step = steps.back();
+        ZR_OBJECT* o = step.pObject;
+        if (step.pNode == o->DrawChildren.End()) {
+            if (step.Over) {
+                steps.pop_back();
+                continue;
+            }
+            self(o);
+            step.Over = true;
+            step.pNode = o->DrawChildren.First();
+            continue;
+        }
+        ZR_OBJECT* child = step.pNode->Value;
+        const bool over = step.Over;
+        step.pNode = step.pNode->pNext;
+        if (!child || (over ? child->Z < 0 : child->Z > 0)) continue;
+        if (!enter(*o, *child) || steps.size() - base >= depthMax) continue;
+        steps.push_back(DRAWSTEP{child, child->DrawChildren.First(), false});
+    }
+}
+
+}  // namespace
+
 void ZR_OBJECT::DrawTree()
 {
     if (HasAttrib(ATTR_SUSPENDED)) return;
+    if (DrawChildren.First() == DrawChildren.End()) {
+        Draw();
+        return;
+    }
     // Kept: a child of Z 0 is drawn both under and over its parent.
-    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext) {
-        ZR_OBJECT* child = node->Value;
-        if (!child || child->Z > 0) continue;
-        child->Depth = Depth;
-        child->ShadowDepth = ShadowDepth;
-        child->DrawTree();
-    }
-    Draw();
-    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext) {
-        ZR_OBJECT* child = node->Value;
-        if (!child || child->Z < 0) continue;
-        child->Depth = Depth;
-        child->ShadowDepth = ShadowDepth;
-        child->DrawTree();
-    }
+    DrawFamily(
+        this,
+        [](const ZR_OBJECT& parent, ZR_OBJECT& child) {
+            child.Depth = parent.Depth;
+            child.ShadowDepth = parent.ShadowDepth;
+            return !child.HasAttrib(ATTR_SUSPENDED);
+        },
+        [](ZR_OBJECT* o) { o->Draw(); });
 }
 
 void ZR_OBJECT::PrefetchForDraw() const
@@ -452,12 +499,12 @@ void ZR_OBJECT::PrefetchParts() const
 
 void ZR_OBJECT::DrawHitAreas()
 {
-    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext)
-        if (node->Value && node->Value->Z <= 0) node->Value->DrawHitAreas();
-    const float ox = pGame ? -pGame->ViewX : 0.0f;
-    const float oy = pGame ? -pGame->ViewY : 0.0f;
-    AttackArea.DrawDebug(ox, oy, 0xFFFF0000u, 0xFF800060u);
-    DefenceArea.DrawDebug(ox, oy, 0xFF00FFFFu, 0xFF0030A0u);
-    for (auto* node = DrawChildren.First(); node != DrawChildren.End(); node = node->pNext)
-        if (node->Value && node->Value->Z >= 0) node->Value->DrawHitAreas();
+    DrawFamily(
+        this, [](const ZR_OBJECT&, const ZR_OBJECT&) { return true; },
+        [](ZR_OBJECT* o) {
+            const float ox = o->pGame ? -o->pGame->ViewX : 0.0f;
+            const float oy = o->pGame ? -o->pGame->ViewY : 0.0f;
+            o->AttackArea.DrawDebug(ox, oy, 0xFFFF0000u, 0xFF800060u);
+            o->DefenceArea.DrawDebug(ox, oy, 0xFF00FFFFu, 0xFF0030A0u);
+        });
 }

@@ -191,9 +191,9 @@ ZR_OBJECT* ZR_PLAYER::FireBullet(SHOT& shot, ZR_OBJECT* firer)
     bullet->PatternSel = line.Pattern;
     bullet->Attack = line.Power;
     bullet->pPlayer = this;
-    bullet->pFirer = firer;
+    pGame->SetFirer(bullet, firer);
     bullet->FollowAxes = line.Winder;
-    bullet->ParentSerial = firer ? firer->Serial : 0;
+    pGame->SetParent(bullet, firer ? firer->Serial : 0);
     if (line.Winder != 0) bullet->SetAttrib(ZR_OBJECT::ATTR_FOLLOWFIRER, true);
 
     TurnShot(bullet, shot);

@@ -91,8 +91,7 @@ protected:
     // Destroys an object as the game's queue would, without running a game frame.
     void Destroy(ZR_OBJECT* object)
     {
-        Game->LiveObjects.Remove(object);
-        delete object;
+        Game->DestroyObject(object);
     }
     int32_t CountObjectsOf(const ZD_OBJECT* def) const
     {
