@@ -788,9 +788,10 @@ TEST(ContactPass, BucketsByKindAndGrazeCandidatesGiveTheContactsAndGrazesOfEvery
     EXPECT_GT(made, 0u);
 }
 
-// The wall pass as the rules state it: every wall check against every hit layer; an object that
-// died earlier in the frame, in either pass, is left alone, a ship too though its loss gave it its
-// life back. What died is told by the marks, lives and lost-ship counts themselves.
+// The plain wall pass: every wall check against every hit layer; a dying object is left alone, and
+// a ship lost earlier in the frame, in either pass, touches the wall but takes none of a damaging
+// wall's damage (its loss gave it its life back). What died is told by the marks, lives and
+// lost-ship counts themselves.
 void PlainWallPass(ZR_GAME& game, std::vector<const ZR_OBJECT*>& died)
 {
     auto lost = [&game](const ZR_OBJECT* o) {
@@ -804,9 +805,9 @@ void PlainWallPass(ZR_GAME& game, std::vector<const ZR_OBJECT*>& died)
             int32_t ex = 0, ey = 0;
             const ZD_SCROLL_TIP* tip = h->TileAt(o->World.X, o->World.Y, ex, ey);
             if (!tip || !tip->IsPresent() || tip->GetHit() == 0) continue;
-            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || std::find(died.begin(), died.end(), o) != died.end()) continue;
-            if (!TileShapeHit(tip->GetHit(), ex, ey)) continue;
+            if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || !TileShapeHit(tip->GetHit(), ex, ey)) continue;
             o->SetAttrib(ZR_OBJECT::ATTR_WALLTOUCH, true);
+            if (o->pDef && o->pDef->WallHit == 1 && std::find(died.begin(), died.end(), o) != died.end()) continue;
             const int32_t lives = lost(o);
             game.ResolveWallHit(h, o);
             if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || lost(o) != lives) died.push_back(o);
@@ -921,10 +922,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
             }
             for (const ZR_OBJECT* o : objects) {
                 out.Lives.push_back(o->Life);
-                // Whether a lost ship still counts as touching the wall it no longer takes damage
-                // from is no part of this comparison.
-                const bool lostNow = o == ship && player->Lives != lives;
-                out.Attribs.push_back(lostNow ? o->Attrib & ~Bit(ZR_OBJECT::ATTR_WALLTOUCH) : o->Attrib);
+                out.Attribs.push_back(o->Attrib);
                 uint32_t threads = 0;
                 for (int n = 0; n < ZR_SCRIPT::THREADS; n++) threads |= (o->pScript->Threads[n].Active ? 1u : 0u) << n;
                 out.Threads.push_back(threads);

@@ -704,7 +704,7 @@ TEST_F(ObjectUpdateTest, DirectionFollowsTheVelocityAndTheScrollCarriesTheObject
     Game->pMainLayer = nullptr;
 }
 
-// The direction of motion as the rules give it, worked out every time.
+// The plain direction of motion, worked out every time.
 // A NaN truncates to INT_MIN, as on x86, and the difference wraps in 32 bits.
 int32_t PlainDirection(float vx, float vy)
 {

@@ -113,7 +113,7 @@ public:
     bool GlobalFlagsSaved = false;
 
     // Test seams: when set, each stands in for the routine it names, so the order of one update
-    // and of the draw passes can be watched without the routines of the other parts.
+    // and of the draw passes can be watched without running the routines they stand in for.
     struct HOOKS {
         std::function<int32_t(ZR_GAME&)> Pause;                      // UpdatePause
         std::function<void(ZR_PLAYER&, uint32_t)> SetPlayerInput;   // ZR_PLAYER::SetInput
