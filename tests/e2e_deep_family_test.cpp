@@ -17,6 +17,7 @@
 #include "runner_lines.h"
 #include "sample_game_internal.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_object.h"
@@ -91,23 +92,7 @@ bool WriteChainGame(const fs::path& dir)
     ZD_BIN root;
     WriteProject(project, &root);
     root.GetChild("ETC")->WriteInt("PARAM0000", 999);
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    if (!image) return false;
-    ZD_ARCHIVE_WRITER archive;
-    archive.SetEntry0(std::vector<uint8_t>(image, image + size));
-    std::free(image);
-    for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
-    return archive.Save((dir / "game.dat").string());
-}
-
-void WriteInput(const fs::path& file)
-{
-    std::ofstream out(file);
-    auto hold = [&](const char* word, int frames) {
-        for (int i = 0; i < frames; i++) out << word << "\n";
-    };
-    hold("0", 27), hold("1", 3), hold("0", 130), hold("1", 3), hold("0", 77), hold("1", 3), hold("0", 1);
+    return SaveGameArchive(root, members, (dir / "game.dat").string());
 }
 
 TEST(DeepFamily, AChainOfChildrenAsLongAsTheCeilingIsDrawnAndDestroyedAtTheStageEnd)
@@ -115,7 +100,7 @@ TEST(DeepFamily, AChainOfChildrenAsLongAsTheCeilingIsDrawnAndDestroyedAtTheStage
     SCRATCH_DIR dir("zd_deep_family_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteChainGame(dir.Path));
-    WriteInput(dir.Path / "input.txt");
+    WriteIntoFirstStageInput(dir.Path / "input.txt");
     const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" + Headless +
                                 "' . " + std::to_string(FRAMES) + " --input input.txt --shot " + std::to_string(SHOT_FRAME) +
                                 " --out shot --dir . 2>diagnostics.txt";

@@ -19,6 +19,7 @@
 
 #include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "wait_for.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -53,24 +54,7 @@ int WriteCutScriptGame(const fs::path& dir)
         const int32_t columns = script->GetInt("SIZEX", 0), sheets = script->GetInt("SHEETNUM", 0);
         for (int32_t s = 0; s < sheets; s++) script->GetChildAt("SHEET", s)->WriteInt("LOGICNUM", columns);
     }
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    if (!image) return 0;
-    ZD_ARCHIVE_WRITER archive;
-    archive.SetEntry0(std::vector<uint8_t>(image, image + size));
-    std::free(image);
-    for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
-    return archive.Save((dir / "game.dat").string()) ? scripts : 0;
-}
-
-// Into the first stage with button 0, then nothing.
-void WriteInput(const fs::path& file)
-{
-    std::ofstream out(file);
-    auto hold = [&](const char* word, int frames) {
-        for (int i = 0; i < frames; i++) out << word << "\n";
-    };
-    hold("0", 27), hold("1", 3), hold("0", 130), hold("1", 3), hold("0", 77), hold("1", 3), hold("0", 1);
+    return SaveGameArchive(root, members, (dir / "game.dat").string()) ? scripts : 0;
 }
 
 std::string ReadAll(const fs::path& file)
@@ -93,7 +77,7 @@ TEST(Diagnostics, AnAssertionEveryFrameReachesStandardErrorAFewTimesThenAsACount
     SCRATCH_DIR dir("zd_diagnostics_");
     ASSERT_TRUE(dir.Made());
     ASSERT_GT(WriteCutScriptGame(dir.Path), 0);
-    WriteInput(dir.Path / "input.txt");
+    WriteIntoFirstStageInput(dir.Path / "input.txt");
     const fs::path out = dir.Path / "frames.txt", err = dir.Path / "diagnostics.txt";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);

@@ -21,6 +21,7 @@
 
 #include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "wait_for.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -81,24 +82,7 @@ int WriteFloodGame(const fs::path& dir)
         shootNum->WriteInt("MAX", FLOOD);
     }
     root.GetChild("ETC")->WriteInt("PARAM0000", 999);
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    if (!image) return 0;
-    ZD_ARCHIVE_WRITER archive;
-    archive.SetEntry0(std::vector<uint8_t>(image, image + size));
-    std::free(image);
-    for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
-    return archive.Save((dir / "game.dat").string()) ? patterns : 0;
-}
-
-// Into the first stage with button 0, then still under fire.
-void WriteInput(const fs::path& file)
-{
-    std::ofstream out(file);
-    auto hold = [&](const char* word, int frames) {
-        for (int i = 0; i < frames; i++) out << word << "\n";
-    };
-    hold("0", 27), hold("1", 3), hold("0", 130), hold("1", 3), hold("0", 77), hold("1", 3), hold("0", 1);
+    return SaveGameArchive(root, members, (dir / "game.dat").string()) ? patterns : 0;
 }
 
 long HighWaterKb(pid_t pid)
@@ -123,7 +107,7 @@ TEST(ObjectCeiling, ABulletFloodStaysUnderTheCeilingInBoundedFlatMemory)
     SCRATCH_DIR dir("zd_flood_");
     ASSERT_FALSE(dir.Path.empty());
     ASSERT_GT(WriteFloodGame(dir.Path), 0);
-    WriteInput(dir.Path / "input.txt");
+    WriteIntoFirstStageInput(dir.Path / "input.txt");
     const fs::path out = dir.Path / "frames.txt", err = dir.Path / "diagnostics.txt";
 
     const pid_t pid = fork();

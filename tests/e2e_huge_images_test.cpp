@@ -21,6 +21,7 @@
 #include "packed_png.h"
 #include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "wait_for.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
@@ -57,27 +58,6 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
 {
     std::ofstream f(file, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// The headers of an uncompressed 24-bit BMP of w by h, its rows a sparse tail of the full size.
-void WriteSparseBmp(const fs::path& file, uint32_t w, uint32_t h)
-{
-    const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4, size = 54 + stride * h;
-    std::vector<uint8_t> head(54, 0);
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int k = 0; k < n; k++) head[at + k] = uint8_t(v >> (8 * k));
-    };
-    head[0] = 'B';
-    head[1] = 'M';
-    put(2, uint32_t(size), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, w, 4);
-    put(22, h, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    WriteBytes(file, head);
-    fs::resize_file(file, size);
 }
 
 bool CatchesTerminate(pid_t pid)
@@ -177,16 +157,6 @@ TEST(HugeImages, ALoadingPictureClaiming16384SquareKeepsThePlayerInBoundedMemory
     }
 }
 
-// Into the first stage with button 0.
-void WriteInput(const fs::path& file)
-{
-    std::ofstream out(file);
-    auto hold = [&](const char* word, int frames) {
-        for (int i = 0; i < frames; i++) out << word << "\n";
-    };
-    hold("0", 27), hold("1", 3), hold("0", 130), hold("1", 3), hold("0", 77), hold("1", 3), hold("0", 1);
-}
-
 TEST(HugeImages, AnImageInsideTheGameThatUnfoldsToGigabytesIsRefusedFromItsHeader)
 {
     // The first stage's tile image, 2 MB that unfold into 16384 by 16384 pixels, built when the
@@ -209,7 +179,7 @@ TEST(HugeImages, AnImageInsideTheGameThatUnfoldsToGigabytesIsRefusedFromItsHeade
     archive.SetEntry0(TreeImage(root));
     for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
     ASSERT_TRUE(archive.Save((dir.Path / "game.dat").string()));
-    WriteInput(dir.Path / "input.txt");
+    WriteIntoFirstStageInput(dir.Path / "input.txt");
 
     RUN run = RunMeasured(dir.Path, {Headless, ".", "400", "--input", "input.txt", "--dir", "."}, false);
     ASSERT_TRUE(run.Ended);

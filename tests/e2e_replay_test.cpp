@@ -268,14 +268,7 @@ protected:
         change(project);
         ZD_BIN root;
         WriteProject(project, &root);
-        size_t size = 0;
-        uint8_t* image = root.Finalize(&size);
-        ASSERT_TRUE(image);
-        ZD_ARCHIVE_WRITER archive;
-        archive.SetEntry0(std::vector<uint8_t>(image, image + size));
-        std::free(image);
-        for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
-        ASSERT_TRUE(archive.Save((Game / "game.dat").string()));
+        ASSERT_TRUE(SaveGameArchive(root, members, (Game / "game.dat").string()));
     }
     static ZD_STAGE* RankingStage(ZD_PROJECT& project)
     {

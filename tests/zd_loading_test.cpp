@@ -15,6 +15,7 @@
 #include "os/zd_window.h"
 #include "memory_limit.h"
 #include "zd_argb_png.h"
+#include "packed_png.h"
 #include "scratch_dir.h"
 #include "zd_loading.h"
 #include "zd_system.h"
@@ -159,31 +160,6 @@ TEST_F(LoadingPicture, AMissingOrRefusedPictureLeavesTheWindowBlack)
         EXPECT_EQ(px.back(), BLACK);
     }
     fs::remove("GAME.BMP");
-}
-
-// The 54-byte headers of an uncompressed 24-bit BMP of w by h, the rows after them left to a
-// sparse tail of the file's full size (black pixels, no disk).
-void WriteSparseBmp(const char* name, uint32_t w, uint32_t h)
-{
-    const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4, size = 54 + stride * h;
-    std::vector<uint8_t> head(54, 0);
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int k = 0; k < n; k++) head[at + k] = uint8_t(v >> (8 * k));
-    };
-    head[0] = 'B';
-    head[1] = 'M';
-    put(2, uint32_t(size), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, w, 4);
-    put(22, h, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    {
-        std::ofstream f(name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
-    }
-    fs::resize_file(name, size);
 }
 
 // An IHDR claiming w by h, zeros to `total` bytes: enough bytes to hold the claim once inflated.

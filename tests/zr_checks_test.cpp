@@ -224,7 +224,9 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
             const std::string answer = c.Run(false);
             EXPECT_EQ(answer.rfind(what, 0), 0u) << answer;
         }
-        if (CHECKED_BUILD) EXPECT_DEATH(c.Run(true), says);
+        if (CHECKED_BUILD) {
+            EXPECT_DEATH(c.Run(true), says);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // Image files that unfold into far more than they hold, for the tests of the bounds on images.
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 // A valid PNG of w by h black grey pixels that packs to a few bytes per 258 pixels: the shape of
@@ -63,4 +65,29 @@ inline std::vector<uint8_t> PackedBlackPng(uint32_t w, uint32_t h)
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
     return out;
+}
+
+// The 54-byte headers of an uncompressed 24-bit BMP of w by h, the rows after them left to a
+// sparse tail of the file's full size (black pixels, no disk).
+inline void WriteSparseBmp(const std::filesystem::path& file, uint32_t w, uint32_t h)
+{
+    const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4, size = 54 + stride * h;
+    std::vector<uint8_t> head(54, 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int k = 0; k < n; k++) head[at + k] = uint8_t(v >> (8 * k));
+    };
+    head[0] = 'B';
+    head[1] = 'M';
+    put(2, uint32_t(size), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    {
+        std::ofstream f(file, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    }
+    std::filesystem::resize_file(file, size);
 }

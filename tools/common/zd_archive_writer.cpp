@@ -1,6 +1,7 @@
 #include "zd_archive_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "zd_bin.h"
@@ -69,4 +70,16 @@ bool ZD_ARCHIVE_WRITER::Save(const std::string& path) const
         return false;
     }
     return true;
+}
+
+bool SaveGameArchive(ZD_BIN& root, std::vector<std::pair<std::string, std::vector<uint8_t>>>& members, const std::string& path)
+{
+    size_t size = 0;
+    uint8_t* image = root.Finalize(&size);
+    if (!image) return false;
+    ZD_ARCHIVE_WRITER archive;
+    archive.SetEntry0(std::vector<uint8_t>(image, image + size));
+    std::free(image);
+    for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
+    return archive.Save(path);
 }

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+class ZD_BIN;
 
 class ZD_ARCHIVE_WRITER {
 public:
@@ -31,3 +34,7 @@ private:
     MEMBER Entry0{0, {}};
     std::vector<MEMBER> Members;
 };
+
+// A game's archive: the tree's image as entry 0, then the members by name; false when the tree
+// gives no image or the archive cannot be saved.
+bool SaveGameArchive(ZD_BIN& root, std::vector<std::pair<std::string, std::vector<uint8_t>>>& members, const std::string& path);

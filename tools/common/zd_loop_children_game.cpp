@@ -70,14 +70,7 @@ bool WriteLoopChildrenGame(const std::string& dir)
     sheet->WriteArray("LOGICARRAY", cells.data(), static_cast<int32_t>(cells.size()));
     root.GetChild("ETC")->WriteInt("PARAM0000", 999);  // lives enough to outlast any run
 
-    size_t size = 0;
-    uint8_t* image = root.Finalize(&size);
-    if (!image) return false;
-    ZD_ARCHIVE_WRITER archive;
-    archive.SetEntry0(std::vector<uint8_t>(image, image + size));
-    std::free(image);
-    for (auto& [name, bytes] : members) archive.Add(name, std::move(bytes));
-    return archive.Save(dir + "/game.dat");
+    return SaveGameArchive(root, members, dir + "/game.dat");
 }
 
 std::string LoopChildrenInput()
