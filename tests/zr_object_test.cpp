@@ -858,6 +858,27 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
         {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = 0; }, "another parent"},
         {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { b.pFirer = &a; }, "another firer"},
         {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial += 1000; }, "FindObject"},
+        // The destructions that follow such a change, before any frame's check.
+        {"a slot taken out by hand, then an object destroyed",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
+             g.LiveObjects.Remove(&a);
+             g.DestroyObject(&b);
+         },
+         "came or went past the index"},
+        {"a parent renamed past the door, then its children destroyed",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
+             b.ParentSerial = 0;
+             g.DeleteChildren(a.Serial);
+         },
+         "names another parent"},
+        {"a firer renamed past the door, then the firer unlinked",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
+             g.SetFirer(&b, &a);
+             g.DestroyObject(g.NewObject());  // chained under its firer
+             b.pFirer = nullptr;
+             g.UnlinkObject(&a);
+         },
+         "names another firer"},
     };
     for (const CASE& c : cases) {
         auto drift = [&] {

@@ -118,7 +118,7 @@ int32_t ZR_LIVE_INDEX::SlotOf(const ZR_OBJECT* o) const
     const uint64_t birth = o->Index.Birth;
     const int32_t n = Births.Count;
     if constexpr (CHECKED)
-        if (n != Live.Count) CacheDrifted("a destruction", "the births are not one a slot of the live list");
+        if (n != Live.Count) CacheDrifted("a destruction", "a slot of the live list came or went past the index");
     // An object never listed carries birth 0, below every slot's.
     if (n > 0 && birth >= Births[0] && birth <= Births[n - 1]) {
         // The births rise by at least 1 a slot, and mostly by exactly 1: the slot is guessed from
