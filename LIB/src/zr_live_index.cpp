@@ -134,7 +134,7 @@ int32_t ZR_LIVE_INDEX::SlotOf(const ZR_OBJECT* o) const
         else if (at > birth)
             low = static_cast<int32_t>(guess - std::min<uint64_t>(static_cast<uint64_t>(guess), at - birth)), high = guess;
         int32_t i = static_cast<int32_t>(std::lower_bound(b + low, b + high, birth) - b);
-        // A null slot: emptied already.
+        // Else its slot is emptied already.
         if (i < n && b[i] == birth && Live[i] == o) return i;
     }
     return -1;
