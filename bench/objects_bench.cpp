@@ -136,13 +136,13 @@ public:
             ZR_OBJECT* shot = Place(&ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 330.0f, 370.0f), 0.0f, 0.0f);
             if (!shot) return false;
             shot->pPlayer = player;
-            shot->pFirer = ship;
-            shot->ParentSerial = ship->Serial;
+            g.SetFirer(shot, ship);
+            g.SetParent(shot, ship->Serial);
         }
         for (int32_t i = 0; i < bullets; i++) {
             ZR_OBJECT* b = Place(&BulletDef, Spread(i, 5, 40.0f, FIELD_W - 40.0f), Spread(i, 6, 80.0f, 300.0f), 1.0f, 0.0f);
             if (!b) return false;
-            b->ParentSerial = g.LiveObjects[1 + i % ENEMIES]->Serial;
+            g.SetParent(b, g.LiveObjects[1 + i % ENEMIES]->Serial);
         }
         return true;
     }
@@ -424,8 +424,8 @@ void PopulateLinked(FIELD& field, int32_t bullets, int64_t mode)
     for (int32_t i = 0; i < SHOTS; i++) {
         ZR_OBJECT* shot = field.Place(&field.ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 330.0f, 370.0f), 0.0f, 0.0f);
         shot->pPlayer = player;
-        shot->pFirer = ship;
-        shot->ParentSerial = ship->Serial;
+        g.SetFirer(shot, ship);
+        g.SetParent(shot, ship->Serial);
     }
     std::vector<ZR_OBJECT*> made;
     for (int32_t i = 0; i < bullets; i++)
@@ -438,10 +438,10 @@ void PopulateLinked(FIELD& field, int32_t bullets, int64_t mode)
             b->Local.X += parent->Local.X;
             b->Local.Y += parent->Local.Y;
             b->World = b->Local;
-            b->ParentSerial = parent->Serial;
+            g.SetParent(b, parent->Serial);
         } else {
             b->Link = ZR_OBJECT::LINK_PARENT;
-            b->ParentSerial = parent->Serial;
+            g.SetParent(b, parent->Serial);
         }
     }
 }
@@ -487,7 +487,7 @@ void BM_FrameWithDeletion(benchmark::State& state)
             int32_t parent = old->ParentSerial;
             g.DeleteObject(old);
             ZR_OBJECT* b = field.Place(&field.BulletDef, Spread(n, 5, 40.0f, FIELD_W - 40.0f), Spread(n, 6, 80.0f, 300.0f), 1.0f, 0.0f);
-            b->ParentSerial = parent;
+            g.SetParent(b, parent);
             n++;
         }
         // Only the frame's own: making the replacement bullet allocates its object and script.
@@ -523,8 +523,8 @@ void BM_ShotTeardown(benchmark::State& state)
         g.Players.Add(player);
         for (int32_t i = 0; i < shots; i++) {
             ZR_OBJECT* shot = field->Place(&field->ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 100.0f, 370.0f), 0.0f, -4.0f);
-            shot->pFirer = ship;
-            shot->ParentSerial = ship->Serial;
+            g.SetFirer(shot, ship);
+            g.SetParent(shot, ship->Serial);
             if (!playerShots) continue;
             shot->pPlayer = player;
             player->Shots[i % ZR_PLAYER::ROWS].Add(shot);

@@ -69,13 +69,22 @@ TEST_F(DigestTest, EveryCoveredValueMovesTheDigest)
         {"GlobalFlags first", [](ZR_GAME& g, ZR_OBJECT&) { g.GlobalFlags[0] = 1; }},
         {"random index", [](ZR_GAME& g, ZR_OBJECT&) { g.pProject->Random[0].Index += 1; }},
         {"random state top bit", [](ZR_GAME& g, ZR_OBJECT&) { g.pProject->Random[0].State[623] ^= 0x80000000u; }},
-        {"object count", [](ZR_GAME& g, ZR_OBJECT&) { g.LiveObjects.Add(nullptr); }},
+        // A child taken by DeleteChildren leaves its slot empty until the next frame closes the list
+        // up: one more slot and the same objects, with the serial it took given back.
+        {"object count",
+         [](ZR_GAME& g, ZR_OBJECT& o) {
+             g.SetParent(g.NewObject(), o.Serial);
+             g.DeleteChildren(o.Serial);
+             g.NextSerial -= 1;
+         }},
+        // A serial is fixed at an object's making, so no door changes it: the game goes before
+        // anything looks the serial up.
         {"Serial", [](ZR_GAME&, ZR_OBJECT& o) { o.Serial += 100; }},
-        {"DeleteQueued", [](ZR_GAME&, ZR_OBJECT& o) { o.DeleteQueued = !o.DeleteQueued; }},
+        {"DeleteQueued", [](ZR_GAME& g, ZR_OBJECT& o) { g.DeleteObject(&o); }},
         {"PriorityId", [](ZR_GAME&, ZR_OBJECT& o) { o.PriorityId += 1; }},
         {"Attrib top bit", [](ZR_GAME&, ZR_OBJECT& o) { o.Attrib ^= 0x80000000u; }},
         {"Link", [](ZR_GAME&, ZR_OBJECT& o) { o.Link += 1; }},
-        {"ParentSerial", [](ZR_GAME&, ZR_OBJECT& o) { o.ParentSerial += 1; }},
+        {"ParentSerial", [](ZR_GAME& g, ZR_OBJECT& o) { g.SetParent(&o, o.ParentSerial + 1); }},
         {"Direction", [](ZR_GAME&, ZR_OBJECT& o) { o.Direction += 1; }},
         {"Life", [](ZR_GAME&, ZR_OBJECT& o) { o.Life -= 1; }},
         {"Score", [](ZR_GAME&, ZR_OBJECT& o) { o.Score += 1; }},
@@ -107,9 +116,8 @@ TEST_F(DigestTest, EveryCoveredValueMovesTheDigest)
         ASSERT_EQ(GameDigest(*Game), plain) << "the same game digests alike";
         c.Apply(*Game, Last());
         EXPECT_NE(GameDigest(*Game), plain) << c.Name;
-        // The null entries the count cases added are no one's to free.
+        // The null player the count case added is no one's to free.
         if (Game->Players.Count == 2) Game->Players.Count = 1;
-        if (Game->LiveObjects.Count == 3) Game->LiveObjects.Count = 2;
     }
 }
 

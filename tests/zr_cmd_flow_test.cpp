@@ -634,7 +634,7 @@ TEST_F(FlowTest, WorkReachesEachTarget)
         CELL work = Cmd(CMD_WORK).P(0, c.Target).P(1, c.Child).P(2, 6).P(3, 5).P(4, ZR_OBJECT::WORK_ADD);
         all[OWNER] = Run(Column(0, 0, {Entry(0), work, Halt()}));
         ZR_OBJECT* owner = all[OWNER];
-        owner->ParentSerial = all[PARENT]->Serial;
+        Game->SetParent(owner, all[PARENT]->Serial);
         owner->ChildSerials[0] = all[CHILD0]->Serial;
         owner->ChildSerials[2] = 9999;  // gone
         owner->ChildSerials[3] = all[CHILD3]->Serial;

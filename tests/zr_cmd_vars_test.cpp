@@ -531,7 +531,7 @@ TEST(CmdSetScore, ReachesEveryTargetThatExists)
         SCRIPT_RIG rig;
         ZR_OBJECT* o = RunsOne(rig, {CMD_SET_SCORE, {{0, c.Target}, {1, c.Slot}, {2, 4321}}});
         ZR_OBJECT* parent = rig.Object(0, 0);
-        o->ParentSerial = parent->Serial;
+        rig.Game.SetParent(o, parent->Serial);
         std::map<int32_t, ZR_OBJECT*> scored{{0, o}, {1, parent}};
         for (int32_t n : {0, 5, 15}) {
             ZR_OBJECT* child = rig.Object(0, 0);

@@ -233,7 +233,7 @@ protected:
         Ship->World.X = 100.0f;  // pans the view from 7 to (768 - 384) * 100 / 768 = 50
         Child = Object(&Def);
         Child->Link = ZR_OBJECT::LINK_PARENT;
-        Child->ParentSerial = Ship->Serial;
+        Game->SetParent(Child, Ship->Serial);
         Top = Object();
         Top->SetAttrib(ZR_OBJECT::ATTR_TOPMOST, true);
         Names = {{doomed->Serial, "doomed"}, {Ship->Serial, "ship"}, {Child->Serial, "child"}, {Top->Serial, "top"}};
@@ -404,17 +404,17 @@ TEST_F(GameTest, ObjectPassSortsIntoLayersParentsAndTheTopList)
     five->PriorityId = 5;
     ZR_OBJECT* selfish = Object(&Def);
     selfish->Link = ZR_OBJECT::LINK_PARENT;
-    selfish->ParentSerial = selfish->Serial;
+    Game->SetParent(selfish, selfish->Serial);
     ZR_OBJECT* orphan = Object(&Def);
     orphan->Link = ZR_OBJECT::LINK_PARENT;
-    orphan->ParentSerial = 999;
+    Game->SetParent(orphan, 999);
     early->Link = ZR_OBJECT::LINK_PARENT;
-    early->ParentSerial = both->Serial;
+    Game->SetParent(early, both->Serial);
     std::vector<ZR_OBJECT*> children;
     for (int32_t z : {2, -1, 1, -1}) {
         ZR_OBJECT* c = Object(&Def);
         c->Link = ZR_OBJECT::LINK_JOINT;
-        c->ParentSerial = both->Serial;
+        Game->SetParent(c, both->Serial);
         c->Z = z;
         children.push_back(c);
     }
@@ -536,7 +536,7 @@ TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirO
             ZR_OBJECT* o = Object();
             owners.push_back(o);
             const bool goes = i % 2 == 0;
-            if (goes && how == CHILDREN) o->ParentSerial = parent->Serial;
+            if (goes && how == CHILDREN) Game->SetParent(o, parent->Serial);
             for (int k = 0; k < 2; k++) (goes ? gone : kept).push_back(Game->CreateDanmaku(nullptr, &Def, o));
         }
         Game->pTestDanmaku = gone[3];

@@ -181,7 +181,7 @@ protected:
         Parent = Game->NewObject();
         Parent->World.X = 40.0f, Parent->World.Y = 30.0f, Parent->World.Angle = 777;
         Owner = Game->NewObject();
-        Owner->ParentSerial = Parent->Serial;
+        Game->SetParent(Owner, Parent->Serial);
         Owner->pChain = new ZR_JOINTCHAIN;
         Owner->pChain->Control = ZR_JOINTCHAIN::CONTROL_ROPE;
         Owner->pChain->pOwner = Owner;
@@ -239,7 +239,7 @@ TEST_F(JointRopeTest, ShortRopesAndRopesWithoutAParent)
     EXPECT_EQ(Chain().Joints[1]->AbsAngle, 23096);
 
     // Without its parent the rope stays where it was.
-    Owner->ParentSerial = 999;
+    Game->SetParent(Owner, 999);
     Chain().Update(5, 70.0f, 80.0f, 0, 0);
     EXPECT_EQ(Chain().Joints[0]->X, 0.0f);
     EXPECT_EQ(Chain().Joints[1]->X, 40.0f);
@@ -247,7 +247,7 @@ TEST_F(JointRopeTest, ShortRopesAndRopesWithoutAParent)
     ZR_JOINTCHAIN empty;
     empty.Control = ZR_JOINTCHAIN::CONTROL_ROPE;
     empty.pOwner = Owner;
-    Owner->ParentSerial = Parent->Serial;
+    Game->SetParent(Owner, Parent->Serial);
     empty.Update(5, 70.0f, 80.0f, 0, 0);
     EXPECT_FALSE(empty.Initialised);
     EXPECT_EQ(empty.Joints.Count, 0);

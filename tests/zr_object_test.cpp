@@ -59,7 +59,7 @@ protected:
     ZR_OBJECT* Child(ZR_OBJECT* parent)
     {
         ZR_OBJECT* o = Game->NewObject();
-        o->ParentSerial = parent->Serial;
+        Game->SetParent(o, parent->Serial);
         return o;
     }
     std::vector<int32_t> Live()
@@ -356,10 +356,10 @@ TEST_F(ObjectTest, ParentCyclesAndSerialZeroEndTheCascade)
 {
     ZR_OBJECT* a = Game->NewObject();
     ZR_OBJECT* b = Game->NewObject();
-    a->ParentSerial = b->Serial;
-    b->ParentSerial = a->Serial;
+    Game->SetParent(a, b->Serial);
+    Game->SetParent(b, a->Serial);
     ZR_OBJECT* self = Game->NewObject();
-    self->ParentSerial = self->Serial;
+    Game->SetParent(self, self->Serial);
     ZR_OBJECT* keep = Game->NewObject();
     Game->DeleteObject(a);
     Game->DeleteObject(self);
@@ -382,7 +382,7 @@ TEST_F(ObjectTest, DestroyingAnObjectCutsEveryPointerLinkToIt)
     ZR_OBJECT* ship = Game->NewObject();
     ZR_OBJECT* option = Game->NewObject();
     ZR_OBJECT* bullet = Game->NewObject();
-    bullet->pFirer = ship;  // its parent serial no longer names the ship, so it outlives it
+    Game->SetFirer(bullet, ship);  // its parent serial no longer names the ship, so it outlives it
     ZR_PLAYER* player = Game->CreatePlayer(nullptr);
     player->pShip = ship;
     player->Options[3].pObject = option;
@@ -508,16 +508,16 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
             ZR_OBJECT* o = objects[id];
             if (deep && random() % 16 != 0) {
                 // The generations run down the list, or up it for a child made before its parent.
-                o->ParentSerial = objects[round % 50 == 0 ? (id + 1) % n : (id + n - 1) % n]->Serial;
+                Game->SetParent(o, objects[round % 50 == 0 ? (id + 1) % n : (id + n - 1) % n]->Serial);
             } else {
                 switch (random() % 4) {
-                case 0: o->ParentSerial = 0; break;
-                case 1: o->ParentSerial = n + 5; break;
-                default: o->ParentSerial = objects[random() % n]->Serial; break;
+                case 0: Game->SetParent(o, 0); break;
+                case 1: Game->SetParent(o, n + 5); break;
+                default: Game->SetParent(o, objects[random() % n]->Serial); break;
                 }
             }
             int firer = random() % 3 == 0 ? static_cast<int>(random() % n) : -1;
-            o->pFirer = firer >= 0 ? objects[firer] : nullptr;
+            Game->SetFirer(o, firer >= 0 ? objects[firer] : nullptr);
             model.Serial.push_back(o->Serial);
             model.Parent.push_back(o->ParentSerial);
             model.Firer.push_back(firer);
@@ -663,13 +663,13 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 o->MeshEffects.Add(new RECORDEFF(&log, id));
                 std::vector<int> live = alive();
                 switch (random() % 5) {
-                case 0: o->ParentSerial = 0; break;
-                case 1: o->ParentSerial = o->Serial; break;
-                case 2: o->ParentSerial = Game->NextSerial + 3; break;  // named before it exists
-                default: o->ParentSerial = live.empty() ? 0 : objects[live[random() % live.size()]]->Serial; break;
+                case 0: Game->SetParent(o, 0); break;
+                case 1: Game->SetParent(o, o->Serial); break;
+                case 2: Game->SetParent(o, Game->NextSerial + 3); break;  // named before it exists
+                default: Game->SetParent(o, live.empty() ? 0 : objects[live[random() % live.size()]]->Serial); break;
                 }
                 int firer = !live.empty() && random() % 3 == 0 ? live[random() % live.size()] : -1;
-                o->pFirer = firer >= 0 ? objects[firer] : nullptr;
+                Game->SetFirer(o, firer >= 0 ? objects[firer] : nullptr);
                 if (random() % 2) {
                     o->pPlayer = player;
                     for (int n = static_cast<int>(random() % 3); n > 0; n--) {
@@ -762,7 +762,7 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
         }
         for (int i = 0; i < DEPTH; i++) {
             int parent = c.UpTheList ? i + 1 : i - 1;
-            if (parent >= 0 && parent < DEPTH) chain[i]->ParentSerial = chain[parent]->Serial;
+            if (parent >= 0 && parent < DEPTH) Game->SetParent(chain[i], chain[parent]->Serial);
         }
         ZR_OBJECT* root = chain[c.UpTheList ? DEPTH - 1 : 0];
         switch (c.How) {
@@ -791,7 +791,7 @@ TEST_F(ObjectTest, DestructionHeedsParentsNamedBetweenTwoDestructions)
     ZR_OBJECT* parent = Game->NewObject();
     ZR_OBJECT* late = Game->NewObject();
     Game->DeleteChildren(first->Serial);
-    late->ParentSerial = parent->Serial;
+    Game->SetParent(late, parent->Serial);
     Game->DeleteChildren(parent->Serial);
     EXPECT_EQ(Game->LiveObjects[2], nullptr);
     Game->Update();  // takes out the freed slot
@@ -799,7 +799,7 @@ TEST_F(ObjectTest, DestructionHeedsParentsNamedBetweenTwoDestructions)
 
     ZR_OBJECT* bullet = Game->NewObject();
     Game->UnlinkObject(first);
-    bullet->pFirer = parent;
+    Game->SetFirer(bullet, parent);
     Game->UnlinkObject(parent);
     EXPECT_EQ(bullet->pFirer, nullptr);
 }
@@ -844,7 +844,8 @@ TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
 TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
 {
     // Each way of changing what the index stands for behind its back: the next check, after the
-    // object pass or at the end of a destruction, stops the program and says what differs.
+    // object pass or at the end of a destruction, stops the program and says what differs. The
+    // broken states are made past the game's doors on purpose, as no other test makes them.
     if (!ZR_LIVE_INDEX::CHECKED) GTEST_SKIP() << "an optimised build does not check the index";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct CASE {
@@ -857,6 +858,27 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
         {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = 0; }, "another parent"},
         {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { b.pFirer = &a; }, "another firer"},
         {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial += 1000; }, "FindObject"},
+        // The destructions that follow such a change, before any frame's check.
+        {"a slot taken out by hand, then an object destroyed",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
+             g.LiveObjects.Remove(&a);
+             g.DestroyObject(&b);
+         },
+         "came or went past the index"},
+        {"a parent renamed past the door, then its children destroyed",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
+             b.ParentSerial = 0;
+             g.DeleteChildren(a.Serial);
+         },
+         "names another parent"},
+        {"a firer renamed past the door, then the firer unlinked",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
+             g.SetFirer(&b, &a);
+             g.DestroyObject(g.NewObject());  // chained under its firer
+             b.pFirer = nullptr;
+             g.UnlinkObject(&a);
+         },
+         "names another firer"},
     };
     for (const CASE& c : cases) {
         auto drift = [&] {

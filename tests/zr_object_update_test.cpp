@@ -211,14 +211,16 @@ TEST_F(ObjectUpdateTest, OffScreenDeletionAfterSixtyUpdatesOrAtOnceOnceSeen)
     for (auto& c : cases) {
         SCOPED_TRACE(c.Name);
         ZR_OBJECT* o = Place(NewDef(), c.X, 100, c.Attrib);
+        // The objects of the cases before stay in the queue: none of them is updated again.
+        const int32_t queued = Game->DeleteQueue.Count;
         int deletedAt = 0;
         for (int i = 1; i <= c.Updates && !deletedAt; i++) {
             if (!o->Update()) deletedAt = i;
             EXPECT_EQ(o->DeleteQueued, deletedAt != 0) << i;
         }
         EXPECT_EQ(deletedAt, c.DeletedAt);
-        EXPECT_EQ(Game->DeleteQueue.Count, c.DeletedAt ? 1 : 0);
-        Game->DeleteQueue.Count = 0;
+        EXPECT_EQ(Game->DeleteQueue.Count, queued + (c.DeletedAt ? 1 : 0));
+        if (c.DeletedAt) EXPECT_EQ(Game->DeleteQueue[Game->DeleteQueue.Count - 1], o);
     }
 
     // Once seen, the first update off screen deletes it, before any count.
@@ -481,7 +483,7 @@ TEST_F(ObjectUpdateTest, ALinkedChildAttacksOnlyWhileItsParentDoes)
     ZR_OBJECT* child = Place(NewDef(sprite), 0, 0, Bit(ZR_OBJECT::ATTR_ATTACK));
     child->PatternSel = 1;
     child->Link = ZR_OBJECT::LINK_PARENT;
-    child->ParentSerial = parent->Serial;
+    Game->SetParent(child, parent->Serial);
     for (bool parentAttacks : {false, true}) {
         Game->Attackers.Count = 0;
         parent->SetAttrib(ZR_OBJECT::ATTR_ATTACK, parentAttacks);
@@ -571,7 +573,7 @@ TEST_F(ObjectUpdateTest, LinkedObjectsTakeTheirPlaceInTheUpdate)
     ZR_OBJECT* parent = Place(NewDef(), 100, 50);
     ZR_OBJECT* child = Place(NewDef(), 10, -4);
     child->Link = ZR_OBJECT::LINK_PARENT;
-    child->ParentSerial = parent->Serial;
+    Game->SetParent(child, parent->Serial);
     ASSERT_TRUE(parent->Update());
     ASSERT_TRUE(child->Update());
     EXPECT_EQ(child->World.X, 110.0f);
@@ -582,7 +584,7 @@ TEST_F(ObjectUpdateTest, LinkedObjectsTakeTheirPlaceInTheUpdate)
     EXPECT_EQ(child->ShadowY, 26.0f);
     EXPECT_EQ(parent->ShadowX, 140.0f);
 
-    child->ParentSerial = 999;  // gone: its own place
+    Game->SetParent(child, 999);  // gone: its own place
     ASSERT_TRUE(child->Update());
     EXPECT_EQ(child->World.X, 10.0f);
     EXPECT_EQ(child->World.Y, -4.0f);
@@ -608,7 +610,7 @@ TEST_F(ObjectUpdateTest, BulletsFollowTheirFirerAlongTheNamedAxes)
         player->Rotated = c.Rotated;
         ZR_OBJECT* bullet = Place(nullptr, 100, 100, c.Follows ? Bit(ZR_OBJECT::ATTR_FOLLOWFIRER) : 0);
         bullet->pPlayer = player;
-        bullet->pFirer = firer;
+        Game->SetFirer(bullet, firer);
         bullet->FollowAxes = c.Axes;
         ASSERT_TRUE(bullet->Update());
         EXPECT_EQ(bullet->Local.X, c.X) << c.Rotated << " " << c.Axes;
@@ -765,7 +767,7 @@ TEST_F(ObjectUpdateTest, JointChildrenSitOnTheirJointTintedByTheParent)
     for (auto& c : cases) {
         ZR_OBJECT* child = Place(NewDef(), 7, 8);
         child->Link = ZR_OBJECT::LINK_JOINT;
-        child->ParentSerial = parent->Serial;
+        Game->SetParent(child, parent->Serial);
         child->JointIndex = c.Index;
         child->Local.Angle = 99;
         for (int i = 0; i < 4; i++) child->Local.MulColor1[i] = 0.5f, child->Local.AddColor0[i] = 0.125f;

@@ -1295,7 +1295,7 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
             if (pick(0, 3) == 0) o->SetInvincibleCount(pick(1, 30));
             if (i > 0 && pick(0, 5) == 0) {
                 o->Link = ZR_OBJECT::LINK_PARENT;
-                o->ParentSerial = game.LiveObjects[pick(1, game.LiveObjects.Count - 2)]->Serial;
+                game.SetParent(o, game.LiveObjects[pick(1, game.LiveObjects.Count - 2)]->Serial);
             }
         }
         for (int32_t frame = 0; frame < 40; frame++) {

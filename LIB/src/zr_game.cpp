@@ -426,16 +426,13 @@ void ZR_GAME::DeleteChildren(int32_t serial)
 
 void ZR_GAME::OpenTeardownStep(int32_t serial, ZR_OBJECT* owner)
 {
-    const bool outside = Destroying == 0;
     BeginDestroying();
-    Teardown.Add(TEARDOWNSTEP{owner, serial, -1, outside});
+    Teardown.Add(TEARDOWNSTEP{owner, serial, -1});
 }
 
 void ZR_GAME::CloseTeardownStep()
 {
     const TEARDOWNSTEP step = Teardown[--Teardown.Count];
-    // A caller from outside may rename parents before the next destruction.
-    if (step.Outside) LiveIndex.MarkStale();
     EndDestroying(false);
     if (!step.pOwner) return;
     step.pOwner->EndTeardown();
@@ -448,10 +445,7 @@ void ZR_GAME::CloseTeardownStep()
 ZR_OBJECT* ZR_GAME::NextChildToDestroy(TEARDOWNSTEP& step)
 {
     if (step.Walk < 0) {
-        if (!LiveIndex.Stale()) {
-            if (ZR_OBJECT* o = LiveIndex.FirstChild(step.Serial)) return o;
-            if (!LiveIndex.Stale()) return nullptr;
-        }
+        if (!LiveIndex.Stale()) return LiveIndex.FirstChild(step.Serial);
         step.Walk = 0;
     }
     for (; step.Walk < LiveObjects.Count; step.Walk++) {
@@ -474,10 +468,8 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
     // A bullet that outlives its firer (its parent serial changed) must not follow a freed object;
     // in a whole-field teardown none outlives it.
     if (LiveIndex.TearingAll()) return;
-    bool outside = Destroying == 0;
     BeginDestroying();
     LiveIndex.CutFired(object);
-    if (outside) LiveIndex.MarkStale();
     EndDestroying(false);
 }
 

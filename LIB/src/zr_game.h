@@ -271,7 +271,6 @@ private:
         ZR_OBJECT* pOwner;  // finished once its children are gone; null for the outermost call
         int32_t Serial;     // whose children go
         int32_t Walk;       // -1 while the chain is followed, else the next slot of the list walk
-        bool Outside;       // begun outside every destruction
     };
     ZD_ALIST<TEARDOWNSTEP> Teardown{0};
     void OpenTeardownStep(int32_t serial, ZR_OBJECT* owner);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "zd_debug.h"
 #include "zr_object.h"
 
 namespace {
@@ -104,13 +105,11 @@ void ZR_LIVE_INDEX::Forget(ZR_OBJECT* o)
     x.Epoch = 0;
     // Its slots become empty, as the plain walks have them emptied before it is destroyed.
     if (int32_t slot = x.Emptied ? -1 : SlotOf(o); slot >= 0) Live[slot] = nullptr;
+    // A queue emptied whole (a stage's end) leaves its objects marked queued with slots it no
+    // longer has.
     if (o->DeleteQueued) {
-        int32_t q = x.QueueSlot;
-        if (q >= 0 && q < Queue.Count && (Queue[q] == o || !Queue[q]))
-            Queue[q] = nullptr;
-        else  // a queue emptied by a teardown
-            for (ZR_OBJECT*& queued : Queue)
-                if (queued == o) queued = nullptr;
+        const int32_t q = x.QueueSlot;
+        if (q >= 0 && q < Queue.Count && Queue[q] == o) Queue[q] = nullptr;
     }
 }
 
@@ -118,7 +117,10 @@ int32_t ZR_LIVE_INDEX::SlotOf(const ZR_OBJECT* o) const
 {
     const uint64_t birth = o->Index.Birth;
     const int32_t n = Births.Count;
-    if (n == Live.Count && n > 0 && birth >= Births[0] && birth <= Births[n - 1]) {
+    if constexpr (CHECKED)
+        if (n != Live.Count) CacheDrifted("a destruction", "a slot of the live list came or went past the index");
+    // An object never listed carries birth 0, below every slot's.
+    if (n > 0 && birth >= Births[0] && birth <= Births[n - 1]) {
         // The births rise by at least 1 a slot, and mostly by exactly 1: the slot is guessed from
         // the span, and lies no further from the guess than the births do.
         const uint64_t* b = Births.begin();
@@ -132,13 +134,9 @@ int32_t ZR_LIVE_INDEX::SlotOf(const ZR_OBJECT* o) const
         else if (at > birth)
             low = static_cast<int32_t>(guess - std::min<uint64_t>(static_cast<uint64_t>(guess), at - birth)), high = guess;
         int32_t i = static_cast<int32_t>(std::lower_bound(b + low, b + high, birth) - b);
-        if (i < n && b[i] == birth) {
-            if (Live[i] == o) return i;
-            if (!Live[i]) return -1;  // emptied already
-        }
+        // Else its slot is emptied already.
+        if (i < n && b[i] == birth && Live[i] == o) return i;
     }
-    for (int32_t i = 0; i < Live.Count; i++)
-        if (Live[i] == o) return i;
     return -1;
 }
 
@@ -163,13 +161,9 @@ void ZR_LIVE_INDEX::Sync()
 
 void ZR_LIVE_INDEX::Compact()
 {
+    if constexpr (CHECKED)
+        if (Births.Count != Live.Count) CacheDrifted("a destruction", "the births are not one a slot of the live list");
     int32_t kept = 0;
-    if (Births.Count != Live.Count) {
-        for (int32_t i = 0; i < Live.Count; i++)
-            if (Live[i]) Live[kept++] = Live[i];
-        Live.Count = kept;
-        return;
-    }
     for (int32_t i = 0; i < Live.Count; i++)
         if (Live[i]) {
             Live[kept] = Live[i];
@@ -256,10 +250,10 @@ ZR_OBJECT* ZR_LIVE_INDEX::FirstChild(int32_t serial)
     if (ChainsStale) return nullptr;
     CHAIN* c = ChildChains.Find(SerialKey(serial));
     if (!c) return nullptr;
-    if (c->pHead->ParentSerial == serial) return c->pHead;
-    // Renamed since it was chained, behind the index's back.
-    ChainsStale = true;
-    return nullptr;
+    // A parent named anew through SetParent has made the chains stale already.
+    if constexpr (CHECKED)
+        if (c->pHead->ParentSerial != serial) CacheDrifted("a destruction", "a child chain holds an object that names another parent");
+    return c->pHead;
 }
 
 bool ZR_LIVE_INDEX::MayHaveChildren(int32_t serial) const
@@ -276,18 +270,15 @@ void ZR_LIVE_INDEX::CutFired(const ZR_OBJECT* firer)
         for (ZR_OBJECT* o = c->pHead; o; o = next) {
             ZR_OBJECT::INDEXLINKS& x = o->Index;
             next = x.pNextFired;
-            if (o->pFirer != firer) {
-                // Renamed since it was chained: the rest is walked in the list below.
-                c->pHead = o;
-                o->Index.pPrevFired = nullptr;
-                ChainsStale = true;
-                break;
-            }
+            // A firer named anew through SetFirer has made the chains stale already.
+            if constexpr (CHECKED)
+                if (o->pFirer != firer) CacheDrifted("a destruction", "a firer chain holds an object that names another firer");
             o->pFirer = nullptr;
             x.pFirer = nullptr;
             x.pPrevFired = x.pNextFired = nullptr;
         }
-        if (!ChainsStale) FiredChains.Erase(key);
+        FiredChains.Erase(key);
+        return;
     }
     if (ChainsStale)
         for (ZR_OBJECT* o : Live)

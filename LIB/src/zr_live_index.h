@@ -32,10 +32,8 @@ public:
     // (unless the one destroying it emptied that already) and of the queue.
     void Forget(ZR_OBJECT* o);
     // The outermost destruction begins: the objects made since the last one join the chains, or
-    // the chains are taken anew from the list when a caller from outside may have renamed parents.
+    // the chains are taken anew from the list when a chained object was renamed.
     void Sync();
-    // A caller from outside the destructions ends: parents may be renamed before the next one.
-    void MarkStale() { ChainsStale = true; }
     // The live list's null slots go, keeping the order (the births with them).
     void Compact();
     // The whole field goes: the serial map and the firer chains are dropped whole, and no
@@ -47,8 +45,8 @@ public:
     // ---- what it answers ----
     // The first live object in the list made with the serial; null for serial 0.
     ZR_OBJECT* Find(int32_t serial) const;
-    // The next child of the serial to destroy, when the chains hold the answer: the first one left
-    // of its chain (null: none). Stale() after it: the rest is to be found by a walk of the list.
+    // The next child of the serial to destroy while the chains are current: the first one left of
+    // its chain (null: none). While Stale(), the children are to be found by a walk of the list.
     ZR_OBJECT* FirstChild(int32_t serial);
     // Whether a destruction of the serial's children could find any: false only when the chains
     // are current and hold none.
