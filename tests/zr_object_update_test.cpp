@@ -220,7 +220,9 @@ TEST_F(ObjectUpdateTest, OffScreenDeletionAfterSixtyUpdatesOrAtOnceOnceSeen)
         }
         EXPECT_EQ(deletedAt, c.DeletedAt);
         EXPECT_EQ(Game->DeleteQueue.Count, queued + (c.DeletedAt ? 1 : 0));
-        if (c.DeletedAt) EXPECT_EQ(Game->DeleteQueue[Game->DeleteQueue.Count - 1], o);
+        if (c.DeletedAt) {
+            EXPECT_EQ(Game->DeleteQueue[Game->DeleteQueue.Count - 1], o);
+        }
     }
 
     // Once seen, the first update off screen deletes it, before any count.
