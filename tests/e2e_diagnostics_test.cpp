@@ -79,18 +79,8 @@ TEST(Diagnostics, AnAssertionEveryFrameReachesStandardErrorAFewTimesThenAsACount
     ASSERT_GT(WriteCutScriptGame(dir.Path), 0);
     WriteIntoFirstStageInput(dir.Path / "input.txt");
     const fs::path out = dir.Path / "frames.txt", err = dir.Path / "diagnostics.txt";
-    const pid_t pid = fork();
+    const pid_t pid = StartHeadlessRun(Headless, dir.Path, FRAMES, out, err);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.Path.c_str()) != 0) _exit(127);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(Headless.c_str(), Headless.c_str(), ".", std::to_string(FRAMES).c_str(), "--input", "input.txt", "--dir", ".",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
     int status = 0;
     bool ended = false;
     const bool finished = WaitFor(
