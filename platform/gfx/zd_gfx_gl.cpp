@@ -734,6 +734,18 @@ std::string FirstLine(const std::string& log)
     return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The driver's log of a shader or of a program, without its terminating NUL.
+std::string InfoLog(GLuint id, bool program)
+{
+    GLint length = 0;
+    program ? glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(id, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    const GLsizei room = static_cast<GLsizei>(log.size());
+    program ? glGetProgramInfoLog(id, room, nullptr, log.data()) : glGetShaderInfoLog(id, room, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
 GLuint CompileShader(GLenum kind, const char* source, const char* program, std::string* failure)
 {
     const char* stage = kind == GL_VERTEX_SHADER ? "vertex" : "fragment";
@@ -743,11 +755,7 @@ GLuint CompileShader(GLenum kind, const char* source, const char* program, std::
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (ok) return s;
-    GLint length = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
+    const std::string log = InfoLog(s, false);
     SDL_Log("the %s %s shader did not compile: %s", program, stage, log.c_str());
     if (failure) *failure = std::string("the ") + program + " " + stage + " shader did not compile: " + FirstLine(log);
     glDeleteShader(s);
@@ -773,11 +781,7 @@ GLuint GfxLinkShaders(const char* vertex, const char* fragment, const char* prog
     GLint ok = 0;
     glGetProgramiv(prog, GL_LINK_STATUS, &ok);
     if (ok) return prog;
-    GLint length = 0;
-    glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(prog, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
+    const std::string log = InfoLog(prog, true);
     SDL_Log("the %s shaders did not link: %s", program, log.c_str());
     if (failure) *failure = std::string("the ") + program + " shaders did not link: " + FirstLine(log);
     glDeleteProgram(prog);
