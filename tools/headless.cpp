@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ctime>
+
+#include <sys/resource.h>
 
 #include "zd_debug.h"
 #include "zd_run.h"
@@ -17,13 +20,23 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save] [--draw-all]\n"
-                 "                [--record DIR NAME] [--dir DIR]\n"
+                 "                [--record DIR NAME] [--dir DIR] [--cpu]\n"
                  "  FILE: one hexadecimal input word per line, one line a frame, the last repeated\n"
                  "  screenshots go to PREFIX<frame>.png (default: shot)\n"
                  "  only the shot frames are drawn unless --draw-all\n"
                  "  --dir: the folder of score.bin and the replays (default: GAME_DIR)\n"
-                 "  --record writes DIR/NAME.digests (the digest of every 60th frame) and copies FILE to DIR/NAME.input\n");
+                 "  --record writes DIR/NAME.digests (the digest of every 60th frame) and copies FILE to DIR/NAME.input\n"
+                 "  --cpu ends each frame's line with the main thread's CPU time since the last (cpu_ms=, the first frame's\n"
+                 "        counting the start-up) and says the peak resident size at the end\n");
     return 2;
+}
+
+// The main thread's own CPU time: a loaded machine stretches wall time, not this.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -40,6 +53,7 @@ int main(int argc, char** argv)
     if (end == argv[2] || *end || frames < 0 || errno == ERANGE) return Usage();
     options.Frames = frames;
     std::string inputPath, recordDir, recordName;
+    bool cpu = false;
     for (int i = 3; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--input" && i + 1 < argc) {
@@ -72,6 +86,8 @@ int main(int argc, char** argv)
             options.ShotPrefix = argv[++i];
         } else if (a == "--save") {
             options.SaveScores = true;
+        } else if (a == "--cpu") {
+            cpu = true;
         } else if (a == "--draw-all") {
             options.DrawAll = true;
         } else if (a == "--dir" && i + 1 < argc) {
@@ -93,14 +109,34 @@ int main(int argc, char** argv)
     }
     ZD_RECORDED_DIGESTS recorded;
     recorded.Frames = frames;
+    double lastCpu = 0;
+    timespec started{};
+    clock_gettime(CLOCK_MONOTONIC, &started);
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
-        std::printf("%s\n", FrameLine(f).c_str());
+        if (cpu) {
+            const double now = ThreadCpuMs();
+            if (lastCpu == 0) {
+                timespec t{};
+                clock_gettime(CLOCK_MONOTONIC, &t);
+                std::printf("first_frame_wall_ms=%.1f\n",
+                            static_cast<double>(t.tv_sec - started.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec - started.tv_nsec) / 1e6);
+            }
+            std::printf("%s cpu_ms=%.3f\n", FrameLine(f).c_str(), now - lastCpu);
+            lastCpu = now;
+        } else {
+            std::printf("%s\n", FrameLine(f).c_str());
+        }
         if (f.Frame % ZD_RECORDED_DIGESTS::RECORD_EVERY == ZD_RECORDED_DIGESTS::RECORD_EVERY - 1)
             recorded.Digests.emplace_back(f.Frame, f.Digest);
     };
     std::string error;
     int status = RunGame(options, &error);
     ReportLeftOutLines();
+    if (cpu) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
+    }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);
         if (next == std::string::npos) next = error.size();
