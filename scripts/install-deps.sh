@@ -8,11 +8,19 @@ packages="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
 libgl-dev libgl1-mesa-dri libstb-dev libvorbis-dev libgtest-dev libbenchmark-dev libpixman-1-dev xvfb xauth"
 lock_wait=${ZD_LOCK_WAIT:-600}
 poll=${ZD_LOCK_POLL:-5}
+case $lock_wait in
+    '' | *[!0-9]*) echo "install-deps: ZD_LOCK_WAIT is a whole number of seconds, not '$lock_wait'" >&2; exit 2 ;;
+esac
+
+# Microseconds from bash's clock: $SECONDS counts whole seconds from wherever the second fell when
+# the script started, so a wait measured in it could end after a fraction of its bound.
+now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
 
 # apt-get with the given arguments, tried again every few seconds while it fails on a lock that
 # another process holds, until the wait runs out. apt's messages are read in English.
 apt_get() {
-    local log status lock holder said="" start=$SECONDS
+    local log status lock holder said="" start
+    start=$(now_us)
     log=$(mktemp)
     while :; do
         status=0
@@ -25,7 +33,7 @@ apt_get() {
         fi
         holder=$(sed -nE 's/.*It is held by (.*)$/\1/p' "$log" | head -n 1)
         holder=${holder:-another process}
-        if [ $((SECONDS - start)) -ge "$lock_wait" ]; then
+        if [ $(($(now_us) - start)) -ge $((lock_wait * 1000000)) ]; then
             echo "install-deps: gave up after ${lock_wait} s waiting for the package lock $lock (held by $holder)" >&2
             cat "$log" >&2
             rm -f "$log"

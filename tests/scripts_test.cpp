@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -107,12 +108,16 @@ TEST_F(InstallDepsTest, WaitsForAPackageLockThatAnotherToolHoldsSayingWhichAndGi
     for (auto& c : cases) {
         SCOPED_TRACE(c.Name);
         fs::remove(Dir / "calls");
+        const auto started = std::chrono::steady_clock::now();
         BOUNDED_RUN run = Run(c.LockedCalls, c.Message, c.Failure, c.Wait);
+        const auto waited = std::chrono::steady_clock::now() - started;
         EXPECT_EQ(run.Status == 0, c.Succeeds) << run.Output;
         EXPECT_EQ(Count(run.Output, c.Says), 1u) << run.Output;
         std::vector<std::string> calls = Lines(Dir / "calls");
         if (c.Calls.empty()) {
-            // Tried until the bound, never past the update.
+            // Tried until the bound, never past the update. A load only lengthens the run, so the
+            // whole bound has passed before it gives up wherever the clock's second fell at its start.
+            EXPECT_GE(waited, std::chrono::seconds(c.Wait));
             ASSERT_GE(calls.size(), 2u);
             for (const std::string& call : calls) EXPECT_EQ(call, update);
         } else {
