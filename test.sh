@@ -7,9 +7,26 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+usage() {
+    echo "usage: ./test.sh [--quick]"
+    echo "  installs what the build needs, builds optimised and sanitized, runs every test in both, then the fuzzers"
+    echo "  --quick   the optimised build and its tests only"
+    echo "  ZD_JOBS=N builds and tests with N jobs (default: $(nproc), one a processor)"
+    echo "  ZD_FUZZ_SECONDS=N runs each fuzzer N seconds (default: 30)"
+}
 quick=0
-[ "${1:-}" = "--quick" ] && quick=1
-jobs=$(nproc)
+case "${1:-}" in
+    "") ;;
+    --quick) quick=1 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "test.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+    echo "test.sh: one argument at most" >&2
+    usage >&2
+    exit 2
+fi
+source scripts/jobs.sh
 fuzz_seconds=${ZD_FUZZ_SECONDS:-30}
 
 ./scripts/install-deps.sh
@@ -25,12 +42,12 @@ build_and_test() {  # dir, cmake options...
     (cd "$dir" && eval $wrap ctest -j "$jobs" --output-on-failure --timeout 600)
 }
 
-build_and_test build/release -DCMAKE_BUILD_TYPE=Release
+build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=ON -DZD_BENCH=ON
 [ $quick = 1 ] && exit 0
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/cmake/lsan.supp:print_suppressions=0 \
-    build_and_test build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_SANITIZE=ON -DZD_BENCH=OFF
+    build_and_test build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_BENCH=OFF
 
 # Fuzz targets: clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the player need; skipped when present.
-# While another package tool holds a lock of apt or dpkg (an unattended upgrade on a fresh
-# desktop, a software centre), it waits, saying for which lock and whom, up to ZD_LOCK_WAIT
-# seconds (600) in all.
+# Installs the Debian packages that playing needs (`install-deps.sh play`) or that the build, the
+# tests and the fuzzers need (no argument); skipped when present. While another package tool holds
+# a lock of apt or dpkg (an unattended upgrade on a fresh desktop, a software centre), it waits,
+# saying for which lock and whom, up to ZD_LOCK_WAIT seconds (600) in all. On a system without
+# apt it says what to install by hand and leaves the rest to the build.
 set -euo pipefail
-packages="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libsdl2-dev libepoxy-dev \
-libgl-dev libgl1-mesa-dri libstb-dev libvorbis-dev libgtest-dev libbenchmark-dev libpixman-1-dev xvfb xauth"
+play_packages="build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri \
+libstb-dev libvorbis-dev"
+test_packages="clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpixman-1-dev xvfb xauth"
+case "${1:-}" in
+    play) packages=$play_packages ;;
+    "") packages="$play_packages $test_packages" ;;
+    *) echo "usage: install-deps.sh [play]" >&2; exit 2 ;;
+esac
 lock_wait=${ZD_LOCK_WAIT:-600}
 poll=${ZD_LOCK_POLL:-5}
 case $lock_wait in
@@ -46,6 +53,26 @@ apt_get() {
         sleep "$poll"
     done
 }
+
+if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
+    # What each package holds, for systems that name their packages otherwise.
+    {
+        echo "install-deps: this system has no apt, so nothing was installed and the build goes on with what is here."
+        echo "If it stops for want of one of these, install it (Debian's names, then what they hold):"
+        echo "  build-essential cmake ninja-build pkg-config  a C++20 compiler (g++ 12 or clang 14), CMake 3.20 or later, Ninja, pkg-config"
+        echo "  libsdl2-dev                                   SDL 2 (window, input, sound)"
+        echo "  libepoxy-dev libgl-dev libgl1-mesa-dri        libepoxy and OpenGL"
+        echo "  libstb-dev                                    the stb_image and stb_image_write headers"
+        echo "  libvorbis-dev                                 libvorbis, libvorbisfile, libvorbisenc and libogg"
+        if [ "$packages" != "$play_packages" ]; then
+            echo "and for the tests:"
+            echo "  libgtest-dev libbenchmark-dev libpixman-1-dev GoogleTest, Google Benchmark, pixman (optional)"
+            echo "  clang libclang-rt-14-dev                      clang with libFuzzer and the sanitizers"
+            echo "  xvfb xauth                                    a virtual X display for the OpenGL tests"
+        fi
+    } >&2
+    exit 0
+fi
 
 missing=""
 for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done

@@ -136,4 +136,84 @@ TEST_F(InstallDepsTest, NothingMissingCallsNoPackageTool)
     EXPECT_EQ(run.Output, "");
 }
 
+// The scripts' arguments and what they do without apt, with the tools they would call stood in for
+// by ones that write down that they were called.
+class ScriptArgumentsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SCRATCH_DIR> Scratch;
+    fs::path Dir;
+    const fs::path Root = (fs::path(ZD_TEST_DATA) / ".." / "..").lexically_normal();
+    void SetUp() override
+    {
+        Scratch = std::make_unique<SCRATCH_DIR>("zd_script_args_");
+        ASSERT_TRUE(Scratch->Made());
+        Dir = Scratch->Path;
+        for (const char* tool : {"cmake", "ctest", "dpkg", "apt-get", "sudo", "ninja", "clang"})
+            WriteScript(Dir / tool, std::string("echo ") + tool + " \"$@\" >>\"" + (Dir / "calls").string() + "\"\nexit 0\n");
+    }
+    void TearDown() override { Scratch.reset(); }
+    BOUNDED_RUN Run(const std::string& script, const std::string& args, const std::string& path, const std::string& env = "")
+    {
+        BOUNDED_RUN run = RunBounded("PATH='" + path + "' " + env + " exec /bin/bash '" + (Root / script).string() + "' " + args);
+        EXPECT_TRUE(run.Ended) << script << " did not end within " << GENEROUS_SECONDS << " s and was stopped";
+        return run;
+    }
+};
+
+TEST_F(ScriptArgumentsTest, HelpPrintsTheUsageAndAnythingElseUnknownIsRefusedBeforeAnythingIsBuilt)
+{
+    const std::string path = Dir.string() + ":/usr/bin:/bin";
+    struct {
+        const char* Script;
+        const char* Args;
+        const char* Env;
+        int Status;
+        const char* Says;
+    } cases[] = {
+        {"test.sh", "--help", "", 0, "usage: ./test.sh [--quick]"},
+        {"test.sh", "-h", "", 0, "usage: ./test.sh [--quick]"},
+        {"test.sh", "--bogus", "", 2, "test.sh: unknown argument --bogus"},
+        {"test.sh", "--quick extra", "", 2, "test.sh: one argument at most"},
+        {"test.sh", "--quick", "ZD_JOBS=0", 2, "ZD_JOBS is the number of jobs, a whole number of at least 1, not '0'"},
+        {"test.sh", "", "ZD_JOBS=four", 2, "not 'four'"},
+        {"play.sh", "--help", "", 0, "usage: ./play.sh [GAME_FOLDER]"},
+        {"play.sh", "--fast", "", 2, "play.sh: unknown option --fast"},
+        {"play.sh", "a b", "", 2, "play.sh: one game folder at most"},
+        {"play.sh", "", "ZD_JOBS=-3", 2, "not '-3'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Script) + " " + c.Args + " " + c.Env);
+        fs::remove(Dir / "calls");
+        BOUNDED_RUN run = Run(c.Script, c.Args, path, c.Env);
+        EXPECT_EQ(run.Status, c.Status) << run.Output;
+        EXPECT_EQ(Count(run.Output, c.Says), 1u) << run.Output;
+        EXPECT_FALSE(fs::exists(Dir / "calls")) << "called: " << (fs::exists(Dir / "calls") ? Lines(Dir / "calls")[0] : "");
+    }
+}
+
+TEST_F(ScriptArgumentsTest, WithoutAptNothingIsInstalledTheLibrariesAreNamedAndTheBuildGoesOn)
+{
+    // Only the shell's own builtins are needed on this path; no dpkg and no apt-get.
+    fs::remove(Dir / "dpkg");
+    fs::remove(Dir / "apt-get");
+    struct {
+        const char* Args;
+        bool NamesTestTools;
+    } cases[] = {{"play", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("install-deps.sh ") + c.Args);
+        fs::remove(Dir / "calls");
+        BOUNDED_RUN run = Run("scripts/install-deps.sh", c.Args, Dir.string());
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_EQ(Count(run.Output, "install-deps: this system has no apt, so nothing was installed"), 1u) << run.Output;
+        for (const char* library : {"libsdl2-dev", "libepoxy-dev", "libstb-dev", "libvorbis-dev", "cmake", "ninja-build"})
+            EXPECT_EQ(Count(run.Output, library), 1u) << library << "\n" << run.Output;
+        EXPECT_EQ(Count(run.Output, "libgtest-dev"), c.NamesTestTools ? 1u : 0u) << run.Output;
+        EXPECT_FALSE(fs::exists(Dir / "calls"));
+    }
+    BOUNDED_RUN refused = Run("scripts/install-deps.sh", "everything", Dir.string());
+    EXPECT_EQ(refused.Status, 2) << refused.Output;
+    EXPECT_EQ(Count(refused.Output, "usage: install-deps.sh [play]"), 1u) << refused.Output;
+}
+
 }  // namespace
