@@ -6,7 +6,18 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <unordered_map>
+
+#include "zd_bin.h"
+#include "zd_filesys.h"
+#include "zd_music.h"
+#include "zd_project.h"
+#include "zd_scroll.h"
+#include "zd_sound.h"
+#include "zd_sprite.h"
+#include "zd_texture.h"
 
 namespace {
 
@@ -100,4 +111,58 @@ std::string NoDisplayLine(const char* driver, const char* requested, const char*
     else
         line += ", and SDL could start no video driver" + (error && *error ? " (" + std::string(error) + ")" : std::string());
     return line + "; set DISPLAY to the display to play on (SDL_VIDEODRIVER=offscreen runs the game unseen on purpose)";
+}
+
+std::string CutArchiveLine(const std::string& name, const std::string& folder, const ZD_FILEVOLM& volume,
+                           const ZD_PROJECT* project)
+{
+    if (volume.CutEntries.empty()) return "";
+    enum { PROJECT, IMAGE, SOUND, MUSIC, OTHER, KINDS };
+    std::unordered_map<uint32_t, int> kinds;  // a member's name hash, as its entry holds it
+    auto name_kind = [&](const std::string& file, int kind) {
+        if (!file.empty()) kinds.emplace(HashName(file), kind);
+    };
+    if (project) {
+        for (const ZD_MNG* m : project->Resources) {
+            if (const auto* sprite = dynamic_cast<const ZD_SPRITE*>(m)) {
+                for (const ZD_TEXTURE* bank : sprite->BankList)
+                    if (bank) name_kind(bank->ImageName, IMAGE);
+            } else if (const auto* scroll = dynamic_cast<const ZD_SCROLL*>(m)) {
+                for (const ZD_TEXTURE* bank : scroll->BankList)
+                    if (bank) name_kind(bank->ImageName, IMAGE);
+            } else if (const auto* sound = dynamic_cast<const ZD_SOUND*>(m)) {
+                name_kind(sound->SoundName, SOUND);
+            } else if (const auto* music = dynamic_cast<const ZD_MUSIC*>(m)) {
+                name_kind(music->MusicName, MUSIC);
+            }
+        }
+    }
+    int32_t counts[KINDS] = {};
+    for (int32_t index : volume.CutEntries) {
+        if (index == 0) {
+            counts[PROJECT]++;
+            continue;
+        }
+        const auto found = kinds.find(ZD_FILEENTRY::Hash(volume.pEntry + static_cast<size_t>(index) * ENTRY_BYTES));
+        counts[found == kinds.end() ? OTHER : found->second]++;
+    }
+    static const char* const singular[KINDS] = {"the project", "image", "sound", "music file", "member no definition names"};
+    static const char* const plural[KINDS] = {"the project", "images", "sounds", "music files", "members no definition names"};
+    std::string kindsText;
+    for (int k = 0; k < KINDS; k++) {
+        if (!counts[k]) continue;
+        if (!kindsText.empty()) kindsText += ", ";
+        kindsText += k == PROJECT ? singular[k] : std::to_string(counts[k]) + " " + (counts[k] == 1 ? singular[k] : plural[k]);
+    }
+    const size_t cut = volume.CutEntries.size();
+    return name + " in the folder " + folder + " is cut short (a download or copy that stopped?): " + std::to_string(cut) + " of its " +
+           std::to_string(volume.EntryCount) + " members lie" + (cut == 1 ? "s" : "") + " past its end (" + kindsText +
+           "); the game plays on without what is missing";
+}
+
+void ReportCutArchive(const std::string& folder)
+{
+    if (FileSystem.Volumes.Count == 0) return;
+    const std::string line = CutArchiveLine("game.dat", folder, *FileSystem.Volumes[0], pGameProject);
+    if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
 }

@@ -17,3 +17,15 @@ std::string ArchiveFailureLine(const std::string& name, const std::string& folde
 // that no video driver started at all; `error` is then SDL's reason.
 std::string NoDisplayLine(const char* driver, const char* requested, const char* display, const char* wayland,
                           const char* error = nullptr);
+
+struct ZD_FILEVOLM;
+class ZD_PROJECT;
+
+// The line that says, once at load, that an archive was cut short (a download that stopped): how
+// many of its members lie past the end of the file, and of which kinds, by the files the project
+// names. Empty when none does. The game plays on with what is there.
+std::string CutArchiveLine(const std::string& name, const std::string& folder, const ZD_FILEVOLM& volume,
+                           const ZD_PROJECT* project);
+
+// Writes CutArchiveLine of the open game.dat and the loaded project to stderr, if there is one.
+void ReportCutArchive(const std::string& folder);

@@ -19,6 +19,7 @@
 #include "zd_startup.h"
 #include "zd_stream.h"
 #include "zd_system.h"
+#include "zd_version.h"
 #include "zr_game.h"
 #include "zr_shell.h"
 
@@ -66,6 +67,7 @@ bool LoadGameArchive(const std::string& folder, void** image, std::string* cause
     if (RequestFileIndex(0, image, false) == -1) return fail("its project (entry 0) could not be read");
     if (!LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{}))
         return fail("it holds no project: its entry 0 (" + std::to_string(size) + " bytes) is no readable project");
+    ReportCutArchive(folder);
     return true;
 }
 
@@ -101,6 +103,7 @@ int WinMain()
     // signal would end the program and lose the scores.
     std::signal(SIGXFSZ, SIG_IGN);
     TakeGameFolder();
+    std::fprintf(stderr, "zdplayer %s, playing the game of %s\n", PlayerVersion(), GameFolder().c_str());
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     // A game that nobody can see would play on until it is killed: stop, and say what is missing.
     const std::string noDisplay = NoDisplayLine(videoUp ? SDL_GetCurrentVideoDriver() : nullptr, std::getenv("SDL_VIDEODRIVER"),
@@ -157,6 +160,7 @@ int WinMain()
     if (!failure) {
         // A tester reads here which device the run draws with (README).
         if (!System.DeviceNote.empty()) std::fprintf(stderr, "%s\n", System.DeviceNote.c_str());
+        if (!System.SoundNote.empty()) std::fprintf(stderr, "%s\n", System.SoundNote.c_str());
         // The device now has the game's back buffer (and perhaps the full screen): drawn again.
         picture.Show(System.pDevice, System.PresentParams.BackBufferWidth, System.PresentParams.BackBufferHeight);
         picture.Release();
@@ -170,9 +174,8 @@ int WinMain()
         Shutdown(false);
         window.ShowCursor(true);
     } else {
-        // Written first: the box may wait for a click.
-        std::fprintf(stderr, "%s\n", plain.c_str());
-        ShowMessageBox(failure, MSG_ERROR_CAPTION);
+        // Both lines reach stderr before the box, which may wait for a click.
+        ShowMessageBox(failure, MSG_ERROR_CAPTION, plain);
         // Freed here too, so a failed start leaves nothing behind.
         delete pGameProject;
         pGameProject = nullptr;

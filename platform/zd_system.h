@@ -72,6 +72,8 @@ public:
 
     // ---- sound ----
     ZD_AUDIODEVICE* pSoundDevice = nullptr;  // none: every sound and music is silent
+    // Why there is no sound device, one line for the player to show at start-up; empty with one.
+    std::string SoundNote;
 
     // Opens the sound device at 44100 Hz, 16-bit stereo. No device is no failure: the game runs
     // silent. False only for a device that exists but cannot be set up, which ours never is.

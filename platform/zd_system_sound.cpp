@@ -4,7 +4,11 @@
 bool ZD_SYSTEM::InitSound()
 {
     ReleaseSoundDevice();
-    pSoundDevice = CreateSdlAudioDevice();
+    SoundNote.clear();
+    std::string why;
+    pSoundDevice = CreateSdlAudioDevice(&why);
+    // The game plays on silent; the player says why once at start-up.
+    if (!pSoundDevice) SoundNote = "no sound: " + why + "; the game plays on silent";
     return true;
 }
 

@@ -94,14 +94,14 @@ protected:
     // Runs the player (after `before`, shell commands), and once its start-up is over (it catches
     // SIGTERM and has said which device it draws with) sends the signal, which must reach it as the
     // window closing. A load on the machine delays the signal, never the verdict.
-    std::string PlayThenTerminate(int* status, const std::string& before = "") const;
+    std::string PlayThenTerminate(int* status, const std::string& before = "", const std::string& args = "") const;
 };
 
 const std::string Player = std::string(ZD_BIN_DIR) + "/player";
 
-std::string EndToEnd::PlayThenTerminate(int* status, const std::string& before) const
+std::string EndToEnd::PlayThenTerminate(int* status, const std::string& before, const std::string& args) const
 {
-    BOUNDED_CHILD player(InDir(before + "exec " + Player));
+    BOUNDED_CHILD player(InDir(before + "exec " + Player + args));
     EXPECT_TRUE(WaitFor(
         [&] {
             return !player.Running() ||
@@ -149,6 +149,8 @@ TEST_F(EndToEnd, AnArchiveThatDoesNotLoadIsNamedWithItsFolderAndCauseAndExitsOne
         EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
         const std::string line = "game.dat in the folder " + Dir.string() + "/ could not be loaded: " + c.Cause;
         EXPECT_NE(out.find(line), std::string::npos) << out;
+        // The system's own line first, then the plain one, as the box shows them.
+        EXPECT_LT(out.find(LoadFailed), out.find(line)) << out;
     }
 }
 
@@ -247,6 +249,53 @@ TEST_F(EndToEnd, PlayerStartsAndQuitsCleanly)
     std::string out = PlayThenTerminate(&status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
+}
+
+// --help and --version answer and end; anything else is said to be no argument of the player's,
+// which plays the game of its folder as ever. Every start names the version.
+TEST_F(EndToEnd, ThePlayerAnswersHelpAndVersionAndSaysItTakesNoOtherArgument)
+{
+    struct {
+        const char* Args;
+        const char* Says;
+    } answers[] = {{" --help", "usage: player [--help] [--version]\nPlays the game.dat of the folder it is started in"},
+                   {" -h", "usage: player [--help] [--version]"},
+                   {" --version", "zdplayer 1."},
+                   {" ./elsewhere --version", "zdplayer 1."}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.Args);
+        int status = -1;
+        // No game here: an answer must not start one.
+        const std::string out = Shell(InDir("exec " + Player + a.Args), std::string("player") + a.Args, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.rfind(a.Says, 0), 0u) << out;
+        EXPECT_EQ(out.find(LoadFailed), std::string::npos) << out;
+    }
+    WriteGame();
+    int status = -1;
+    const std::string out = PlayThenTerminate(&status, "", " games/mygame extra");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("player: games/mygame ...: the player takes no arguments; it plays the game.dat of the folder it is "
+                        "started in (./play.sh DIR starts it in DIR)\nzdplayer 1.",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find(", playing the game of " + Dir.string() + "/\n"), std::string::npos) << out;
+}
+
+// Without a sound device the game plays on silent, and says so once with SDL's reason.
+TEST_F(EndToEnd, WithoutAnAudioDeviceThePlayerSaysWhyAndPlaysOnSilent)
+{
+    WriteGame();
+    int status = -1;
+    const std::string out = PlayThenTerminate(&status, "export SDL_AUDIODRIVER=no_such_driver && ");
+    EXPECT_EQ(status, 0) << out;
+    const std::string line = "no sound: SDL's audio could not start: ";
+    ASSERT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find(line), out.rfind(line)) << out;
+    EXPECT_NE(out.find("; the game plays on silent\n"), std::string::npos) << out;
+    int quiet = -1;
+    EXPECT_EQ(PlayThenTerminate(&quiet).find("no sound"), std::string::npos);
 }
 
 TEST_F(EndToEnd, HeadlessRunnerIsRepeatable)

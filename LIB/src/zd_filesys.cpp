@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zd_bin.h"
@@ -131,6 +132,7 @@ void ZD_FILEVOLM::Clear()
     RefCount = 0;
     Path.clear();
     EntryCount = 0;
+    CutEntries.clear();
 }
 
 std::string PlainFileName(std::string_view name)
@@ -275,6 +277,7 @@ bool ZD_FILESYS::OpenVolume(std::string_view path)
     // A member is the bytes the file holds from its offset: a size that runs past the end of the
     // file is cut to what is there, so no read allocates for bytes that do not exist. Valid
     // archives keep every size as stored.
+    std::vector<int32_t> cutEntries;
     for (uint32_t i = 0; i < count; i++) {
         uint8_t* e = table + size_t(i) * 64;
         uint64_t offset = ReadLe32(e + 12), size = ReadLe32(e + 4);
@@ -282,9 +285,11 @@ bool ZD_FILESYS::OpenVolume(std::string_view path)
         if (size > held) {
             uint32_t cut = static_cast<uint32_t>(held);
             std::memcpy(e + 4, &cut, 4);
+            cutEntries.push_back(static_cast<int32_t>(i));
         }
     }
     ZD_FILEVOLM* v = new ZD_FILEVOLM;
+    v->CutEntries = std::move(cutEntries);
     v->Path = file;
     v->PathHash = hash;
     v->EntryCount = static_cast<int32_t>(count);

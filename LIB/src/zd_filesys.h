@@ -29,6 +29,9 @@ struct ZD_FILEVOLM {
     uint32_t PathHash = 0;
     int32_t EntryCount = 0;
     uint8_t* pEntry = nullptr;
+    // Entries whose stored size runs past the end of the file (a download cut short): what they
+    // deliver is cut to the bytes that are there.
+    std::vector<int32_t> CutEntries;
 
     ~ZD_FILEVOLM() { Clear(); }
     void Clear();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 enum : int32_t {
@@ -177,4 +178,5 @@ public:
 };
 
 // One SDL audio device; null when none opens (the game then runs silent).
-ZD_AUDIODEVICE* CreateSdlAudioDevice();
+// Null where SDL has no audio device to give; `why` then says SDL's reason.
+ZD_AUDIODEVICE* CreateSdlAudioDevice(std::string* why = nullptr);

@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <string>
+
 #include "zd_audio.h"
 
 namespace {
@@ -23,9 +25,12 @@ public:
 
 }  // namespace
 
-ZD_AUDIODEVICE* CreateSdlAudioDevice()
+ZD_AUDIODEVICE* CreateSdlAudioDevice(std::string* why)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (why) *why = std::string("SDL's audio could not start: ") + SDL_GetError();
+        return nullptr;
+    }
     ZD_SDLAUDIODEVICE* device = new ZD_SDLAUDIODEVICE;
     SDL_AudioSpec want{};
     want.freq = AUDIO_RATE;
@@ -39,6 +44,7 @@ ZD_AUDIODEVICE* CreateSdlAudioDevice()
     // No changes allowed: SDL converts to whatever the hardware takes, the mixer sees one format.
     device->Id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device->Id == 0) {
+        if (why) *why = std::string("no audio device could be opened: ") + SDL_GetError();
         delete device;
         return nullptr;
     }

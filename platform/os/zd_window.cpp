@@ -108,10 +108,33 @@ void ZD_WINDOW::ClipCursor(bool confine)
     if (pWindow) SDL_SetWindowGrab(pWindow, confine ? SDL_TRUE : SDL_FALSE);
 }
 
-void ShowMessageBox(std::string_view text, std::string_view caption)
+void ShowMessageBox(std::string_view text, std::string_view caption, std::string_view plain)
 {
     std::string t = Cp932ToUtf8(text), c = Cp932ToUtf8(caption);
     std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+    if (!plain.empty()) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(plain.size()), plain.data());
+        // A box is as wide as its longest line, and the window system centres it: one long line
+        // would put both ends off the screen.
+        constexpr size_t WIDTH = 72;
+        t += "\n";
+        size_t column = WIDTH;
+        for (size_t at = 0; at < plain.size();) {
+            size_t space = plain.find(' ', at);
+            if (space == std::string_view::npos) space = plain.size();
+            const std::string_view word = plain.substr(at, space - at);
+            if (column + 1 + word.size() > WIDTH) {
+                t += "\n";
+                column = 0;
+            } else {
+                t += ' ';
+                column++;
+            }
+            t += word;
+            column += word.size();
+            at = space + 1;
+        }
+    }
     // Headless drivers have no one to click the box away; stderr already has the line.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");

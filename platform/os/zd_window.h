@@ -60,4 +60,6 @@ private:
 };
 
 // A message box (CP932 texts) and the same line on stderr; with no display it returns at once.
-void ShowMessageBox(std::string_view text, std::string_view caption);
+// `plain` (UTF-8, English) goes below the system's text in the box and on the next line of
+// stderr: a user without a Japanese font, or who cannot read it, can still act on it.
+void ShowMessageBox(std::string_view text, std::string_view caption, std::string_view plain = {});

@@ -16,6 +16,7 @@
 #include "zd_player.h"
 #include "zd_project.h"
 #include "zd_screenshot.h"
+#include "zd_startup.h"
 #include "zd_system.h"
 #include "zd_winmain.h"
 #include "zr_game.h"
@@ -32,7 +33,9 @@ bool LoadGameArchiveApart(const std::string& archive, const std::string& work, v
     if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0) return false;
     size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
     if (RequestFileIndex(0, image, false) == -1) return false;
-    return LoadProject(work.c_str(), *image, size, launch);
+    if (!LoadProject(work.c_str(), *image, size, launch)) return false;
+    ReportCutArchive(archive.substr(0, archive.rfind('/') + 1));
+    return true;
 }
 
 void Say(std::string* error, const std::string& text)

@@ -1,0 +1,10 @@
+#include "zd_version.h"
+
+#ifndef ZD_VERSION
+#define ZD_VERSION "unknown"
+#endif
+
+const char* PlayerVersion()
+{
+    return ZD_VERSION;
+}
