@@ -139,9 +139,8 @@ void GAME_BUILDER::Layouts()
     rank->OkSe.Guid = SeGuid("decide");
     rank->CancelSe.Guid = SeGuid("cancel");
     // The replay choice and the name entry share this stage and its layout, which cannot tell
-    // them apart: each gets a line of its own keys.
-    text(LayRank, 44, 416, "NEW NAME  LEFT/RIGHT: LETTER  Z: NEXT  X: BACK", FontSystem, label);
-    text(LayRank, 74, 440, "Z: REPLAY   X: BACK   LEFT/RIGHT: PAGE", FontSystem, label);
+    // them apart: one line of keys, each with what it does on either screen, so it is true on both.
+    text(LayRank, 32, 428, "LEFT/RIGHT: PAGE/LETTER  Z: REPLAY/NEXT  X: BACK", FontSystem, label);
 
     LayDefault = New<ZD_LAYOUT>("Default");
     LayDefault->Guid = GUID_SYSTEMLAYOUT;
