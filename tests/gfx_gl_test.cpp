@@ -829,3 +829,48 @@ TEST_F(GLCOMPARE, AStartThatFailsPastTheContextSaysWhichStepFailed)
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->IsHardware()) << note;
 }
+
+namespace {
+
+// A driver that fails the next texture upload, as one out of memory does: the upload is made with a
+// level the driver refuses, so the error is the driver's own.
+decltype(epoxy_glTexImage2D) RealTexImage2D = nullptr;
+
+void FailingTexImage2D(GLenum target, GLint, GLint format, GLsizei w, GLsizei h, GLint border, GLenum layout, GLenum type,
+                       const void* pixels)
+{
+    RealTexImage2D(target, -1, format, w, h, border, layout, type, pixels);
+}
+
+}  // namespace
+
+// A texture the driver fails to take is refused for that moment only, and made once the driver
+// takes it; bytes that do not decode are refused for what they are.
+TEST_F(GLCOMPARE, ATextureTheDriverFailsIsRefusedForTheMomentOnly)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
+    ASSERT_TRUE(d && d->IsHardware());
+    const std::vector<uint8_t> png = ArgbPng(2, 2, {RED, GREEN, BLUE, WHITE}), garbage(64, 0x5A);
+    ZD_GFXREFUSAL why = ZD_GFXREFUSAL::NONE;
+    EXPECT_EQ(d->CreateTextureFromMemory(garbage.data(), garbage.size(), 0, &why), nullptr);
+    EXPECT_EQ(why, ZD_GFXREFUSAL::IMAGE);
+    {
+        // The loader's entry is the driver's own once a texture has been made.
+        std::unique_ptr<ZD_GFXTEXTURE> first(d->CreateTextureFromMemory(png.data(), png.size(), 0));
+        ASSERT_TRUE(first);
+    }
+    RealTexImage2D = epoxy_glTexImage2D;
+    epoxy_glTexImage2D = FailingTexImage2D;
+    ZD_GFXTEXTURE* failed = d->CreateTextureFromMemory(png.data(), png.size(), 0, &why);
+    epoxy_glTexImage2D = RealTexImage2D;
+    EXPECT_EQ(failed, nullptr);
+    delete failed;
+    EXPECT_EQ(why, ZD_GFXREFUSAL::DEVICE);
+    std::unique_ptr<ZD_GFXTEXTURE> made(d->CreateTextureFromMemory(png.data(), png.size(), 0, &why));
+    EXPECT_TRUE(made);
+    EXPECT_EQ(why, ZD_GFXREFUSAL::NONE);
+}
