@@ -125,16 +125,16 @@ public:
     virtual ~ZD_GFXTEXTURE() = default;
 };
 
-// A device starts, and comes out of every Reset, in the states of a new device of the kind the
-// drawing was written for (depth test less-or-equal, counter-clockwise culling, no alpha test,
-// no specular, stage 0 alpha = texture alpha, wrap addressing), with no texture, the back buffer
-// as target and no vertex format; every drawing pass sets the states it needs first.
-// PresentationInterval 1 asks Present to wait for the vertical retrace, any other value not.
 // Why a texture was not made from image bytes. IMAGE: the image itself (its bytes do not decode,
 // or it is larger than the device holds), so the same bytes are refused every time. DEVICE: the
 // device at that moment (an error of the driver), which may pass.
 enum class ZD_GFXREFUSAL { NONE, IMAGE, DEVICE };
 
+// A device starts, and comes out of every Reset, in the states of a new device of the kind the
+// drawing was written for (depth test less-or-equal, counter-clockwise culling, no alpha test,
+// no specular, stage 0 alpha = texture alpha, wrap addressing), with no texture, the back buffer
+// as target and no vertex format; every drawing pass sets the states it needs first.
+// PresentationInterval 1 asks Present to wait for the vertical retrace, any other value not.
 class ZD_GFXDEVICE {
 public:
     virtual ~ZD_GFXDEVICE() = default;
@@ -202,8 +202,7 @@ ZD_GFXDEVICE* CreateGfxDevice(SDL_Window* window, const ZD_GFXPRESENT& present, 
 // Which device a run draws with. AUTO: OpenGL where its renderer is a hardware one, else the
 // reference device, which is faster than OpenGL on a software rasteriser and exact. GL: OpenGL
 // whatever its renderer (the reference device where there is no OpenGL 3.3, or its device does not
-// start). REFERENCE: the
-// reference device.
+// start). REFERENCE: the reference device.
 enum class ZD_GFXCHOICE { AUTO, GL, REFERENCE };
 // ZD_DEVICE=gl or ZD_DEVICE=reference in the environment force a device; otherwise AUTO.
 // *note (when given) says so when the variable holds anything else.
