@@ -69,7 +69,10 @@ public:
     uint64_t Draws = 0;
     explicit COUNTING(ZD_GFXDEVICE* d) : D(d) {}
     ~COUNTING() override { delete D; }
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* b, size_t s, uint32_t k) override { return D->CreateTextureFromMemory(b, s, k); }
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* b, size_t s, uint32_t k, ZD_GFXREFUSAL* r) override
+    {
+        return D->CreateTextureFromMemory(b, s, k, r);
+    }
     ZD_GFXTEXTURE* CreateRenderTarget(uint32_t w, uint32_t h) override { return D->CreateRenderTarget(w, h); }
     ZD_GFXSTATE TestCooperativeLevel() override { return D->TestCooperativeLevel(); }
     bool Reset(const ZD_GFXPRESENT& p) override { return D->Reset(p); }

@@ -67,7 +67,8 @@ public:
     void SetFVF(uint32_t fvf);
     int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
 
-    void CreateTexture(ZD_TEXTURE* texture);
+    // Why nothing was made (NONE also where nothing was tried: no device, no bytes).
+    ZD_GFXREFUSAL CreateTexture(ZD_TEXTURE* texture);
     void ReleaseTexture(ZD_TEXTURE* texture);
 
     // ---- sound ----

@@ -1,7 +1,7 @@
 // The sample game's stage frames drawn by the OpenGL device and by the reference device at once:
 // every call of the frame reaches both, and each back buffer must match the other's within one
 // level in every pixel. Needs the sample game (build/.../game) and an OpenGL 3.3 context (Xvfb or
-// EGL); skipped without the context.
+// EGL); skipped only without the context.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -63,9 +63,12 @@ public:
 
     MIRROR(ZD_GFXDEVICE* ref, ZD_GFXDEVICE* gl) : Ref(ref), Gl(gl) {}
 
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t key) override
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t key, ZD_GFXREFUSAL* refusal) override
     {
-        return Pair(Ref->CreateTextureFromMemory(bytes, size, key), Gl->CreateTextureFromMemory(bytes, size, key));
+        ZD_GFXREFUSAL a = ZD_GFXREFUSAL::NONE, b = ZD_GFXREFUSAL::NONE;
+        ZD_GFXTEXTURE* t = Pair(Ref->CreateTextureFromMemory(bytes, size, key, &a), Gl->CreateTextureFromMemory(bytes, size, key, &b));
+        if (refusal) *refusal = t ? ZD_GFXREFUSAL::NONE : a == ZD_GFXREFUSAL::IMAGE || b == ZD_GFXREFUSAL::IMAGE ? ZD_GFXREFUSAL::IMAGE : ZD_GFXREFUSAL::DEVICE;
+        return t;
     }
     ZD_GFXTEXTURE* CreateRenderTarget(uint32_t w, uint32_t h) override
     {
@@ -354,8 +357,7 @@ void PlayStages(SDL_Window* window, const fs::path& input, const std::vector<lon
 // and bullets, the first stage's translucent cloud layer over its map, and the HUD around them.
 TEST(GLSTAGE, StageFramesMatchTheReferenceWithinOneLevel)
 {
-    SDL_Window* window = GLWindow();
-    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
+    GL_WINDOW_OR_SKIP(window);
     // Left out, and held to their own bound below: the second stage's boss fight (from frame
     // 3463), whose shadow of 112 by 78 pixels over 160 texels lands exactly on texel boundaries
     // every seventh column, where the reference device's fixed-point stepping falls one unit
@@ -382,8 +384,7 @@ TEST(GLSTAGE, StageFramesMatchTheReferenceWithinOneLevel)
 // by more than a level, but only where a texel boundary or a turned edge explains them.
 TEST(GLSTAGE, BossFightAndTurnedSpriteFramesPartOnlyOnTexelBoundariesAndTurnedEdges)
 {
-    SDL_Window* window = GLWindow();
-    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
+    GL_WINDOW_OR_SKIP(window);
     constexpr size_t AT_MOST = 16;
     const fs::path inputs = fs::path(ZD_TEST_DATA) / "inputs";
     struct PLAY {

@@ -1,9 +1,10 @@
 // The OpenGL device against the reference device: the same scenes, each within the tolerance it
 // states (none where single blends and sampling can agree exactly).
 // Needs an OpenGL 3.3 context: SDL's offscreen driver (EGL), else X11 when DISPLAY is set (Xvfb);
-// skipped when neither gives one.
+// skipped only when neither gives one, failed when one is there and the device does not start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -11,13 +12,75 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 
 #include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
 #include "gl_window.h"
+
+// The window's own picture, read as a device hands it to the window system: SDL_GL_SwapWindow (the
+// OpenGL device) and SDL_RenderPresent (the reference device, through an SDL renderer) are taken
+// here, read the window's framebuffer, and pass the call on. After the swap the window's back
+// buffer holds nothing defined, so it is read just before. SDL's own inner calls do not come here.
+namespace window_read {
+
+bool Armed = false;
+std::vector<uint32_t> Picture;  // ARGB words, top row first
+int W = 0, H = 0;
+
+void Arm()
+{
+    Armed = true;
+    Picture.clear();
+    W = H = 0;
+}
+
+template <typename FN>
+FN Next(const char* name)
+{
+    return reinterpret_cast<FN>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace window_read
+
+void SDL_GL_SwapWindow(SDL_Window* window)
+{
+    using namespace window_read;
+    static const auto next = Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    if (Armed && SDL_GL_GetCurrentContext()) {
+        Armed = false;
+        SDL_GL_GetDrawableSize(window, &W, &H);
+        std::vector<uint32_t> rows(size_t(W) * size_t(H));
+        GLint bound = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+        Picture.resize(rows.size());
+        for (int y = 0; y < H; y++)  // OpenGL's rows run bottom up
+            std::copy_n(&rows[size_t(H - 1 - y) * size_t(W)], W, &Picture[size_t(y) * size_t(W)]);
+    }
+    next(window);
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer)
+{
+    using namespace window_read;
+    static const auto next = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    if (Armed) {
+        Armed = false;
+        SDL_GetRendererOutputSize(renderer, &W, &H);
+        Picture.assign(size_t(W) * size_t(H), 0);
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, Picture.data(), W * 4) != 0) Picture.clear();
+    }
+    next(renderer);
+}
 
 namespace {
 
@@ -64,8 +127,8 @@ protected:
     SDL_Window* Window = nullptr;
     void SetUp() override
     {
-        Window = GLWindow();
-        if (!Window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
+        GL_WINDOW_OR_SKIP(window);
+        Window = window;
     }
 
     // Runs the scene on both devices; the scene may return a target whose pixels count too.
@@ -166,6 +229,10 @@ TEST_F(GLCOMPARE, DepthOrderShadowsAndDiscardedAlpha)
             s.Draw(Quad(2, 2, 8, 8, 100, RED));
             s.Draw(Quad(4, 4, 8, 8, 200, GREEN));
             s.Draw(Quad(6, 6, 8, 8, 100, BLUE));  // equal priority: the later wins
+            // Two shadows overlapping on lit ground: where they overlap the second fails the test
+            // "greater" against the first's depth, so the ground is darkened once there, not twice
+            // (over black, a second darkening would not show).
+            s.Draw(Quad(18, 0, 20, 16, 400, 0xFFC08040));
             s.Blend(1);
             s.D->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATER);
             s.Draw(Quad(20, 2, 10, 10, 300, 0x80000000));
@@ -289,8 +356,11 @@ TEST_F(GLCOMPARE, ScatteredLines)
 // by 80 sheet, point sampled. Every texel holds its own column and row (red 2x, green 3y), and
 // the quad is drawn opaque in white, so each pixel shows which texel it took: all of them must be
 // the reference's.
-// Its corners lie off the 1/256 grid, and interpolated over those rather than the snapped ones,
-// 0.7 texels a pixel pick a neighbouring texel along some columns and rows.
+// The same shadow at zoom 45064 (16 x zoom = 11 + 1/512) puts every corner half a snap step off
+// the 1/256 grid. The reference device interpolates over the snapped corners, the whole quad moved
+// by 1/512 pixel, which moves the texel coordinate of one column and of one row across a texel
+// boundary (by about 0.0014 texel either side): interpolated over the corners as given, those
+// pixels would take their neighbours' texels.
 TEST_F(GLCOMPARE, ShadowQuadPicksTheReferenceTexels)
 {
     Compare(
@@ -304,10 +374,14 @@ TEST_F(GLCOMPARE, ShadowQuadPicksTheReferenceTexels)
             s.D->SetRenderTarget(field);
             s.Clear(BLACK);
             s.D->SetTexture(0, t);
-            const float c = 45875.0f / 65536.0f, x = 254, y = 408, z = Depth(12);
-            auto at = [&](float dx, float dy, float u, float v) { return Vtx(x + c * dx - 0.5f, y + c * dy - 0.5f, z, WHITE, 0, u, v); };
-            const float u0 = 64.0f / TW, u1 = 96.0f / TW, v0 = 0, v1 = 32.0f / TH;
-            s.Draw({at(-16, -16, u0, v0), at(-16, 16, u0, v1), at(16, -16, u1, v0), at(16, 16, u1, v1)});
+            auto shadow = [&](int32_t zoom, float x, float y) {
+                const float c = float(zoom) / 65536.0f, z = Depth(12);
+                auto at = [&](float dx, float dy, float u, float v) { return Vtx(x + c * dx - 0.5f, y + c * dy - 0.5f, z, WHITE, 0, u, v); };
+                const float u0 = 64.0f / TW, u1 = 96.0f / TW, v0 = 0, v1 = 32.0f / TH;
+                s.Draw({at(-16, -16, u0, v0), at(-16, 16, u0, v1), at(16, -16, u1, v0), at(16, 16, u1, v1)});
+            };
+            shadow(45875, 254, 408);
+            shadow(45064, 100, 200);
             s.D->SetRenderTarget(nullptr);
             return field;
         },
@@ -673,4 +747,130 @@ TEST_F(GLCOMPARE, AShaderPairThatFailsNamesItsStepAndLogsTheDriversLog)
         EXPECT_NE(logged.find(reason), std::string::npos) << logged;
     }
     SDL_LogSetOutputFunction(before, beforeData);
+}
+
+// What each device shows in the window is its screen, and where the play field was laid on the
+// screen, the field's own pixels, read from the window's framebuffer: a picture presented upside
+// down, shifted or in another size does not pass.
+TEST_F(GLCOMPARE, TheWindowShowsTheScreenAndThePlayFieldAsEachDeviceDrewThem)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    for (ZD_GFXCHOICE choice : {ZD_GFXCHOICE::GL, ZD_GFXCHOICE::REFERENCE}) {
+        const bool gl = choice == ZD_GFXCHOICE::GL;
+        SCOPED_TRACE(gl ? "the OpenGL device" : "the reference device");
+        std::string note;
+        std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDeviceAs(Window, p, choice, &note));
+        ASSERT_TRUE(d) << note;
+        ASSERT_EQ(d->IsHardware(), gl) << note;
+        FIELD_ON_SCREEN drawn;
+        ASSERT_TRUE(DrawFieldOnScreen(d.get(), drawn));
+        window_read::Arm();
+        EXPECT_TRUE(d->Present());
+        EXPECT_FALSE(window_read::Armed) << "the device handed nothing to the window";
+        ASSERT_EQ(window_read::W, int(SIZE_W));
+        ASSERT_EQ(window_read::H, int(SIZE_H));
+        ASSERT_EQ(window_read::Picture.size(), size_t(SIZE_W) * SIZE_H) << "the window could not be read: " << SDL_GetError();
+        const WINDOW_DIFF diff = CompareWindow(window_read::Picture, drawn);
+        EXPECT_EQ(diff.OffScreen, 0u) << diff.First;
+        EXPECT_EQ(diff.OffField, 0u) << diff.First;
+    }
+}
+
+namespace {
+
+// The drawing pair made not to link: its fragment shader, which compiles, has no main. Slipped in
+// at the loader's door for glShaderSource, so that the driver itself refuses the pair.
+decltype(epoxy_glShaderSource) RealShaderSource = nullptr;
+
+void UnlinkableDrawingShader(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+{
+    std::string text;
+    for (GLsizei i = 0; i < count; i++) text += lengths && lengths[i] >= 0 ? std::string(strings[i], size_t(lengths[i])) : strings[i];
+    if (const size_t at = text.find("void main()"); at != std::string::npos && text.find("uniform sampler2D uTex;") != std::string::npos)
+        text.replace(at, std::strlen("void main()"), "void Unused()");
+    const GLchar* source = text.c_str();
+    RealShaderSource(shader, 1, &source, nullptr);
+}
+
+}  // namespace
+
+// Where OpenGL 3.3 is on the window and a later step of the device's start fails, the start-up line
+// names that step, not a missing OpenGL; and the device starts again once the step can be passed.
+TEST_F(GLCOMPARE, AStartThatFailsPastTheContextSaysWhichStepFailed)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    {
+        // A device made first: the loader's entry for glShaderSource is then the driver's own.
+        std::unique_ptr<ZD_GFXDEVICE> first(CreateGfxDevice(Window, p, true));
+        ASSERT_TRUE(first && first->IsHardware());
+    }
+    RealShaderSource = epoxy_glShaderSource;
+    epoxy_glShaderSource = UnlinkableDrawingShader;
+    const std::string prefix = "drawing device: reference (OpenGL 3.3 is on the window, but its device did not start: "
+                               "the drawing shaders did not link: ";
+    for (ZD_GFXCHOICE choice : {ZD_GFXCHOICE::GL, ZD_GFXCHOICE::AUTO}) {
+        std::string note;
+        std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDeviceAs(Window, p, choice, &note));
+        ASSERT_TRUE(d) << note;
+        EXPECT_FALSE(d->IsHardware());
+        EXPECT_EQ(note.rfind(prefix, 0), 0u) << note;
+        EXPECT_GT(note.size(), prefix.size() + 1) << "the driver's reason: " << note;
+        EXPECT_EQ(note.back(), ')') << note;
+    }
+    epoxy_glShaderSource = RealShaderSource;
+    std::string note;
+    std::unique_ptr<ZD_GFXDEVICE> again(CreateGfxDeviceAs(Window, p, ZD_GFXCHOICE::GL, &note));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsHardware()) << note;
+}
+
+namespace {
+
+// A driver that fails the next texture upload, as one out of memory does: the upload is made with a
+// level the driver refuses, so the error is the driver's own.
+decltype(epoxy_glTexImage2D) RealTexImage2D = nullptr;
+
+void FailingTexImage2D(GLenum target, GLint, GLint format, GLsizei w, GLsizei h, GLint border, GLenum layout, GLenum type,
+                       const void* pixels)
+{
+    RealTexImage2D(target, -1, format, w, h, border, layout, type, pixels);
+}
+
+}  // namespace
+
+// A texture the driver fails to take is refused for that moment only, and made once the driver
+// takes it; bytes that do not decode are refused for what they are.
+TEST_F(GLCOMPARE, ATextureTheDriverFailsIsRefusedForTheMomentOnly)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = SIZE_W;
+    p.BackBufferHeight = SIZE_H;
+    p.PresentationInterval = 0;
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
+    ASSERT_TRUE(d && d->IsHardware());
+    const std::vector<uint8_t> png = ArgbPng(2, 2, {RED, GREEN, BLUE, WHITE}), garbage(64, 0x5A);
+    ZD_GFXREFUSAL why = ZD_GFXREFUSAL::NONE;
+    EXPECT_EQ(d->CreateTextureFromMemory(garbage.data(), garbage.size(), 0, &why), nullptr);
+    EXPECT_EQ(why, ZD_GFXREFUSAL::IMAGE);
+    {
+        // The loader's entry is the driver's own once a texture has been made.
+        std::unique_ptr<ZD_GFXTEXTURE> first(d->CreateTextureFromMemory(png.data(), png.size(), 0));
+        ASSERT_TRUE(first);
+    }
+    RealTexImage2D = epoxy_glTexImage2D;
+    epoxy_glTexImage2D = FailingTexImage2D;
+    ZD_GFXTEXTURE* failed = d->CreateTextureFromMemory(png.data(), png.size(), 0, &why);
+    epoxy_glTexImage2D = RealTexImage2D;
+    EXPECT_EQ(failed, nullptr);
+    delete failed;
+    EXPECT_EQ(why, ZD_GFXREFUSAL::DEVICE);
+    std::unique_ptr<ZD_GFXTEXTURE> made(d->CreateTextureFromMemory(png.data(), png.size(), 0, &why));
+    EXPECT_TRUE(made);
+    EXPECT_EQ(why, ZD_GFXREFUSAL::NONE);
 }

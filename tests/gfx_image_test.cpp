@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 // Only to confirm that the forged headers below read as the sizes they claim.
@@ -159,11 +160,18 @@ TEST_F(IMAGES, BadBytesGiveNoTexture)
     BYTES huge = good;
     const uint8_t dims[8] = {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0};
     std::memcpy(&huge[16], dims, 8);
-    EXPECT_EQ(D->CreateTextureFromMemory(nullptr, 10, 0), nullptr);
-    EXPECT_EQ(D->CreateTextureFromMemory(good.data(), 0, 0), nullptr);
-    EXPECT_EQ(D->CreateTextureFromMemory(truncated.data(), truncated.size(), 0), nullptr);
-    EXPECT_EQ(D->CreateTextureFromMemory(garbage.data(), garbage.size(), 0), nullptr);
-    EXPECT_EQ(D->CreateTextureFromMemory(huge.data(), huge.size(), 0), nullptr);
+    // Each is refused for what its bytes are, so the same bytes need never be tried again.
+    const std::pair<const uint8_t*, size_t> refused[] = {
+        {nullptr, 10}, {good.data(), 0}, {truncated.data(), truncated.size()}, {garbage.data(), garbage.size()}, {huge.data(), huge.size()}};
+    for (auto [bytes, size] : refused) {
+        ZD_GFXREFUSAL why = ZD_GFXREFUSAL::NONE;
+        EXPECT_EQ(D->CreateTextureFromMemory(bytes, size, 0, &why), nullptr) << size;
+        EXPECT_EQ(why, ZD_GFXREFUSAL::IMAGE) << size;
+    }
+    ZD_GFXREFUSAL why = ZD_GFXREFUSAL::DEVICE;
+    std::unique_ptr<ZD_GFXTEXTURE> made(D->CreateTextureFromMemory(good.data(), good.size(), 0, &why));
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(why, ZD_GFXREFUSAL::NONE);
     std::vector<uint32_t> argb;
     uint32_t w = 7, h = 7;
     EXPECT_FALSE(GfxDecodeImage(huge.data(), huge.size(), 0, argb, w, h));

@@ -10,6 +10,7 @@
 
 #include "gfx/zd_gfx.h"
 #include "gfx/zd_gfx_internal.h"
+#include "gfx_fixtures.h"
 
 namespace {
 
@@ -74,6 +75,29 @@ TEST_F(WINDOW, WithoutOpenGLTheReferenceDevicePresentsToTheWindow)
     EXPECT_EQ(w, 32u);
     EXPECT_EQ(h, 24u);
     EXPECT_EQ(d->TestCooperativeLevel(), GFX_OK);
+}
+
+// What the reference device shows in the window is its screen, and where the play field was laid
+// on it, the field's own pixels: read from the window's surface, which the dummy driver keeps.
+TEST_F(WINDOW, TheWindowShowsTheReferenceDevicesScreenAndPlayField)
+{
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, Params(64, 48, true), false));
+    ASSERT_TRUE(d);
+    FIELD_ON_SCREEN drawn;
+    ASSERT_TRUE(DrawFieldOnScreen(d.get(), drawn));
+    ASSERT_TRUE(d->Present());
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    ASSERT_TRUE(surface) << SDL_GetError();
+    ASSERT_EQ(surface->w, 64);
+    ASSERT_EQ(surface->h, 48);
+    std::vector<uint32_t> shown(64 * 48);
+    ASSERT_EQ(SDL_ConvertPixels(64, 48, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                shown.data(), 64 * 4),
+              0)
+        << SDL_GetError();
+    const WINDOW_DIFF diff = CompareWindow(shown, drawn);
+    EXPECT_EQ(diff.OffScreen, 0u) << diff.First;
+    EXPECT_EQ(diff.OffField, 0u) << diff.First;
 }
 
 TEST_F(WINDOW, CreationRefusesAnEmptyBackBuffer)

@@ -278,6 +278,39 @@ TEST_F(TextureTest, BytesTheDeviceRefusedAreNotDecodedAgain)
     }
 }
 
+// Only bytes that do not decode are refused for good; a driver's error (out of memory, a context
+// lost for a moment) says nothing of the bytes, so the next build tries them again and a texture
+// the device then takes is made, without the bank being read anew.
+TEST_F(TextureTest, ARefusalOfTheDeviceIsTriedAgainAtTheNextBuild)
+{
+    std::vector<uint8_t> bytes = BytePattern(64, 5);
+    ZD_BIN node;
+    EmbeddedNode(&node, 64, &bytes);
+    struct CASE {
+        ZD_GFXREFUSAL Refusal;
+        int CallsAfterThreeBuilds;
+        bool MadeOnceTaken;
+    } cases[] = {{ZD_GFXREFUSAL::IMAGE, 1, false}, {ZD_GFXREFUSAL::DEVICE, 3, true}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Refusal == ZD_GFXREFUSAL::IMAGE ? "bytes that do not decode" : "a driver's error");
+        Device.Calls.clear();
+        ZD_TEXTURE t;
+        t.Read(&node);
+        t.Load();
+        ASSERT_TRUE(t.IsLoaded());
+        Device.NextWidth = 0;
+        Device.NextRefusal = c.Refusal;
+        for (int i = 0; i < 3; i++) t.Build();
+        EXPECT_EQ(CreateCalls(), c.CallsAfterThreeBuilds);
+        EXPECT_EQ(t.pHandle, nullptr);
+        Device.NextWidth = 64;
+        t.Build();
+        EXPECT_EQ(t.pHandle != nullptr, c.MadeOnceTaken);
+        EXPECT_EQ(t.BuildFailed, !c.MadeOnceTaken);
+        t.Unload();
+    }
+}
+
 TEST_F(TextureTest, EmptyNameLoadsNothing)
 {
     ZD_TEXTURE t;

@@ -7,16 +7,19 @@
 #include "zd_system.h"
 #include "zd_texture.h"
 
-void ZD_SYSTEM::CreateTexture(ZD_TEXTURE* texture)
+ZD_GFXREFUSAL ZD_SYSTEM::CreateTexture(ZD_TEXTURE* texture)
 {
-    if (!texture || !texture->pData || texture->DataSize <= 0 || !pDevice) return;
-    ZD_GFXTEXTURE* t = pDevice->CreateTextureFromMemory(texture->pData, static_cast<size_t>(texture->DataSize), texture->ColorKey);
-    if (!t) return;
+    if (!texture || !texture->pData || texture->DataSize <= 0 || !pDevice) return ZD_GFXREFUSAL::NONE;
+    ZD_GFXREFUSAL refusal = ZD_GFXREFUSAL::NONE;
+    ZD_GFXTEXTURE* t =
+        pDevice->CreateTextureFromMemory(texture->pData, static_cast<size_t>(texture->DataSize), texture->ColorKey, &refusal);
+    if (!t) return refusal;
     texture->pHandle = t;
     texture->SizeX = static_cast<float>(t->Width);
     texture->SizeY = static_cast<float>(t->Height);
     texture->InvSizeX = 1.0f / static_cast<float>(t->Width);
     texture->InvSizeY = 1.0f / static_cast<float>(t->Height);
+    return ZD_GFXREFUSAL::NONE;
 }
 
 void ZD_SYSTEM::ReleaseTexture(ZD_TEXTURE* texture)

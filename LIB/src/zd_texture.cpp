@@ -96,9 +96,8 @@ bool ZD_TEXTURE::IsLoaded()
 void ZD_TEXTURE::Build()
 {
     if (pHandle || BuildFailed) return;
-    System.CreateTexture(this);
-    // Without a device or without bytes nothing was tried, so nothing is remembered.
-    BuildFailed = !pHandle && System.pDevice && pData && DataSize > 0;
+    // Only what the bytes themselves cause is remembered: a driver's error may pass by the next build.
+    BuildFailed = System.CreateTexture(this) == ZD_GFXREFUSAL::IMAGE;
 }
 
 void ZD_TEXTURE::Unload()

@@ -25,8 +25,8 @@ public:
     int32_t PendingRead = -1;
     int32_t RefCount = 0;
     bool BuildIn = false;
-    // The device refused these bytes: they are not decoded again until the bank is read anew or
-    // cleared (the same file gives the same bytes).
+    // The device refused these bytes for what they are (they do not decode): they are not decoded
+    // again until the bank is read anew or cleared (the same file gives the same bytes).
     bool BuildFailed = false;
 
     ZD_TEXTURE() = default;

@@ -125,6 +125,11 @@ public:
     virtual ~ZD_GFXTEXTURE() = default;
 };
 
+// Why a texture was not made from image bytes. IMAGE: the image itself (its bytes do not decode,
+// or it is larger than the device holds), so the same bytes are refused every time. DEVICE: the
+// device at that moment (an error of the driver), which may pass.
+enum class ZD_GFXREFUSAL { NONE, IMAGE, DEVICE };
+
 // A device starts, and comes out of every Reset, in the states of a new device of the kind the
 // drawing was written for (depth test less-or-equal, counter-clockwise culling, no alpha test,
 // no specular, stage 0 alpha = texture alpha, wrap addressing), with no texture, the back buffer
@@ -136,8 +141,10 @@ public:
 
     // Image bytes in memory (a whole PNG, BMP, JPEG, TGA or GIF file) at the image's own size.
     // Pixels of exactly colorKey (ARGB) become transparent black; 0 disables the key. Null on
-    // failure, and for an image whose header claims more than GFX_MAX_PIXELS.
-    virtual ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey) = 0;
+    // failure, and for an image whose header claims more than GFX_MAX_PIXELS; *refusal (when
+    // given) then says why, and is NONE when a texture is made.
+    virtual ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey,
+                                                   ZD_GFXREFUSAL* refusal = nullptr) = 0;
     virtual ZD_GFXTEXTURE* CreateRenderTarget(uint32_t width, uint32_t height) = 0;
 
     virtual ZD_GFXSTATE TestCooperativeLevel() = 0;
@@ -194,8 +201,8 @@ struct SDL_Window;
 ZD_GFXDEVICE* CreateGfxDevice(SDL_Window* window, const ZD_GFXPRESENT& present, bool tryHardware);
 // Which device a run draws with. AUTO: OpenGL where its renderer is a hardware one, else the
 // reference device, which is faster than OpenGL on a software rasteriser and exact. GL: OpenGL
-// whatever its renderer (the reference device where there is no OpenGL 3.3). REFERENCE: the
-// reference device.
+// whatever its renderer (the reference device where there is no OpenGL 3.3, or its device does not
+// start). REFERENCE: the reference device.
 enum class ZD_GFXCHOICE { AUTO, GL, REFERENCE };
 // ZD_DEVICE=gl or ZD_DEVICE=reference in the environment force a device; otherwise AUTO.
 // *note (when given) says so when the variable holds anything else.

@@ -229,11 +229,12 @@ ZD_GFXDEVICE* CreateGfxDeviceAs(SDL_Window* window, const ZD_GFXPRESENT& present
 {
     if (!GfxValidPresent(present)) return nullptr;
     std::string why;
+    bool hadOpenGL = false;
     if (choice == ZD_GFXCHOICE::REFERENCE) {
         why = "forced by ZD_DEVICE=reference";
     } else if (!window) {
         why = "no window";
-    } else if (ZD_GFXDEVICE* d = GfxCreateGLDevice(window, present, &why)) {
+    } else if (ZD_GFXDEVICE* d = GfxCreateGLDevice(window, present, &why, &hadOpenGL)) {
         const std::string renderer = GfxCurrentGLRenderer();
         if (choice == ZD_GFXCHOICE::GL || !GfxIsSoftwareRenderer(renderer.c_str())) {
             if (note)
@@ -245,6 +246,8 @@ ZD_GFXDEVICE* CreateGfxDeviceAs(SDL_Window* window, const ZD_GFXPRESENT& present
         delete d;
         SDL_GL_ResetAttributes();
         why = "the OpenGL renderer " + renderer + " is a software rasteriser; ZD_DEVICE=gl forces OpenGL";
+    } else if (hadOpenGL) {
+        why = "OpenGL 3.3 is on the window, but its device did not start: " + why;
     } else {
         why = "no OpenGL 3.3 on the window: " + why;
     }

@@ -300,6 +300,7 @@ public:
             return Fail(std::string("the OpenGL context could not be made current (") + SDL_GetError() + ")");
         if (const int version = epoxy_gl_version(); version < 33)
             return Fail("the context has OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10) + ", below 3.3");
+        HasOpenGL = true;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxTexture);
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, MaxViewport);
         if (!MakeProgram()) return false;
@@ -341,15 +342,20 @@ public:
         return true;
     }
 
-    // The step of Init that failed, in plain words.
+    // The step of Init that failed, in plain words, and whether an OpenGL 3.3 context was had
+    // before it.
     std::string Failure;
+    bool HasOpenGL = false;
 
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey) override
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey, ZD_GFXREFUSAL* refusal) override
     {
+        if (refusal) *refusal = ZD_GFXREFUSAL::IMAGE;
         std::vector<uint32_t> argb;
         uint32_t w = 0, h = 0;
         if (!GfxDecodeImage(bytes, size, colorKey, argb, w, h)) return nullptr;
         if (w > static_cast<uint32_t>(MaxTexture) || h > static_cast<uint32_t>(MaxTexture)) return nullptr;
+        // From here on a refusal is the driver's (out of memory, a lost context), which may pass.
+        if (refusal) *refusal = ZD_GFXREFUSAL::DEVICE;
         Flush();
         while (glGetError() != GL_NO_ERROR) {
         }
@@ -368,6 +374,7 @@ public:
         t->Width = w;
         t->Height = h;
         Adopt(t);
+        if (refusal) *refusal = ZD_GFXREFUSAL::NONE;
         return t;
     }
 
@@ -706,8 +713,9 @@ private:
 
 }  // namespace
 
-ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present, std::string* why)
+ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present, std::string* why, bool* hadOpenGL)
 {
+    if (hadOpenGL) *hadOpenGL = false;
     if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (why) *why = "the window has no OpenGL" + (driver ? std::string(", as the video driver ") + driver + " offers none" : std::string());
@@ -716,6 +724,7 @@ ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present
     auto* d = new ZD_GFXGL;
     if (!d->Init(window, present)) {
         if (why) *why = d->Failure.empty() ? std::string("the OpenGL device could not start") : d->Failure;
+        if (hadOpenGL) *hadOpenGL = d->HasOpenGL;
         delete d;
         SDL_GL_ResetAttributes();
         return nullptr;

@@ -96,8 +96,10 @@ bool GfxApplyScreenMode(SDL_Window* window, const ZD_GFXPRESENT& present);
 void GfxLetterbox(int srcW, int srcH, int dstW, int dstH, int& x, int& y, int& w, int& h);
 
 // Null when the window has no OpenGL or a step of the start fails; *why (when given) then names
-// the step: the context, its version, a shader's compile or the link, the render target, the screen mode.
-ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present, std::string* why = nullptr);
+// the step: the context, its version, a shader's compile or the link, the render target, the screen
+// mode. *hadOpenGL (when given) says whether an OpenGL 3.3 context was had before the step failed.
+ZD_GFXDEVICE* GfxCreateGLDevice(SDL_Window* window, const ZD_GFXPRESENT& present, std::string* why = nullptr,
+                                bool* hadOpenGL = nullptr);
 // Compiles and links a shader pair in the current context; 0 on failure, with the driver's whole log
 // written to the log output and *failure (when given) naming the step and the log's first line.
 // `program` names the pair in those texts.

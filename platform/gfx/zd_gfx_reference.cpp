@@ -651,11 +651,13 @@ public:
         return true;
     }
 
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey) override
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey, ZD_GFXREFUSAL* refusal) override
     {
+        if (refusal) *refusal = ZD_GFXREFUSAL::NONE;
         auto* t = new REFTEXTURE;
         if (!GfxDecodeImage(bytes, size, colorKey, t->S.Color, t->S.W, t->S.H)) {
             delete t;
+            if (refusal) *refusal = ZD_GFXREFUSAL::IMAGE;
             return nullptr;
         }
         t->Width = t->S.W;

@@ -5,6 +5,8 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "gfx/zd_gfx.h"
@@ -69,4 +71,76 @@ inline ZD_GFXTEXTURE* ArgbTexture(ZD_GFXDEVICE* d, int w, int h, const std::vect
 {
     std::vector<uint8_t> png = ArgbPng(w, h, argb);
     return d->CreateTextureFromMemory(png.data(), png.size(), key);
+}
+
+// A play field laid on the screen as a frame lays it, for reading what a device shows: the field's
+// bands differ from top to bottom and its top-left corner is marked, and the screen has marks of its
+// own above and below it, so a picture turned or shifted on its way to the window shows.
+struct FIELD_ON_SCREEN {
+    static constexpr uint32_t W = 24, H = 32, X = 8, Y = 10;
+    std::vector<uint32_t> Screen, Field;  // as the device reads them back
+    uint32_t ScreenW = 0, ScreenH = 0;
+};
+
+// Draws it on d (its default states set) and reads the screen and the field back; false when a
+// read fails. The field's target is deleted before it returns.
+inline bool DrawFieldOnScreen(ZD_GFXDEVICE* d, FIELD_ON_SCREEN& out)
+{
+    using F = FIELD_ON_SCREEN;
+    auto draw = [d](const std::array<ZD_GFXVERTEX, 4>& q) { d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32); };
+    SetDefaultStates(d);
+    ZD_GFXTEXTURE* field = d->CreateRenderTarget(F::W, F::H);
+    if (!field) return false;
+    d->SetRenderTarget(field);
+    d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF203040, 0.0f);
+    d->SetTexture(0, nullptr);
+    for (uint32_t band = 0; band < 4; band++)
+        draw(Quad(0, float(band * 8), F::W, 8, 10, 0xFF000000u | (band * 0x50u + 0x20u) << 16 | (0xF0u - band * 0x40u) << 8 | 0x60u));
+    draw(Quad(2, 2, 5, 3, 5, WHITE));
+    d->SetRenderTarget(nullptr);
+    d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF102030, 0.0f);
+    draw(Quad(40, 3, 16, 5, 10, RED));
+    draw(Quad(40, 38, 16, 6, 10, GREEN));
+    SetBlend(d, 0);
+    d->SetTexture(0, field);
+    draw(Quad(F::X, F::Y, F::W, F::H, 65535));
+    d->SetTexture(0, nullptr);
+    uint32_t w = 0, h = 0;
+    const bool read = d->ReadBackBuffer(out.Screen, out.ScreenW, out.ScreenH) && d->ReadRenderTarget(field, out.Field, w, h) &&
+                      w == F::W && h == F::H;
+    delete field;
+    return read;
+}
+
+// The pixels of a window's picture (top row first, ARGB words) that differ in colour from the
+// screen, and those within the field that differ from the field's own; the display keeps no alpha.
+struct WINDOW_DIFF {
+    size_t OffScreen = 0, OffField = 0;
+    std::string First;
+};
+inline WINDOW_DIFF CompareWindow(const std::vector<uint32_t>& window, const FIELD_ON_SCREEN& drawn)
+{
+    using F = FIELD_ON_SCREEN;
+    WINDOW_DIFF d;
+    auto note = [&d](const char* what, size_t x, size_t y, uint32_t shown, uint32_t drew) {
+        if (!d.First.empty()) return;
+        char text[128];
+        std::snprintf(text, sizeof text, "%s pixel %zu,%zu: the window shows %06X, the device drew %06X", what, x, y,
+                      unsigned(shown & 0xFFFFFF), unsigned(drew & 0xFFFFFF));
+        d.First = text;
+    };
+    for (size_t i = 0; i < window.size() && i < drawn.Screen.size(); i++) {
+        if (((window[i] ^ drawn.Screen[i]) & 0xFFFFFF) == 0) continue;
+        d.OffScreen++;
+        note("screen", i % drawn.ScreenW, i / drawn.ScreenW, window[i], drawn.Screen[i]);
+    }
+    for (size_t y = 0; y < F::H; y++)
+        for (size_t x = 0; x < F::W; x++) {
+            const size_t at = (F::Y + y) * drawn.ScreenW + F::X + x;
+            const uint32_t shown = at < window.size() ? window[at] : 0, drew = drawn.Field[y * F::W + x];
+            if (((shown ^ drew) & 0xFFFFFF) == 0) continue;
+            d.OffField++;
+            note("field", x, y, shown, drew);
+        }
+    return d;
 }

@@ -14,8 +14,10 @@ public:
         bool operator==(const CALL&) const = default;
     };
     std::vector<CALL> Calls;
-    // Size of the next textures made from image bytes; a size of 0 makes creation fail.
+    // Size of the next textures made from image bytes; a size of 0 makes creation fail, for the
+    // reason NextRefusal says.
     uint32_t NextWidth = 64, NextHeight = 64;
+    ZD_GFXREFUSAL NextRefusal = ZD_GFXREFUSAL::IMAGE;
     int TexturesAlive = 0;
     uint64_t NextId = 1;
 
@@ -28,9 +30,10 @@ public:
         ~TEXTURE() override { pOwner->TexturesAlive--; }
     };
 
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey) override
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* bytes, size_t size, uint32_t colorKey, ZD_GFXREFUSAL* refusal) override
     {
         Calls.push_back({"CreateTexture", static_cast<uint32_t>(size), colorKey});
+        if (refusal) *refusal = !NextWidth || !NextHeight ? NextRefusal : ZD_GFXREFUSAL::NONE;
         if (!NextWidth || !NextHeight) return nullptr;
         TEXTURE* t = new TEXTURE(this);
         t->Width = NextWidth;
