@@ -16,6 +16,7 @@
 #include "zd_system.h"
 #include "zr_game.h"
 #include "zr_hit.h"
+#include "zr_joint.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -36,6 +37,7 @@ struct WORLD {
     ZD_STAGE Stage;
     ZD_STAGE_PRIO Layer;
     ZD_OBJECT TargetDef, HomerDef, TurnerDef;
+    ZD_OBJECT ChainDef;  // a trace chain of two joints, made only where a case asks
     ZD_SCRIPT Homing, Turning;
     std::unique_ptr<ZR_GAME> Game;
     ZR_OBJECT* pHomer = nullptr;
@@ -68,6 +70,9 @@ struct WORLD {
         // Homes on a random object of kind mask 1 for a long while; turns for a long while.
         Script(Homing, CMD_HOMING, {0, 3, 0, 100, 1000, 1000});
         Script(Turning, CMD_DIRECTION, {1, 0, 5, 100, 100000});
+        ChainDef.Attrib = Bit(ZR_OBJECT::ATTR_JOINT);
+        ChainDef.Born.Control = 2;
+        for (int32_t i = 0; i < 2; i++) ChainDef.Born.Joints.Add(new ZD_OBJECT_JOINT);
         Game = std::make_unique<ZR_GAME>();
         ZR_GAME& g = *Game;
         g.pProject = &Project;
@@ -197,6 +202,24 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              };
              w.Game->Update();
              return seen;
+         }},
+        {"the joints the chains hold", "cache drift after the object pass: the live chains hold 3 joints where their count says 2",
+         [](bool checked) {
+             WORLD w;
+             ZR_OBJECT* o = w.Game->CreateObject(&w.ChainDef, nullptr);
+             w.Game->Update();
+             o->pChain->JointsHeld += 1;
+             if (checked) w.Game->Update();
+             return w.Game->CacheDrift();
+         }},
+        {"the trace entries the chains hold", "cache drift after the object pass: the live chains hold 2 trace entries where their count says 3",
+         [](bool checked) {
+             WORLD w;
+             ZR_OBJECT* o = w.Game->CreateObject(&w.ChainDef, nullptr);
+             w.Game->Update();
+             o->pChain->TraceHeld -= 1;
+             if (checked) w.Game->Update();
+             return w.Game->CacheDrift();
          }},
         {"a shared blank cell", "cache drift after the object pass: the shared blank cell of sheet 3",
          [](bool checked) {

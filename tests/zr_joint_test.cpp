@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "recording_device.h"
+#include "zd_math.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
 #include "zr_draw.h"
@@ -165,6 +169,181 @@ TEST(JointTrace, SpansBeyondTheHistoryReadItsEnds)
         EXPECT_EQ(a->X, static_cast<float>(5 - c.AgeA)) << c.SpanA << " " << c.SpanB;
         EXPECT_EQ(b->X, static_cast<float>(5 - c.AgeB)) << c.SpanA << " " << c.SpanB;
     }
+}
+
+// The plain forms the chain's controls stand for: the trace history shifted whole each frame,
+// newest first, and the reach pass that lays the whole chain out again before each joint.
+namespace plain {
+
+void FollowTrace(std::vector<ZR_JOINTCHAIN::TRACE>& history, bool& initialised, ZD_ALIST<ZR_OBJECT_JOINT*>& joints,
+                 int32_t angle, float x, float y)
+{
+    const int64_t length = static_cast<int64_t>(history.size());
+    for (int64_t k = length - 1; k >= 1; k--) history[k] = history[k - 1];
+    if (!initialised) {
+        initialised = true;
+        for (auto& t : history) t = ZR_JOINTCHAIN::TRACE{x, y, angle};
+    }
+    history[0] = ZR_JOINTCHAIN::TRACE{x, y, angle};
+    int64_t s = 0;
+    for (ZR_OBJECT_JOINT* j : joints) {
+        s += j->TraceSpan;
+        const int64_t k = s < 0 ? 0 : s >= length ? length - 1 : s;
+        j->X = j->DrawX = history[k].X;
+        j->Y = j->DrawY = history[k].Y;
+        j->AbsAngle = history[k].Angle;
+    }
+}
+
+void SolveReach(ZR_JOINTCHAIN& chain, int32_t angle, float x, float y, float targetX, float targetY)
+{
+    const int32_t n = chain.Joints.Count;
+    if (n == 0) return;
+    chain.BaseAngle = angle;
+    chain.Joints[0]->X = x;
+    chain.Joints[0]->Y = y;
+    const ZR_OBJECT_JOINT& end = *chain.Joints[n - 1];
+    for (int32_t i = n - 1; i >= 0; i--) {
+        ZR_OBJECT_JOINT& j = *chain.Joints[i];
+        chain.Layout();
+        float ux = targetX - j.X, uy = targetY - j.Y;
+        if (float l = sqrtf(ux * ux + uy * uy); l != 0.0f) ux /= l, uy /= l;
+        float wx, wy;
+        if (i == n - 1) {
+            float theta = static_cast<float>(static_cast<int16_t>(j.AbsAngle & 0xFFFF)) * 9.587372e-05f;
+            wx = -sinf(theta);
+            wy = cosf(theta);
+        } else {
+            wx = end.X - j.X;
+            wy = end.Y - j.Y;
+        }
+        if (float l = sqrtf(wx * wx + wy * wy); l != 0.0f) wx /= l, wy /= l;
+        float d = wx * ux + wy * uy;
+        if (d >= 0.9999f) continue;
+        if (d < -1.0f) d = -1.0f;
+        float delta = acosf(d);
+        if (delta > j.MaxDelta) delta = j.MaxDelta;
+        float r = static_cast<float>(static_cast<int16_t>(j.RelAngle & 0xFFFF)) * 9.587372e-05f;
+        if (wy * ux - wx * uy < 0.0f)
+            r += delta;
+        else
+            r -= delta;
+        if (r > 3.14159f) r -= 6.28318f;
+        if (r < -3.14159f) r += 6.28318f;
+        if (r > j.MaxAngle) r = j.MaxAngle;
+        if (r < j.MinAngle) r = j.MinAngle;
+        j.RelAngle = TruncToInt(r * 10430.387f) & 0xFFFF;
+    }
+}
+
+}  // namespace plain
+
+std::vector<uint32_t> Bits(const ZR_JOINTCHAIN& chain)
+{
+    std::vector<uint32_t> out{static_cast<uint32_t>(chain.BaseAngle)};
+    for (const ZR_OBJECT_JOINT* j : chain.Joints)
+        for (uint32_t v : {std::bit_cast<uint32_t>(j->X), std::bit_cast<uint32_t>(j->Y), std::bit_cast<uint32_t>(j->DrawX),
+                           std::bit_cast<uint32_t>(j->DrawY), static_cast<uint32_t>(j->AbsAngle), static_cast<uint32_t>(j->RelAngle)})
+            out.push_back(v);
+    return out;
+}
+
+TEST(JointTrace, TheRingGivesWhatTheShiftedHistoryGives)
+{
+    std::mt19937 random(20261219);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    for (int32_t round = 0; round < 300; round++) {
+        SCOPED_TRACE(round);
+        ZR_JOINTCHAIN ring, shifted;
+        ring.Control = shifted.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+        const int32_t joints = pick(1, 8);
+        for (int32_t i = 0; i < joints; i++) {
+            // Mostly short spans; now and then one past the history, below its start or past 32 bits.
+            const int32_t roll = pick(0, 19);
+            const int32_t span = roll == 0 ? pick(-5, -1) : roll == 1 ? INT32_MAX : roll == 2 ? pick(40, 90) : pick(0, 9);
+            AddJoint(ring, {0, 0, 0, 0, 0})->TraceSpan = span;
+            AddJoint(shifted, {0, 0, 0, 0, 0})->TraceSpan = span;
+        }
+        ring.TraceLength = pick(1, 60);
+        ring.pTrace = new ZR_JOINTCHAIN::TRACE[ring.TraceLength]();
+        std::vector<ZR_JOINTCHAIN::TRACE> history(static_cast<size_t>(ring.TraceLength));
+        bool initialised = false;
+        const int32_t frames = pick(1, 3 * ring.TraceLength + 5);
+        for (int32_t frame = 0; frame < frames; frame++) {
+            const float x = static_cast<float>(pick(-2000, 2000)) * 0.37f, y = static_cast<float>(pick(-2000, 2000)) * 0.61f;
+            const int32_t angle = pick(INT32_MIN, INT32_MAX);
+            ring.Update(angle, x, y, 0, 0);
+            plain::FollowTrace(history, initialised, shifted.Joints, angle, x, y);
+            ASSERT_EQ(Bits(ring), Bits(shifted)) << "frame " << frame;
+            for (int32_t age = 0; age < ring.TraceLength; age++) {
+                ASSERT_EQ(ring.TraceEntry(age).X, history[age].X) << "age " << age;
+                ASSERT_EQ(ring.TraceEntry(age).Angle, history[age].Angle) << "age " << age;
+            }
+        }
+    }
+}
+
+TEST(JointTrace, AFrameWritesOneEntryOfTheHistoryAndMovesNoOther)
+{
+    // A long history: shifting it whole each frame is what made long spans cost a frame dearly.
+    ZR_JOINTCHAIN chain;
+    chain.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+    AddJoint(chain, {0, 0, 0, 0, 0})->TraceSpan = 300;
+    AddJoint(chain, {0, 0, 0, 0, 0})->TraceSpan = 699;
+    chain.TraceLength = 1000;
+    chain.pTrace = new ZR_JOINTCHAIN::TRACE[1000]();
+    for (int32_t frame = 0; frame < 1500; frame++) {
+        std::vector<ZR_JOINTCHAIN::TRACE> before(chain.pTrace, chain.pTrace + 1000);
+        chain.Update(frame, static_cast<float>(frame), static_cast<float>(-frame), 0, 0);
+        if (frame == 0) continue;  // the first frame fills the history
+        int32_t written = 0;
+        for (int32_t k = 0; k < 1000; k++)
+            written += before[k].X != chain.pTrace[k].X || before[k].Angle != chain.pTrace[k].Angle;
+        ASSERT_EQ(written, 1) << frame;
+        ASSERT_EQ(chain.Joints[0]->X, static_cast<float>(std::max(0, frame - 300))) << frame;
+        ASSERT_EQ(chain.Joints[1]->Y, static_cast<float>(-std::max(0, frame - 999))) << frame;
+    }
+}
+
+TEST(JointReach, UpdatingTheLayoutFromTheTurnedJointGivesTheWholeLayoutsFloats)
+{
+    std::mt19937 random(19122026);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    int32_t turned = 0, kept = 0;
+    for (int32_t round = 0; round < 400; round++) {
+        SCOPED_TRACE(round);
+        ZR_JOINTCHAIN fast, slow;
+        fast.Control = slow.Control = ZR_JOINTCHAIN::CONTROL_REACH;
+        const int32_t joints = pick(1, 40);
+        for (int32_t i = 0; i < joints; i++) {
+            // Limits from the definitions' degrees, some crossed; lengths from 0; some joints
+            // that barely turn or not at all; stored angles as a definition or a damaged one leaves them.
+            JOINT_SPEC spec{static_cast<float>(pick(-200, 60)) * 0.017453279f, static_cast<float>(pick(-60, 200)) * 0.017453279f,
+                            static_cast<float>(pick(0, 3) == 0 ? pick(0, 2) : pick(0, 2000)) * 0.017453279f * 0.01f,
+                            static_cast<float>(pick(0, 4) == 0 ? 0 : pick(1, 60)),
+                            pick(0, 9) == 0 ? pick(INT32_MIN, INT32_MAX) : pick(0, 65535)};
+            AddJoint(fast, spec);
+            AddJoint(slow, spec);
+        }
+        int32_t angle = pick(0, 3) == 0 ? pick(INT32_MIN, INT32_MAX) : pick(-65536, 65536);
+        float x = real(-300, 700), y = real(-300, 700), tx = real(-300, 700), ty = real(-300, 700);
+        for (int32_t frame = 0; frame < 12; frame++) {
+            // Now and then the target sits on the owner, where the direction toward it is zero.
+            if (pick(0, 7) == 0) tx = x, ty = y;
+            std::vector<int32_t> was;
+            for (const ZR_OBJECT_JOINT* j : slow.Joints) was.push_back(j->RelAngle);
+            fast.Update(angle, x, y, tx, ty);
+            plain::SolveReach(slow, angle, x, y, tx, ty);
+            ASSERT_EQ(Bits(fast), Bits(slow)) << "frame " << frame;
+            for (int32_t i = 0; i < joints; i++) (slow.Joints[i]->RelAngle == was[i] ? kept : turned)++;
+            x += real(-8, 8), y += real(-8, 8), tx += real(-20, 20), ty += real(-20, 20);
+            angle = WrapAdd(angle, pick(-900, 900));
+        }
+    }
+    // Both ways were walked often: joints that turned and joints that kept their angle.
+    EXPECT_GT(turned, 10000);
+    EXPECT_GT(kept, 1000);
 }
 
 class JointRopeTest : public ::testing::Test {

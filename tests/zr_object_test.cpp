@@ -286,6 +286,111 @@ TEST_F(ObjectTest, AtTheCeilingOfLiveObjectsNothingIsMade)
     EXPECT_EQ(Game->CreateObject(nullptr, nullptr), nullptr);
 }
 
+TEST_F(ObjectTest, AChainKeepsAtMostItsCeilingOfJointsAndOnlyTheirChildren)
+{
+    // A reaching chain's frame costs the square of its joints: a definition with thousands of
+    // them gives the first JOINTS_PER_OBJECT_MAX, and the later joints' child objects are not made.
+    constexpr int32_t ceiling = 256;
+    ASSERT_EQ(ZR_GAME::JOINTS_PER_OBJECT_MAX, ceiling);
+    ZD_OBJECT* def = NewDef();
+    ZD_OBJECT* arm = NewDef();
+    for (int32_t i = 0; i < 20000; i++) AddJoint(def, i == 0 || i == ceiling - 1 || i == ceiling || i == 19999 ? arm : nullptr);
+    ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+    ASSERT_NE(o->pChain, nullptr);
+    ASSERT_EQ(o->pChain->Joints.Count, ceiling);
+    EXPECT_NE(o->pChain->Joints[0]->ChildSerial, 0);
+    EXPECT_NE(o->pChain->Joints[ceiling - 1]->ChildSerial, 0);
+    EXPECT_EQ(Game->LiveObjects.Count, 3);
+    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    // A trace chain's history sums the spans of the joints it has.
+    def->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+    for (ZD_OBJECT_JOINT* j : def->Born.Joints) j->TraceSpan = 2;
+    EXPECT_EQ(Game->CreateObject(def, nullptr)->pChain->TraceLength, 1 + 2 * ceiling);
+    EXPECT_EQ(Game->CacheDrift(), "");
+}
+
+TEST_F(ObjectTest, AllLiveChainsTogetherStayUnderTheJointCeiling)
+{
+    constexpr int64_t ceiling = 1 << 16;
+    ASSERT_EQ(ZR_GAME::JOINTS_LIVE_MAX, ceiling);
+    ZD_OBJECT* def = NewDef();
+    ZD_OBJECT* arm = NewDef();
+    for (int32_t i = 0; i < 256; i++) AddJoint(def, nullptr);
+    std::vector<ZR_OBJECT*> made;
+    for (int64_t n = 0; n < ceiling / 256; n++) made.push_back(Game->CreateObject(def, nullptr));
+    EXPECT_EQ(made.back()->pChain->Joints.Count, 256);
+    EXPECT_EQ(Game->JointsInChains(), ceiling);
+
+    // Past the ceiling the object is made as ever, with no chain and so no joint children.
+    ZD_OBJECT* small = NewDef();
+    AddJoint(small, arm);
+    ZR_OBJECT* none = Game->CreateObject(small, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->pChain, nullptr);
+    const int32_t live = Game->LiveObjects.Count;
+
+    // A destroyed owner gives its joints back; a chain made then takes what is left.
+    Game->DestroyObject(made[0]);
+    ZD_OBJECT* mid = NewDef();
+    for (int32_t i = 0; i < 200; i++) AddJoint(mid, i == 199 ? arm : nullptr);
+    EXPECT_EQ(Game->CreateObject(mid, nullptr)->pChain->Joints.Count, 200);
+    ZR_OBJECT* cut = Game->CreateObject(def, nullptr);
+    ASSERT_NE(cut->pChain, nullptr);
+    EXPECT_EQ(cut->pChain->Joints.Count, 56);
+    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    EXPECT_EQ(Game->LiveObjects.Count, live - 1 + 2 + 1);  // the 200th joint's child
+    EXPECT_EQ(Game->CacheDrift(), "");
+    Game->Clear();
+    EXPECT_EQ(Game->JointsInChains(), 0);
+}
+
+TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
+{
+    // One chain retraces at most 65536 frames; all chains together hold at most the ceiling.
+    constexpr int64_t ceiling = 1 << 22;
+    ASSERT_EQ(ZR_GAME::TRACE_HISTORY_MAX, ceiling);
+    ZD_OBJECT* snake = NewDef();
+    AddJoint(snake, nullptr)->TraceSpan = 65535;
+    AddJoint(snake, nullptr)->TraceSpan = 65535;
+    snake->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+    std::vector<ZR_OBJECT*> made;
+    for (int64_t n = 0; n < ceiling / 65536 - 1; n++) made.push_back(Game->CreateObject(snake, nullptr));
+    EXPECT_EQ(made.back()->pChain->TraceLength, 65536);
+    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling - 65536);
+
+    // A family made at once: the owner takes its history before its joint children take theirs.
+    ZD_OBJECT* tail = NewDef();
+    AddJoint(tail, nullptr)->TraceSpan = 65535;
+    tail->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+    ZD_OBJECT* head = NewDef();
+    AddJoint(head, tail)->TraceSpan = 30000;
+    AddJoint(head, tail)->TraceSpan = 35525;
+    head->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
+    ZR_OBJECT* family = Game->CreateObject(head, nullptr);
+    ASSERT_EQ(Game->LiveObjects.Count, static_cast<int32_t>(made.size()) + 3);
+    EXPECT_EQ(family->pChain->TraceLength, 65526);
+    ZR_OBJECT* first = Game->FindObject(family->pChain->Joints[0]->ChildSerial);
+    ZR_OBJECT* second = Game->FindObject(family->pChain->Joints[1]->ChildSerial);
+    EXPECT_EQ(first->pChain->TraceLength, 10);
+    // None left: one entry, the owner's own place, so the joints sit on their owner.
+    EXPECT_EQ(second->pChain->TraceLength, 1);
+    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling + 1);
+    second->pChain->Update(0, 12.0f, 34.0f, 0, 0);
+    EXPECT_EQ(second->pChain->Joints[0]->X, 12.0f);
+    EXPECT_EQ(second->pChain->Joints[0]->DrawY, 34.0f);
+
+    // Destroyed owners give their histories back, their joint children's with them.
+    Game->DestroyObject(family);
+    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling - 65536);
+    Game->DestroyObject(made[0]);
+    EXPECT_EQ(Game->CreateObject(tail, nullptr)->pChain->TraceLength, 65536);
+    EXPECT_EQ(Game->CreateObject(snake, nullptr)->pChain->TraceLength, 65536);
+    EXPECT_EQ(Game->CreateObject(snake, nullptr)->pChain->TraceLength, 1);
+    EXPECT_EQ(Game->CacheDrift(), "");
+    Game->Clear();
+    EXPECT_EQ(Game->TraceEntriesInChains(), 0);
+}
+
 TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)
 {
     ZD_OBJECT* self = NewDef();

@@ -12,6 +12,7 @@
 #include "zd_project.h"
 #include "zd_script.h"
 #include "zr_game.h"
+#include "zr_joint.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -41,9 +42,14 @@ std::string ZR_GAME::CacheDrift() const
     if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;
+    int64_t joints = 0, history = 0;
     for (int32_t i = 0; i < LiveObjects.Count; i++) {
         const ZR_OBJECT* o = LiveObjects[i];
         if (!o) continue;
+        if (const ZR_JOINTCHAIN* chain = o->pChain) {
+            joints += chain->JointsHeld;
+            history += chain->TraceHeld;
+        }
         const int32_t plain = HeadingOfVelocity(std::bit_cast<float>(o->HeadingVX), std::bit_cast<float>(o->HeadingVY));
         if (o->Heading != plain)
             return Format("the heading memo of serial %lld holds %lld where its velocity gives %lld", o->Serial, o->Heading, plain);
@@ -58,6 +64,9 @@ std::string ZR_GAME::CacheDrift() const
             }
         }
     }
+    if (joints != JointsLive) return Format("the live chains hold %lld joints where their count says %lld", joints, JointsLive);
+    if (history != TraceHistoryLive)
+        return Format("the live chains hold %lld trace entries where their count says %lld", history, TraceHistoryLive);
     if (pProject)
         for (const ZD_MNG* resource : pProject->Resources)
             if (const ZD_SCRIPT* script = MngAs<const ZD_SCRIPT>(resource))

@@ -26,6 +26,7 @@ class ZD_SCRIPT;
 class ZD_SCROLL;
 class ZD_SOUND;
 class ZR_DANMAK;
+class ZR_JOINTCHAIN;
 class ZR_LAYOUT;
 class ZR_OBJECT;
 class ZR_PLAYER;
@@ -41,6 +42,18 @@ public:
     // every thread still to run that frame stops as at its own budget, so objects that each spend
     // their whole budget cannot make a frame take seconds.
     enum { SCRIPT_STEPS_MAX = 1 << 22 };
+    // Joint chains, far above any real game's: a chain has at most JOINTS_PER_OBJECT_MAX joints
+    // (its definition's later joints are not made, nor their child objects), since a reaching
+    // chain's frame costs the square of its joints; all live chains together have at most
+    // JOINTS_LIVE_MAX joints and TRACE_HISTORY_MAX trace entries. A chain made past those takes
+    // what is left: no chain once no joint is left, a history of one entry (its owner's own place)
+    // once no entry is.
+    enum { JOINTS_PER_OBJECT_MAX = 256 };
+    enum { JOINTS_LIVE_MAX = 1 << 16 };
+    enum { TRACE_HISTORY_MAX = 1 << 22 };
+    // What the live chains hold of those ceilings.
+    int64_t JointsInChains() const { return JointsLive; }
+    int64_t TraceEntriesInChains() const { return TraceHistoryLive; }
     enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
 
     // A queued appearance of a placement (zr_stage.h).
@@ -239,8 +252,8 @@ public:
 
     // ---- the caches against their plain forms (zr_checks.cpp) ----
     // What the first cache whose answer has left its plain form's holds wrong, or empty: the
-    // homing candidates, each live object's effect word and heading, the velocity memo, the
-    // scripts' shared blank cells.
+    // homing candidates, each live object's effect word and heading, the count of the joints
+    // and trace entries the live chains hold, the velocity memo, the scripts' shared blank cells.
     std::string CacheDrift() const;
     // The graze candidates of the attack pass against the full pass, while the players and
     // ships it saw stand: empty when both give the same grazes.
@@ -338,6 +351,14 @@ private:
 
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
+    // The joints and trace entries that the live chains hold (zr_object.cpp); a new chain takes
+    // its share through TakeJoints and TakeTraceHistory, its owner's destruction gives it back
+    // through GiveBackChain, and nothing else writes them.
+    int64_t JointsLive = 0;
+    int64_t TraceHistoryLive = 0;
+    int32_t TakeJoints(int32_t wanted);
+    int32_t TakeTraceHistory(int64_t wanted);
+    void GiveBackChain(ZR_JOINTCHAIN& chain);
     void FreeDeleteQueue();
     void PanView();
     void UpdateDanmaku();

@@ -65,10 +65,17 @@ void ZR_JOINTCHAIN::Update(int32_t angle, float x, float y, float targetX, float
 
 void ZR_JOINTCHAIN::Layout()
 {
-    if (Joints.Count == 0) return;
-    float x = Joints[0]->X, y = Joints[0]->Y;
-    int32_t a = BaseAngle;
-    for (ZR_OBJECT_JOINT* j : Joints) {
+    LayoutFrom(0);
+}
+
+void ZR_JOINTCHAIN::LayoutFrom(int32_t first)
+{
+    if (first < 0 || first >= Joints.Count) return;
+    // The running sums reach joint `first` as the place and angle the whole layout left there.
+    float x = Joints[first]->X, y = Joints[first]->Y;
+    int32_t a = first == 0 ? BaseAngle : Joints[first - 1]->AbsAngle;
+    for (int32_t i = first; i < Joints.Count; i++) {
+        ZR_OBJECT_JOINT* j = Joints[i];
         a = WrapAdd(a, j->RelAngle);
         j->X = x;
         j->Y = y;
@@ -87,9 +94,13 @@ void ZR_JOINTCHAIN::SolveReach(int32_t angle, float x, float y, float targetX, f
     Joints[0]->X = x;
     Joints[0]->Y = y;
     const ZR_OBJECT_JOINT& end = *Joints[n - 1];
+    // Each joint looks at the layout of the angles as they stand when its turn comes. Turning
+    // joint i moves only the joints after it, so the layout is brought up to date from there, and
+    // not at all when the joint kept its angle: the same floats as laying out the whole chain
+    // before every joint, at a fraction of the work. Turning joint 0, the last, lays out nothing.
+    Layout();
     for (int32_t i = n - 1; i >= 0; i--) {
         ZR_OBJECT_JOINT& j = *Joints[i];
-        Layout();
         float ux = targetX - j.X, uy = targetY - j.Y;
         Normalise(ux, uy);
         float wx, wy;
@@ -117,25 +128,30 @@ void ZR_JOINTCHAIN::SolveReach(int32_t angle, float x, float y, float targetX, f
         if (r < -HALF_TURN) r += FULL_TURN;
         if (r > j.MaxAngle) r = j.MaxAngle;
         if (r < j.MinAngle) r = j.MinAngle;
-        j.RelAngle = Angle16(r);
+        const int32_t turned = Angle16(r);
+        if (turned == j.RelAngle) continue;
+        j.RelAngle = turned;
+        if (i > 0) LayoutFrom(i);
     }
 }
 
 void ZR_JOINTCHAIN::FollowTrace(int32_t angle, float x, float y)
 {
     if (!pTrace || TraceLength < 1) return;
-    for (int32_t k = TraceLength - 1; k >= 1; k--) pTrace[k] = pTrace[k - 1];
+    // The oldest entry's slot takes the newest: every other entry is a frame older in place.
+    if (TraceHead < 0 || TraceHead >= TraceLength) TraceHead = 0;
+    TraceHead = TraceHead == 0 ? TraceLength - 1 : TraceHead - 1;
     if (!Initialised) {
         Initialised = true;
         for (int32_t k = 0; k < TraceLength; k++) pTrace[k] = TRACE{x, y, angle};
     }
-    pTrace[0] = TRACE{x, y, angle};
+    pTrace[TraceHead] = TRACE{x, y, angle};
     int64_t s = 0;
     for (ZR_OBJECT_JOINT* j : Joints) {
         s += j->TraceSpan;
         // Spans from data may add up past the history, or below its start.
         int64_t k = s < 0 ? 0 : s >= TraceLength ? TraceLength - 1 : s;
-        const TRACE& t = pTrace[k];
+        const TRACE& t = TraceEntry(static_cast<int32_t>(k));
         Place(*j, t.X, t.Y, t.Angle);
     }
 }

@@ -43,9 +43,16 @@ public:
     int32_t DrawType = 0;
     int32_t BaseAngle = 0;
     bool Initialised = false;
-    TRACE* pTrace = nullptr;  // TraceLength entries, newest first, owned; trace control only
+    // TraceLength entries, owned; trace control only. A ring: the newest sits at TraceHead and
+    // each older one in the slot after it, so a frame writes one entry instead of moving them all.
+    TRACE* pTrace = nullptr;
     int32_t TraceLength = 0;
+    int32_t TraceHead = 0;
     ZR_OBJECT* pOwner = nullptr;
+    // What the chain holds of its game's ceilings on the joints and the trace history of all live
+    // chains (0 for a chain no game made), given back when its owner is destroyed.
+    int32_t JointsHeld = 0;
+    int32_t TraceHeld = 0;
 
     ZR_JOINTCHAIN() = default;
     ~ZR_JOINTCHAIN();
@@ -60,10 +67,21 @@ public:
 
     // Places the joints from joint 0 outward by their relative angles and lengths.
     void Layout();
+    // The trace entry of `age` frames ago, 0 the newest (below TraceLength).
+    const TRACE& TraceEntry(int32_t age) const
+    {
+        int32_t slot = TraceHead + age;
+        if (slot >= TraceLength) slot -= TraceLength;
+        return pTrace[slot];
+    }
     // One pass of cyclic coordinate descent bending the chain toward the target.
     void SolveReach(int32_t angle, float x, float y, float targetX, float targetY);
     // The joints retrace the owner's own path.
     void FollowTrace(int32_t angle, float x, float y);
     // The chain hangs between the owner and the owner's parent.
     void FollowRope(int32_t angle, float x, float y);
+
+private:
+    // Layout from joint `first` on: the joints before it keep their places and angles.
+    void LayoutFrom(int32_t first);
 };

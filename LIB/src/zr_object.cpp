@@ -1,5 +1,6 @@
 #include "zr_object.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -31,7 +32,7 @@ constexpr float DEGREE_TO_RADIAN = 0.017453279f;
 
 // Joint children nest at most this deep below the object whose creation began the chain.
 constexpr int32_t JOINT_DEPTH_MAX = 16;
-// The trace history is shifted every frame; no chain retraces more than this many frames.
+// No chain retraces more than this many frames (18 minutes).
 constexpr int64_t TRACE_LENGTH_MAX = 65536;
 
 }  // namespace
@@ -132,6 +133,7 @@ void ZR_OBJECT::EndTeardown()
     else
         delete pScript;
     pScript = nullptr;
+    if (pChain && game) game->GiveBackChain(*pChain);
     delete pChain;
     pChain = nullptr;
     if (game && game->WatchTeardown) game->WatchTeardown(*this, true);
@@ -281,16 +283,29 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
                 if (ZR_OBJECT_EFF* effect = o->CreateEffect(e, false)) o->MeshEffects.Add(effect);
     }
 
-    if (o->HasAttrib(ZR_OBJECT::ATTR_JOINT) && def->Born.Joints.Count > 0) {
+    const int32_t joints = o->HasAttrib(ZR_OBJECT::ATTR_JOINT) && def->Born.Joints.Count > 0
+                               ? TakeJoints(std::min<int32_t>(def->Born.Joints.Count, JOINTS_PER_OBJECT_MAX))
+                               : 0;
+    if (joints > 0) {
         ZR_JOINTCHAIN* chain = new ZR_JOINTCHAIN;
         chain->Control = def->Born.Control;
         chain->DrawType = def->Born.DrawType;
         chain->Initialised = false;
         chain->pOwner = o;
+        chain->JointsHeld = joints;
         o->pChain = chain;
+        // The history is taken before the joint children are made, so an owner comes before
+        // its descendants at the ceiling.
+        if (chain->Control == ZR_JOINTCHAIN::CONTROL_TRACE) {
+            int64_t traceLength = 1;
+            for (int32_t i = 0; i < joints; i++) traceLength += def->Born.Joints[i]->TraceSpan;
+            if (traceLength < 1) traceLength = 1;
+            if (traceLength > TRACE_LENGTH_MAX) traceLength = TRACE_LENGTH_MAX;
+            chain->TraceLength = chain->TraceHeld = TakeTraceHistory(traceLength);
+            chain->pTrace = new ZR_JOINTCHAIN::TRACE[chain->TraceLength]();
+        }
         const JOINTPATH here{def, path, path ? path->Depth + 1 : 1};
-        int64_t traceLength = 1;
-        for (int32_t i = 0; i < def->Born.Joints.Count; i++) {
+        for (int32_t i = 0; i < joints; i++) {
             const ZD_OBJECT_JOINT* jd = def->Born.Joints[i];
             ZR_OBJECT_JOINT* joint = new ZR_OBJECT_JOINT;
             joint->MinAngle = static_cast<float>(jd->MinAngle) * DEGREE_TO_RADIAN;
@@ -302,7 +317,6 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             joint->TraceSpan = jd->TraceSpan;
             joint->Object = jd->Object;
             chain->Joints.Add(joint);
-            traceLength += jd->TraceSpan;
 
             ZD_OBJECT* childDef = jd->Object.As<ZD_OBJECT>();
             bool repeats = false;
@@ -316,12 +330,6 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             child->Z = 1;
             joint->ChildSerial = child->Serial;
         }
-        if (chain->Control == ZR_JOINTCHAIN::CONTROL_TRACE) {
-            if (traceLength < 1) traceLength = 1;
-            if (traceLength > TRACE_LENGTH_MAX) traceLength = TRACE_LENGTH_MAX;
-            chain->TraceLength = static_cast<int32_t>(traceLength);
-            chain->pTrace = new ZR_JOINTCHAIN::TRACE[chain->TraceLength]();
-        }
     }
 
     if (def->Kind >= 0 && def->Kind < static_cast<int32_t>(std::size(CollisionKinds))) {
@@ -330,4 +338,29 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     }
     if (def->Kind == KIND_NOHIT) o->PriorityId = 7;
     return o;
+}
+
+int32_t ZR_GAME::TakeJoints(int32_t wanted)
+{
+    const int64_t left = JOINTS_LIVE_MAX - JointsLive;
+    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, left > 0 ? left : 0));
+    JointsLive += taken;
+    return taken;
+}
+
+int32_t ZR_GAME::TakeTraceHistory(int64_t wanted)
+{
+    // Entry 0, the owner's own place, is always there: the chain still follows its owner.
+    const int64_t left = TRACE_HISTORY_MAX - TraceHistoryLive;
+    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, left > 1 ? left : 1));
+    TraceHistoryLive += taken;
+    return taken;
+}
+
+void ZR_GAME::GiveBackChain(ZR_JOINTCHAIN& chain)
+{
+    JointsLive -= chain.JointsHeld;
+    TraceHistoryLive -= chain.TraceHeld;
+    chain.JointsHeld = 0;
+    chain.TraceHeld = 0;
 }

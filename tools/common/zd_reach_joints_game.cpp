@@ -1,0 +1,62 @@
+#include "zd_reach_joints_game.h"
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zd_archive_writer.h"
+#include "zd_bin.h"
+#include "zd_loop_children_game.h"
+#include "zd_object.h"
+#include "zd_project.h"
+#include "zd_project_writer.h"
+#include "zd_sample_game.h"
+#include "zd_stage.h"
+
+long ReachJointsFirstFrame()
+{
+    return LOOP_CHILDREN_FIRST_FRAME;
+}
+
+bool WriteReachJointsGame(const std::string& dir)
+{
+    ZD_PROJECT project;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    if (!BuildSampleProject(project, members)) return false;
+    ZD_OBJECT *manta = nullptr, *guardian = nullptr;
+    for (ZD_MNG* m : project.Resources) {
+        if (m && m->Title == "Manta") manta = dynamic_cast<ZD_OBJECT*>(m);
+        if (m && m->Title == "Leviathan") guardian = dynamic_cast<ZD_OBJECT*>(m);
+    }
+    if (!manta || !guardian || guardian->Born.Joints.Count == 0) return false;
+    // The first manta of stage 1 makes way for the guardian, at once.
+    ZD_STAGE_PLACE* first = nullptr;
+    for (ZD_MNG* m : project.Resources)
+        if (auto* stage = dynamic_cast<ZD_STAGE*>(m); stage && stage->Title.rfind("Stage 1", 0) == 0)
+            for (ZD_STAGE_PLACE* place : stage->PlaceList)
+                if (place->ObjectGuid.Guid == manta->Guid && (!first || place->Time < first->Time)) first = place;
+    if (!first) return false;
+    first->Time = static_cast<int32_t>(LOOP_CHILDREN_FIRST_FRAME - LOOP_CHILDREN_STAGE_FRAME);
+    first->ObjectGuid.Guid = guardian->Guid;
+    first->ItemGuid.Guid = 0;
+
+    // Its arm: joints like its own, the gun at the end as ever.
+    const ZD_OBJECT_JOINT model = *guardian->Born.Joints[0];
+    const int32_t gun = guardian->Born.Joints[guardian->Born.Joints.Count - 1]->Object.Guid;
+    guardian->Born.Clear();
+    for (int j = 0; j < REACH_JOINTS; j++) {
+        ZD_OBJECT_JOINT* joint = new ZD_OBJECT_JOINT(model);
+        joint->Object.Guid = j == REACH_JOINTS - 1 ? gun : 0;
+        guardian->Born.Joints.Add(joint);
+    }
+
+    ZD_BIN root;
+    WriteProject(project, &root);
+    root.GetChild("ETC")->WriteInt("PARAM0000", 999);  // lives enough to outlast any run
+    if (!SaveGameArchive(root, members, dir + "/game.dat")) return false;
+    std::ofstream input(dir + "/input.txt");
+    input << LoopChildrenInput();
+    input.close();
+    return static_cast<bool>(input);
+}
