@@ -91,11 +91,11 @@ std::vector<int32_t> ExchangeSortOrder(const std::vector<KEY>& keys)
         }
         cut = (cut % count + (total - passes) % count) % count;
         list.assign(static_cast<size_t>(size), 0);
-        ZD_POSITION_COUNTS free(static_cast<size_t>(size), true);
+        ZD_POSITION_COUNTS room(static_cast<size_t>(size), true);
         for (size_t k = to; k-- > from;) {
-            size_t slot = free.Nth(joinedAt[k - from]);
+            size_t slot = room.Nth(joinedAt[k - from]);
             list[slot] = byKey[k];
-            free.Add(slot, -1);
+            room.Add(slot, -1);
         }
         result.insert(result.end(), list.begin() + cut, list.end());
         result.insert(result.end(), list.begin(), list.begin() + cut);
