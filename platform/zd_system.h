@@ -29,9 +29,14 @@ public:
     void Stop() { Running = false; }
     bool Active() const { return Running; }
     // One present, at `seconds` on a steady clock. The verdict comes once, with the last timed
-    // present; the probe then stops. Presents well faster than the period (under three quarters
-    // of it: a waiting driver's intervals are whole periods, give or take its jitter) do not wait.
+    // present; the probe then stops. Presents well faster than the period (a median interval under
+    // three quarters of it) do not wait. Nor do presents that come near the period but gain on
+    // the retraces: a waiting driver's presents keep to whole periods, give or take a jitter that
+    // does not add up, so the time they take, fitted over the retraces each interval spans, is
+    // the period; presents that do not wait, 12.6 to 16 ms apart on a 60 Hz mode, run ahead.
     VERDICT Presented(double seconds);
+    // How far below the period the fitted time per retrace may lie for presents that wait.
+    static constexpr double PERIOD_TOLERANCE = 0.03;
     // The median interval of the last verdict, in seconds.
     double Median() const { return LastMedian; }
 
@@ -42,6 +47,8 @@ private:
     double Last = 0;
     double Intervals[TIMED] = {};
     double LastMedian = 0;
+    // The time per retrace of the timed presents, by least squares over the retraces they span.
+    bool KeepsThePeriod() const;
 };
 
 class ZD_SYSTEM {

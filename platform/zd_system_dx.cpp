@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -141,7 +142,32 @@ ZD_PRESENTPROBE::VERDICT ZD_PRESENTPROBE::Presented(double seconds)
     std::copy(std::begin(Intervals), std::end(Intervals), sorted);
     std::sort(std::begin(sorted), std::end(sorted));
     LastMedian = sorted[TIMED / 2];
-    return LastMedian < Period * 0.75 ? DOES_NOT_WAIT : WAITS;
+    if (LastMedian < Period * 0.75) return DOES_NOT_WAIT;
+    return KeepsThePeriod() ? WAITS : DOES_NOT_WAIT;
+}
+
+bool ZD_PRESENTPROBE::KeepsThePeriod() const
+{
+    // Each interval spans the whole retraces nearest it (none for a queue that takes a present at
+    // once); the slope of time over retraces is the presents' own period.
+    double retraces[TIMED + 1] = {}, times[TIMED + 1] = {};
+    for (int i = 0; i < TIMED; i++) {
+        retraces[i + 1] = retraces[i] + std::floor(Intervals[i] / Period + 0.5);
+        times[i + 1] = times[i] + Intervals[i];
+    }
+    double meanR = 0, meanT = 0;
+    for (int i = 0; i <= TIMED; i++) {
+        meanR += retraces[i];
+        meanT += times[i];
+    }
+    meanR /= TIMED + 1;
+    meanT /= TIMED + 1;
+    double spread = 0, together = 0;
+    for (int i = 0; i <= TIMED; i++) {
+        spread += (retraces[i] - meanR) * (retraces[i] - meanR);
+        together += (retraces[i] - meanR) * (times[i] - meanT);
+    }
+    return spread > 0 && together / spread >= Period * (1.0 - PERIOD_TOLERANCE);
 }
 
 void ZD_SYSTEM::DisplayChanged()

@@ -1,4 +1,5 @@
 #include "os/zd_profile.h"
+#include "zd_debug.h"
 #include "zd_filesys.h"
 #include "zd_math.h"
 #include "zd_system.h"
@@ -9,9 +10,9 @@ const char* const ButtonKeys[12] = {"BUTTON0", "BUTTON1", "BUTTON2", "BUTTON3", 
                                     "BUTTON6", "BUTTON7", "BUTTON8", "BUTTON9", "BUTTON10", "BUTTON11"};
 
 // 9999 marks a key as absent.
-int32_t ConfigValue(const std::string& path, const char* section, const char* key, int32_t def)
+int32_t ConfigValue(const std::string& text, const char* section, const char* key, int32_t def)
 {
-    int32_t v = GetProfileInt(path, section, key, 9999);
+    int32_t v = ParseProfileInt(text, section, key, 9999);
     return v == 9999 ? def : v;
 }
 
@@ -20,10 +21,13 @@ int32_t ConfigValue(const std::string& path, const char* section, const char* ke
 void ZD_SYSTEM::LoadConfig()
 {
     const std::string path = "CONFIG.INI";  // the start directory is current
+    std::string text, why;
+    // A file that is there and not taken would leave the player wondering why his keys are not his.
+    if (!ReadProfileText(path, text, &why)) DebugPrint("%s could not be read: %s; every setting takes its default\n", path.c_str(), why.c_str());
     static const int32_t keyDefaults[KEY_BUTTONS] = {90, 88, 67, 86, 65, 83, 32, 14, 16, 17};
-    for (int i = 0; i < KEY_BUTTONS; i++) KeyConfig[i] = ConfigValue(path, "KEYCONFIG", ButtonKeys[i], keyDefaults[i]);
-    for (int i = 0; i < PAD_BUTTONS; i++) PadConfig[i] = ConfigValue(path, "PADCONFIG", ButtonKeys[i], i);
-    ConfigFull = ConfigValue(path, "SCREEN", "FULL", 0);
+    for (int i = 0; i < KEY_BUTTONS; i++) KeyConfig[i] = ConfigValue(text, "KEYCONFIG", ButtonKeys[i], keyDefaults[i]);
+    for (int i = 0; i < PAD_BUTTONS; i++) PadConfig[i] = ConfigValue(text, "PADCONFIG", ButtonKeys[i], i);
+    ConfigFull = ConfigValue(text, "SCREEN", "FULL", 0);
 }
 
 void ZD_SYSTEM::EnumeratePads()

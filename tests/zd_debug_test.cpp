@@ -134,22 +134,54 @@ TEST_F(DebugTest, AnAssertionRepeatedKeepsItsLineAndIsCounted)
     EXPECT_EQ(Lines, expected);
 }
 
-// Distinct texts past the room to tell them apart are left out too, and counted together.
-TEST_F(DebugTest, TextsPastTheRoomToCountThemAreLeftOutAndCountedTogether)
+// Past the texts counted by name, a new text still comes its first times: a save that fails after
+// a damaged game has said 256 other things is still said. Its later copies are counted together.
+TEST_F(DebugTest, TextsPastTheRoomToNameThemAreShownTheirFirstTimesThenCountedTogether)
 {
-    const size_t extra = 5;
-    for (size_t i = 0; i < DEBUG_TEXTS_COUNTED + extra; i++) DebugPrint("text %zu\n", i);
-    DebugPrint("text 0\n");  // one already counted is still shown
-    ASSERT_EQ(Lines.size(), DEBUG_TEXTS_COUNTED + 1);
-    EXPECT_EQ(Lines.front(), "text 0\n");
-    EXPECT_EQ(Lines[DEBUG_TEXTS_COUNTED - 1], "text " + std::to_string(DEBUG_TEXTS_COUNTED - 1) + "\n");
-    EXPECT_EQ(Lines.back(), "text 0\n");
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < DEBUG_TEXTS_COUNTED; i++) {
+        DebugPrint("text %zu\n", i);
+        expected.push_back("text " + std::to_string(i) + "\n");
+    }
+    for (int i = 0; i < DEBUG_REPEATS_SHOWN + 2; i++) DebugPrint("score.bin could not be written\n");
+    for (int i = 0; i < DEBUG_REPEATS_SHOWN; i++) expected.push_back("score.bin could not be written\n");
+    DebugPrint("text 0\n");  // one counted by name is still shown as often as before
+    expected.push_back("text 0\n");
+    DebugPrint("text %zu\n", DEBUG_TEXTS_COUNTED);
+    expected.push_back("text " + std::to_string(DEBUG_TEXTS_COUNTED) + "\n");
+    EXPECT_EQ(Lines, expected);
     Lines.clear();
     ReportLeftOutLines();
-    EXPECT_EQ(Lines, std::vector<std::string>{"left out 5 more lines of other texts\n"});
+    EXPECT_EQ(Lines, std::vector<std::string>{"left out 2 more lines of other texts\n"});
+}
+
+// What is remembered of them is bounded, never what is shown first: a text that keeps coming among
+// ever new ones stays remembered and is shown no more than its first times; one that has not come
+// back while twice DEBUG_TEXTS_REMEMBERED others came is forgotten, and shown again as new.
+TEST_F(DebugTest, WhatIsRememberedOfTextsPastTheRoomIsBounded)
+{
+    for (size_t i = 0; i < DEBUG_TEXTS_COUNTED; i++) DebugPrint("named %zu\n", i);
     Lines.clear();
-    DebugPrint("text %zu\n", DEBUG_TEXTS_COUNTED + 1);  // room again after the report
-    EXPECT_EQ(Lines.size(), 1u);
+    const size_t fresh = 3 * DEBUG_TEXTS_REMEMBERED;
+    for (size_t i = 0; i < fresh; i++) {
+        DebugPrint("new %zu\n", i);
+        DebugPrint("again\n");
+    }
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "again\n"), DEBUG_REPEATS_SHOWN);
+    EXPECT_EQ(Lines.size(), fresh + DEBUG_REPEATS_SHOWN) << "every new text shown once";
+    Lines.clear();
+    DebugPrint("new 0\n");  // forgotten: shown as new
+    for (int i = 0; i < DEBUG_REPEATS_SHOWN; i++) DebugPrint("new %zu\n", fresh - 1);  // remembered: once more is one too many
+    EXPECT_EQ(Lines, (std::vector<std::string>{"new 0\n", "new " + std::to_string(fresh - 1) + "\n",
+                                               "new " + std::to_string(fresh - 1) + "\n"}));
+    Lines.clear();
+    ReportLeftOutLines();
+    EXPECT_EQ(Lines, std::vector<std::string>{"left out " + std::to_string(fresh - DEBUG_REPEATS_SHOWN + 1) +
+                                              " more lines of other texts\n"});
+    // Every count starts again after the report.
+    Lines.clear();
+    DebugPrint("again\n");
+    EXPECT_EQ(Lines, std::vector<std::string>{"again\n"});
 }
 
 // The old sink hears what it was spared before a new one takes over, and the new one sees every

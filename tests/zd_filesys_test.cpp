@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -878,6 +880,52 @@ TEST_F(FileSysTest, SaveFileSaysWhereAndWhyItFailed)
     EXPECT_EQ(ReadTestFile(Path("score.bin")), (Bytes{1, 2, 3}));
     EXPECT_FALSE(fs::exists(Path("score.bin.tmp")));
     ASSERT_EQ(::chdir(cwd), 0);
+}
+
+// Run in a child that sees `folder` mounted read-only (a mount namespace of its own): SaveFile of
+// `name` there, its result and why sent back through the pipe; "" when no such mount can be made.
+std::string SaveInAReadOnlyFolder(const std::string& folder, const std::string& name)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int spaces = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+        std::string said;
+        if (::unshare(spaces) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) {
+            Bytes data = BytePattern(10, 5);
+            std::string why;
+            said = std::to_string(SaveFile(folder + "/" + name, data.data(), 10, &why)) + " " + why;
+        }
+        ssize_t put = ::write(fds[1], said.data(), said.size());
+        ::_exit(put == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return said;
+}
+
+// A read-only folder answers the removal of a temporary that is not there before it looks for the
+// name: the step that fails is the making of the temporary, and that is the step named.
+TEST_F(FileSysTest, ASaveInAReadOnlyFolderNamesTheStepThatFailed)
+{
+    const std::string folder = fs::canonical(Dir).string();
+    ASSERT_TRUE(WriteTestFile(Path("score.bin"), {1, 2, 3}));
+    const std::string said = SaveInAReadOnlyFolder(folder, "score.bin");
+    if (said.empty()) GTEST_SKIP() << "no read-only mount can be made here";
+    EXPECT_EQ(said, "-1 in " + folder + ": Read-only file system (making score.bin.tmp)");
+    // A temporary that is there is what the removal fails on, and that step is named.
+    ASSERT_TRUE(WriteTestFile(Path("score.bin.tmp"), {4}));
+    EXPECT_EQ(SaveInAReadOnlyFolder(folder, "score.bin"), "-1 in " + folder + ": Read-only file system (removing score.bin.tmp)");
+    EXPECT_EQ(ReadTestFile(Path("score.bin")), (Bytes{1, 2, 3}));
 }
 
 // What a power cut can leave: the temporary reaches the disk before it takes the file's name, and

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "definition_fixtures.h"
+#include "zd_exchange_sort.h"
 #include "zd_group.h"
 #include "zd_object.h"
 #include "zd_layout.h"
@@ -494,6 +497,116 @@ TEST(StageQueues, EqualKeysComeOutInExchangeOrder)
         ZD_STAGE_PLACE* c = AddPlace(stage, 1, 0, 2, 0);
         stage.BuildAppearQueues(0, 0, 0);
         EXPECT_EQ(Entries(stage.PosQueue), (std::vector<const ZD_STAGE_PLACE*>{c, b, a}));
+    }
+}
+
+namespace plain {
+
+// The queues' exchange sort as the stage has always run it: quadratic, not stable on equal keys.
+template <class BEFORE>
+void ExchangeSort(std::vector<const ZD_STAGE_PLACE*>& queue, BEFORE before)
+{
+    for (size_t i = 0; i < queue.size(); i++)
+        for (size_t j = i + 1; j < queue.size(); j++)
+            if (before(queue[j], queue[i])) std::swap(queue[i], queue[j]);
+}
+
+std::vector<int32_t> ExchangeSortOrder(const std::vector<int64_t>& keys)
+{
+    std::vector<int32_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int32_t>(i);
+    for (size_t i = 0; i < order.size(); i++)
+        for (size_t j = i + 1; j < order.size(); j++)
+            if (keys[static_cast<size_t>(order[j])] < keys[static_cast<size_t>(order[i])]) std::swap(order[i], order[j]);
+    return order;
+}
+
+}  // namespace plain
+
+// The fast order must be the exchange sort's to the entry: equal keys are where the two could part,
+// so the keys are drawn from few values, in lengths up to a few thousand.
+TEST(StageQueues, TheSortGivesTheExchangeSortsOrderOnEqualKeys)
+{
+    std::mt19937 random(20261219);
+    struct SHAPE {
+        int Runs;
+        size_t MaxLength;
+        int64_t Values;  // keys from 0 to Values - 1
+    };
+    const SHAPE shapes[] = {{3000, 12, 2}, {3000, 12, 4}, {1500, 40, 3}, {500, 200, 8}, {200, 600, 20}, {8, 3000, 5}, {8, 3000, 3000}};
+    for (const SHAPE& shape : shapes) {
+        for (int run = 0; run < shape.Runs; run++) {
+            std::vector<int64_t> keys(std::uniform_int_distribution<size_t>(0, shape.MaxLength)(random));
+            std::uniform_int_distribution<int64_t> value(0, shape.Values - 1);
+            for (int64_t& k : keys) k = value(random);
+            ASSERT_EQ(ExchangeSortOrder(keys), plain::ExchangeSortOrder(keys)) << "keys from " << shape.Values << ", " << keys.size() << " of them";
+        }
+    }
+    // The extremes of the keys the queues take, and one key throughout.
+    const std::vector<int64_t> extremes = {INT32_MAX, -static_cast<int64_t>(INT32_MIN), INT32_MIN, 0, INT32_MAX, INT32_MIN, -static_cast<int64_t>(INT32_MIN)};
+    EXPECT_EQ(ExchangeSortOrder(extremes), plain::ExchangeSortOrder(extremes));
+    const std::vector<int64_t> same(1000, 7);
+    EXPECT_EQ(ExchangeSortOrder(same), plain::ExchangeSortOrder(same));
+}
+
+// A stage may hold a hundred thousand placements due at once; the old exchange sort took half
+// of n squared comparisons for them, some 31 seconds in the stage's first frame.
+TEST(StageQueues, TheSortTakesNoQuadraticCountOfComparisons)
+{
+    struct COUNTED {
+        int32_t Value;
+        uint64_t* pCount;
+        bool operator<(const COUNTED& o) const
+        {
+            ++*pCount;
+            return Value < o.Value;
+        }
+    };
+    constexpr size_t N = 100000;
+    uint64_t compared = 0;
+    struct SHAPE {
+        const char* What;
+        int32_t (*Value)(size_t i);
+    } shapes[] = {
+        {"one key throughout", [](size_t) { return 7; }},
+        {"two keys alternating", [](size_t i) { return static_cast<int32_t>(i % 2); }},
+        {"descending", [](size_t i) { return static_cast<int32_t>(N - i); }},
+    };
+    for (const SHAPE& shape : shapes) {
+        std::vector<COUNTED> keys;
+        for (size_t i = 0; i < N; i++) keys.push_back({shape.Value(i), &compared});
+        compared = 0;
+        const std::vector<int32_t> order = ExchangeSortOrder(keys);
+        ASSERT_EQ(order.size(), N) << shape.What;
+        // n log2 n is 1.7 million here; n squared over two, 5 billion.
+        EXPECT_LT(compared, 20u * N * 17u) << shape.What;
+    }
+}
+
+// Each queue's key and direction: time ascending, POSY descending on a vertical stage, POSX
+// ascending on a horizontal one, each against the plain exchange sort of the same placements.
+TEST(StageQueues, EachQueueComesOutAsTheExchangeSortLeavesIt)
+{
+    std::mt19937 random(77);
+    for (int run = 0; run < 400; run++) {
+        ZD_STAGE stage;
+        stage.StageDir = run % 2;
+        const int32_t count = std::uniform_int_distribution<int32_t>(0, 150)(random);
+        std::uniform_int_distribution<int32_t> value(-3, 3);
+        std::vector<const ZD_STAGE_PLACE*> timed, placed;
+        for (int32_t i = 0; i < count; i++) {
+            const int32_t type = random() % 2;
+            ZD_STAGE_PLACE* p = AddPlace(stage, type, value(random), value(random), value(random));
+            (type == 0 ? timed : placed).push_back(p);
+        }
+        stage.BuildAppearQueues(INT32_MIN, INT32_MIN, INT32_MAX);
+        plain::ExchangeSort(timed, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->Time < b->Time; });
+        if (stage.StageDir == 0)
+            plain::ExchangeSort(placed, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->PosY > b->PosY; });
+        else
+            plain::ExchangeSort(placed, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->PosX < b->PosX; });
+        ASSERT_EQ(Entries(stage.TimeQueue), timed) << "run " << run;
+        ASSERT_EQ(Entries(stage.PosQueue), placed) << "run " << run << ", direction " << stage.StageDir;
     }
 }
 

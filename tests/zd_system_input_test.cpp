@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "os/zd_input.h"
+#include "debug_capture.h"
 #include "os/zd_profile.h"
 #include "scratch_dir.h"
 #include "zd_system.h"
@@ -240,13 +241,17 @@ TEST(ProfileTest, LoadConfigDefaultsAndOverrides)
     EXPECT_EQ(sys.ConfigFull, 2);
     fs::remove("config.ini");
     ZD_SYSTEM none;
-    none.LoadConfig();
+    {
+        DEBUG_CAPTURE capture;  // no settings file is nothing to say
+        none.LoadConfig();
+        EXPECT_EQ(capture.Text, "");
+    }
     EXPECT_EQ(none.KeyConfig[1], 88);
     EXPECT_EQ(none.ConfigFull, 0);
     fs::current_path(old);
 }
 
-TEST(ProfileTest, ASettingsFilePastItsBoundCountsAsMissing)
+TEST(ProfileTest, ASettingsFilePastItsBoundCountsAsMissingAndIsSaidToBe)
 {
     namespace fs = std::filesystem;
     SCRATCH_DIR dir("zd_config_bound_test_");
@@ -265,21 +270,31 @@ TEST(ProfileTest, ASettingsFilePastItsBoundCountsAsMissing)
         }
         std::ofstream("CONFIG.INI", std::ios::binary) << text;
     };
+    // Past the bound the file is left, and one line says so.
     struct CASE {
         size_t Size;
         int32_t Button1, Full;
+        std::string Said;
     } cases[] = {
-        {4096, 65, 1},
-        {size_t(PROFILE_MAX_BYTES), 65, 1},
-        {size_t(PROFILE_MAX_BYTES) + 1, 88, 0},
-        {size_t(4) << 20, 88, 0},
+        {4096, 65, 1, ""},
+        {size_t(PROFILE_MAX_BYTES), 65, 1, ""},
+        {size_t(PROFILE_MAX_BYTES) + 1, 88, 0,
+         "CONFIG.INI could not be read: it holds 1048577 bytes, more than the 1048576 a settings file may take; every "
+         "setting takes its default\n"},
+        {size_t(4) << 20, 88, 0,
+         "CONFIG.INI could not be read: it holds 4194304 bytes, more than the 1048576 a settings file may take; every "
+         "setting takes its default\n"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Size);
         write(c.Size);
         ASSERT_EQ(fs::file_size("CONFIG.INI"), c.Size);
         ZD_SYSTEM sys;
-        sys.LoadConfig();
+        {
+            DEBUG_CAPTURE capture;
+            sys.LoadConfig();
+            EXPECT_EQ(capture.Text, c.Said);
+        }
         EXPECT_EQ(sys.KeyConfig[1], c.Button1);
         EXPECT_EQ(sys.KeyConfig[0], 90);
         EXPECT_EQ(sys.ConfigFull, c.Full);

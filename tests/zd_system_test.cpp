@@ -388,10 +388,36 @@ std::vector<double> Join(std::vector<double> a, const std::vector<double>& b)
     return a;
 }
 
+// Intervals from lo to hi ms, in an order with no pattern to it (a fixed draw, the same every run).
+std::vector<double> Jittered(double lo, double hi, int n)
+{
+    std::vector<double> all;
+    uint32_t x = 12345;
+    for (int i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        all.push_back(lo + (hi - lo) * ((x >> 8) % 1000) / 999.0);
+    }
+    return all;
+}
+
+// Intervals of presents that each come at a retrace of `periodMs` but are seen up to lateMs
+// after it (the thread woke late), with every `missEvery`-th frame missing one retrace.
+std::vector<double> RetraceLocked(double periodMs, double lateMs, int n, int missEvery = 0)
+{
+    const std::vector<double> late = Jittered(0, lateMs, n + 1);
+    std::vector<double> all;
+    for (int i = 0; i < n; i++) {
+        double retraces = missEvery && i % missEvery == missEvery - 1 ? 2 : 1;
+        all.push_back(retraces * periodMs + late[static_cast<size_t>(i) + 1] - late[static_cast<size_t>(i)]);
+    }
+    return all;
+}
+
 // A driver that accepts the retrace wait but does not wait would run the game as fast as it draws:
 // the first presents after each decision are timed, and presents well faster than the mode's
-// period hand the pacing to the timer.
-TEST_F(PacingTest, PresentsThatComeWellFasterThanTheRetraceHandThePacingToTheTimer)
+// period, or near it but gaining on the retraces, hand the pacing to the timer; presents that keep
+// to the retraces, however late each is seen, do not.
+TEST_F(PacingTest, PresentsThatComeFasterThanTheRetraceOrGainOnItHandThePacingToTheTimer)
 {
     const int decided = ZD_PRESENTPROBE::SETTLE + ZD_PRESENTPROBE::TIMED - 1;  // intervals up to the verdict
     struct CASE {
@@ -408,6 +434,13 @@ TEST_F(PacingTest, PresentsThatComeWellFasterThanTheRetraceHandThePacingToTheTim
         {"a driver that does not wait", 60000, Repeat(1.2, decided), true},
         {"a driver that does not wait, at 100 frames a second", 60000, Repeat(10.0, decided), true},
         {"a driver that does not wait, with a stall of a stage load", 60000, Join(Repeat(2.0, 6), Join({400.0}, Repeat(2.0, decided - 7))), true},
+        // Near the period but not keeping it: the game would run up to a third too fast.
+        {"a driver that does not wait, 12.6 to 16 ms apart", 60000, Jittered(12.6, 16.0, decided), true},
+        {"a driver that does not wait, 16 ms apart", 60000, Repeat(16.0, decided), true},
+        {"a driver that does not wait, 12.6 to 16 ms apart with a stall", 60000, Join(Jittered(12.6, 16.0, 9), Join({120.0}, Jittered(12.6, 16.0, decided - 10))), true},
+        {"a driver that waits, seen up to 6 ms late", 60000, RetraceLocked(16.667, 6.0, decided), false},
+        {"a driver that waits, seen up to 6 ms late, missing every third retrace", 60000, RetraceLocked(16.667, 6.0, decided, 3), false},
+        {"a driver that waits, at 59.94 Hz, seen up to 3 ms late", 59940, RetraceLocked(16.683, 3.0, decided), false},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.What);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,14 +28,49 @@ void* SinkUser = nullptr;
 
 // How often each text has come since the sink was set, in the order the texts first came. A damaged
 // game can make one line every frame for every object; the texts themselves are the program's
-// own, so few are told apart, and past that room every new one is only counted.
+// own, so few are told apart, and past that room a text is known by its fingerprint only.
 struct SEEN {
     uint64_t Order;
     uint64_t Count;
 };
 // Never destroyed: a destructor that runs as the program ends may still print.
 std::unordered_map<std::string, SEEN>& Seen = *new std::unordered_map<std::string, SEEN>;
+// Copies of the fingerprinted texts left out.
 uint64_t Uncounted = 0;
+// How often each fingerprinted text has come, newer generation first. Two texts of the same
+// fingerprint would share a count: with 64 bits and at most twice DEBUG_TEXTS_REMEMBERED of them,
+// one chance in some ten billion that a new text's first copy is taken for another's.
+std::unordered_map<uint64_t, uint64_t>* Remembered = new std::unordered_map<uint64_t, uint64_t>;
+std::unordered_map<uint64_t, uint64_t>* Forgetting = new std::unordered_map<uint64_t, uint64_t>;
+
+uint64_t Fingerprint(const char* text)
+{
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; c++) h = (h ^ *c) * 1099511628211ull;
+    return h;
+}
+
+// True when this copy of a text past the named room is to be shown.
+bool ShowRemembered(const char* text)
+{
+    const uint64_t print = Fingerprint(text);
+    auto at = Remembered->find(print);
+    if (at == Remembered->end()) {
+        uint64_t count = 0;
+        if (auto old = Forgetting->find(print); old != Forgetting->end()) {
+            count = old->second;
+            Forgetting->erase(old);
+        }
+        if (Remembered->size() >= DEBUG_TEXTS_REMEMBERED) {
+            std::swap(Remembered, Forgetting);
+            Remembered->clear();
+        }
+        at = Remembered->emplace(print, count).first;
+    }
+    if (++at->second <= DEBUG_REPEATS_SHOWN) return true;
+    Uncounted++;
+    return false;
+}
 
 void ReportLeftOutLocked()
 {
@@ -59,6 +95,8 @@ void ReportLeftOutLocked()
         Sink(line, SinkUser);
     }
     Seen.clear();
+    Remembered->clear();
+    Forgetting->clear();
     Uncounted = 0;
 }
 
@@ -75,7 +113,7 @@ void DebugPrint(const char* format, ...)
     auto at = Seen.find(text);
     if (at == Seen.end()) {
         if (Seen.size() >= DEBUG_TEXTS_COUNTED) {
-            Uncounted++;
+            if (ShowRemembered(text)) Sink(text, SinkUser);
             return;
         }
         at = Seen.emplace(text, SEEN{Seen.size(), 0}).first;

@@ -11,8 +11,13 @@
 
 // Each text reaches the sink at most this often; further copies are counted.
 constexpr int DEBUG_REPEATS_SHOWN = 3;
-// Distinct texts counted; past that, a new text is left out and counted with the others.
+// Distinct texts counted by name, each with its own line in the report.
 constexpr size_t DEBUG_TEXTS_COUNTED = 256;
+// Past them, a new text is still shown its first times, and remembered by a 64-bit fingerprint
+// alone: its later copies are counted with the other texts'. The fingerprints are kept in two
+// generations of this many: when the newer is full, the older is forgotten, so a text that has not
+// come back while this many others came is shown again as new.
+constexpr size_t DEBUG_TEXTS_REMEMBERED = 16384;
 
 // Formats as printf does (at most 1023 characters) and hands the text to the sink, unless the same
 // text has already come DEBUG_REPEATS_SHOWN times since the sink was set.

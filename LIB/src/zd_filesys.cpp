@@ -578,10 +578,15 @@ int32_t SaveFile(std::string_view name, const void* buffer, int32_t count, std::
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
         int error = errno;
         struct stat st;
-        bool folder = (error == EISDIR || error == EPERM) && ::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (!folder) return SaveFailed(why, path, error, "removing " + tempName);
-        // A folder that holds anything may be someone's: it stays, and the save fails.
-        if (::rmdir(temp.c_str()) != 0 && errno != ENOENT) return SaveFailed(why, path, errno, "removing the folder " + tempName);
+        const bool there = ::lstat(temp.c_str(), &st) == 0;
+        // A read-only folder refuses the removal before it looks for the name: with nothing
+        // there, nothing was to be removed, and the making below is the step that fails.
+        if (there || (errno != ENOENT && errno != ENOTDIR)) {
+            bool folder = there && (error == EISDIR || error == EPERM) && S_ISDIR(st.st_mode);
+            if (!folder) return SaveFailed(why, path, error, "removing " + tempName);
+            // A folder that holds anything may be someone's: it stays, and the save fails.
+            if (::rmdir(temp.c_str()) != 0 && errno != ENOENT) return SaveFailed(why, path, errno, "removing the folder " + tempName);
+        }
     }
     int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return SaveFailed(why, path, errno, "making " + tempName);

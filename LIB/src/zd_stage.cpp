@@ -1,5 +1,9 @@
 #include "zd_stage.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "zd_exchange_sort.h"
 #include "zd_group.h"
 #include "zd_layout.h"
 #include "zd_object.h"
@@ -73,20 +77,14 @@ int32_t UpgradeKind(int32_t kind)
     }
 }
 
-// The queues' exchange sort: entry j replaces entry i whenever it sorts strictly before it.
-// Kept: unstable on equal keys (A5 B5 C3 comes out C3 B5 A5); the appear order of stages relies on it.
-template <class BEFORE>
-void ExchangeSort(ZD_ALIST<ZD_STAGE_PLACE*>& queue, BEFORE before)
+template <class KEY>
+void SortQueue(ZD_ALIST<ZD_STAGE_PLACE*>& queue, KEY key)
 {
-    for (int32_t i = 0; i < queue.Count; i++) {
-        for (int32_t j = i + 1; j < queue.Count; j++) {
-            if (before(queue[j], queue[i])) {
-                ZD_STAGE_PLACE* t = queue[i];
-                queue[i] = queue[j];
-                queue[j] = t;
-            }
-        }
-    }
+    std::vector<int64_t> keys(static_cast<size_t>(queue.Count));
+    for (int32_t i = 0; i < queue.Count; i++) keys[static_cast<size_t>(i)] = key(queue[i]);
+    const std::vector<int32_t> order = ExchangeSortOrder(keys);
+    std::vector<ZD_STAGE_PLACE*> stored(queue.begin(), queue.end());
+    for (int32_t i = 0; i < queue.Count; i++) queue[i] = stored[static_cast<size_t>(order[static_cast<size_t>(i)])];
 }
 
 }  // namespace
@@ -245,11 +243,13 @@ int32_t ZD_STAGE::BuildAppearQueues(int32_t startFrame, int32_t x, int32_t y)
             if (place->PosX >= x) PosQueue.Add(place);
         }
     }
-    ExchangeSort(TimeQueue, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->Time < b->Time; });
+    // Kept: the order of the queues' exchange sort, equal keys included (A5 B5 C3 comes out C3 B5
+    // A5); the appear order of stages relies on it.
+    SortQueue(TimeQueue, [](const ZD_STAGE_PLACE* p) { return static_cast<int64_t>(p->Time); });
     if (StageDir == DIR_VERTICAL)
-        ExchangeSort(PosQueue, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->PosY > b->PosY; });
+        SortQueue(PosQueue, [](const ZD_STAGE_PLACE* p) { return -static_cast<int64_t>(p->PosY); });
     else
-        ExchangeSort(PosQueue, [](const ZD_STAGE_PLACE* a, const ZD_STAGE_PLACE* b) { return a->PosX < b->PosX; });
+        SortQueue(PosQueue, [](const ZD_STAGE_PLACE* p) { return static_cast<int64_t>(p->PosX); });
     TimeNext = 0;
     PosNext = 0;
     return 0;

@@ -1,9 +1,12 @@
 #include "zd_profile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "zd_filesys.h"
 
@@ -71,13 +74,33 @@ int32_t ParseProfileInt(std::string_view text, std::string_view section, std::st
     return def;
 }
 
+bool ReadProfileText(std::string_view path, std::string& text, std::string* why)
+{
+    text.clear();
+    auto refused = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    struct stat st;
+    const std::string name = PlainFileName(path);
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+    if (st.st_size > PROFILE_MAX_BYTES)
+        return refused("it holds " + std::to_string(static_cast<long long>(st.st_size)) + " bytes, more than the " +
+                       std::to_string(PROFILE_MAX_BYTES) + " a settings file may take");
+    const int32_t size = static_cast<int32_t>(st.st_size);
+    text.assign(static_cast<size_t>(size), '\0');
+    int32_t got = ReadFileAt(path, text.data(), size, 0);
+    if (got <= 0) {
+        text.clear();
+        return refused(got < 0 ? std::string(std::strerror(errno)) : "it could not be read");
+    }
+    text.resize(static_cast<size_t>(got));
+    return true;
+}
+
 int32_t GetProfileInt(std::string_view path, std::string_view section, std::string_view key, int32_t def)
 {
-    int32_t size = GetPlainFileSize(path);
-    if (size <= 0 || size > PROFILE_MAX_BYTES) return def;
-    std::string text(static_cast<size_t>(size), '\0');
-    int32_t got = ReadFileAt(path, text.data(), size, 0);
-    if (got <= 0) return def;
-    text.resize(static_cast<size_t>(got));
+    std::string text;
+    ReadProfileText(path, text);
     return ParseProfileInt(text, section, key, def);
 }

@@ -10,5 +10,9 @@
 constexpr int32_t PROFILE_MAX_BYTES = 1 << 20;
 
 int32_t GetProfileInt(std::string_view path, std::string_view section, std::string_view key, int32_t def);
+// The whole text of a settings file; empty when there is no such file. False, with the reason in
+// why, for a file that is there but is not read (past the bound, or unreadable): its text is empty
+// too, so every key takes its default.
+bool ReadProfileText(std::string_view path, std::string& text, std::string* why = nullptr);
 // The same over the text of a settings file already in memory.
 int32_t ParseProfileInt(std::string_view text, std::string_view section, std::string_view key, int32_t def);

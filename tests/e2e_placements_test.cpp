@@ -1,0 +1,57 @@
+// A game whose first stage places a hundred thousand enemies due at one time, played through the
+// headless runner as a user runs it: the stage's start sorts them into its queue, their frame
+// brings in as many as the object ceiling lets in, and the play goes on. (What the frames cost is
+// measured by scripts/hostile-frames.sh with make_placements_game.)
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bounded_run.h"
+#include "runner_lines.h"
+#include "scratch_dir.h"
+#include "zd_placements_game.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long FRAMES_PAST = 30;
+#else
+constexpr long FRAMES_PAST = 300;
+#endif
+constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+// Far above what the run needs; the exchange sort's half of n squared comparisons took 31 s.
+constexpr int BOUND_SECONDS = 20 * 60;
+
+TEST(StageQueues, AHundredThousandPlacementsDueAtOnceLeaveAPlayThatGoesOn)
+{
+    SCRATCH_DIR dir("zd_placements_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_TRUE(WritePlacementsGame(dir.Path.string()));
+    {
+        std::ofstream input(dir.Path / "input.txt");
+        input << PlacementsInput();
+    }
+    const long frames = PLACEMENTS_STAGE_FRAME + FRAMES_PAST;
+    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
+                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
+                                " --input input.txt --dir .";
+    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
+    ASSERT_TRUE(run.Ended) << "the headless run of the game with a hundred thousand placements due at once";
+    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
+
+    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    long firstAtCeiling = -1;
+    for (const FRAME_LINE& f : lines) {
+        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
+        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
+    }
+    // The placements really come in together, in their own frame, up to the ceiling.
+    EXPECT_EQ(firstAtCeiling, PLACEMENTS_DUE_FRAME);
+    EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
+    EXPECT_EQ(lines.back().Frame, frames - 1);
+}
+
+}  // namespace
