@@ -1,5 +1,7 @@
 #include "zd_frame.h"
 
+#include <memory>
+#include <new>
 #include <thread>
 
 #include "zd_system.h"
@@ -88,12 +90,55 @@ void ZD_FRAMEPACER::Wait()
     Next += frame;
 }
 
-void MainLoop(ZD_WINDOW& window)
+bool MainLoop(ZD_WINDOW& window)
 {
     ZD_FRAMEPACER pacer;
+    HoldMemoryReserve();
     for (;;) {
-        ZD_PASS pass = MainLoopPass(window);
+        ZD_PASS pass = PASS_IDLE;
+        try {
+            pass = MainLoopPass(window);
+        } catch (const std::bad_alloc&) {
+            ReleaseMemoryReserve();
+            return false;
+        }
         if (pass == PASS_QUIT) break;
         if (pass == PASS_FRAME && System.PaceByTimer) pacer.Wait();
+    }
+    ReleaseMemoryReserve();
+    return true;
+}
+
+namespace {
+
+// Far more than writing score.bin takes: where the heap cannot grow in place, the allocator maps
+// a megabyte or more at once for it. Only address space: nothing touches it.
+constexpr size_t RESERVE_BYTES = 8 << 20;
+
+std::unique_ptr<char[]>& Reserve()
+{
+    static std::unique_ptr<char[]> reserve;
+    return reserve;
+}
+
+}  // namespace
+
+void HoldMemoryReserve()
+{
+    if (!Reserve()) Reserve().reset(new (std::nothrow) char[RESERVE_BYTES]);
+}
+
+void ReleaseMemoryReserve()
+{
+    Reserve().reset();
+}
+
+std::string OutOfMemoryLine(ZD_SAVED_AT_END saved)
+{
+    std::string line = "the game ran out of memory: an allocation in play failed, so the game ends here";
+    switch (saved) {
+    case SAVED_SCORES: return line + " (the high scores and flags were saved to score.bin first)";
+    case SAVE_RAN_OUT: return line + ", and score.bin could not be saved for want of memory either";
+    default: return line;
     }
 }

@@ -1,6 +1,7 @@
 // One frame, one pass of the main loop, and the loop itself.
 #pragma once
 #include <chrono>
+#include <string>
 
 class ZD_WINDOW;
 
@@ -22,5 +23,16 @@ private:
     bool Started = false;
 };
 
-// Passes until the quit message.
-void MainLoop(ZD_WINDOW& window);
+// Passes until the quit message: true. False when an allocation failed in a pass: the game's
+// lists may then be half changed, and the run ends (ShutdownOutOfMemory, zd_winmain.h).
+bool MainLoop(ZD_WINDOW& window);
+
+// Memory set aside while the game plays, given back when an allocation in play fails, so that
+// what quitting saves can still be written then.
+void HoldMemoryReserve();
+void ReleaseMemoryReserve();
+
+// What a run that an allocation in play ended had saved as it ended.
+enum ZD_SAVED_AT_END { SAVED_NOTHING, SAVED_SCORES, SAVE_RAN_OUT };
+// The plain line that says such a run ends, and what it saved.
+std::string OutOfMemoryLine(ZD_SAVED_AT_END saved);

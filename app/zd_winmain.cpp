@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "zd_debug.h"
@@ -97,6 +98,19 @@ void Shutdown(bool, bool saveScores)
     pGameProject = nullptr;
 }
 
+bool ShutdownOutOfMemory(bool saveScores)
+{
+    ReleaseMemoryReserve();
+    try {
+        Shutdown(false, saveScores);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // The save comes before anything is deleted: what is left goes without it.
+        Shutdown(false, false);
+        return false;
+    }
+}
+
 int WinMain()
 {
     // A write past a file-size limit must fail like any other write, with its message; the
@@ -129,6 +143,7 @@ int WinMain()
 
     void* image = nullptr;
     const char* failure = nullptr;
+    bool ranOut = false;  // an allocation in play failed
     std::string plain;  // the same failure in plain words: file, folder, cause
 
     FileSystem.StartLoader();
@@ -170,8 +185,13 @@ int WinMain()
         image = nullptr;
         ResizeGameWindow();
         window.ShowCursor(false);
-        MainLoop(window);
-        Shutdown(false);
+        if (MainLoop(window)) {
+            Shutdown(false);
+        } else {
+            ranOut = true;
+            // The box writes its line on stderr too, before it waits for a click.
+            ShowMessageBox(OutOfMemoryLine(ShutdownOutOfMemory(true) ? SAVED_SCORES : SAVE_RAN_OUT), MSG_ERROR_CAPTION);
+        }
         window.ShowCursor(true);
     } else {
         // Both lines reach stderr before the box, which may wait for a click.
@@ -189,6 +209,6 @@ int WinMain()
     std::free(image);
     SDL_Quit();
     ReportLeftOutLines();
-    // A launcher or a script must be able to tell that the game never started.
-    return failure ? 1 : 0;
+    // A launcher or a script must be able to tell that the game never started, or ended early.
+    return failure || ranOut ? 1 : 0;
 }

@@ -6,6 +6,9 @@
 int WinMain();
 // Saves the scores and deletes the game and the project.
 void Shutdown(bool wait, bool saveScores = true);
+// Shutdown after an allocation in play failed, the memory reserve given back first; false when
+// saving the scores ran out of memory too (the game and the project are gone either way).
+bool ShutdownOutOfMemory(bool saveScores);
 
 // Opens game.dat in the current directory and loads the project from its entry 0 into the
 // global project; the image is the caller's to free. False for a missing archive, no entry 0 or

@@ -46,7 +46,7 @@ struct PAIR {
 
 }  // namespace
 
-TEST(ZdAlist, StartsWith256SlotsAndGrowsBy256KeepingElements)
+TEST(ZdAlist, StartsWith256SlotsAndDoublesKeepingElements)
 {
     ZD_ALIST<int32_t> list;
     EXPECT_EQ(list.Count, 0);
@@ -59,7 +59,47 @@ TEST(ZdAlist, StartsWith256SlotsAndGrowsBy256KeepingElements)
     ASSERT_EQ(list.Count, 257);
     for (int32_t i = 0; i < 257; i++) ASSERT_EQ(list[i], i * 3);
     for (int32_t i = 0; i < 256; i++) list.Add(0);
-    EXPECT_EQ(list.Capacity, 768);
+    EXPECT_EQ(list.Capacity, 1024);
+}
+
+// A list that data makes long (a stage's bullets, its emitters) must not copy itself over and
+// over as it grows: steps of 256 copy about n * n / 512 elements on the way to n.
+TEST(ZdAlist, GrowsGeometricallyKeepingTheOrder)
+{
+    struct CASE {
+        const char* What;
+        bool Front;     // inserted at index 0, else appended
+        int32_t Start;  // the storage it starts with
+        int32_t N;
+    };
+    const CASE cases[] = {
+        {"appended", false, 256, 1 << 20},
+        {"appended from no storage", false, 0, 1 << 20},
+        {"appended from an exact size", false, 3, 1 << 20},
+        {"inserted at the front", true, 256, 1 << 14},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        ZD_ALIST<int32_t> list{c.Start};
+        int32_t growths = 0, capacity = list.Capacity;
+        int64_t copied = 0;  // what the reallocations move
+        for (int32_t i = 0; i < c.N; i++) {
+            const int32_t held = list.Count;
+            if (c.Front)
+                list.InsertAt(-1, i);
+            else
+                list.Add(i);
+            if (list.Capacity == capacity) continue;
+            growths++;
+            copied += held;
+            EXPECT_LE(list.Capacity, 2 * int64_t(list.Count) + 256) << "at " << list.Count;
+            capacity = list.Capacity;
+        }
+        EXPECT_LE(growths, 22) << "growths on the way to " << c.N;
+        EXPECT_LT(copied, 2 * int64_t(c.N));
+        ASSERT_EQ(list.Count, c.N);
+        for (int32_t i = 0; i < c.N; i++) ASSERT_EQ(list[i], c.Front ? c.N - 1 - i : i) << i;
+    }
 }
 
 TEST(ZdAlist, ReserveTakesExactlyTheRoomAskedAndNeverShrinks)
@@ -75,8 +115,10 @@ TEST(ZdAlist, ReserveTakesExactlyTheRoomAskedAndNeverShrinks)
     EXPECT_EQ(list.Capacity, 5);
     ASSERT_EQ(list.Count, 3);
     for (int32_t i = 0; i < 3; i++) EXPECT_EQ(list[i], i + 10);
-    list.Add(1), list.Add(2), list.Add(3);  // the sixth grows by the usual step
+    list.Add(1), list.Add(2), list.Add(3);  // the sixth grows by the smallest step
     EXPECT_EQ(list.Capacity, 5 + 256);
+    for (int32_t i = list.Count; i < 5 + 256 + 1; i++) list.Add(i);  // then by what it holds
+    EXPECT_EQ(list.Capacity, 2 * (5 + 256));
 }
 
 TEST(ZdAlist, AddOfItsOwnElementWhileGrowing)

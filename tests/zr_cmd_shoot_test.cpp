@@ -266,6 +266,44 @@ TEST(CmdDanmaku, WaitFormsDecideWhenTheThreadLetsTheEmitterGo)
     }
 }
 
+// Past the emitters' ceiling a start makes nothing, and the script cannot tell it from a pattern
+// that ran its course at once: each WAIT goes on as it goes on for a finished emitter, and the
+// owner counts the start.
+TEST(CmdDanmaku, AStartTheEmittersCeilingRefusesIsAPatternThatHasFinished)
+{
+    struct {
+        const char* Name;
+        int32_t Wait, Frame;
+        int32_t Leaves;  // the frame in which the thread goes on (0: never in 12 frames)
+    } cases[] = {
+        {"WAIT 0", 0, 0, 1},
+        {"WAIT 1: as soon as the emitter has finished", 1, 0, 1},
+        {"WAIT 2: its frames, past the emitter's end", 2, 3, 4},
+        {"another WAIT: never", 3, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DANMAKU_RIG rig({CMD_DANMAKU, {}, c.Wait, -2, c.Frame});
+        ZR_OBJECT* holder = rig.Object(0, 0);
+        for (int32_t i = 0; i < ZR_GAME::LIVE_EMITTERS_MAX; i++)
+            ASSERT_NE(rig.Game.CreateDanmaku(&rig.Pattern, &rig.Bullet, holder), nullptr) << i;
+        for (int32_t f = 1; f <= 12; f++) {
+            rig.Frame();
+            EXPECT_EQ(rig.Game.Danmaku.Count, ZR_GAME::LIVE_EMITTERS_MAX) << "frame " << f;
+            EXPECT_EQ(RowOf(rig.Owner), c.Leaves > 0 && f >= c.Leaves ? 2 : 1) << "frame " << f;
+        }
+        EXPECT_EQ(rig.Owner->EmitterCount, 1);
+        EXPECT_EQ(rig.Game.CreateDanmaku(&rig.Pattern, &rig.Bullet, rig.Owner), nullptr);
+        EXPECT_EQ(rig.Owner->EmitterCount, 2);
+        // The ceiling counts the emitters held: once some go, starts make emitters again.
+        rig.Game.DeleteDanmakuOf(holder);
+        ZR_DANMAK* d = rig.Game.CreateDanmaku(&rig.Pattern, &rig.Bullet, rig.Owner);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->pOwner, rig.Owner);
+        EXPECT_EQ(rig.Game.Danmaku.Count, 1);
+    }
+}
+
 // ---- stop shoot ----
 
 TEST(CmdStopShoot, EndsTheShootingAndRemovesEveryEmitterOfTheOwner)

@@ -294,6 +294,39 @@ TEST_F(ReplayTest, RecordingGrowsTheBufferAndKeepsItsEntries)
     EXPECT_EQ(ReadAll("replay03.bin").size(), 73088u + 2u * 72000u);
 }
 
+// A long recording is not copied whole at every step of 18,000 entries; the file still holds the
+// buffer by those steps, so the same play gives the same file.
+TEST_F(ReplayTest, ALongRecordingDoublesItsRoomAndKeepsTheStepsOfItsFile)
+{
+    ZR_REPLAY r;
+    r.SetMode(ZR_REPLAY::MODE_RECORD);
+    r.MarkStage(0);
+    const int steps = 40, frames = steps * 18000;  // one entry a frame
+    int32_t room = r.EntryRoom, moves = 0;
+    for (int i = 0; i < frames; i++) {
+        r.Filter(static_cast<uint16_t>(i & 1));
+        if (r.EntryRoom != room) moves++, room = r.EntryRoom;
+        ASSERT_LE(r.EntryCapacity, r.EntryRoom);
+        ASSERT_EQ(r.EntryCapacity % 18000, 0);
+    }
+    r.Finish();
+    EXPECT_LE(moves, 7) << "reallocations on the way to " << steps << " steps";
+    EXPECT_EQ(r.EntryCapacity, (steps + 1) * 18000);
+    ASSERT_EQ(r.EntryCount, 2 + frames + 1);
+    for (int i = 0; i < frames; i += 997) ASSERT_EQ(r.pEntries[2 + i], RunOf(static_cast<uint32_t>(i & 1), 1)) << i;
+    for (int32_t i = r.EntryCount; i < r.EntryCapacity; i++) ASSERT_EQ(r.pEntries[i], 0u) << i;
+    r.Save(4, 1, 0);
+    EXPECT_EQ(ReadAll("replay04.bin").size(), 73088u + uint64_t(steps) * 72000u);
+    // A new recording starts from the standard room again, its entries zero behind its end.
+    r.SetMode(ZR_REPLAY::MODE_OFF);
+    r.SetMode(ZR_REPLAY::MODE_RECORD);
+    EXPECT_EQ(r.EntryCapacity, 18000);
+    EXPECT_EQ(r.EntryRoom, 18000);
+    for (int i = 0; i < 20000; i++) r.Filter(static_cast<uint16_t>(i & 1));
+    r.Finish();
+    for (int32_t i = r.EntryCount; i < r.EntryCapacity; i++) ASSERT_EQ(r.pEntries[i], 0u) << i;
+}
+
 // The file, laid out from its keys: PLAYER, HIGHSCORE, VERSION, MAXPOINTER, BUFFER, GLOBALFLAG2.
 TEST_F(ReplayTest, SaveWritesTheReplayFile)
 {

@@ -832,6 +832,24 @@ TEST_F(TestPlayTest, ABulletPatternRestartsTwoSecondsAfterItEnds)
     EXPECT_EQ(Game->pTestDanmaku, d);
 }
 
+// The stage's own objects may hold every emitter the game allows before the pattern starts.
+TEST_F(TestPlayTest, ABulletPatternAtTheEmittersCeilingMakesNoEmitterAndThePlayGoesOn)
+{
+    auto* pattern = Tp.Add<ZD_DANMAK>(NextGuid++);
+    auto* bullet = Tp.Add<COUNTING<ZD_OBJECT>>(NextGuid++);
+    Tp.Project.DebugTama = ZD_GUID{bullet->Guid, bullet};
+    Launch(pattern, 300);
+    Game->Hooks.UpdateDanmaku = [](ZR_DANMAK&) { return false; };  // the held emitters stand still
+    Before[1] = [&] {
+        ZR_OBJECT* holder = Game->NewObject();
+        for (int32_t i = 0; i < ZR_GAME::LIVE_EMITTERS_MAX; i++) ASSERT_NE(Game->CreateDanmaku(pattern, bullet, holder), nullptr);
+    };
+    Run(4);
+    EXPECT_EQ(Runs(), "8/301:1, 8/302:1 x3");
+    EXPECT_EQ(Game->pTestDanmaku, nullptr);
+    EXPECT_EQ(Game->Danmaku.Count, ZR_GAME::LIVE_EMITTERS_MAX);
+}
+
 // Without its bullet the emitter would fire bare objects that are never drawn and never leave.
 TEST_F(TestPlayTest, ABulletPatternWithoutADebugBulletMakesNoEmitter)
 {

@@ -96,10 +96,14 @@ private:
         if (Capacity && !pItems) throw std::bad_alloc();
     }
 
+    // By the room it has, at least GROWTH: the elements of a list of n have been copied fewer
+    // than 2n times in all, where steps of GROWTH would copy about n * n / (2 * GROWTH).
     void Grow()
     {
-        int32_t capacity = Capacity + GROWTH;
-        T* p = static_cast<T*>(std::realloc(pItems, sizeof(T) * capacity));
+        if (Capacity == INT32_MAX) throw std::bad_alloc();  // Count could not go further
+        const int64_t grown = int64_t(Capacity) + (Capacity > GROWTH ? Capacity : GROWTH);
+        const int32_t capacity = grown > INT32_MAX ? INT32_MAX : static_cast<int32_t>(grown);
+        T* p = static_cast<T*>(std::realloc(pItems, sizeof(T) * static_cast<size_t>(capacity)));
         if (!p) throw std::bad_alloc();
         pItems = p;
         Capacity = capacity;

@@ -69,6 +69,8 @@ int32_t ZR_SCRIPT::CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         return RESULT_NEXT;
     }
     if (!Running(thread)) return RESULT_NEXT;
+    // The instant form gives, for every WAIT, what an emitter that has run its course gives: so a
+    // start the emitters' ceiling refused is, to the script, a pattern that ended at once.
     if (!pEmitter) return WaitResult(thread, cell, WAIT_INSTANT, false);
 
     bool letGo = false;

@@ -608,6 +608,10 @@ ZR_PLAYER* ZR_GAME::AddPlayer(int32_t index)
 ZR_DANMAK* ZR_GAME::CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner)
 {
     if (!owner) return nullptr;
+    // It only tells whether the owner ever had an emitter; it must never come back to 0. A start
+    // refused at the ceiling counts too: to its owner it is a pattern that ended at once.
+    if (owner->EmitterCount < INT32_MAX) owner->EmitterCount++;
+    if (Danmaku.Count >= LIVE_EMITTERS_MAX) return nullptr;
     ZR_DANMAK* d = new ZR_DANMAK;
     d->pGame = this;
     d->pOwner = owner;
@@ -615,8 +619,6 @@ ZR_DANMAK* ZR_GAME::CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJE
     d->pBullet = bullet;
     d->OffsetX = d->OffsetY = 0.0f;
     d->pSound = nullptr;
-    // It only tells whether the owner ever had an emitter; it must never come back to 0.
-    if (owner->EmitterCount < INT32_MAX) owner->EmitterCount++;
     Danmaku.Add(d);
     return d;
 }

@@ -38,6 +38,9 @@ public:
     enum { FLAGS = 256 };
     // Far above any real game: past it CreateObject makes nothing, so a damaged count cannot fill memory.
     enum { LIVE_OBJECTS_MAX = 1 << 16 };
+    // Emitters held at once, far above any real game: past it CreateDanmaku makes nothing, and
+    // the script that asked sees a pattern that has already run its course.
+    enum { LIVE_EMITTERS_MAX = 1 << 16 };
     // The script steps of all objects together in one frame, far above any real game's: past it
     // every thread still to run that frame stops as at its own budget, so objects that each spend
     // their whole budget cannot make a frame take seconds.
@@ -188,6 +191,7 @@ public:
     ZR_SCROLL* CreateScroll(ZD_SCROLL* map);
     ZR_PLAYER* CreatePlayer(ZD_PLAYER* def);
     ZR_PLAYER* AddPlayer(int32_t index);
+    // Null without an owner, and at LIVE_EMITTERS_MAX; the owner counts the start either way.
     ZR_DANMAK* CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner);
 
     // ---- live objects (zr_object.cpp) ----

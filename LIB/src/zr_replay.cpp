@@ -54,6 +54,7 @@ std::string FileName(int32_t slot)
 ZR_REPLAY::ZR_REPLAY()
 {
     pEntries = NewEntries(EntryCapacity);
+    EntryRoom = EntryCapacity;
 }
 
 ZR_REPLAY::~ZR_REPLAY()
@@ -71,15 +72,25 @@ void ZR_REPLAY::Reserve()
 {
     if (!pEntries) {
         pEntries = NewEntries(EntryCapacity);
+        EntryRoom = EntryCapacity;
         return;
     }
     while (Position >= EntryCapacity) {
         if (EntryCapacity > MAX_CAPACITY - CAPACITY_STEP) throw std::bad_alloc();
-        int32_t grown = EntryCapacity + CAPACITY_STEP;
-        uint32_t* entries = static_cast<uint32_t*>(std::realloc(pEntries, sizeof(uint32_t) * static_cast<size_t>(grown)));
-        if (!entries) throw std::bad_alloc();
-        std::memset(entries + EntryCapacity, 0, sizeof(uint32_t) * CAPACITY_STEP);
-        pEntries = entries;
+        const int32_t grown = EntryCapacity + CAPACITY_STEP;
+        if (grown > EntryRoom) {
+            const int64_t doubled = 2 * int64_t(EntryRoom);
+            int32_t room = doubled > MAX_CAPACITY ? MAX_CAPACITY : doubled > grown ? static_cast<int32_t>(doubled) : grown;
+            uint32_t* entries = static_cast<uint32_t*>(std::realloc(pEntries, sizeof(uint32_t) * static_cast<size_t>(room)));
+            if (!entries && room > grown) {  // the step itself may still fit
+                room = grown;
+                entries = static_cast<uint32_t*>(std::realloc(pEntries, sizeof(uint32_t) * static_cast<size_t>(room)));
+            }
+            if (!entries) throw std::bad_alloc();
+            pEntries = entries;
+            EntryRoom = room;
+        }
+        std::memset(pEntries + EntryCapacity, 0, sizeof(uint32_t) * CAPACITY_STEP);
         EntryCapacity = grown;
     }
 }
@@ -109,7 +120,7 @@ void ZR_REPLAY::SetMode(int32_t mode)
             if (uint32_t* entries = TryNewEntries(CAPACITY_STEP)) {
                 std::free(pEntries);
                 pEntries = entries;
-                EntryCapacity = CAPACITY_STEP;
+                EntryCapacity = EntryRoom = CAPACITY_STEP;
             }
         }
         Reserve();
@@ -276,7 +287,7 @@ bool ZR_REPLAY::ReadTree(const ZD_BIN& node)
     for (int32_t i = 0; i < capacity; i++) entries[i] = ReadLe32(stored + 4 * static_cast<size_t>(i));
     std::free(pEntries);
     pEntries = entries;
-    EntryCapacity = capacity;
+    EntryCapacity = EntryRoom = capacity;
     Mode = MODE_OFF;
     Position = 0;
     (void)node.GetInt("VERSION", 0);

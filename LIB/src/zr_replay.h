@@ -18,8 +18,12 @@ public:
     int32_t RunLength = 0;
     uint16_t CurrentWord = 0;
     uint16_t RunWord = 0;
+    // The buffer's entries, all of them written to the file; it grows by CAPACITY_STEP.
     int32_t EntryCapacity = CAPACITY_STEP;
-    uint32_t* pEntries = nullptr;  // EntryCapacity entries, malloc'd, owned
+    // The entries allocated, at least EntryCapacity: they double, so that a long recording is
+    // not copied whole at every step of EntryCapacity.
+    int32_t EntryRoom = CAPACITY_STEP;
+    uint32_t* pEntries = nullptr;  // EntryRoom entries, malloc'd, owned
     int32_t FlagSnapshot[FLAGS] = {};
 
     ZR_REPLAY();

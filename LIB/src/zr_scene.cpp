@@ -416,8 +416,11 @@ int32_t ZR_GAME::SceneTestPlay()
             ZR_OBJECT* owner = NewObject();
             owner->World = owner->Local;
             pTestDanmaku = CreateDanmaku(pattern, bullet, owner);
-            pTestDanmaku->OffsetX = 192.0f;
-            pTestDanmaku->OffsetY = 100.0f;
+            // At the emitters' ceiling there is nothing to try out, as without a pattern.
+            if (pTestDanmaku) {
+                pTestDanmaku->OffsetX = 192.0f;
+                pTestDanmaku->OffsetY = 100.0f;
+            }
         }
         TestRestartTimer = 120;
         Step = 302;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "zd_digest.h"
 #include "zd_filesys.h"
@@ -179,11 +180,18 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
             StartGame();
             const std::vector<uint32_t>& words = options.Words;
             int32_t grazed = 0;
+            long ranOutIn = -1;  // the frame in which an allocation failed
+            HoldMemoryReserve();
             for (long f = 0; f < options.Frames && (!options.KeepGoing || options.KeepGoing()); f++) {
                 keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
                 const bool shot = options.Shots.count(f) != 0;
                 const bool asked = options.DrawFrame && options.DrawFrame(f);
-                RunFrame(options.DrawAll || shot || asked || (options.DrawEvery > 0 && f % options.DrawEvery == 0));
+                try {
+                    RunFrame(options.DrawAll || shot || asked || (options.DrawEvery > 0 && f % options.DrawEvery == 0));
+                } catch (const std::bad_alloc&) {
+                    ranOutIn = f;
+                    break;
+                }
                 if (options.OnFrame) {
                     ZD_RUN_FRAME frame;
                     const ZR_PLAYER* p0 = pGame->GetPlayer(0);
@@ -225,7 +233,16 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                     }
                 }
             }
-            Shutdown(false, options.SaveScores);
+            if (ranOutIn < 0) {
+                ReleaseMemoryReserve();
+                Shutdown(false, options.SaveScores);
+            } else {
+                // The game may be half way through the frame: it goes, and the run with it.
+                const bool saved = ShutdownOutOfMemory(options.SaveScores);
+                Say(error, "frame " + std::to_string(ranOutIn) + ": " +
+                               OutOfMemoryLine(!options.SaveScores ? SAVED_NOTHING : saved ? SAVED_SCORES : SAVE_RAN_OUT));
+                status = 1;
+            }
         }
         System.pInput = nullptr;
     }

@@ -89,8 +89,9 @@ void FitSystemToProject();
 // loader, in that order.
 void EndRun(void* image, const std::string& volume);
 
-// 0 for a run that went through, 1 for a game that could not start or a screenshot that could
-// not be written; the reason goes to *error (several reasons, one a line).
+// 0 for a run that went through, 1 for a game that could not start, a screenshot that could not
+// be written or an allocation that failed in play (the run ends in that frame, after what quitting
+// saves); the reason goes to *error (several reasons, one a line).
 int RunGame(const ZD_RUN_OPTIONS& options, std::string* error);
 
 // The runner's line for a frame: "F=... scene=... step=... stage=... objects=... score=... digest=...

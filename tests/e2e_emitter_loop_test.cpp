@@ -1,0 +1,80 @@
+// A game whose enemy makes a child of itself and starts a long-lived bullet pattern in a loop with
+// no wait, played through the headless runner as a user runs it: its objects fill their ceiling
+// in the enemy's first frame and its emitters theirs soon after, and the play goes on in bounded
+// memory. (What its frames cost is measured by scripts/hostile-frames.sh with
+// make_emitter_loop_game.)
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bounded_run.h"
+#include "runner_lines.h"
+#include "scratch_dir.h"
+#include "zd_emitter_loop_game.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+// Without the emitters' ceiling the list grew by about 90 MB a frame and the run died some 110
+// frames after the enemy came in (sooner under the address-space bound below).
+constexpr long FRAMES_PAST = 150;
+constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+// Far above what the run needs (the sanitizers make each frame of 65,536 objects slow).
+constexpr int BOUND_SECONDS = 20 * 60;
+// The optimised run's bound on its address space: a list that grows without end fails within a
+// few frames instead of taking the machine's memory. The sanitizers' shadow needs terabytes of
+// it, so they run without one.
+constexpr long ADDRESS_SPACE_KB = 2L << 20;
+// What the whole run may keep resident (it keeps about 190 MB).
+constexpr long PEAK_KB = 500L << 10;
+
+TEST(EmitterCeiling, AnEnemyStartingLongLivedPatternsInALoopLeavesAPlayThatGoesOn)
+{
+    SCRATCH_DIR dir("zd_emitter_loop_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_TRUE(WriteEmitterLoopGame(dir.Path.string()));
+    {
+        std::ofstream input(dir.Path / "input.txt");
+        input << EmitterLoopInput();
+    }
+    const long frames = EMITTER_LOOP_FIRST_FRAME + FRAMES_PAST;
+    const std::string bound = SANITIZED ? "" : "ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + " && ";
+    const std::string command = "cd '" + dir.Path.string() + "' && " + bound +
+                                "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" + std::string(ZD_BIN_DIR) + "/headless' . " +
+                                std::to_string(frames) + " --input input.txt --dir . --cpu";
+    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
+    ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy starts patterns in a loop";
+    ASSERT_EQ(run.Status, 0) << run.Output.substr(run.Output.size() > 4000 ? run.Output.size() - 4000 : 0);
+
+    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    long firstAtCeiling = -1;
+    for (const FRAME_LINE& f : lines) {
+        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
+        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
+    }
+    // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
+    EXPECT_GE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME);
+    EXPECT_LE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME + 2);
+    EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
+    EXPECT_EQ(lines.back().Frame, frames - 1);
+    const size_t peak = run.Output.find("peak_rss_kb=");
+    ASSERT_NE(peak, std::string::npos) << "the runner says its peak resident size";
+    if (!SANITIZED) {
+        EXPECT_LT(std::stol(run.Output.substr(peak + 12)), PEAK_KB);
+    }
+}
+
+}  // namespace
