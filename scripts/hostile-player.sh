@@ -82,6 +82,8 @@ SHIM
 cc -shared -fPIC -O2 -o "$work/frames.so" "$work/frames.c" $(pkg-config --cflags sdl2) -ldl
 cd "$work/game"
 set +e
+# A sanitized player lets the library come before its sanitizer's runtime.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
 ZD_FRAMES_LOG="$work/frames.txt" ZD_FRAMES="$frames" LD_PRELOAD="$work/frames.so" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout 600 "$build/bin/player" >"$work/stdout.txt" 2>"$work/stderr.txt"
 status=$?

@@ -17,7 +17,8 @@
 #include "zd_project_writer.h"
 
 #if ZD_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator counts the heap itself (its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include "../bench/heap_counter.h"
 #endif
