@@ -103,6 +103,7 @@ ZD_SOUNDBUFFER::~ZD_SOUNDBUFFER()
 bool ZD_SOUNDBUFFER::Create(ZD_AUDIODEVICE* device, const void* bytes, int32_t count)
 {
     if (Created) Release();
+    RefusedFrames = 0;
     if (!bytes || count <= 0) return false;
     ZD_WAVEINFO wave;
     if (!ParseWave(static_cast<const uint8_t*>(bytes), static_cast<size_t>(count), &wave)) return false;
@@ -111,6 +112,12 @@ bool ZD_SOUNDBUFFER::Create(ZD_AUDIODEVICE* device, const void* bytes, int32_t c
     if (!device || !wave.HasFormat || !ToAudioFormat(wave.Format, &format)) return false;
     // An empty sound gives nothing to copy in, and the buffer is refused as a failed lock would be.
     if (wave.DataSize == 0) return false;
+    // Refused before its bytes are copied: the device would refuse it after.
+    const uint64_t frames = ZD_AUDIODEVICE::ConvertedFrames(format, static_cast<size_t>(wave.DataSize) + TAIL_BYTES);
+    if (frames > AUDIO_SOUND_FRAMES_MAX || device->StaticFrames() + frames > AUDIO_SOUNDS_FRAMES_MAX) {
+        RefusedFrames = frames;
+        return false;
+    }
 
     // The extra tail is silence: zero bytes, or the midpoint for unsigned 8-bit samples.
     const uint8_t silence = format.Encoding == AUDIO_ENC_PCM && format.Bits == 8 ? 0x80 : 0x00;

@@ -188,6 +188,41 @@ TEST(AudioMixer, FormatsNotPlayedAreRefused)
     EXPECT_EQ(dev.CreateBuffer(Format(AUDIO_ENC_PCM, 2, 44100, 16), bytes.data(), 3), nullptr);  // no whole frame
 }
 
+// A wave at 100 Hz grows 441 times in conversion: what one sound and all the device's sounds may
+// take converted is checked from the byte count, before anything is converted.
+TEST(AudioMixer, ConvertedSoundsStayWithinTheirCeilings)
+{
+    const ZD_AUDIOFORMAT slow = Format(AUDIO_ENC_PCM, 1, 100, 8);
+    const size_t under = static_cast<size_t>(AUDIO_SOUND_FRAMES_MAX / 441);  // 441 frames a byte
+    std::vector<uint8_t> bytes(under + 1, 0x80);
+    ZD_MEMAUDIODEVICE dev;
+    EXPECT_EQ(ZD_AUDIODEVICE::ConvertedFrames(slow, under), under * 441);
+    EXPECT_EQ(dev.CreateBuffer(slow, bytes.data(), under + 1), nullptr) << "one frame past what one sound may take";
+    EXPECT_EQ(dev.StaticFrames(), 0u);
+    std::vector<ZD_AUDIOBUFFER*> made;
+    for (int i = 0; i < 64; i++) {
+        ZD_AUDIOBUFFER* b = dev.CreateBuffer(slow, bytes.data(), under);
+        if (!b) break;
+        EXPECT_EQ(b->Samples().size(), under * 441 * 2);
+        made.push_back(b);
+    }
+    EXPECT_EQ(made.size(), AUDIO_SOUNDS_FRAMES_MAX / (under * 441)) << "all sounds together";
+    EXPECT_EQ(dev.StaticFrames(), made.size() * under * 441);
+    EXPECT_LE(dev.StaticFrames(), AUDIO_SOUNDS_FRAMES_MAX);
+    // A small sound still fits in what is left; a released sound gives its frames back.
+    ZD_AUDIOBUFFER* small = dev.CreateBuffer(slow, bytes.data(), 3);  // 1,323 frames
+    EXPECT_NE(small, nullptr);
+    delete small;
+    delete made.back();
+    made.pop_back();
+    EXPECT_EQ(dev.StaticFrames(), made.size() * under * 441);
+    ZD_AUDIOBUFFER* again = dev.CreateBuffer(slow, bytes.data(), under);
+    EXPECT_NE(again, nullptr);
+    delete again;
+    for (ZD_AUDIOBUFFER* b : made) delete b;
+    EXPECT_EQ(dev.StaticFrames(), 0u);
+}
+
 TEST(AudioMixer, VoicesAddAndSaturate)
 {
     ZD_MEMAUDIODEVICE dev;

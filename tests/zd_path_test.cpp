@@ -124,11 +124,19 @@ TEST(ZdPath, PointWithOnlyPositionReadsZeroNotConstructorValues)
     EXPECT_EQ(p.VecUse, 0);
     EXPECT_EQ(p.SclUse, 0);
     EXPECT_FALSE(p.CtrlLink);
-    // An inline script even with none stored, and it is written back.
-    ASSERT_TRUE(p.pScript);
+    // No inline script is made for a point stored without one, yet the empty script it stands for
+    // is written back, as a read script of nothing writes itself.
+    EXPECT_EQ(p.pScript, nullptr);
     ZD_BIN out;
     path.Write(&out);
-    EXPECT_FALSE(out.GetChild("POINT:00000000")->GetChild("INLINE_SCRIPT")->IsEmptyNode());
+    ZD_SCRIPT empty;
+    empty.Read(&ZD_BIN::Empty());
+    ZD_BIN point;
+    ZD_BIN* want = point.CreateChild("INLINE_SCRIPT");
+    empty.Write(want);
+    ZD_BIN* written = out.GetChild("POINT:00000000")->GetChild("INLINE_SCRIPT");
+    EXPECT_FALSE(written->IsEmptyNode());
+    EXPECT_EQ(TreeImage(*written), TreeImage(*want));
 }
 
 TEST(ZdPath, PointCountsBeyondTheStoredPointsGiveDefaultPoints)
@@ -154,7 +162,7 @@ TEST(ZdPath, PointCountsBeyondTheStoredPointsGiveDefaultPoints)
         }
         for (int32_t i = 0; i < path.Points.Count; i++) {
             EXPECT_EQ(path.Points[i]->NextFrame, i == 0 ? 30 : 0);
-            EXPECT_TRUE(path.Points[i]->pScript);
+            EXPECT_EQ(path.Points[i]->pScript, nullptr);  // none stored, none made
         }
     }
 }

@@ -370,6 +370,50 @@ TEST(ProjectDefinitions, MissingChildStillYieldsADefinitionWithReadDefaults)
     EXPECT_EQ(p.GuidCounter, 0);
 }
 
+// Every definition a count asks for that the image lacks, or stores with nothing in it, reads the
+// same defaults: they are one stand-in of their kind, listed once for each, freed once.
+TEST(ProjectDefinitions, MissingDefinitionsOfAKindShareOneStandIn)
+{
+    ZD_BIN root;
+    root.WriteInt("MNGNUM_04", 4);
+    root.WriteInt("MNGNUM_09", 3);
+    Definition(&root, 4, 1, 41, "stored ship");
+    root.CreateChild(Fmt("MNG_%02d_%04d", 4, 2));  // stored empty
+    Definition(&root, 9, 2, 92, "stored script");
+    for (int pass = 0; pass < 2; pass++) {  // a second read replaces the first, stand-ins included
+        ZD_PROJECT p;
+        p.Read(&root);
+        p.Read(&root);
+        ASSERT_EQ(p.Resources.Count, 7);
+        ZD_MNG* ship = p.Resources[0];
+        EXPECT_EQ(DefinitionKind(ship), MNG_PLAYER);
+        EXPECT_TRUE(p.IsStandIn(ship));
+        EXPECT_EQ(p.Resources[2], ship);
+        EXPECT_EQ(p.Resources[3], ship);
+        EXPECT_EQ(p.Resources[1]->Title, "stored ship");
+        EXPECT_FALSE(p.IsStandIn(p.Resources[1]));
+        EXPECT_EQ(ship->Title, "");
+        EXPECT_EQ(ship->Guid, 0);
+        EXPECT_EQ(ship->pProject, &p);
+        ZD_MNG* script = p.Resources[4];
+        EXPECT_EQ(DefinitionKind(script), MNG_SCRIPT);
+        EXPECT_EQ(p.Resources[5], script);
+        EXPECT_NE(script, ship);
+        EXPECT_EQ(p.Resources[6]->Title, "stored script");
+        // What each stand-in stands for writes as a definition read from nothing does.
+        ZD_PROJECT fresh;
+        for (ZD_MNG* m : {ship, script}) {
+            ZD_MNG* twin = fresh.NewResource(DefinitionKind(m));
+            twin->Read(&ZD_BIN::Empty());
+            ZD_BIN a, b;
+            m->Write(&a);
+            twin->Write(&b);
+            EXPECT_EQ(TreeImage(a), TreeImage(b)) << "kind " << DefinitionKind(m);
+        }
+        if (pass == 1) p.Resolve();
+    }
+}
+
 TEST(ProjectDefinitions, DamagedCountsAreBounded)
 {
     ZD_BIN root;

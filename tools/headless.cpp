@@ -20,14 +20,16 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save] [--draw-all]\n"
-                 "                [--record DIR NAME] [--dir DIR] [--cpu]\n"
+                 "                [--record DIR NAME] [--dir DIR] [--cpu] [--sound]\n"
                  "  FILE: one hexadecimal input word per line, one line a frame, the last repeated\n"
                  "  screenshots go to PREFIX<frame>.png (default: shot)\n"
                  "  only the shot frames are drawn unless --draw-all\n"
                  "  --dir: the folder of score.bin and the replays (default: GAME_DIR)\n"
                  "  --record writes DIR/NAME.digests (the digest of every 60th frame) and copies FILE to DIR/NAME.input\n"
                  "  --cpu ends each frame's line with the main thread's CPU time since the last (cpu_ms=, the first frame's\n"
-                 "        counting the start-up) and says the peak resident size at the end\n");
+                 "        counting the start-up) and says the peak resident size at the end\n"
+                 "  --sound opens the sound device as the player does (SDL_AUDIODRIVER=dummy plays to nowhere), so that\n"
+                 "          every sound is built at start\n");
     return 2;
 }
 
@@ -88,6 +90,8 @@ int main(int argc, char** argv)
             options.SaveScores = true;
         } else if (a == "--cpu") {
             cpu = true;
+        } else if (a == "--sound") {
+            options.Sound = true;
         } else if (a == "--draw-all") {
             options.DrawAll = true;
         } else if (a == "--dir" && i + 1 < argc) {

@@ -478,8 +478,10 @@ void ZD_LAYOUT::Read(ZD_BIN* node)
     ClearParts();
     ZD_MNG::Read(node);
     int32_t n = ChildCount(node, node->GetInt("PARTSNUM", 0));
+    ZD_CHILDINDEX children(node);
+    Parts.Reserve(n);
     for (int32_t i = 0; i < n; i++) {
-        ZD_BIN* child = node->GetChildAt("PARTS", i);
+        ZD_BIN* child = children.GetAt("PARTS", i);
         ZD_LAYOUT_PARTS* part = NewPart(child->GetInt("INDEX", 0));
         if (!part) continue;
         part->Read(child);

@@ -212,10 +212,12 @@ class ZD_LAYOUT : public ZD_MNG {
 public:
     static constexpr int32_t KIND = MNG_LAYOUT;
 
-    ZD_ALIST<ZD_LAYOUT_PARTS*> Parts;  // owned, in stored order
+    // Neither list has storage until an entry arrives: a damaged count of layouts must not cost
+    // two list blocks a layout.
+    ZD_ALIST<ZD_LAYOUT_PARTS*> Parts{0};  // owned, in stored order
     // What the parts draw with, in the order they appended it; not owned; may hold nulls and
     // repeats, each of which takes its own Load and Unload.
-    ZD_ALIST<ZD_MNG*> Resources;
+    ZD_ALIST<ZD_MNG*> Resources{0};
 
     ZD_LAYOUT();
     ~ZD_LAYOUT() override;

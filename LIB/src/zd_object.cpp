@@ -89,9 +89,11 @@ void ZD_OBJECT::BORN::Read(ZD_BIN* node)
     Control = node->GetInt("CONTROL", 0);
     DrawType = node->GetInt("DRAWTYPE", 0);
     int32_t n = ChildCount(node, node->GetInt("JOINTNUM", 0));
+    ZD_CHILDINDEX children(node);
+    Joints.Reserve(n);
     for (int32_t i = 0; i < n; i++) {
         ZD_OBJECT_JOINT* joint = new ZD_OBJECT_JOINT;
-        joint->Read(node->GetChildAt("JOINT", i));
+        joint->Read(children.GetAt("JOINT", i));
         Joints.Add(joint);
     }
 }
@@ -229,8 +231,9 @@ void ZD_OBJECT::Read(ZD_BIN* node)
     EffDivX = std::max(node->GetInt("EFFDIVX", 0), 0);
     EffDivY = std::max(node->GetInt("EFFDIVY", 0), 0);
     int32_t n = ChildCount(node, node->GetInt("EFFECTNUM", 0));
+    ZD_CHILDINDEX children(node);
     for (int32_t i = 0; i < n; i++) {
-        ZD_BIN* child = node->GetChildAt("EFFECT", i);
+        ZD_BIN* child = children.GetAt("EFFECT", i);
         ZD_OBJECT_EFF* effect = NewEffect(child->GetInt("INDEX", 0));
         if (!effect) continue;
         effect->Read(child);

@@ -49,16 +49,27 @@ void ZD_PATH_POINT::Read(ZD_BIN* node, ZD_PROJECT* project)
     delete pScript;
     pScript = nullptr;
     ReadFields(node, *this, PointFields);
-    // Every point has an inline script after a read, even when none was stored.
+    // The script is kept only, never resolved or run: a point stored without one holds none, and
+    // writes back the empty script a read of nothing gives, as if it held that.
+    ZD_BIN* stored = node->GetChild("INLINE_SCRIPT");
+    ReadNoScript = stored->IsEmptyNode();
+    if (ReadNoScript) return;
     pScript = new ZD_SCRIPT;
     pScript->pProject = project;
-    pScript->Read(node->GetChild("INLINE_SCRIPT"));
+    pScript->Read(stored);
 }
 
 void ZD_PATH_POINT::Write(ZD_BIN* node) const
 {
     WriteFields(node, *this, PointFields);
-    if (pScript) pScript->Write(node->CreateChild("INLINE_SCRIPT"));
+    if (pScript) {
+        pScript->Write(node->CreateChild("INLINE_SCRIPT"));
+        return;
+    }
+    if (!ReadNoScript) return;
+    ZD_SCRIPT empty;
+    empty.Read(&ZD_BIN::Empty());
+    empty.Write(node->CreateChild("INLINE_SCRIPT"));
 }
 
 ZD_PATH::ZD_PATH() : ZD_MNG(KIND) {}
@@ -80,9 +91,11 @@ void ZD_PATH::Read(ZD_BIN* node)
     ZD_MNG::Read(node);
     CompMode = node->GetInt("COMPMODE", 0);
     int32_t n = ChildCount(node, node->GetInt("POINTNUM", 0));
+    ZD_CHILDINDEX children(node);
+    Points.Reserve(n);
     for (int32_t i = 0; i < n; i++) {
         ZD_PATH_POINT* point = new ZD_PATH_POINT;
-        point->Read(node->GetChildAt("POINT", i), pProject);
+        point->Read(children.GetAt("POINT", i), pProject);
         Points.Add(point);
     }
 }

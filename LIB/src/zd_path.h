@@ -27,6 +27,7 @@ public:
     int32_t VecUse = 1;   // 0 none, 1 heading plus angle, 2 angle, 3 toward player 0 plus angle
     int32_t SclUse = 1;   // 1: the scale follows SclX
     ZD_SCRIPT* pScript = nullptr;  // inline script, owned; kept only, never resolved or run
+    bool ReadNoScript = false;     // read from a record without one: none is made
 
     ZD_PATH_POINT() = default;
     ZD_PATH_POINT(const ZD_PATH_POINT&) = delete;
@@ -43,7 +44,7 @@ public:
     static constexpr int32_t KIND = MNG_PATH;
 
     int32_t CompMode = 1;  // 0 straight lines, 1 cubic Bezier curves
-    ZD_ALIST<ZD_PATH_POINT*> Points;  // owned
+    ZD_ALIST<ZD_PATH_POINT*> Points{0};  // owned; no storage until a point arrives
 
     ZD_PATH();
     ~ZD_PATH() override;

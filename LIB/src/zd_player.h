@@ -146,7 +146,7 @@ public:
         int32_t Max = 0;
     };
 
-    ZD_ALIST<ZD_PLAYER_WEAPON*> Weapons;
+    ZD_ALIST<ZD_PLAYER_WEAPON*> Weapons{0};  // no storage until a weapon arrives
     ZD_GUID Object;
     ZD_GUID DeadItem;
     int32_t PowerUpType = 0;
@@ -173,7 +173,7 @@ public:
     uint32_t Color1 = 0xFFFFFFFFu;
     int32_t BasePtnNo = 0;
     ZD_GUID PowSprite;
-    ZD_ALIST<ZD_PLAYER_POW*> Pows;
+    ZD_ALIST<ZD_PLAYER_POW*> Pows{0};
 
     ZD_PLAYER();
     ~ZD_PLAYER() override;

@@ -132,8 +132,13 @@ ZD_PROJECT::~ZD_PROJECT()
 
 void ZD_PROJECT::Clear()
 {
-    for (ZD_MNG* m : Resources) delete m;
+    for (ZD_MNG* m : Resources)
+        if (!IsStandIn(m)) delete m;
     Resources.Count = 0;
+    for (ZD_MNG*& m : pStandIn) {
+        delete m;
+        m = nullptr;
+    }
     Stages.Count = 0;
     Players.Count = 0;
     Sprites.Count = 0;
@@ -210,11 +215,38 @@ void ZD_PROJECT::ReadList(ZD_BIN* root, int32_t kind, const ZD_CHILDINDEX& child
 {
     int32_t count = BoundedCount(root->GetInt(ZD_KEY("MNGNUM_%02d", kind), 0), budget);
     budget -= count;
+    Resources.Reserve(Resources.Count + count);
     for (int32_t i = 0; i < count; i++) {
         ZD_BIN* node = children.Get(ZD_KEY("MNG_%02d_%04d", kind, i));
+        // A record with nothing in it reads as a missing one does.
+        if (node->DataSize == 0 && node->Children.Count == 0) {
+            if (ZD_MNG* m = StandIn(kind)) Resources.Add(m);
+            continue;
+        }
         ZD_MNG* m = NewResourceToRead(*this, kind);
         if (m) m->Read(node);
     }
+}
+
+ZD_MNG* ZD_PROJECT::StandIn(int32_t kind)
+{
+    if (kind < 1 || kind > KIND_MAX) return nullptr;
+    ZD_MNG*& m = pStandIn[kind];
+    if (!m) {
+        m = ConstructResource(kind, this, false);
+        if (!m) return nullptr;
+        m->pProject = this;
+        m->Read(&ZD_BIN::Empty());
+    }
+    return m;
+}
+
+bool ZD_PROJECT::IsStandIn(const ZD_MNG* m) const
+{
+    if (!m) return false;
+    for (const ZD_MNG* s : pStandIn)
+        if (s == m) return true;
+    return false;
 }
 
 ZD_MNG* ZD_PROJECT::NewResource(int32_t kind)

@@ -100,6 +100,13 @@ public:
     void Resolve();
     void Clear();
 
+    // The definition that stands for every one of its kind that a count asks for and the image
+    // does not store (or stores with nothing in it): all of them read the same defaults and carry
+    // GUID 0, so nothing finds them but the walks over Resources, and they share one object,
+    // listed once per definition it stands for. Null for a kind outside 1 to 14.
+    ZD_MNG* StandIn(int32_t kind);
+    bool IsStandIn(const ZD_MNG* m) const;
+
     // The pause mask for player 0's pressed word: 0 when there is no pause button.
     uint32_t PauseMask() const;
 
@@ -110,6 +117,8 @@ private:
     // GUID -> first definition carrying it, built for the length of Resolve so that linking a
     // large project does not scan the whole list for every reference.
     std::unordered_map<int32_t, ZD_MNG*> GuidIndex;
+    enum { KIND_MAX = 14 };
+    ZD_MNG* pStandIn[KIND_MAX + 1] = {};  // owned, by kind
     bool GuidIndexLive = false;
     int32_t GuidIndexCount = 0;
 

@@ -336,6 +336,7 @@ void ZD_SCRIPT::Read(ZD_BIN* node)
     for (int32_t i = 0; i < count; i++) stored += !children.GetAt("SHEET", i)->IsEmptyNode();
     int64_t grid = int64_t(SizeX) * SizeY;
     int64_t unbacked = grid * std::max<int32_t>(stored, ENTRY_MAX);
+    Sheets.Reserve(std::max<int32_t>(count, ENTRY_MAX));
     for (int32_t i = 0; i < count; i++) {
         ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
         ReadSheet(*sheet, children.GetAt("SHEET", i), unbacked);

@@ -119,7 +119,7 @@ public:
     int32_t SizeX = 9;
     int32_t SizeY = 9;
     ZD_GUID Inheritance;
-    ZD_ALIST<ZD_SCRIPT_SHEET*> Sheets;
+    ZD_ALIST<ZD_SCRIPT_SHEET*> Sheets{0};  // sixteen or more after a read, reserved at once
     ENTRY Entries[ENTRY_MAX];
 
     ZD_SCRIPT();

@@ -224,14 +224,15 @@ void ZD_SPRITE::Read(ZD_BIN* node)
     int64_t limit = ImageLimit(node);
     int32_t ptnCount = BoundedCount(node->GetInt("PTN_NUM", 0), limit);
     int32_t animCount = BoundedCount(node->GetInt("ANIM_NUM", 0), limit);
+    ZD_CHILDINDEX children(node);
     for (int32_t i = 0; i < ptnCount; i++) {
         ZD_SPRITE_PTN* p = new ZD_SPRITE_PTN;
-        p->Read(node->GetChildAt("PTN", i));
+        p->Read(children.GetAt("PTN", i));
         PtnList.Add(p);
     }
     for (int32_t i = 0; i < animCount; i++) {
         ZD_SPRITE_ANIM* a = new ZD_SPRITE_ANIM;
-        a->Read(node->GetChildAt("ANIM", i));
+        a->Read(children.GetAt("ANIM", i));
         AnimList.Add(a);
     }
     for (int32_t b = 0; b < BANK_COUNT; b++) BankList[b]->Read(node->GetChildAt("BANK", b));

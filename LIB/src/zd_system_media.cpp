@@ -1,5 +1,7 @@
 // The platform object's methods that take definitions: built with the definitions, so the platform
 // layer never reaches up into them.
+#include "audio/zd_audio.h"
+#include "zd_debug.h"
 #include "zd_music.h"
 #include "zd_sound.h"
 #include "zd_soundbuffer.h"
@@ -38,6 +40,13 @@ void ZD_SYSTEM::CreateSound(ZD_SOUND* sound)
         sound->pHandle = buffer;
         return;
     }
+    // A sound past what sounds may hold converted is refused as an unreadable one is; the line
+    // says why it stays silent.
+    if (buffer->RefusedFrames)
+        DebugPrint("the sound %s stays silent: converted to 44100 Hz stereo it would take %llu frames, past the %llu one sound may "
+                   "take or, with the sounds built before it, the %llu all sounds together may take\n",
+                   sound->SoundName.c_str(), static_cast<unsigned long long>(buffer->RefusedFrames),
+                   static_cast<unsigned long long>(AUDIO_SOUND_FRAMES_MAX), static_cast<unsigned long long>(AUDIO_SOUNDS_FRAMES_MAX));
     buffer->Release();
     delete buffer;
     sound->pHandle = nullptr;

@@ -44,9 +44,16 @@ void InheritScripts(ZD_PROJECT& project)
     ZD_SCRIPT* system = dynamic_cast<ZD_SCRIPT*>(project.Find(GUID_SYSTEMSCRIPT));
     if (!system) return;
     int32_t sheets = std::min<int32_t>(system->Sheets.Count, ZD_SCRIPT::ENTRY_MAX);
+    bool standInDone = false;
     for (int32_t r = 0; r < project.Resources.Count; r++) {
         ZD_SCRIPT* script = dynamic_cast<ZD_SCRIPT*>(project.Resources[r]);
         if (!script || script->Guid == project.DefScript.Guid) continue;
+        // The stand-in of missing scripts is listed once for each: taking the same sheets again
+        // would give it what it has.
+        if (project.IsStandIn(script)) {
+            if (standInDone) continue;
+            standInDone = true;
+        }
         const ZD_SCRIPT* inherited = script->Inheritance.As<ZD_SCRIPT>();
         for (int32_t j = 0; j < sheets; j++) {
             const ZD_SCRIPT* source = inherited && inherited->HasEntry(j) ? inherited : system;

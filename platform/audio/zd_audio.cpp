@@ -13,7 +13,6 @@ namespace {
 constexpr uint32_t MIX_SLICE = 512;  // frames mixed between notification checks
 constexpr int32_t RATE_MIN = 100;
 constexpr int32_t RATE_MAX = 200000;
-constexpr uint64_t STATIC_FRAMES_MAX = uint64_t(1) << 26;  // about 25 minutes at 44100 Hz
 
 int16_t ToSample(float v)
 {
@@ -150,6 +149,13 @@ bool ZD_AUDIOVOICE::GetStatus(bool* playing)
 ZD_AUDIOBUFFER::ZD_AUDIOBUFFER(ZD_AUDIODEVICE* device, std::vector<int16_t>&& pcm)
     : ZD_AUDIOVOICE(device, false), Pcm(std::move(pcm))
 {
+}
+
+ZD_AUDIOBUFFER::~ZD_AUDIOBUFFER()
+{
+    if (!pDevice) return;
+    std::lock_guard<std::mutex> g(pDevice->Lock);
+    pDevice->HeldFrames -= std::min<uint64_t>(pDevice->HeldFrames, Pcm.size() / 2);
 }
 
 void ZD_AUDIOBUFFER::Play()
@@ -318,6 +324,20 @@ ZD_AUDIODEVICE::~ZD_AUDIODEVICE()
     std::lock_guard<std::mutex> g(Lock);
     for (ZD_AUDIOVOICE* v : Voices) v->pDevice = nullptr;
     Voices.clear();
+    HeldFrames = 0;
+}
+
+uint64_t ZD_AUDIODEVICE::ConvertedFrames(const ZD_AUDIOFORMAT& format, size_t bytes)
+{
+    if (!ValidStaticFormat(format)) return 0;
+    const uint64_t frames = bytes / static_cast<uint64_t>(format.BlockAlign);
+    return (frames * AUDIO_RATE + static_cast<uint64_t>(format.Rate) - 1) / static_cast<uint64_t>(format.Rate);
+}
+
+uint64_t ZD_AUDIODEVICE::StaticFrames()
+{
+    std::lock_guard<std::mutex> g(Lock);
+    return HeldFrames;
 }
 
 ZD_AUDIOBUFFER* ZD_AUDIODEVICE::CreateBuffer(const ZD_AUDIOFORMAT& format, const void* data, size_t bytes)
@@ -325,13 +345,25 @@ ZD_AUDIOBUFFER* ZD_AUDIODEVICE::CreateBuffer(const ZD_AUDIOFORMAT& format, const
     if (!ValidStaticFormat(format) || !data) return nullptr;
     const uint64_t frames = bytes / static_cast<uint64_t>(format.BlockAlign);
     if (frames == 0) return nullptr;
-    const uint64_t outFrames = (frames * AUDIO_RATE + static_cast<uint64_t>(format.Rate) - 1) / static_cast<uint64_t>(format.Rate);
-    if (outFrames > STATIC_FRAMES_MAX) return nullptr;
+    const uint64_t outFrames = ConvertedFrames(format, bytes);
+    if (outFrames > AUDIO_SOUND_FRAMES_MAX) return nullptr;
+    // Taken before the conversion, so that what is refused costs nothing; given back below when
+    // the buffer cannot be made.
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        if (HeldFrames + outFrames > AUDIO_SOUNDS_FRAMES_MAX) return nullptr;
+        HeldFrames += outFrames;
+    }
+    auto giveBack = [&] {
+        std::lock_guard<std::mutex> g(Lock);
+        HeldFrames -= std::min(HeldFrames, outFrames);
+    };
 
     std::vector<int16_t> pcm;
     try {
         pcm.resize(outFrames * 2);
     } catch (const std::bad_alloc&) {
+        giveBack();
         return nullptr;
     }
     const uint8_t* src = static_cast<const uint8_t*>(data);
@@ -355,7 +387,10 @@ ZD_AUDIOBUFFER* ZD_AUDIODEVICE::CreateBuffer(const ZD_AUDIOFORMAT& format, const
     }
 
     ZD_AUDIOBUFFER* buffer = new (std::nothrow) ZD_AUDIOBUFFER(this, std::move(pcm));
-    if (!buffer) return nullptr;
+    if (!buffer) {
+        giveBack();
+        return nullptr;
+    }
     std::lock_guard<std::mutex> g(Lock);
     Voices.push_back(buffer);
     return buffer;

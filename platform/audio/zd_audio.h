@@ -17,6 +17,13 @@ enum : int32_t {
 };
 enum : uint32_t { AUDIO_NOTIFY_STOP = 0xFFFFFFFFu };
 
+// What static buffers may hold once converted, in 44100 Hz stereo frames of 4 bytes: one sound
+// (2^22, about 95 s, 16 MiB) and all of a device's buffers together (2^24, about 6.3 minutes,
+// 64 MiB). A sound past either is refused as one the device cannot play; a few kilobytes of a
+// 100 Hz wave would otherwise ask for hundreds of megabytes and seconds of conversion each.
+constexpr uint64_t AUDIO_SOUND_FRAMES_MAX = uint64_t(1) << 22;
+constexpr uint64_t AUDIO_SOUNDS_FRAMES_MAX = uint64_t(1) << 24;
+
 // Sample encodings a buffer accepts.
 enum ZD_AUDIOENCODING : int32_t { AUDIO_ENC_PCM = 1, AUDIO_ENC_FLOAT = 3 };
 
@@ -87,6 +94,7 @@ protected:
 // A whole sound, converted to the device's format when it is made.
 class ZD_AUDIOBUFFER : public ZD_AUDIOVOICE {
 public:
+    ~ZD_AUDIOBUFFER() override;
     void Play();  // from the start, once
 
     // Converted frames (44100 Hz stereo, interleaved), for inspection.
@@ -143,8 +151,14 @@ public:
     ZD_AUDIODEVICE(const ZD_AUDIODEVICE&) = delete;
     ZD_AUDIODEVICE& operator=(const ZD_AUDIODEVICE&) = delete;
 
-    // Null when the format is not one we play or the data holds no whole frame.
+    // Null when the format is not one we play, the data holds no whole frame, or the converted
+    // sound would pass AUDIO_SOUND_FRAMES_MAX or, with the buffers the device holds,
+    // AUDIO_SOUNDS_FRAMES_MAX.
     ZD_AUDIOBUFFER* CreateBuffer(const ZD_AUDIOFORMAT& format, const void* data, size_t bytes);
+    // The frames the data would take converted; 0 for a format we do not play.
+    static uint64_t ConvertedFrames(const ZD_AUDIOFORMAT& format, size_t bytes);
+    // The frames the static buffers of the device hold now.
+    uint64_t StaticFrames();
     // 16-bit PCM, 1 or 2 channels, a size of whole frames; global focus plays on without the focus.
     ZD_AUDIOSTREAMBUFFER* CreateStreamBuffer(const ZD_AUDIOFORMAT& format, uint32_t bytes, bool globalFocus);
 
@@ -166,6 +180,7 @@ private:
 
     std::mutex Lock;  // guards every voice and the list
     std::vector<ZD_AUDIOVOICE*> Voices;
+    uint64_t HeldFrames = 0;  // of the static buffers, against AUDIO_SOUNDS_FRAMES_MAX
     bool Focus = true;
 };
 

@@ -172,6 +172,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
         FitSystemToProject();
         System.pDevice = System.WindowW > 0 && System.WindowH > 0 ? CreateReferenceDevice(System.PresentParams) : nullptr;
         System.pInput = &keys;
+        if (options.Sound) System.InitSound();
         if (!System.pDevice) {
             Say(error, "the project's screen size " + std::to_string(System.WindowW) + "x" + std::to_string(System.WindowH) +
                            " has no device");

@@ -62,6 +62,9 @@ struct ZD_RUN_OPTIONS {
     std::function<void(const ZD_RUN_FRAME&)> OnFrame;
     // Asked before each frame when set; false ends the run there, shut down as after the last frame.
     std::function<bool()> KeepGoing;
+    // Opens the sound device as the player does (SDL's, on the driver SDL_AUDIODRIVER names), so
+    // that game start builds every sound; without it there is none and no sound is built.
+    bool Sound = false;
     // What the construction tool's test play would start (a stage at a frame, an object, a group,
     // a bullet pattern); none: the game from its title.
     ZD_PROJECT::LAUNCH Launch;

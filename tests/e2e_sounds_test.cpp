@@ -1,0 +1,107 @@
+// Games whose sounds are built as the player builds them at start: on SDL's audio device with its
+// dummy driver (a real device that plays to nowhere), through the headless run with the sound
+// device open. The sample game's sounds are all built; sounds whose conversion would pass what
+// one sound or all sounds together may take stay silent, and the device never holds more.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "audio/zd_audio.h"
+#include "scratch_dir.h"
+#include "zd_project.h"
+#include "zd_run.h"
+#include "zd_sample_game.h"
+#include "zd_slow_sounds_game.h"
+#include "zd_sound.h"
+#include "zd_soundbuffer.h"
+#include "zd_system.h"
+
+namespace {
+
+struct BUILT {
+    bool Started = false;
+    bool Device = false;
+    int32_t Sample = 0, SampleBuilt = 0;  // the sample game's own sounds with a wave file
+    int32_t Slow = 0, SlowBuilt = 0;
+    uint64_t Frames = 0;  // what the buffers hold converted
+    uint64_t Held = 0;    // what the device counts
+};
+
+// Runs the game of the folder for one frame with the sound device open and looks at its sounds.
+BUILT BuildSounds(const std::string& dir)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    BUILT b;
+    ZD_RUN_OPTIONS options;
+    options.GameDir = dir;
+    options.Frames = 1;
+    options.Sound = true;
+    options.OnFrame = [&](const ZD_RUN_FRAME&) {
+        b.Started = true;
+        b.Device = System.pSoundDevice != nullptr;
+        if (System.pSoundDevice) b.Held = System.pSoundDevice->StaticFrames();
+        for (ZD_MNG* m : pGameProject->Resources) {
+            ZD_SOUND* s = dynamic_cast<ZD_SOUND*>(m);
+            if (!s || s->SoundName.empty()) continue;
+            const bool slow = s->Title.rfind("Slow ", 0) == 0;
+            (slow ? b.Slow : b.Sample)++;
+            if (!s->pHandle) continue;
+            (slow ? b.SlowBuilt : b.SampleBuilt)++;
+            b.Frames += s->pHandle->pBuffer->Samples().size() / 2;
+        }
+    };
+    std::string error;
+    EXPECT_EQ(RunGame(options, &error), 0) << error;
+    return b;
+}
+
+}  // namespace
+
+TEST(GameSounds, TheSampleGameBuildsEverySoundOnTheDummyDevice)
+{
+    SCRATCH_DIR dir("zd_sounds_sample_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_TRUE(BuildSampleGame(dir.Path.string()));
+    const BUILT b = BuildSounds(dir.Path.string());
+    ASSERT_TRUE(b.Started);
+    if (!b.Device) GTEST_SKIP() << "SDL's dummy audio driver does not open here";
+    EXPECT_GT(b.Sample, 0);
+    EXPECT_EQ(b.SampleBuilt, b.Sample);
+    EXPECT_EQ(b.Held, b.Frames);
+    // Far below the ceiling: the README states the figure.
+    EXPECT_LT(b.Frames * 16, AUDIO_SOUNDS_FRAMES_MAX);
+    std::printf("the sample game's %d sounds take %llu frames converted\n", b.Sample, static_cast<unsigned long long>(b.Frames));
+}
+
+// Twelve waves at 100 Hz: each just under the frames of the table, converted.
+TEST(GameSounds, SlowSoundsPastTheCeilingsStaySilent)
+{
+    struct ROW {
+        uint64_t Frames;  // each slow sound stays just under it, converted
+        int32_t MostBuilt;
+    };
+    const ROW rows[] = {
+        {uint64_t(1) << 26, 0},  // each past what one sound may take
+        {AUDIO_SOUND_FRAMES_MAX, static_cast<int32_t>(AUDIO_SOUNDS_FRAMES_MAX / AUDIO_SOUND_FRAMES_MAX)},  // the total stops them
+        {AUDIO_SOUND_FRAMES_MAX / 8, SLOW_SOUNDS},  // all fit
+    };
+    for (const ROW& r : rows) {
+        SCRATCH_DIR dir("zd_sounds_slow_");
+        ASSERT_TRUE(dir.Made());
+        ASSERT_TRUE(WriteSlowSoundsGame(dir.Path.string(), r.Frames));
+        const BUILT b = BuildSounds(dir.Path.string());
+        ASSERT_TRUE(b.Started);
+        if (!b.Device) GTEST_SKIP() << "SDL's dummy audio driver does not open here";
+        EXPECT_EQ(b.Slow, SLOW_SOUNDS);
+        EXPECT_EQ(b.SampleBuilt, b.Sample) << r.Frames << ": the game's own sounds come first and fit";
+        EXPECT_LE(b.SlowBuilt, r.MostBuilt) << r.Frames;
+        if (r.MostBuilt == SLOW_SOUNDS) {
+            EXPECT_EQ(b.SlowBuilt, SLOW_SOUNDS);
+        } else if (r.MostBuilt > 0) {
+            EXPECT_GE(b.SlowBuilt, r.MostBuilt - 1) << r.Frames << ": the game's own sounds leave room for all but one";
+        }
+        EXPECT_LE(b.Frames, AUDIO_SOUNDS_FRAMES_MAX) << r.Frames;
+        EXPECT_EQ(b.Held, b.Frames) << r.Frames;
+    }
+}
