@@ -65,7 +65,38 @@ public:
     void SetAddressMode(int32_t mode);
     void SetTexture(ZD_GFXTEXTURE* texture);
     void SetFVF(uint32_t fvf);
+    // Draws through the device unless the pass's budget leaves it out (below): -1 then.
     int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+
+    // ---- the work of a drawing pass ----
+    // What a pass draws is bounded whatever the data asks (thousands of layers, every object at
+    // its ceiling with its joints): each draw costs DrawCost in the pass's target, and the draw
+    // that would take the pass past DRAW_PASS_BUDGET is left out together with every draw after it
+    // in that pass, as the step budget leaves out the rest of a frame's scripts. The count is made
+    // here, in front of the device and never from a clock, so every device leaves out the same
+    // draws and draws the same picture. Outside a pass (tests, the loading picture) nothing is
+    // counted.
+    static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{1} << 25;
+    struct DRAWPASS {
+        bool Open = false;
+        uint32_t Width = 0, Height = 0;  // the target's
+        uint64_t Cost = 0;               // of the draws made
+        uint64_t Drawn = 0;
+        uint64_t LeftOut = 0;
+    };
+    DRAWPASS DrawPass;
+    // Of the passes ended since the last reset, for measurements: the costliest pass's cost, and
+    // the draws left out in all.
+    struct DRAWSTATS {
+        uint64_t CostMost = 0;
+        uint64_t LeftOut = 0;
+    };
+    DRAWSTATS DrawStats;
+    void BeginDrawPass(uint32_t targetWidth, uint32_t targetHeight);
+    void EndDrawPass();
+    // True once a draw of the open pass was left out: every later one is, so work that only
+    // leads to draws may stop there.
+    bool DrawsLeftOut() const { return DrawPass.LeftOut != 0; }
 
     void CreateTexture(ZD_TEXTURE* texture);
     void ReleaseTexture(ZD_TEXTURE* texture);
@@ -169,6 +200,16 @@ public:
 };
 
 extern ZD_SYSTEM System;
+
+// What a draw costs a pass, in pixels: for each triangle or line, the pixels of its bounding box
+// inside a target of width by height (its rows once more, and a line's columns and rows, not
+// their product) and DRAW_PRIMITIVE_COST, and DRAW_CALL_COST for the call. A bound of the pixels
+// the devices cover, never below them; a draw the devices refuse costs the call alone. Counting
+// stops once the cost passes `enough`.
+constexpr uint64_t DRAW_CALL_COST = 256;
+constexpr uint64_t DRAW_PRIMITIVE_COST = 64;
+uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t width,
+                  uint32_t height, uint64_t enough = UINT64_MAX);
 
 int64_t WindowProc(ZD_WINDOW* window, uint32_t message, uint64_t wParam, int64_t lParam);
 void RequestScreenToggle();
