@@ -72,7 +72,8 @@ int32_t ZD_SYSTEM::DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount
             return -1;
         }
         const uint64_t left = DRAW_PASS_BUDGET - DrawPass.Cost;
-        const uint64_t cost = DrawCost(type, primitiveCount, vertices, stride, DrawPass.Width, DrawPass.Height, left);
+        const uint64_t cost =
+            DrawCost(type, primitiveCount, vertices, stride, DrawPass.Width, DrawPass.Height, CacheFilter == 1, left);
         if (cost > left) {
             DrawPass.LeftOut = 1;
             return -1;
@@ -131,7 +132,7 @@ bool Finite(const ZD_GFXVERTEX& v) { return std::isfinite(v.X) && std::isfinite(
 }  // namespace
 
 uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t width,
-                  uint32_t height, uint64_t enough)
+                  uint32_t height, bool linear, uint64_t enough)
 {
     uint64_t cost = DRAW_CALL_COST;
     // What the devices refuse draws nothing.
@@ -151,7 +152,7 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
             BOX box = BoxOf(a);
             box.Take(b);
             const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-            if (columns && rows) cost += columns + rows;
+            if (columns && rows) cost += DRAW_LINE_WEIGHT * (columns + rows);
             continue;
         }
         const size_t first = type == GFX_TRIANGLELIST ? 3 * size_t(i) : size_t(i);
@@ -161,7 +162,12 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
         box.Take(b);
         box.Take(c);
         const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-        if (columns && rows) cost += (columns + 1) * rows;
+        if (!columns || !rows) continue;
+        const bool shaded = a.Diffuse != b.Diffuse || a.Diffuse != c.Diffuse || a.Specular != b.Specular || a.Specular != c.Specular;
+        const bool depths = a.Z != b.Z || a.Z != c.Z;
+        const uint64_t weight =
+            1 + (linear ? DRAW_LINEAR_WEIGHT : 0) + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0);
+        cost += rows * (DRAW_ROW_COST + columns * weight);
     }
     return cost;
 }

@@ -18,10 +18,10 @@ namespace {
 
 constexpr uint32_t W = 64, H = 48;
 
-// The cost of a triangle whose box covers c columns and r rows of the target.
-constexpr uint64_t Tri(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c ? (c + 1) * r : 0); }
+// The cost of a triangle whose box covers c columns and r rows of the target, its pixels of weight w.
+constexpr uint64_t Tri(uint64_t c, uint64_t r, uint64_t w = 1) { return DRAW_PRIMITIVE_COST + (c ? r * (DRAW_ROW_COST + c * w) : 0); }
 // A line's.
-constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? c + r : 0); }
+constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? DRAW_LINE_WEIGHT * (c + r) : 0); }
 
 std::vector<ZD_GFXVERTEX> QuadAt(float x, float y, float w, float h, uint32_t colour = WHITE)
 {
@@ -43,6 +43,10 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
     std::vector<ZD_GFXVERTEX> withNan = QuadAt(0, 0, 8, 8), withInf = QuadAt(0, 0, 8, 8);
     withNan[1].X = nan;  // in both triangles of the strip
     withInf[3].Y = inf;  // in the second alone
+    std::vector<ZD_GFXVERTEX> shaded = QuadAt(10, 10, 32, 16), deep = QuadAt(10, 10, 32, 16), lit = QuadAt(10, 10, 32, 16);
+    shaded[0].Diffuse = RED;  // in the first triangle alone
+    deep[3].Z = 0.25f;        // in the second alone
+    lit[1].Specular = 0x00102030;
     const std::vector<ZD_GFXVERTEX> line = {Vtx(10.5f, 10.0f, 0.5f, WHITE, 0, 0, 0), Vtx(40.5f, 10.0f, 0.5f, WHITE, 0, 0, 0)};
     const std::vector<ZD_GFXVERTEX> outsideLine = {Vtx(-10, -5, 0.5f, WHITE, 0, 0, 0), Vtx(-1, -20, 0.5f, WHITE, 0, 0, 0)};
     struct CASE {
@@ -56,6 +60,9 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
         {"the same as two tile triangles", GFX_TRIANGLELIST, 2, TileAt(10, 10, 32, 16), DRAW_CALL_COST + 2 * Tri(32, 16)},
         {"half over the left edge", GFX_TRIANGLESTRIP, 2, QuadAt(-16, 0, 32, 16), DRAW_CALL_COST + 2 * Tri(16, 16)},
         {"over the bottom right corner", GFX_TRIANGLESTRIP, 2, QuadAt(W - 4, H - 2, 32, 16), DRAW_CALL_COST + 2 * Tri(4, 2)},
+        {"corners of two colours", GFX_TRIANGLESTRIP, 2, shaded, DRAW_CALL_COST + Tri(32, 16, 1 + DRAW_SHADED_WEIGHT) + Tri(32, 16)},
+        {"corners of two depths", GFX_TRIANGLESTRIP, 2, deep, DRAW_CALL_COST + Tri(32, 16) + Tri(32, 16, 1 + DRAW_DEPTH_WEIGHT)},
+        {"corners of two speculars", GFX_TRIANGLESTRIP, 2, lit, DRAW_CALL_COST + 2 * Tri(32, 16, 1 + DRAW_SHADED_WEIGHT)},
         {"wholly outside", GFX_TRIANGLESTRIP, 2, QuadAt(W + 10, 0, 32, 16), DRAW_CALL_COST + 2 * Tri(0, 0)},
         {"far larger than the target", GFX_TRIANGLESTRIP, 2, QuadAt(-1e9f, -1e9f, 2e9f, 2e9f), DRAW_CALL_COST + 2 * Tri(W, H)},
         {"a corner not a number", GFX_TRIANGLESTRIP, 2, withNan, DRAW_CALL_COST + 2 * Tri(0, 0)},
@@ -68,16 +75,19 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
     for (const CASE& c : cases)
         EXPECT_EQ(DrawCost(c.Type, c.Count, c.Vertices.data(), sizeof(ZD_GFXVERTEX), W, H), c.Cost) << c.What;
     const std::vector<ZD_GFXVERTEX> q = QuadAt(0, 0, 8, 8);
+    EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, shaded.data(), sizeof(ZD_GFXVERTEX), W, H, true),
+              DRAW_CALL_COST + Tri(32, 16, 1 + DRAW_LINEAR_WEIGHT + DRAW_SHADED_WEIGHT) + Tri(32, 16, 1 + DRAW_LINEAR_WEIGHT))
+        << "filtered linearly";
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, nullptr, sizeof(ZD_GFXVERTEX), W, H), DRAW_CALL_COST) << "no vertices";
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, q.data(), 16, W, H), DRAW_CALL_COST) << "a stride the devices refuse";
     EXPECT_EQ(DrawCost(static_cast<ZD_GFXPRIMITIVE>(9), 2, q.data(), sizeof(ZD_GFXVERTEX), W, H), DRAW_CALL_COST)
         << "a primitive type the devices refuse";
-    // A draw of a million tiles is counted only as far as the pass has room.
+    // A draw of 100,000 tiles is counted only as far as the pass has room.
     std::vector<ZD_GFXVERTEX> many;
     for (int i = 0; i < 100000; i++)
         for (const ZD_GFXVERTEX& v : TileAt(0, 0, float(W), float(H))) many.push_back(v);
     const uint64_t enough = 10 * Tri(W, H);
-    const uint64_t counted = DrawCost(GFX_TRIANGLELIST, 200000, many.data(), sizeof(ZD_GFXVERTEX), W, H, enough);
+    const uint64_t counted = DrawCost(GFX_TRIANGLELIST, 200000, many.data(), sizeof(ZD_GFXVERTEX), W, H, false, enough);
     EXPECT_GT(counted, enough);
     EXPECT_LE(counted, enough + Tri(W, H));
 }
