@@ -96,7 +96,7 @@ public:
     void EndDrawPass();
     // True once a draw of the open pass was left out: every later one is, so work that only
     // leads to draws may stop there.
-    bool DrawsLeftOut() const { return DrawPass.LeftOut != 0; }
+    bool DrawsLeftOut() const { return DrawPass.Open && DrawPass.LeftOut != 0; }
 
     void CreateTexture(ZD_TEXTURE* texture);
     void ReleaseTexture(ZD_TEXTURE* texture);

@@ -128,6 +128,7 @@ TEST_F(DrawPassTest, DrawsPastTheBudgetAreLeftOutToTheEndOfThePass)
     EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, small.data(), 32), -1);
     EXPECT_EQ(Draws(), FIT);
     System.EndDrawPass();
+    EXPECT_FALSE(System.DrawsLeftOut()) << "after its pass";
     EXPECT_EQ(System.DrawStats.CostMost, FIT * FULL);
     EXPECT_EQ(System.DrawStats.LeftOut, 2u);
 
