@@ -17,9 +17,12 @@ void RunFrame(bool draw)
     const bool target = s.pPlayTarget != nullptr;
     if (target) d->SetRenderTarget(s.pPlayTarget);
     d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 0.0f);
+    const uint32_t backW = s.PresentParams.BackBufferWidth, backH = s.PresentParams.BackBufferHeight;
     d->BeginScene();
     SetDefaultRenderStates();
+    s.BeginDrawPass(target ? s.pPlayTarget->Width : backW, target ? s.pPlayTarget->Height : backH);
     if (pGame) pGame->DrawPlayfield();
+    s.EndDrawPass();
     d->EndScene();
     if (target) {
         d->SetRenderTarget(nullptr);
@@ -27,7 +30,9 @@ void RunFrame(bool draw)
     }
     d->BeginScene();
     SetDefaultRenderStates();
+    s.BeginDrawPass(backW, backH);
     if (pGame) pGame->DrawScreen();
+    s.EndDrawPass();
     d->EndScene();
     d->Present();
     s.Presented();

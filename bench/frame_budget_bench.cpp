@@ -1,5 +1,6 @@
 // The frame's budget of script steps, measured: the script steps real plays of the sample game
-// take per frame (how far below the budget they stay), and the frame time of a game whose enemy
+// take per frame (how far below the budget they stay), the drawing work of their frames (how far
+// below a drawing pass's budget it stays), and the frame time of a game whose enemy
 // makes children of itself in a loop with no wait, once its objects have filled their ceiling
 // and each spends its whole step budget every frame. Both through the headless runner's own run.
 // A run is one iteration; the numbers are counters.
@@ -19,6 +20,7 @@
 #include "zd_loop_children_game.h"
 #include "zd_run.h"
 #include "zd_sample_game.h"
+#include "zd_system.h"
 #include "zr_game.h"
 
 namespace {
@@ -91,6 +93,47 @@ void BM_SampleGameScriptStepsPerFrame(benchmark::State& state)
     state.counters["budget_over_max"] = most ? double(ZR_GAME::SCRIPT_STEPS_MAX) / static_cast<double>(most) : 0.0;
 }
 BENCHMARK(BM_SampleGameScriptStepsPerFrame)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The drawing work of every frame of the same plays, each frame drawn: the costliest pass and how
+// far it stays below the pass's budget. Draws left out would be a real game's picture changed.
+void BM_SampleGameDrawCostPerFrame(benchmark::State& state)
+{
+    const std::string input = std::string(ZD_SOURCE_DIR) + "/tests/data/inputs/" + Plays[state.range(0)];
+    state.SetLabel(Plays[state.range(0)]);
+    SCRATCH dir;
+    if (dir.Path.empty() || !BuildSampleGame(dir.Path)) {
+        state.SkipWithError("cannot make the sample game");
+        return;
+    }
+    ZD_RUN_OPTIONS options;
+    options.GameDir = dir.Path;
+    options.WorkDir = dir.Path;
+    options.DrawAll = true;
+    if (!ReadInputWords(input, options.Words)) {
+        state.SkipWithError(("cannot read " + input).c_str());
+        return;
+    }
+    options.Frames = static_cast<long>(options.Words.size());
+    uint64_t most = 0, total = 0, leftOut = 0;
+    int64_t frames = 0, atMost = 0;
+    options.OnFrame = [&](const ZD_RUN_FRAME& f) {
+        if (f.DrawCost > most) most = f.DrawCost, atMost = f.Frame;
+        total += f.DrawCost;
+        leftOut += f.DrawsLeftOut;
+        frames++;
+    };
+    for (auto _ : state) {
+        std::string error;
+        if (RunGame(options, &error) != 0) state.SkipWithError(error.c_str());
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["cost_max"] = static_cast<double>(most);
+    state.counters["frame_at_max"] = static_cast<double>(atMost);
+    state.counters["cost_mean"] = frames ? static_cast<double>(total) / static_cast<double>(frames) : 0.0;
+    state.counters["left_out"] = static_cast<double>(leftOut);
+    state.counters["budget_over_max"] = most ? double(ZD_SYSTEM::DRAW_PASS_BUDGET) / static_cast<double>(most) : 0.0;
+}
+BENCHMARK(BM_SampleGameDrawCostPerFrame)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 
 // 150 frames from the manta's first; every frame's time from the end of the one before it.
 void BM_LoopChildrenFrameTime(benchmark::State& state)

@@ -72,7 +72,38 @@ public:
     void SetAddressMode(int32_t mode);
     void SetTexture(ZD_GFXTEXTURE* texture);
     void SetFVF(uint32_t fvf);
+    // Draws through the device unless the pass's budget leaves it out (below): -1 then.
     int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+
+    // ---- the work of a drawing pass ----
+    // What a pass draws is bounded whatever the data asks (thousands of layers, every object at
+    // its ceiling with its joints): each draw costs DrawCost in the pass's target, and the draw
+    // that would take the pass past DRAW_PASS_BUDGET is left out together with every draw after it
+    // in that pass, as the step budget leaves out the rest of a frame's scripts. The count is made
+    // here, in front of the device and never from a clock, so every device leaves out the same
+    // draws and draws the same picture. Outside a pass (tests, the loading picture) nothing is
+    // counted.
+    static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{1} << 25;
+    struct DRAWPASS {
+        bool Open = false;
+        uint32_t Width = 0, Height = 0;  // the target's
+        uint64_t Cost = 0;               // of the draws made
+        uint64_t Drawn = 0;
+        uint64_t LeftOut = 0;
+    };
+    DRAWPASS DrawPass;
+    // Of the passes ended since the last reset, for measurements: the costliest pass's cost, and
+    // the draws left out in all.
+    struct DRAWSTATS {
+        uint64_t CostMost = 0;
+        uint64_t LeftOut = 0;
+    };
+    DRAWSTATS DrawStats;
+    void BeginDrawPass(uint32_t targetWidth, uint32_t targetHeight);
+    void EndDrawPass();
+    // True once a draw of the open pass was left out: every later one is, so work that only
+    // leads to draws may stop there.
+    bool DrawsLeftOut() const { return DrawPass.Open && DrawPass.LeftOut != 0; }
 
     // Why nothing was made (NONE also where nothing was tried: no device, no bytes).
     ZD_GFXREFUSAL CreateTexture(ZD_TEXTURE* texture);
@@ -179,6 +210,23 @@ public:
 };
 
 extern ZD_SYSTEM System;
+
+// What a draw costs a pass, in pixels weighed by the work the reference device does for them.
+// Each triangle costs DRAW_PRIMITIVE_COST, and for every row of its bounding box inside a target
+// of width by height DRAW_ROW_COST and the box's columns there, each weighed 1, and more where the
+// device's pixel work grows: DRAW_LINEAR_WEIGHT more when the texture is filtered linearly,
+// DRAW_SHADED_WEIGHT more when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their
+// depths do. A line costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its
+// box. The call costs DRAW_CALL_COST. A box bounds the pixels any device covers, so a cost is
+// never below them; a draw the devices refuse costs the call alone. Counting stops once the cost
+// passes `enough`.
+constexpr uint64_t DRAW_CALL_COST = 256;
+constexpr uint64_t DRAW_PRIMITIVE_COST = 128;
+constexpr uint64_t DRAW_ROW_COST = 8;
+constexpr uint64_t DRAW_LINEAR_WEIGHT = 3, DRAW_SHADED_WEIGHT = 4, DRAW_DEPTH_WEIGHT = 2;
+constexpr uint64_t DRAW_LINE_WEIGHT = 16;
+uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t width,
+                  uint32_t height, bool linear = false, uint64_t enough = UINT64_MAX);
 
 int64_t WindowProc(ZD_WINDOW* window, uint32_t message, uint64_t wParam, int64_t lParam);
 void RequestScreenToggle();

@@ -27,7 +27,8 @@ int Usage()
                  "  --dir: the folder of score.bin and the replays (default: GAME_DIR)\n"
                  "  --record writes DIR/NAME.digests (the digest of every 60th frame) and copies FILE to DIR/NAME.input\n"
                  "  --cpu ends each frame's line with the main thread's CPU time since the last (cpu_ms=, the first frame's\n"
-                 "        counting the start-up) and says the peak resident size at the end\n"
+                 "        counting the start-up), the costlier drawing pass's cost and the draws left out (draw_cost=,\n"
+                 "        left_out=, 0 for a frame not drawn), and says the peak resident size at the end\n"
                  "  --sound opens the sound device as the player does (SDL_AUDIODRIVER=dummy plays to nowhere), so that\n"
                  "          every sound is built at start\n");
     return 2;
@@ -125,7 +126,8 @@ int main(int argc, char** argv)
                 std::printf("first_frame_wall_ms=%.1f\n",
                             static_cast<double>(t.tv_sec - started.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec - started.tv_nsec) / 1e6);
             }
-            std::printf("%s cpu_ms=%.3f\n", FrameLine(f).c_str(), now - lastCpu);
+            std::printf("%s cpu_ms=%.3f draw_cost=%llu left_out=%llu\n", FrameLine(f).c_str(), now - lastCpu,
+                        static_cast<unsigned long long>(f.DrawCost), static_cast<unsigned long long>(f.DrawsLeftOut));
             lastCpu = now;
         } else {
             std::printf("%s\n", FrameLine(f).c_str());

@@ -172,7 +172,7 @@ void DrawSpriteMeshGrids(ZR_SPRITE_DRAW& record, const ZR_MESHGRID* grids, int32
     if (count <= 0 || !grids[0].pVertices || grids[0].DivX < 1 || grids[0].DivY < 1) return;
     const int32_t divX = grids[0].DivX, divY = grids[0].DivY, stride = divX + 1;
     std::vector<ZR_VERTEX> strip(static_cast<size_t>(2 * stride));
-    for (int32_t i = 0; i < divY; i++) {
+    for (int32_t i = 0; i < divY && !System.DrawsLeftOut(); i++) {
         for (int32_t j = 0; j <= divX; j++) {
             ZR_VERTEX& top = strip[static_cast<size_t>(2 * j)];
             ZR_VERTEX& bottom = strip[static_cast<size_t>(2 * j + 1)];
@@ -249,6 +249,8 @@ void DrawScroll(const ZR_SCROLL_DRAW& record)
     Depth(tl, record.Priority, record.Diffuse, record.Specular);
     bl = tr = br = tl;
     for (int64_t r = r0; r < int64_t(r0) + rows; r++) {
+        // The pass leaves out every draw from here on: the rows would be built for nothing.
+        if (System.DrawsLeftOut()) return;
         if (!record.Wrap && (r < 0 || r >= sizeY)) continue;
         for (int64_t c = c0; c < int64_t(c0) + columns; c++) {
             if (!record.Wrap && (c < 0 || c >= sizeX)) continue;

@@ -300,7 +300,8 @@ void ZR_OBJECT::ApplyParent(ZR_OBJECT* parent)
 
 void ZR_OBJECT::Draw()
 {
-    if (!pDef || HasAttrib(ATTR_HIDDEN)) return;
+    // Nothing of it would reach the device once the pass leaves out its draws.
+    if (!pDef || HasAttrib(ATTR_HIDDEN) || System.DrawsLeftOut()) return;
     ZR_GAME* game = pGame;
 
     int32_t marker = NO_MARKER;

@@ -187,6 +187,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                 keys.Word = words.empty() ? 0u : words[static_cast<size_t>(f) < words.size() ? static_cast<size_t>(f) : words.size() - 1];
                 const bool shot = options.Shots.count(f) != 0;
                 const bool asked = options.DrawFrame && options.DrawFrame(f);
+                System.DrawStats = ZD_SYSTEM::DRAWSTATS{};
                 try {
                     RunFrame(options.DrawAll || shot || asked || (options.DrawEvery > 0 && f % options.DrawEvery == 0));
                 } catch (const std::bad_alloc&) {
@@ -202,6 +203,8 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                     frame.Stage = pGame->StageIndex;
                     frame.Objects = pGame->LiveObjects.Count;
                     frame.ScriptSteps = ZR_GAME::SCRIPT_STEPS_MAX - pGame->ScriptStepsLeft;
+                    frame.DrawCost = System.DrawStats.CostMost;
+                    frame.DrawsLeftOut = System.DrawStats.LeftOut;
                     frame.Score = p0 ? p0->Score : 0;
                     frame.Digest = GameDigest(*pGame);
                     if (p0) {

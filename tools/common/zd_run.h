@@ -37,6 +37,10 @@ struct ZD_RUN_FRAME {
     int32_t SubLevel = 0;
     // The script steps all objects took in the frame.
     int32_t ScriptSteps = 0;
+    // When the frame was drawn: the cost of its costlier drawing pass, and the draws its passes
+    // left out (ZD_SYSTEM::DRAW_PASS_BUDGET).
+    uint64_t DrawCost = 0;
+    uint64_t DrawsLeftOut = 0;
 };
 
 struct ZD_RUN_OPTIONS {

@@ -1,0 +1,122 @@
+// Games whose every drawn frame would ask for seconds of drawing, played through the headless runner
+// drawing every frame as a user's player does: a stage of thousands of scroll layers each covering
+// the play field, and a field of mantas at the object ceiling, each drawn with its two joints. Each
+// drawing pass stops at its budget, leaving its later draws out, and the play goes on. (How long the
+// frames take is measured by scripts/hostile-frames.sh.)
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bounded_run.h"
+#include "runner_lines.h"
+#include "scratch_dir.h"
+#include "zd_joint_fanout_game.h"
+#include "zd_many_layers_game.h"
+#include "zd_system.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Every pixel pays for the sanitizers here: a stretch past the hurt's start shows the same.
+constexpr long FRAMES_PAST = 24;
+#else
+constexpr long FRAMES_PAST = 300;
+#endif
+constexpr int BOUND_SECONDS = 20 * 60;
+
+struct DRAWN {
+    long Frame = -1;
+    unsigned long long Cost = 0, LeftOut = 0;
+};
+
+// The --cpu lines' drawing figures.
+std::vector<DRAWN> DrawnFrames(const std::string& out)
+{
+    std::vector<DRAWN> frames;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        DRAWN d;
+        const size_t at = line.find(" draw_cost=");
+        if (line.rfind("F=", 0) != 0 || at == std::string::npos) continue;
+        if (std::sscanf(line.c_str(), "F=%ld", &d.Frame) == 1 &&
+            std::sscanf(line.c_str() + at, " draw_cost=%llu left_out=%llu", &d.Cost, &d.LeftOut) == 2)
+            frames.push_back(d);
+    }
+    return frames;
+}
+
+struct PLAYED {
+    std::vector<FRAME_LINE> Lines;
+    std::vector<DRAWN> Drawn;
+};
+
+void Play(const SCRATCH_DIR& dir, const std::string& input, long frames, PLAYED& played)
+{
+    {
+        std::ofstream file(dir.Path / "input.txt");
+        file << input;
+    }
+    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
+                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
+                                " --input input.txt --dir . --draw-all --cpu";
+    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
+    ASSERT_TRUE(run.Ended) << "the headless run";
+    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
+    played.Lines = FrameLines(run.Output);
+    played.Drawn = DrawnFrames(run.Output);
+    ASSERT_EQ(played.Lines.size(), static_cast<size_t>(frames));
+    ASSERT_EQ(played.Drawn.size(), static_cast<size_t>(frames));
+}
+
+// Before `hurt` every frame draws all it asks for; from `cut` on every frame's costlier pass stops
+// at its budget; no pass goes past it; the play outlasts the run.
+void ExpectBounded(const PLAYED& played, long hurt, long cut)
+{
+    for (const DRAWN& d : played.Drawn) {
+        EXPECT_LE(d.Cost, ZD_SYSTEM::DRAW_PASS_BUDGET) << "frame " << d.Frame;
+        if (d.Frame < hurt) {
+            EXPECT_EQ(d.LeftOut, 0u) << "frame " << d.Frame << " left out draws of a real game's frame";
+        }
+        if (d.Frame >= cut) {
+            EXPECT_GT(d.Cost, ZD_SYSTEM::DRAW_PASS_BUDGET / 2) << "frame " << d.Frame;
+            EXPECT_GT(d.LeftOut, 0u) << "frame " << d.Frame << " drew all its draws";
+        }
+    }
+    EXPECT_EQ(played.Lines.back().Scene, 6) << "the play outlasts the run";
+}
+
+TEST(DrawBudget, ThousandsOfScrollLayersLeaveEveryDrawnFrameBounded)
+{
+    SCRATCH_DIR dir("zd_many_layers_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_TRUE(WriteManyLayersGame(dir.Path.string()));
+    PLAYED played;
+    Play(dir, ManyLayersInput(), MANY_LAYERS_FIRST_FRAME + FRAMES_PAST, played);
+    if (HasFatalFailure()) return;
+    ExpectBounded(played, MANY_LAYERS_FIRST_FRAME, MANY_LAYERS_FIRST_FRAME);
+}
+
+TEST(DrawBudget, AFieldOfJointedObjectsAtTheCeilingLeavesEveryDrawnFrameBounded)
+{
+    constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+    SCRATCH_DIR dir("zd_joint_fanout_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_TRUE(WriteJointFanoutGame(dir.Path.string()));
+    PLAYED played;
+    Play(dir, JointFanoutInput(), JOINT_FANOUT_FIRST_FRAME + FRAMES_PAST, played);
+    if (HasFatalFailure()) return;
+    long ceiling = -1;
+    for (const FRAME_LINE& f : played.Lines)
+        if (ceiling < 0 && f.Objects == LIVE_OBJECTS_MAX) ceiling = f.Frame;
+    ASSERT_GE(ceiling, JOINT_FANOUT_FIRST_FRAME) << "the mantas never reach the ceiling";
+    ExpectBounded(played, JOINT_FANOUT_FIRST_FRAME, ceiling);
+    EXPECT_EQ(played.Lines.back().Objects, LIVE_OBJECTS_MAX);
+}
+
+}  // namespace

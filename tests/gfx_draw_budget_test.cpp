@@ -1,0 +1,238 @@
+// A drawing pass's budget, counted by the platform object in front of the device: what each draw
+// costs, which draws of a pass are left out, and that the reference and the OpenGL device leave
+// out the same ones and so draw the same picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "gfx_fixtures.h"
+#include "gl_window.h"
+#include "recording_device.h"
+#include "zd_system.h"
+
+namespace {
+
+constexpr uint32_t W = 64, H = 48;
+
+// The cost of a triangle whose box covers c columns and r rows of the target, its pixels of weight w.
+constexpr uint64_t Tri(uint64_t c, uint64_t r, uint64_t w = 1) { return DRAW_PRIMITIVE_COST + (c ? r * (DRAW_ROW_COST + c * w) : 0); }
+// A line's.
+constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? DRAW_LINE_WEIGHT * (c + r) : 0); }
+
+std::vector<ZD_GFXVERTEX> QuadAt(float x, float y, float w, float h, uint32_t colour = WHITE)
+{
+    std::array<ZD_GFXVERTEX, 4> q = Quad(x, y, w, h, 100.0f, colour);
+    return {q.begin(), q.end()};
+}
+
+// The same corners as a triangle list: top-left, bottom-left, top-right, bottom-left, top-right,
+// bottom-right, as tiles come.
+std::vector<ZD_GFXVERTEX> TileAt(float x, float y, float w, float h)
+{
+    std::vector<ZD_GFXVERTEX> q = QuadAt(x, y, w, h);
+    return {q[0], q[1], q[2], q[1], q[2], q[3]};
+}
+
+TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<ZD_GFXVERTEX> withNan = QuadAt(0, 0, 8, 8), withInf = QuadAt(0, 0, 8, 8);
+    withNan[1].X = nan;  // in both triangles of the strip
+    withInf[3].Y = inf;  // in the second alone
+    std::vector<ZD_GFXVERTEX> shaded = QuadAt(10, 10, 32, 16), deep = QuadAt(10, 10, 32, 16), lit = QuadAt(10, 10, 32, 16);
+    shaded[0].Diffuse = RED;  // in the first triangle alone
+    deep[3].Z = 0.25f;        // in the second alone
+    lit[1].Specular = 0x00102030;
+    const std::vector<ZD_GFXVERTEX> line = {Vtx(10.5f, 10.0f, 0.5f, WHITE, 0, 0, 0), Vtx(40.5f, 10.0f, 0.5f, WHITE, 0, 0, 0)};
+    const std::vector<ZD_GFXVERTEX> outsideLine = {Vtx(-10, -5, 0.5f, WHITE, 0, 0, 0), Vtx(-1, -20, 0.5f, WHITE, 0, 0, 0)};
+    struct CASE {
+        const char* What;
+        ZD_GFXPRIMITIVE Type;
+        uint32_t Count;
+        std::vector<ZD_GFXVERTEX> Vertices;
+        uint64_t Cost;
+    } cases[] = {
+        {"a 32 by 16 sprite inside", GFX_TRIANGLESTRIP, 2, QuadAt(10, 10, 32, 16), DRAW_CALL_COST + 2 * Tri(32, 16)},
+        {"the same as two tile triangles", GFX_TRIANGLELIST, 2, TileAt(10, 10, 32, 16), DRAW_CALL_COST + 2 * Tri(32, 16)},
+        {"half over the left edge", GFX_TRIANGLESTRIP, 2, QuadAt(-16, 0, 32, 16), DRAW_CALL_COST + 2 * Tri(16, 16)},
+        {"over the bottom right corner", GFX_TRIANGLESTRIP, 2, QuadAt(W - 4, H - 2, 32, 16), DRAW_CALL_COST + 2 * Tri(4, 2)},
+        {"corners of two colours", GFX_TRIANGLESTRIP, 2, shaded, DRAW_CALL_COST + Tri(32, 16, 1 + DRAW_SHADED_WEIGHT) + Tri(32, 16)},
+        {"corners of two depths", GFX_TRIANGLESTRIP, 2, deep, DRAW_CALL_COST + Tri(32, 16) + Tri(32, 16, 1 + DRAW_DEPTH_WEIGHT)},
+        {"corners of two speculars", GFX_TRIANGLESTRIP, 2, lit, DRAW_CALL_COST + 2 * Tri(32, 16, 1 + DRAW_SHADED_WEIGHT)},
+        {"wholly outside", GFX_TRIANGLESTRIP, 2, QuadAt(W + 10, 0, 32, 16), DRAW_CALL_COST + 2 * Tri(0, 0)},
+        {"far larger than the target", GFX_TRIANGLESTRIP, 2, QuadAt(-1e9f, -1e9f, 2e9f, 2e9f), DRAW_CALL_COST + 2 * Tri(W, H)},
+        {"a corner not a number", GFX_TRIANGLESTRIP, 2, withNan, DRAW_CALL_COST + 2 * Tri(0, 0)},
+        {"a corner infinite", GFX_TRIANGLESTRIP, 2, withInf, DRAW_CALL_COST + Tri(8, 8) + Tri(0, 0)},
+        {"a line 30 pixels long", GFX_LINELIST, 1, line, DRAW_CALL_COST + Line(30, 1)},
+        {"a line outside", GFX_LINELIST, 1, outsideLine, DRAW_CALL_COST + Line(0, 0)},
+        {"no primitive", GFX_TRIANGLESTRIP, 0, QuadAt(0, 0, 8, 8), DRAW_CALL_COST},
+        {"more primitives than the devices take", GFX_TRIANGLELIST, (1u << 20) + 1, TileAt(0, 0, 8, 8), DRAW_CALL_COST},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(DrawCost(c.Type, c.Count, c.Vertices.data(), sizeof(ZD_GFXVERTEX), W, H), c.Cost) << c.What;
+    const std::vector<ZD_GFXVERTEX> q = QuadAt(0, 0, 8, 8);
+    EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, shaded.data(), sizeof(ZD_GFXVERTEX), W, H, true),
+              DRAW_CALL_COST + Tri(32, 16, 1 + DRAW_LINEAR_WEIGHT + DRAW_SHADED_WEIGHT) + Tri(32, 16, 1 + DRAW_LINEAR_WEIGHT))
+        << "filtered linearly";
+    EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, nullptr, sizeof(ZD_GFXVERTEX), W, H), DRAW_CALL_COST) << "no vertices";
+    EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, q.data(), 16, W, H), DRAW_CALL_COST) << "a stride the devices refuse";
+    EXPECT_EQ(DrawCost(static_cast<ZD_GFXPRIMITIVE>(9), 2, q.data(), sizeof(ZD_GFXVERTEX), W, H), DRAW_CALL_COST)
+        << "a primitive type the devices refuse";
+    // A draw of 100,000 tiles is counted only as far as the pass has room.
+    std::vector<ZD_GFXVERTEX> many;
+    for (int i = 0; i < 100000; i++)
+        for (const ZD_GFXVERTEX& v : TileAt(0, 0, float(W), float(H))) many.push_back(v);
+    const uint64_t enough = 10 * Tri(W, H);
+    const uint64_t counted = DrawCost(GFX_TRIANGLELIST, 200000, many.data(), sizeof(ZD_GFXVERTEX), W, H, false, enough);
+    EXPECT_GT(counted, enough);
+    EXPECT_LE(counted, enough + Tri(W, H));
+}
+
+// Quads over the whole target, each of its own colour, then a small one of another: as many as the
+// budget holds reach the device, none after the first that does not fit, in the pass that left it out.
+class DrawPassTest : public ::testing::Test {
+protected:
+    RECORDING_DEVICE Device;
+    static constexpr uint64_t FULL = DRAW_CALL_COST + 2 * Tri(W, H);
+    static constexpr uint64_t FIT = ZD_SYSTEM::DRAW_PASS_BUDGET / FULL;
+    void SetUp() override
+    {
+        System = ZD_SYSTEM{};
+        System.pDevice = &Device;
+    }
+    void TearDown() override { System.pDevice = nullptr; }
+    size_t Draws() const
+    {
+        size_t n = 0;
+        for (const RECORDING_DEVICE::CALL& c : Device.Calls) n += c.What == "Draw";
+        return n;
+    }
+};
+
+TEST_F(DrawPassTest, DrawsPastTheBudgetAreLeftOutToTheEndOfThePass)
+{
+    const std::vector<ZD_GFXVERTEX> full = QuadAt(0, 0, W, H), small = QuadAt(1, 1, 2, 2);
+    System.BeginDrawPass(W, H);
+    for (uint64_t i = 0; i < FIT; i++) EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, full.data(), 32), 0) << i;
+    EXPECT_EQ(Draws(), FIT);
+    EXPECT_FALSE(System.DrawsLeftOut());
+    EXPECT_EQ(System.DrawPass.Cost, FIT * FULL);
+    EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, full.data(), 32), -1) << "one past the budget";
+    EXPECT_TRUE(System.DrawsLeftOut());
+    // Room for the small one is left, yet it comes after a draw left out.
+    ASSERT_LT(FIT * FULL + DRAW_CALL_COST + 2 * Tri(2, 2), ZD_SYSTEM::DRAW_PASS_BUDGET);
+    EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, small.data(), 32), -1);
+    EXPECT_EQ(Draws(), FIT);
+    System.EndDrawPass();
+    EXPECT_FALSE(System.DrawsLeftOut()) << "after its pass";
+    EXPECT_EQ(System.DrawStats.CostMost, FIT * FULL);
+    EXPECT_EQ(System.DrawStats.LeftOut, 2u);
+
+    // The next pass starts with the whole budget.
+    System.BeginDrawPass(W, H);
+    EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, small.data(), 32), 0);
+    System.EndDrawPass();
+    EXPECT_EQ(Draws(), FIT + 1);
+    // Outside a pass nothing is counted.
+    for (uint64_t i = 0; i < FIT + 10; i++) System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, full.data(), 32);
+    EXPECT_EQ(Draws(), 2 * FIT + 11);
+}
+
+// A device that counts the draws reaching the one behind it.
+class COUNTING final : public ZD_GFXDEVICE {
+public:
+    std::unique_ptr<ZD_GFXDEVICE> D;
+    uint64_t Draws = 0;
+    explicit COUNTING(ZD_GFXDEVICE* d) : D(d) {}
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* b, size_t n, uint32_t k) override { return D->CreateTextureFromMemory(b, n, k); }
+    ZD_GFXTEXTURE* CreateRenderTarget(uint32_t w, uint32_t h) override { return D->CreateRenderTarget(w, h); }
+    ZD_GFXSTATE TestCooperativeLevel() override { return D->TestCooperativeLevel(); }
+    bool Reset(const ZD_GFXPRESENT& p) override { return D->Reset(p); }
+    void SetRenderState(ZD_GFXRENDERSTATE s, uint32_t v) override { D->SetRenderState(s, v); }
+    void SetTextureStageState(uint32_t st, ZD_GFXSTAGESTATE s, uint32_t v) override { D->SetTextureStageState(st, s, v); }
+    void SetSamplerState(uint32_t sa, ZD_GFXSAMPLERSTATE s, uint32_t v) override { D->SetSamplerState(sa, s, v); }
+    void SetVertexShaderNone() override { D->SetVertexShaderNone(); }
+    void SetFVF(uint32_t f) override { D->SetFVF(f); }
+    void SetTexture(uint32_t s, ZD_GFXTEXTURE* t) override { D->SetTexture(s, t); }
+    void SetRenderTarget(ZD_GFXTEXTURE* t) override { D->SetRenderTarget(t); }
+    void Clear(uint32_t f, uint32_t c, float z) override { D->Clear(f, c, z); }
+    void BeginScene() override { D->BeginScene(); }
+    void EndScene() override { D->EndScene(); }
+    int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE t, uint32_t n, const void* v, uint32_t s) override
+    {
+        Draws++;
+        return D->DrawPrimitiveUP(t, n, v, s);
+    }
+    bool Present() override { return D->Present(); }
+    bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& w, uint32_t& h) override { return D->ReadBackBuffer(argb, w, h); }
+    bool IsHardware() const override { return D->IsHardware(); }
+};
+
+uint32_t Colour(uint64_t i) { return 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFFu); }
+
+struct PASS_RESULT {
+    uint64_t Reached = 0;
+    std::vector<uint32_t> Back;
+};
+
+// One pass as a frame draws it: the pass's states, then the quads of DrawPassTest through the
+// platform object.
+PASS_RESULT DrawPastTheBudget(ZD_GFXDEVICE* device, uint64_t quads)
+{
+    PASS_RESULT r;
+    COUNTING counting(device);
+    System = ZD_SYSTEM{};
+    System.pDevice = &counting;
+    counting.Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0.0f);
+    SetDefaultRenderStates();
+    System.SetTexture(nullptr);
+    System.SetFVF(GFX_FVF_TLVERTEX);
+    System.BeginDrawPass(W, H);
+    for (uint64_t i = 0; i < quads; i++) {
+        const std::vector<ZD_GFXVERTEX> q = QuadAt(0, 0, W, H, Colour(i));
+        System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), sizeof(ZD_GFXVERTEX));
+    }
+    const std::vector<ZD_GFXVERTEX> small = QuadAt(4, 4, 8, 8, WHITE);
+    System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, small.data(), sizeof(ZD_GFXVERTEX));
+    System.EndDrawPass();
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(counting.ReadBackBuffer(r.Back, w, h));
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    r.Reached = counting.Draws;
+    System.pDevice = nullptr;
+    System = ZD_SYSTEM{};
+    return r;
+}
+
+TEST_F(DrawPassTest, TheReferenceAndTheOpenGLDeviceLeaveOutTheSameDrawsAndDrawTheSamePicture)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = W;
+    p.BackBufferHeight = H;
+    p.PresentationInterval = 0;
+    const uint64_t quads = FIT + 50;
+    const PASS_RESULT ref = DrawPastTheBudget(CreateReferenceDevice(p), quads);
+    EXPECT_EQ(ref.Reached, FIT) << "the draws that reached the reference device";
+    ASSERT_EQ(ref.Back.size(), size_t(W) * H);
+    for (size_t i = 0; i < ref.Back.size(); i++)
+        ASSERT_EQ(ref.Back[i], Colour(FIT - 1)) << "pixel " << i << ": the last quad that fits covers everything";
+
+    SDL_Window* window = GLWindow(int(W), int(H));
+    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
+    ZD_GFXDEVICE* gl = CreateGfxDevice(window, p, true);
+    ASSERT_TRUE(gl);
+    ASSERT_TRUE(gl->IsHardware());
+    const PASS_RESULT hw = DrawPastTheBudget(gl, quads);
+    EXPECT_EQ(hw.Reached, ref.Reached) << "the draws that reached the OpenGL device";
+    ASSERT_EQ(hw.Back.size(), ref.Back.size());
+    size_t off = 0;
+    for (size_t i = 0; i < hw.Back.size(); i++) off += hw.Back[i] != ref.Back[i];
+    EXPECT_EQ(off, 0u) << "pixels that differ between the devices";
+}
+
+}  // namespace
