@@ -148,7 +148,10 @@ public:
     std::unique_ptr<ZD_GFXDEVICE> D;
     uint64_t Draws = 0;
     explicit COUNTING(ZD_GFXDEVICE* d) : D(d) {}
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* b, size_t n, uint32_t k) override { return D->CreateTextureFromMemory(b, n, k); }
+    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* b, size_t n, uint32_t k, ZD_GFXREFUSAL* r) override
+    {
+        return D->CreateTextureFromMemory(b, n, k, r);
+    }
     ZD_GFXTEXTURE* CreateRenderTarget(uint32_t w, uint32_t h) override { return D->CreateRenderTarget(w, h); }
     ZD_GFXSTATE TestCooperativeLevel() override { return D->TestCooperativeLevel(); }
     bool Reset(const ZD_GFXPRESENT& p) override { return D->Reset(p); }
@@ -222,8 +225,7 @@ TEST_F(DrawPassTest, TheReferenceAndTheOpenGLDeviceLeaveOutTheSameDrawsAndDrawTh
     for (size_t i = 0; i < ref.Back.size(); i++)
         ASSERT_EQ(ref.Back[i], Colour(FIT - 1)) << "pixel " << i << ": the last quad that fits covers everything";
 
-    SDL_Window* window = GLWindow(int(W), int(H));
-    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context (offscreen or X11)";
+    GL_WINDOW_OR_SKIP(window);
     ZD_GFXDEVICE* gl = CreateGfxDevice(window, p, true);
     ASSERT_TRUE(gl);
     ASSERT_TRUE(gl->IsHardware());
