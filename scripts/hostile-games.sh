@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Plays every game built to hurt that the tools make through a build, 300 frames each from where
+# its hurt starts, and prints one line of what each cost (scripts/hostile-frames.sh, and for the
+# slow sounds scripts/hostile-player.sh, which plays them in the player on SDL's dummy drivers).
+# Exits non-zero where a run did not end well.
+#   scripts/hostile-games.sh BUILD_DIR [FRAMES]
+set -uo pipefail
+build=${1:?usage: hostile-games.sh BUILD_DIR [FRAMES]}
+frames=${2:-300}
+here=$(cd "$(dirname "$0")" && pwd)
+status=0
+for maker in make_loop_children_game make_emitter_loop_game make_trace_chain_game make_reach_joints_game \
+    make_placements_game make_huge_counts_game make_empty_points_game; do
+    "$here/hostile-frames.sh" "$build" "$maker" "$frames" 2>/dev/null || status=1
+done
+for maker in make_many_layers_game make_joint_fanout_game; do
+    "$here/hostile-frames.sh" "$build" "$maker" "$frames" -- --draw-all 2>/dev/null || status=1
+done
+"$here/hostile-player.sh" "$build" make_slow_sounds_game "$frames" 2>/dev/null || status=1
+exit $status
