@@ -612,7 +612,7 @@ TEST_F(RankingTest, CursorsMarkTheRowAndTheCharacterAndTheBarFlashesWhileClosing
         for (const auto& v : bar.V) {
             EXPECT_EQ(v.Diffuse, 0x40FFFF00u);
             EXPECT_EQ(v.Specular, c.BarSpecular);
-            EXPECT_EQ(v.Z, 1.0f - 200.0f * (1.0f / 65535.0f)) << "at the rows' depth";
+            EXPECT_EQ(v.Z, 0.0f);
             EXPECT_EQ(v.Rhw, 1.0f);
         }
         EXPECT_EQ(bar.Texture, 0u);
@@ -641,8 +641,8 @@ TEST_F(RankingTest, CursorsMarkTheRowAndTheCharacterAndTheBarFlashesWhileClosing
 TEST_F(RankingTest, CursorsLieOverTheMainPartAndTheRowsWhereverTheLayoutDrawsThem)
 {
     // The layout drawn from its last part to its first, with the play field's part first as the
-    // factory makes it, or last: the bar and the box come after both, at the rows' depth, which the
-    // play field's quad at depth 0 cannot cover.
+    // factory makes it, or last: the bar and the box come after both, so the play field's quad
+    // cannot cover them, at depth 0, so they cover neither the rows' glyphs nor what comes later.
     Part->DispNum = 10;
     RECORDING_DEVICE::TEXTURE target(&Device);
     target.Width = 640, target.Height = 480, target.Id = 77;
@@ -672,7 +672,8 @@ TEST_F(RankingTest, CursorsLieOverTheMainPartAndTheRowsWhereverTheLayoutDrawsThe
         EXPECT_EQ(order, mainFirst ? (std::vector<std::string>{"rows", "main", "cursor"})
                                    : (std::vector<std::string>{"main", "rows", "cursor"}));
         ASSERT_EQ(cursorZ.size(), 8u) << "the bar and the box";
-        for (float z : cursorZ) EXPECT_EQ(z, rowZ);
+        for (float z : cursorZ) EXPECT_EQ(z, 0.0f);
+        EXPECT_GT(rowZ, 0.0f);
         Layout.Parts.Remove(main);
         delete main;
     }
