@@ -182,7 +182,8 @@ int64_t HeapBytes()
 // report shows the stack of the frame that went over (what grew, what took the time).
 [[noreturn]] void FindingInFrame(const char* what, long frame, long value, long bound)
 {
-    std::fprintf(stderr, "play_fuzz: frame %ld: %s %ld, over its bound of %ld\n", frame, what, value, bound);
+    if (frame < 0) std::fprintf(stderr, "play_fuzz: before the first frame (loading, start-up): %s %ld, over its bound of %ld\n", what, value, bound);
+    else std::fprintf(stderr, "play_fuzz: frame %ld: %s %ld, over its bound of %ld\n", frame, what, value, bound);
     if (pthread_kill(GameThread, SIGABRT) != 0) std::abort();
     for (;;) pause();
 }
@@ -199,7 +200,7 @@ int64_t HeapBytes()
         const int64_t baseline = BaselineBytes.load();
         if (baseline < 0) continue;
         const int64_t held = HeapBytes() - baseline;
-        if (held > HEAP_BOUND) FindingInFrame("megabytes of heap held during the frame", FrameNumber.load(), held / MB, HEAP_BOUND / MB);
+        if (held > HEAP_BOUND) FindingInFrame("megabytes of heap held", FrameNumber.load(), held / MB, HEAP_BOUND / MB);
     }
 }
 
@@ -826,6 +827,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         objects = f.Objects;
         sound->Render(MIX_FRAMES);
     };
+    FrameNumber = -1;  // the game's loading and start-up come first
     BaselineBytes = HeapBytes();
     std::string error;
     RunGame(options, &error);
