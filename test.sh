@@ -61,9 +61,11 @@ for exe in build/fuzz/bin/*_fuzz; do
     work=build/fuzz/corpus-$name
     rm -rf "$work" && mkdir -p "$work"
     log=build/fuzz/$name.log
-    # One input of the play target starts and plays a whole game.
+    # One input of the play target starts and plays a whole game. It bounds each frame's CPU time
+    # itself; libFuzzer's limit is wall-clock time, which a loaded machine stretches, and is there
+    # for a run that hangs.
     timeout=10
-    [ "$name" = play ] && timeout=60
+    [ "$name" = play ] && timeout=180
     # New inputs go to the scratch corpus; the committed seeds are only read.
     "$exe" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout="$timeout" -print_final_stats=1 \
         "$work" "fuzz/corpus/$name" >"$log" 2>&1 &

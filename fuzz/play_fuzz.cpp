@@ -1,27 +1,43 @@
 // The sample game played with damaged data. An input is a start (2 bytes) and a list of edits
 // (8 bytes each) to what a hostile game is made of: script cells (the command, its parameters,
 // its direction, wait and frame count, a child or a shot of the object's own kind), bullet-pattern
-// counts, group formations, the headers of the images in the archive, and any 4 bytes of the
-// project image. Most inputs still parse into a game that is nearly the sample game with a few
-// things changed. The game is played for a few hundred frames with the ship firing, bombing and
-// moving, some frames drawn, from its title or straight into a stage as a test play starts one.
-// Any crash or sanitizer report is a fault; so are a frame that takes longer than the budgets of
-// script steps and objects allow, live objects past their ceiling, and memory grown past what the
-// game needs at that ceiling: each is reported as a finding while it happens. A run that slows
-// down within those bounds (objects that spend their step budget every frame) ends early, so that
-// it stays short.
+// counts, lifetimes and intervals, group formations, joints (their count, control and trace span),
+// the counts of definitions, of their records and of a stage's placements, the headers of the
+// images and the formats of the sounds in the archive, and any 4 bytes of the project image. Most
+// inputs still parse into a game that is nearly the sample game with a few things changed. The
+// game is played for a few hundred frames with the ship firing, bombing and moving, some frames
+// drawn, its sounds built and mixed on a memory device, from its title or straight into a stage as
+// a test play starts one. Any crash or sanitizer report is a fault; so are a frame that takes more
+// CPU time than the budgets of script steps and objects allow, live objects past their ceiling,
+// and heap past what the game needs at that ceiling: each is reported as a finding while it
+// happens. A run that slows down within those bounds (objects that spend their step budget every
+// frame) ends early, so that it stays short, unless its heap is still growing fast: that growth is
+// followed up to its bound.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
+#include <pthread.h>
+#include <spawn.h>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define PLAY_FUZZ_ASAN_HEAP 1
+#endif
+#endif
 
 // The decoder for the sample game's images, once, as they are stored again (see Plain).
 #define STB_IMAGE_STATIC
@@ -33,33 +49,45 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "audio/zd_audio.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_command.h"
 #include "zd_mng.h"
 #include "zd_run.h"
 #include "zd_sample_game.h"
+#include "zd_system.h"
 #include "zr_game.h"
+
+extern char** environ;
 
 namespace {
 
-using CLOCK = std::chrono::steady_clock;
-
 constexpr size_t START = 2, EDIT = 8, MAX_EDITS = 48;
 constexpr long FRAMES_FROM_TITLE = 360, FRAMES_IN_STAGE = 200, DRAW_EVERY = 50;
-constexpr auto RUN_TIME = std::chrono::milliseconds(1500);
-constexpr auto SLOW_FRAME = std::chrono::milliseconds(250);
+// Times are CPU time of the thread that plays: a machine loaded by other work stretches the wall
+// clock of a frame tenfold and more, and neither the run's length nor a finding may hang on that.
+constexpr int64_t MS = 1000000;  // nanoseconds
+constexpr int64_t RUN_TIME = 1500 * MS;
+constexpr int64_t SLOW_FRAME = 250 * MS;
 // A frame of this build at the object ceiling with every object spending its whole step budget
 // takes about two seconds (a tenth of that optimised); without the frame's budget of script
 // steps it took minutes. A frame past this is no frame the budgets allow.
-constexpr auto FRAME_BOUND = std::chrono::seconds(15);
-// Resident memory a run may add to what the process held when the run began. Scripted objects
-// held at the object ceiling, some lost and made again every frame, add about 1 GB under the
-// sanitizers (their redzones and quarantine included; under 200 MB optimised). libFuzzer's own
-// limit on the whole process comes only a little later, but would name no frame.
-constexpr long GROWTH_MAX_MB = 1536;
+constexpr int64_t FRAME_BOUND = 15000 * MS;
+// Heap a run may hold beyond what it held when the run began, by the allocator's own count.
+// Scripted objects held at the object ceiling, some lost and made again every frame, hold about
+// 150 MB of it (as much as optimised: the count leaves out the sanitizer's redzones). libFuzzer's
+// own limit on the process's resident size comes later and names neither a frame nor what grew.
+constexpr int64_t MB = 1 << 20;
+constexpr int64_t HEAP_BOUND = 1024 * MB;
+// A frame that leaves this much more heap held than the frame before keeps the run going past a
+// slow frame and past the run's time: memory that grows frame by frame is followed up to its
+// bound (at most HEAP_BOUND / HEAP_GROWING frames more), not left as a slow run.
+constexpr int64_t HEAP_GROWING = 64 * MB;
 constexpr uint32_t B0 = 0x1, BOMB = 0x4, UP = 0x1000, DOWN = 0x2000, LEFT = 0x4000, RIGHT = 0x8000;
 constexpr size_t CELL = 96, CELL_PARAMS = 32;
+// The frames of sound the memory device mixes after each game frame.
+constexpr uint32_t MIX_FRAMES = 735;
 
 // Where in the project image an edit lands: offsets of 4-byte values and of cell arrays.
 struct SHEET {
@@ -82,6 +110,23 @@ struct IMAGEFIELD {
     size_t Member, At;
     bool BigEndian;
 };
+// A joint-bearing object: its attribute word, its chain's control and joint count, and the trace
+// span of each stored joint.
+struct JOINTED {
+    size_t Attrib = 0, Control = 0, Count = 0;
+    std::vector<size_t> Spans;
+};
+// A stored count and where it lies.
+struct COUNT {
+    size_t At;
+    int32_t Stored;
+};
+// A field of a wave file's format or data chunk header.
+enum WAVEFIELD { WAVE_TAG, WAVE_CHANNELS, WAVE_RATE, WAVE_BYTERATE, WAVE_ALIGN, WAVE_BITS, WAVE_DATASIZE };
+struct SOUNDFIELD {
+    size_t Member, At;
+    WAVEFIELD Field;
+};
 
 SAMPLE_GAME_FILES Game;
 std::string Dir, Work;
@@ -90,24 +135,41 @@ std::vector<SCRIPT> Scripts, OwnedScripts;
 std::vector<std::vector<size_t>> Patterns;  // the 4-byte fields of each bullet pattern
 std::vector<GROUP> Groups;
 std::vector<IMAGEFIELD> ImageFields;
+std::vector<JOINTED> Jointed, Spanned;  // every object; those with stored joints
+std::vector<std::vector<size_t>> Lifetimes;  // each pattern's LIFEFRAME, then INTERVAL's MIN, MAX, MODE
+std::vector<COUNT> DefinitionCounts;         // MNGNUM_%02d
+std::vector<COUNT> RecordCounts;             // the counted lists inside definitions
+std::vector<COUNT> PlaceCounts;              // a stage's PLACENUM and PRIONUM
+std::vector<SOUNDFIELD> SoundFields;
 std::vector<int32_t> GuidsOf[MNG_PATH + 1];
 std::vector<int32_t> StageGuids;
 
-// The watch over the run, from its own thread: the start of the frame under way (0 between
-// frames), and the resident memory the run began with (-1 outside a run).
+// The watch over the run, from its own thread: the CPU clock of the thread that plays, its CPU
+// time at the start of the frame under way (0 between frames), and the heap the run began with
+// (-1 outside a run).
+std::atomic<clockid_t> GameClock{CLOCK_THREAD_CPUTIME_ID};
+pthread_t GameThread{};  // set before the first frame the watch looks at
 std::atomic<int64_t> FrameStartNs{0};
 std::atomic<long> FrameNumber{0};
-std::atomic<long> BaselineMb{-1};
+std::atomic<int64_t> BaselineBytes{-1};
 
-// The process's resident memory in megabytes, or -1 when it cannot be read.
-long ResidentMb()
+int64_t CpuNs(clockid_t clock)
 {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return -1;
-    long size = 0, resident = 0;
-    const bool read = std::fscanf(f, "%ld %ld", &size, &resident) == 2;
-    std::fclose(f);
-    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return 0;
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The bytes the program holds on the heap, as the allocator counts them: AddressSanitizer's
+// allocator (freed blocks waiting in its quarantine are not held), else the C library's.
+int64_t HeapBytes()
+{
+#ifdef PLAY_FUZZ_ASAN_HEAP
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<int64_t>(m.uordblks + m.hblkhd);
+#endif
 }
 
 [[noreturn]] void Finding(const char* what, long frame, long value, long bound)
@@ -116,9 +178,14 @@ long ResidentMb()
     std::abort();
 }
 
-int64_t NowNs()
+// A finding of the watch: the thread that plays is stopped where it is, so that libFuzzer's
+// report shows the stack of the frame that went over (what grew, what took the time).
+[[noreturn]] void FindingInFrame(const char* what, long frame, long value, long bound)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(CLOCK::now().time_since_epoch()).count();
+    if (frame < 0) std::fprintf(stderr, "play_fuzz: before the first frame (loading, start-up): %s %ld, over its bound of %ld\n", what, value, bound);
+    else std::fprintf(stderr, "play_fuzz: frame %ld: %s %ld, over its bound of %ld\n", frame, what, value, bound);
+    if (pthread_kill(GameThread, SIGABRT) != 0) std::abort();
+    for (;;) pause();
 }
 
 [[noreturn]] void Watch()
@@ -126,15 +193,14 @@ int64_t NowNs()
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const int64_t start = FrameStartNs.load();
-        const int64_t bound = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_BOUND).count();
-        if (start != 0 && NowNs() - start > bound)
-            Finding("milliseconds in one frame", FrameNumber.load(), static_cast<long>((NowNs() - start) / 1000000),
-                    static_cast<long>(bound / 1000000));
-        const long baseline = BaselineMb.load();
+        if (start != 0) {
+            const int64_t used = CpuNs(GameClock.load()) - start;
+            if (used > FRAME_BOUND) FindingInFrame("milliseconds of CPU time in one frame", FrameNumber.load(), used / MS, FRAME_BOUND / MS);
+        }
+        const int64_t baseline = BaselineBytes.load();
         if (baseline < 0) continue;
-        const long mb = ResidentMb();
-        if (mb >= 0 && mb - baseline > GROWTH_MAX_MB)
-            Finding("megabytes of resident memory added", FrameNumber.load(), mb - baseline, GROWTH_MAX_MB);
+        const int64_t held = HeapBytes() - baseline;
+        if (held > HEAP_BOUND) FindingInFrame("megabytes of heap held", FrameNumber.load(), held / MB, HEAP_BOUND / MB);
     }
 }
 
@@ -152,6 +218,29 @@ void RemoveDir()
 {
     std::error_code ec;
     if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+}
+
+// A process of its own removes the game's folder once this one has ended, however it ends: an
+// abort, a sanitizer's report, libFuzzer's time-out and memory limit all end it without its exit
+// handlers. The process waits for the end of a pipe whose other end only this one holds; it is in a
+// process group of its own, so an interrupt at the terminal leaves it to do its work.
+void RemoveDirAtEnd()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const char* args[] = {"sh", "-c", "cat >/dev/null; rm -rf -- \"$1\"", "sh", Dir.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(ends[0]);  // the write end stays open for as long as this process lives
 }
 
 uint32_t Le32(const uint8_t* p)
@@ -231,6 +320,44 @@ void Map()
         }
         if (group.Count) Groups.push_back(group);
     });
+    kind(MNG_OBJECT, [&](ZD_BIN* node) {
+        ZD_BIN* born = node->GetChild("BORN");
+        JOINTED j;
+        j.Attrib = ValueAt(image.data(), node, "ATTRIB");
+        j.Control = ValueAt(image.data(), born, "CONTROL");
+        j.Count = ValueAt(image.data(), born, "JOINTNUM");
+        const int32_t joints = born->GetInt("JOINTNUM", 0);
+        for (int32_t i = 0; i < joints; i++)
+            if (size_t at = ValueAt(image.data(), born->GetChildAt("JOINT", i), "TRACESPAN")) j.Spans.push_back(at);
+        // Any object's chain can be switched on and lengthened; only stored joints have a span.
+        if (j.Attrib && j.Control && j.Count) Jointed.push_back(j);
+        if (j.Attrib && j.Control && j.Count && !j.Spans.empty()) Spanned.push_back(j);
+    });
+    kind(MNG_DANMAK, [&](ZD_BIN* node) {
+        std::vector<size_t> fields;
+        if (size_t at = ValueAt(image.data(), node, "LIFEFRAME")) fields.push_back(at);
+        for (const char* key : {"MIN", "MAX", "MODE"})
+            if (size_t at = ValueAt(image.data(), node->GetChild("INTERVAL"), key)) fields.push_back(at);
+        if (fields.size() == 4) Lifetimes.push_back(fields);
+    });
+    for (int32_t k = 1; k <= MNG_PATH; k++)
+        if (size_t at = ValueAt(image.data(), root, ZD_KEY("MNGNUM_%02d", k))) DefinitionCounts.push_back({at, static_cast<int32_t>(Le32(image.data() + at))});
+    // Every counted list a definition reads, wherever it lies in the tree.
+    static const char* const counted[] = {"SHEETNUM", "LOGICNUM", "SPRGUIDNUM", "SCTGUIDNUM", "EFFECTNUM", "PARTSNUM",
+                                          "FORMNUM", "POINTNUM", "PTN_NUM", "ANIM_NUM", "FRAMENUM", "POWNUM",
+                                          "WEAPONNUM", "BULLETNUM", "ATTNUM", "DEFNUM", "SEEDNUM", "SWITCHNUM",
+                                          "STAGENUM", "SPRITENUM", "PLAYERNUM", "DISPNUM"};
+    auto walk = [&](ZD_BIN* node, int depth, auto&& self) -> void {
+        for (const char* key : counted)
+            if (size_t at = ValueAt(image.data(), node, key)) RecordCounts.push_back({at, static_cast<int32_t>(Le32(image.data() + at))});
+        if (depth < ZD_BIN::MAX_DEPTH)
+            for (ZD_BIN* child : node->Children) self(child, depth + 1, self);
+    };
+    walk(root, 0, walk);
+    kind(MNG_STAGE, [&](ZD_BIN* node) {
+        for (const char* key : {"PLACENUM", "PRIONUM"})
+            if (size_t at = ValueAt(image.data(), node, key)) PlaceCounts.push_back({at, static_cast<int32_t>(Le32(image.data() + at))});
+    });
     for (const SCRIPT& script : Scripts)
         if (!script.Owners.empty()) OwnedScripts.push_back(script);
     StageGuids = GuidsOf[MNG_STAGE];
@@ -246,6 +373,23 @@ void Map()
             ImageFields.push_back({m, 18, false});
             ImageFields.push_back({m, 22, false});
             ImageFields.push_back({m, 26, false});
+        }
+        // RIFF WAVE: the fields of the first "fmt " chunk and the size of the first "data" chunk.
+        if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) continue;
+        bool format = false, data = false;
+        for (size_t at = 12; at + 8 <= bytes.size() && !(format && data);) {
+            const size_t size = Le32(bytes.data() + at + 4);
+            if (!format && std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= bytes.size()) {
+                format = true;
+                static const std::pair<WAVEFIELD, size_t> fields[] = {{WAVE_TAG, 0},      {WAVE_CHANNELS, 2}, {WAVE_RATE, 4},
+                                                                      {WAVE_BYTERATE, 8}, {WAVE_ALIGN, 12},   {WAVE_BITS, 14}};
+                for (const auto& [field, offset] : fields) SoundFields.push_back({m, at + 8 + offset, field});
+            }
+            if (!data && std::memcmp(bytes.data() + at, "data", 4) == 0) {
+                data = true;
+                SoundFields.push_back({m, at + 4, WAVE_DATASIZE});
+            }
+            at += 8 + size + (size & 1);
         }
     }
 }
@@ -323,6 +467,7 @@ void Init()
     Work = Dir + "/work";
     std::filesystem::create_directories(Work);
     std::atexit(RemoveDir);
+    RemoveDirAtEnd();
     // Into the first stage from the title.
     Hold(TitleWords, 0, 27), Hold(TitleWords, B0, 3), Hold(TitleWords, 0, 130), Hold(TitleWords, B0, 3), Hold(TitleWords, 0, 77),
         Hold(TitleWords, B0, 3);
@@ -339,12 +484,59 @@ void Put(std::vector<uint8_t>& bytes, size_t at, int32_t v, bool bigEndian = fal
     for (int i = 0; i < 4; i++) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * (bigEndian ? 3 - i : i)));
 }
 
+void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    if (at + 2 > bytes.size()) return;
+    bytes[at] = static_cast<uint8_t>(v), bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
 // Values that sit on the edges data is checked against, or the word itself.
 int32_t Telling(uint32_t word)
 {
     static const int32_t table[] = {0, 1, 2, -1, 7, 255, 256, 1000, 16384, 16385, 65535, 65536, 1 << 20, INT32_MAX, INT32_MIN};
     const uint32_t pick = word & 15u;
     return pick < 15 ? table[pick] : static_cast<int32_t>(word >> 4);
+}
+
+// A count near the one stored, one far past it, or a telling value.
+int32_t CountNear(int32_t stored, uint32_t word)
+{
+    const int64_t s = stored;
+    const int64_t near[] = {0, 1, s - 1, s + 1, s * 2, s + 1000, 65535, 65536, 1 << 20, INT32_MAX, -1};
+    const uint32_t pick = word % 16u;
+    const int64_t v = pick < 11 ? near[pick] : Telling(word >> 4);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Lifetimes and intervals of an emitter: a frame, a few, a long life, one that never ends.
+int32_t LifeFrames(uint32_t word)
+{
+    static const int32_t table[] = {0, 1, 2, 60, 600, 6000, 65535, 1 << 20, INT32_MAX, -1, INT32_MIN};
+    const uint32_t pick = word % 12u;
+    return pick < 11 ? table[pick] : Telling(word >> 4);
+}
+
+// What a wave header's field may say: what players meet, the edges, nonsense.
+uint32_t WaveValue(WAVEFIELD field, uint32_t word)
+{
+    static const uint32_t tags[] = {1, 3, 2, 0xFFFE, 0, 6, 7, 0x55};
+    static const uint32_t channels[] = {1, 2, 0, 3, 6, 8, 255, 65535};
+    static const uint32_t rates[] = {44100, 22050, 11025, 8000, 48000, 96000, 1, 0, 7, 192000, 0x7FFFFFFF, 0xFFFFFFFF};
+    static const uint32_t aligns[] = {1, 2, 4, 0, 3, 6, 8, 65535};
+    static const uint32_t bits[] = {8, 16, 24, 32, 0, 1, 12, 64, 65535};
+    static const uint32_t sizes[] = {0, 1, 2, 3, 4, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000};
+    auto pick = [&](const auto& table) { return table[(word >> 1) % (sizeof table / sizeof table[0])]; };
+    // Half the time any value of the field's width.
+    if (word & 1u) return field == WAVE_RATE || field == WAVE_BYTERATE || field == WAVE_DATASIZE ? word >> 1 : (word >> 1) & 0xFFFFu;
+    switch (field) {
+    case WAVE_TAG: return pick(tags);
+    case WAVE_CHANNELS: return pick(channels);
+    case WAVE_RATE:
+    case WAVE_BYTERATE: return pick(rates);
+    case WAVE_ALIGN: return pick(aligns);
+    case WAVE_BITS: return pick(bits);
+    default: return pick(sizes);
+    }
 }
 
 template <class T>
@@ -373,6 +565,72 @@ int32_t GuidFor(int32_t kind, uint32_t word, const SCRIPT* script)
     if (kind < 0 || kind > MNG_PATH) return Telling(word);
     const int32_t* guid = Pick(GuidsOf[kind], word >> 1);
     return guid ? *guid : Telling(word);
+}
+
+// The kinds of edit that share the eighth of the edits the image headers once had to themselves;
+// an edit of kind 7 stays an image header's, as the seeds made before them say.
+void EditMore(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& members, const uint8_t* e)
+{
+    const uint8_t k = e[0] >> 3, a = e[1], b = e[2], c = e[3];
+    const uint32_t v = Le32(e + 4);
+    switch (k % 6) {
+    case 0: {  // an image's header: its size, planes or depth
+        const IMAGEFIELD* f = Pick(ImageFields, a | b << 8);
+        if (f) Put(members[f->Member], f->At, Telling(v), f->BigEndian);
+        break;
+    }
+    case 1: {  // an object's joints: switched on, their count, the chain's control, the trace spans
+        const JOINTED* j = b % 4 == 3 ? Pick(Spanned, a) : Pick(Jointed, a);
+        if (!j) break;
+        switch (b % 4) {
+        case 0: {  // the joints' attribute (bit 4) on, or any one bit turned over
+            const uint32_t attrib = Le32(image.data() + j->Attrib);
+            Put(image, j->Attrib, static_cast<int32_t>(v & 1u ? attrib | 0x10u : attrib ^ (1u << (v >> 1) % 32)));
+            break;
+        }
+        case 1: Put(image, j->Count, CountNear(static_cast<int32_t>(Le32(image.data() + j->Count)), v)); break;
+        case 2: {
+            static const int32_t controls[] = {0, 1, 2, 3, -1, 4, INT32_MIN, INT32_MAX};
+            Put(image, j->Control, controls[v % 8]);
+            break;
+        }
+        default:  // one joint's span or every joint's, as the chain sums them, often with the chain
+                  // following its trace, the control that spans serve
+            for (size_t i = 0; i < j->Spans.size(); i++)
+                if ((c & 1) || i == c / 4 % j->Spans.size()) Put(image, j->Spans[i], Telling(v));
+            if (c & 2) Put(image, j->Control, 2);
+            break;
+        }
+        break;
+    }
+    case 2: {  // a pattern's lifetime, or the interval between its volleys (both ends, or the mode)
+        const std::vector<size_t>* f = Pick(Lifetimes, a);
+        if (!f) break;
+        if (b % 3 == 0) Put(image, (*f)[0], LifeFrames(v));
+        else if (b % 3 == 1) Put(image, (*f)[1], LifeFrames(v)), Put(image, (*f)[2], LifeFrames(v >> 8));
+        else Put(image, (*f)[3], static_cast<int32_t>(v % 4));
+        break;
+    }
+    case 3: {  // a count of definitions of a kind, or of the records a definition holds
+        const COUNT* n = (b & 1) ? Pick(DefinitionCounts, a) : Pick(RecordCounts, a | c << 8);
+        if (n) Put(image, n->At, CountNear(n->Stored, v));
+        break;
+    }
+    case 4: {  // a stage's count of placements or of layers
+        const COUNT* n = Pick(PlaceCounts, a);
+        if (n) Put(image, n->At, CountNear(n->Stored, v));
+        break;
+    }
+    default: {  // a sound's format: its encoding, channels, rate, alignment, depth or data size
+        const SOUNDFIELD* f = Pick(SoundFields, a | b << 8);
+        if (!f) break;
+        const uint32_t value = WaveValue(f->Field, v);
+        const bool wide = f->Field == WAVE_RATE || f->Field == WAVE_BYTERATE || f->Field == WAVE_DATASIZE;
+        if (wide) Put(members[f->Member], f->At, static_cast<int32_t>(value));
+        else Put16(members[f->Member], f->At, value);
+        break;
+    }
+    }
 }
 
 void Edit(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& members, const uint8_t* e)
@@ -456,19 +714,48 @@ void Edit(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& member
         Put(image, form.Fields[field], value);
         break;
     }
-    default: {  // an image's header: its size, planes or depth
-        const IMAGEFIELD* f = Pick(ImageFields, a | b << 8);
-        if (f) Put(members[f->Member], f->At, Telling(v), f->BigEndian);
+    default:
+        EditMore(image, members, e);
         break;
-    }
     }
 }
 
 }  // namespace
 
+// The run goes into the game's folder, and a finding ends the process there: libFuzzer's
+// default prefix "./" would put the input that found it into that folder, which then goes. A
+// prefix of the folder the fuzzer started in (or a relative prefix taken from it) puts it where
+// libFuzzer's log says.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    const std::string start = std::filesystem::current_path().string();
+    bool placed = false;
+    for (int i = 0; i < *argc; i++) {
+        std::string arg = (*argv)[i];
+        if (arg.rfind("-exact_artifact_path=", 0) == 0) placed = true;
+        if (arg.rfind("-artifact_prefix=", 0) == 0) {
+            placed = true;
+            const std::string prefix = arg.substr(std::strlen("-artifact_prefix="));
+            if (!prefix.empty() && prefix[0] != '/') arg = "-artifact_prefix=" + start + "/" + prefix;
+        }
+        args.push_back(arg);
+    }
+    if (!placed) args.push_back("-artifact_prefix=" + start + "/");
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(args.size());
+    *argv = pointers.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (Dir.empty()) Init();
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    if (pthread_getcpuclockid(pthread_self(), &clock) == 0) GameClock = clock;
+    GameThread = pthread_self();
     std::vector<uint8_t> image = Game.ProjectImage;
     if (image.size() < 4 || size < START) return 0;
     std::vector<std::vector<uint8_t>> members;
@@ -499,22 +786,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.Frames = FRAMES_FROM_TITLE;
         options.Words = TitleWords;
     }
-    const auto end = CLOCK::now() + RUN_TIME;
+    // Sounds are built from their wave data and mixed as on a sound device; the platform object
+    // owns the device and deletes it as the run ends.
+    auto* sound = new ZD_MEMAUDIODEVICE;
+    System.pSoundDevice = sound;
+    const int64_t end = CpuNs(clock) + RUN_TIME;
     // Frames slow down as objects that spend their budget pile up: a slow frame ends the run, so
-    // that it stays short, after one more frame that is drawn. Drawn too is the frame after the
-    // live objects jump: what grew in a frame (a chain of children, say) is walked by the drawing.
-    CLOCK::time_point last{};  // the first ask comes after the start-up
+    // that it stays short, after one more frame that is drawn; so does the run's time. A run whose
+    // heap is still growing fast goes on: it reaches the heap's bound or stops growing. Drawn too
+    // is the frame after the live objects jump: what grew in a frame (a chain of children, say) is
+    // walked by the drawing.
+    int64_t last = 0;  // the first ask comes after the start-up
+    int64_t lastHeap = -1;
     long frame = 0;
     bool ending = false, drawNext = false;
     int32_t objects = 0;
     options.KeepGoing = [&] {
-        const auto now = CLOCK::now();
-        const bool slow = last != CLOCK::time_point{} && now - last > SLOW_FRAME;
+        const int64_t now = CpuNs(clock), heap = HeapBytes();
+        const bool slow = last != 0 && now - last > SLOW_FRAME;
+        const bool growing = lastHeap >= 0 && heap - lastHeap > HEAP_GROWING;
         last = now;
+        lastHeap = heap;
         bool go = !ending;
-        if (go && (now >= end || slow)) ending = drawNext = true;
+        if (go && (now >= end || slow) && !growing) ending = drawNext = true;
         FrameNumber = frame++;
-        FrameStartNs = go ? NowNs() : 0;
+        FrameStartNs = go ? CpuNs(clock) : 0;
         return go;
     };
     options.DrawFrame = [&](long) {
@@ -525,13 +821,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         FrameStartNs = 0;
         if (f.Objects > ZR_GAME::LIVE_OBJECTS_MAX) Finding("live objects", f.Frame, f.Objects, ZR_GAME::LIVE_OBJECTS_MAX);
+        const int64_t held = HeapBytes() - BaselineBytes.load();
+        if (held > HEAP_BOUND) Finding("megabytes of heap held after the frame", f.Frame, static_cast<long>(held / MB), HEAP_BOUND / MB);
         if (f.Objects > objects + 1000) drawNext = true;
         objects = f.Objects;
+        sound->Render(MIX_FRAMES);
     };
-    BaselineMb = ResidentMb();
+    FrameNumber = -1;  // the game's loading and start-up come first
+    BaselineBytes = HeapBytes();
     std::string error;
     RunGame(options, &error);
+    if (System.pSoundDevice) System.ReleaseSoundDevice();  // a run that never started leaves it
     FrameStartNs = 0;
-    BaselineMb = -1;
+    BaselineBytes = -1;
     return 0;
 }

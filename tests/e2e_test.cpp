@@ -611,6 +611,18 @@ protected:
         EXPECT_EQ(lines.size(), frames);
         return lines;
     }
+    // The frames of the script's last twelve presses of button 0: the name entry's, which enter
+    // the name of row 0.
+    std::vector<long> NamePresses() const
+    {
+        std::vector<long> presses;
+        for (size_t f = 1; f < Script.size(); f++)
+            if ((std::stoul(Script[f], nullptr, 16) & 1u) && !(std::stoul(Script[f - 1], nullptr, 16) & 1u))
+                presses.push_back(static_cast<long>(f));
+        if (presses.size() < 12) return {};
+        presses.erase(presses.begin(), presses.end() - 12);
+        return presses;
+    }
     std::vector<std::string> Script;
 };
 
@@ -687,13 +699,8 @@ TEST_F(SamplePlaythrough, ScriptedRunGoesFromTheTitleThroughBothStagesAndTheEndi
 
 TEST_F(SamplePlaythrough, NameEntryShowsItsCursorBarOverTheRowItsBoxOverTheEditedLetterAndFlashesWhileClosing)
 {
-    // The script ends with the name entry's twelve presses of button 0; its play enters row 0.
-    std::vector<long> presses;
-    for (size_t f = 1; f < Script.size(); f++)
-        if ((std::stoul(Script[f], nullptr, 16) & 1u) && !(std::stoul(Script[f - 1], nullptr, 16) & 1u))
-            presses.push_back(static_cast<long>(f));
-    ASSERT_GE(presses.size(), 12u);
-    presses.erase(presses.begin(), presses.end() - 12);
+    const std::vector<long> presses = NamePresses();
+    ASSERT_EQ(presses.size(), 12u);
     // After k presses letter k (from 0) is edited; the twelfth press starts the 90 closing frames,
     // whose timer reads 90 - n in the n-th frame after it.
     struct SHOT {
@@ -713,7 +720,9 @@ TEST_F(SamplePlaythrough, NameEntryShowsItsCursorBarOverTheRowItsBoxOverTheEdite
     ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
 
     // The sample game's ranking part: rows from (86, 116), 474 pixels wide, 12 by 16 glyphs, so a
-    // pitch of 18 and 16 letters before every name. The bar's corner lies 1.5 above the row.
+    // pitch of 18 and 16 letters before every name. The bar's corner lies 1.5 above the row, so
+    // its first and last lines lie above and below the glyphs; between them the glyphs stand in
+    // front of it and keep their own colours.
     const int barX0 = 86, barX1 = 86 + 474, barY0 = 115, barY1 = 115 + 18;
     const int boxOf = 86 + 16 * 12 - 1;  // the first letter's box starts a pixel before it
     for (const SHOT& s : shots) {
@@ -726,20 +735,22 @@ TEST_F(SamplePlaythrough, NameEntryShowsItsCursorBarOverTheRowItsBoxOverTheEdite
         // the bar takes a quarter of the green away and adds red.
         auto tinted = [&](int x, int y) { return std::min(px(x, y)[0], px(x, y)[1]) >= 56; };
         auto reddened = [&](int x, int y) { return px(x, y)[0] >= px(x, y)[1] + 30; };
-        long untinted = 0, lit = 0, below = 0;
+        long untinted = 0, edgeUntinted = 0, lit = 0, below = 0;
         std::vector<int> redColumns;
         for (int x = barX0; x < barX1; x++) {
             bool red = true;
             for (int y = barY0; y < barY1; y++) {
-                red = red && reddened(x, y);
-                lit += px(x, y)[2] >= 56;
-                if (!reddened(x, y) && !tinted(x, y)) untinted++;
+                const bool edge = y == barY0 || y == barY1 - 1;
+                if (edge) red = red && reddened(x, y);
+                if (edge) lit += px(x, y)[2] >= 56;
+                if (!reddened(x, y) && !tinted(x, y)) untinted++, edgeUntinted += edge;
                 below += tinted(x, y + 18);
             }
             if (red) redColumns.push_back(x);
         }
-        const long area = static_cast<long>(barX1 - barX0) * (barY1 - barY0);
-        EXPECT_EQ(untinted, 0) << "pixels of the cursor row without the yellow bar";
+        const long area = static_cast<long>(barX1 - barX0) * (barY1 - barY0), edges = 2L * (barX1 - barX0);
+        EXPECT_EQ(edgeUntinted, 0) << "pixels above and below the glyphs of the cursor row without the yellow bar";
+        EXPECT_LT(untinted * 3, area) << "the cursor row without the yellow bar beside its glyphs";
         EXPECT_LT(below * 2, area) << "the bar reaches the next row";
         if (s.Letter >= 0) {
             ASSERT_FALSE(redColumns.empty()) << "no red box";
@@ -748,9 +759,54 @@ TEST_F(SamplePlaythrough, NameEntryShowsItsCursorBarOverTheRowItsBoxOverTheEdite
         } else {
             EXPECT_TRUE(redColumns.empty()) << "a red box while closing, at x " << redColumns.front();
         }
-        // The flash adds white: blue as well as red and green everywhere on the bar.
-        if (s.Flash) EXPECT_EQ(lit, area) << "the bar does not flash";
-        else EXPECT_LT(lit * 2, area) << "the bar flashes out of turn";
+        // The flash adds white: blue as well as red and green all along the bar.
+        if (s.Flash) EXPECT_EQ(lit, edges) << "the bar does not flash";
+        else EXPECT_LT(lit * 2, edges) << "the bar flashes out of turn";
+    }
+}
+
+TEST_F(SamplePlaythrough, NameEntryOnARankingPartThatNoPartCoversDrawsThePixelsItDrewBeforeTheMainPartCoveredIt)
+{
+    // The golden pictures were drawn when the bar and the box went right after the rows, at
+    // depth 0, where the main part of the sample game's ranking layout, drawn last, covered them.
+    // Without a main part nothing covers the ranking part, and drawing them after every part must
+    // change no pixel: the glyphs stand in front of them as they did.
+    int status = -1;
+    std::string out = Shell("exec '" + std::string(ZD_BIN_DIR) + "/make_uncovered_ranking_game' '" + Dir.string() + "'",
+                            "make_uncovered_ranking_game", &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::vector<long> presses = NamePresses();
+    ASSERT_EQ(presses.size(), 12u);
+    struct {
+        const char* What;
+        long Frame;
+        const char* Golden;
+    } shots[] = {
+        {"editing letter 7", presses[6] + 4, "uncovered_ranking_editing.png"},
+        {"closing, the bar flashing", presses[11] + 15, "uncovered_ranking_flash.png"},
+    };
+    std::string shotArgs = " --out entry";
+    for (const auto& s : shots) shotArgs += " --shot " + std::to_string(s.Frame);
+    const long frames = shots[1].Frame + 1;
+    std::vector<FRAME_LINE> lines = Run("playthrough.txt", static_cast<size_t>(frames), shotArgs);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    for (const auto& s : shots) {
+        SCOPED_TRACE(testing::Message() << s.What << ", frame " << s.Frame);
+        ASSERT_EQ(lines[static_cast<size_t>(s.Frame)].Scene, 3) << "not the name entry";
+        IMAGE shot = ReadPng(Dir / ("entry" + std::to_string(s.Frame) + ".png"));
+        IMAGE golden = ReadPng(fs::path(ZD_TEST_DATA) / "golden" / s.Golden);
+        ASSERT_GT(golden.W, 0) << "cannot read " << s.Golden;
+        ASSERT_EQ(shot.W, golden.W);
+        ASSERT_EQ(shot.H, golden.H);
+        long differ = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < shot.H; y++)
+            for (int x = 0; x < shot.W; x++) {
+                const size_t i = (static_cast<size_t>(y) * shot.W + x) * 4;
+                if (std::equal(&shot.Rgba[i], &shot.Rgba[i] + 4, &golden.Rgba[i])) continue;
+                if (differ++ == 0) firstX = x, firstY = y;
+            }
+        EXPECT_EQ(differ, 0) << "pixels unlike " << s.Golden << ", the first at (" << firstX << ", " << firstY << ")";
     }
 }
 

@@ -612,7 +612,7 @@ TEST_F(RankingTest, CursorsMarkTheRowAndTheCharacterAndTheBarFlashesWhileClosing
         for (const auto& v : bar.V) {
             EXPECT_EQ(v.Diffuse, 0x40FFFF00u);
             EXPECT_EQ(v.Specular, c.BarSpecular);
-            EXPECT_EQ(v.Z, 1.0f - 200.0f * (1.0f / 65535.0f)) << "at the rows' depth";
+            EXPECT_EQ(v.Z, 0.0f);
             EXPECT_EQ(v.Rhw, 1.0f);
         }
         EXPECT_EQ(bar.Texture, 0u);
@@ -641,8 +641,8 @@ TEST_F(RankingTest, CursorsMarkTheRowAndTheCharacterAndTheBarFlashesWhileClosing
 TEST_F(RankingTest, CursorsLieOverTheMainPartAndTheRowsWhereverTheLayoutDrawsThem)
 {
     // The layout drawn from its last part to its first, with the play field's part first as the
-    // factory makes it, or last: the bar and the box come after both, at the rows' depth, which the
-    // play field's quad at depth 0 cannot cover.
+    // factory makes it, or last: the bar and the box come after both, so the play field's quad
+    // cannot cover them, at depth 0, so they cover neither the rows' glyphs nor what comes later.
     Part->DispNum = 10;
     RECORDING_DEVICE::TEXTURE target(&Device);
     target.Width = 640, target.Height = 480, target.Id = 77;
@@ -672,11 +672,68 @@ TEST_F(RankingTest, CursorsLieOverTheMainPartAndTheRowsWhereverTheLayoutDrawsThe
         EXPECT_EQ(order, mainFirst ? (std::vector<std::string>{"rows", "main", "cursor"})
                                    : (std::vector<std::string>{"main", "rows", "cursor"}));
         ASSERT_EQ(cursorZ.size(), 8u) << "the bar and the box";
-        for (float z : cursorZ) EXPECT_EQ(z, rowZ);
+        for (float z : cursorZ) EXPECT_EQ(z, 0.0f);
+        EXPECT_GT(rowZ, 0.0f);
         Layout.Parts.Remove(main);
         delete main;
     }
     System.pPlayTarget = nullptr;
+}
+
+TEST_F(RankingTest, AnObjectDrawnAfterTheLayoutLiesOverTheCursorBarAndTheBarUnderTheGlyphs)
+{
+    // Drawn on the reference device as the screen pass draws: the layout, its rows untextured (this
+    // device takes none of the recording device's textures) and so solid grey glyphs, then a
+    // top-most object's opaque quad over the bar past the row's text, at the depth of priority
+    // 1000, behind the texts at 200. The bar lies at depth 0, behind both: it hides neither the
+    // object nor a glyph's colour.
+    ZD_GFXPRESENT present;
+    present.BackBufferWidth = 640, present.BackBufferHeight = 480;
+    std::unique_ptr<ZD_GFXDEVICE> screen(CreateReferenceDevice(present));
+    ASSERT_TRUE(screen);
+    System.pDevice = screen.get();
+    ZD_GFXTEXTURE* glyphTexture = Glyphs.BankList[0]->pHandle;
+    Glyphs.BankList[0]->pHandle = nullptr;
+    SetDefaultRenderStates();
+    screen->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 0.0f);
+    Part->DispNum = 10;
+    Part->RectW = 440;
+    Part->Color = 0xFF808080u;
+    Hud.BeginNameEntry(3);
+    Hud.Draw();
+    // The bar's row lies 1.5 above row 3 and is 18 high; a row's 39 characters of 8 pixels end
+    // before x 360, and the object lies beyond them.
+    const int barY0 = 30 + 3 * 18 - 1, barY1 = barY0 + 18, objectX0 = 380, objectX1 = 460;
+    auto corner = [](float x, float y) {
+        ZR_VERTEX v{};
+        v.X = x - 0.5f, v.Y = y - 0.5f, v.Z = 1.0f - 1000.0f / 65535.0f, v.Rhw = 1.0f;
+        v.Diffuse = 0xFF0000FFu;
+        return v;
+    };
+    ZR_VERTEX quad[4] = {corner(objectX0, barY0), corner(objectX0, barY1), corner(objectX1, barY0), corner(objectX1, barY1)};
+    System.SetBlendMode(0);
+    System.SetTexture(nullptr);
+    System.SetFVF(ZR_FVF);
+    System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, quad, ZR_STRIDE);
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(screen->ReadBackBuffer(px, w, h));
+    Glyphs.BankList[0]->pHandle = glyphTexture;
+    System.pDevice = &Device;
+    ASSERT_EQ(w, 640u);
+    long hidden = 0, glyphs = 0, bar = 0, other = 0;
+    for (int y = barY0; y < barY1; y++)
+        for (int x = 40; x < 480; x++) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            if (x >= objectX0 && x < objectX1) hidden += c != 0xFF0000FFu;
+            else if (c == 0xFF808080u) glyphs++;
+            else if (c == 0xFF404000u) bar++;  // a quarter of yellow over black
+            else other++;                     // the red box, or a glyph the bar tinted
+        }
+    EXPECT_EQ(hidden, 0) << "pixels of the object that the bar hides";
+    EXPECT_GT(glyphs, 300 * 16) << "glyph pixels of the cursor's row that the bar tinted";
+    EXPECT_GT(bar, 0) << "no bar beside the glyphs";
+    EXPECT_LE(other, 14 * 18) << "more than the red box of one letter";
 }
 
 TEST_F(RankingTest, WithoutAFontOrItsSpaceNothingIsDrawn)

@@ -256,10 +256,8 @@ constexpr uint32_t PAGE_CURSOR_COLOR = 0x40FFFF00u;
 constexpr uint32_t CHAR_CURSOR_COLOR = 0x40FF0000u;
 constexpr uint32_t FLASH_COLOR = 0x00FFFFFFu;
 
-// The depth the rows' texts are drawn at.
-constexpr float CURSOR_DEPTH = 1.0f - HUD_TEXT_PRIORITY * (1.0f / 65535.0f);
-
-// An untextured, alpha-blended box over the rows.
+// An untextured, alpha-blended box over the rows, at depth 0: the glyphs of the rows stand in front
+// of it, and so does a top-most object drawn after the layout.
 void DrawBox(float x, float y, float w, float h, uint32_t diffuse, uint32_t specular)
 {
     ZR_VERTEX q[4];
@@ -267,10 +265,7 @@ void DrawBox(float x, float y, float w, float h, uint32_t diffuse, uint32_t spec
     SetPlainCorner(q[BL], x, y + h, diffuse, 0.0f, 0.0f);
     SetPlainCorner(q[TR], x + w, y, diffuse, 0.0f, 0.0f);
     SetPlainCorner(q[BR], x + w, y + h, diffuse, 0.0f, 0.0f);
-    for (ZR_VERTEX& v : q) {
-        v.Specular = specular;
-        v.Z = CURSOR_DEPTH;
-    }
+    for (ZR_VERTEX& v : q) v.Specular = specular;
     System.SetBlendMode(1);
     System.SetTexture(nullptr);
     System.SetFVF(ZR_FVF);
@@ -794,7 +789,6 @@ void ZR_LAYOUT::DrawRankingCursors(const ZD_LAYOUT_PARTS& p)
     if (!RankingFont(p, part, font, space)) return;
     const float pitch = space->RH + 2.0f;
 
-    // At the rows' depth, drawn after them: at depth 0 the glyphs would stand in front of the bar.
     const float barX = static_cast<float>(p.RectX) - 0.5f;
     const float barY = static_cast<float>(p.RectY) + static_cast<float>(part->CursorRow) * pitch - 1.5f;
     DrawBox(barX, barY, static_cast<float>(p.RectW), pitch, PAGE_CURSOR_COLOR, (EndTimer & 1) ? FLASH_COLOR : 0);
