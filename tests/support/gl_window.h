@@ -23,16 +23,39 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:_dri.so\nleak:libLLVM\nleak:libdrm\nleak:libX11\nleak:libxcb\nleak:libgbm\nleak:libwayland\n";
 }
 
+// The leak checker does not follow the driver's dynamic TLS: with several of these programs
+// starting at once it has recorded a range of it from garbage and died reading it ("Tracer caught
+// signal 11" after a test that passed). The driver's own allocations are left out above anyway.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 namespace gl_window {
 
 inline SDL_Window* window = nullptr;
 inline bool tried = false;
+
+// Every library loaded so far stays mapped to the end: the leak checker reads the threads' stacks
+// and dynamic TLS, which a library the driver loaded late and unloads at the video's end would
+// leave pointing at nothing.
+inline void PinLoadedLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 // The driver's threads end with the video subsystem, before the leak checker looks at the process.
 class ENVIRONMENT : public ::testing::Environment {
 public:
     void TearDown() override
     {
+        PinLoadedLibraries();
+
         if (window) SDL_DestroyWindow(window);
         if (tried) SDL_VideoQuit();
         window = nullptr;
@@ -104,12 +127,7 @@ inline const GL_WINDOW& GLWindow(int w = 64, int h = 48)
         std::string why = std::string("no OpenGL window: ") + SDL_GetError();
         if (window && ContextCanBeMade(window, why)) {
             // The driver is loaded now: its libraries are pinned, so that its stacks stay readable.
-            dl_iterate_phdr(
-                [](dl_phdr_info* info, size_t, void*) {
-                    if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                    return 0;
-                },
-                nullptr);
+            PinLoadedLibraries();
             found.Window = window;
             found.NoContext.clear();
             ZD_GFXPRESENT p;
