@@ -399,6 +399,31 @@ TEST_F(ObjectTest, DestroyingAnObjectCutsEveryPointerLinkToIt)
     EXPECT_EQ(Game->FindPlayerByShip(ship), nullptr);
 }
 
+TEST_F(ObjectTest, EachFieldAfterAStageEndFindsSerialsAndCutsFirersAsTheFirstDid)
+{
+    // A stage's end tears the whole field down at once, past the serial map and the firer chains;
+    // the fields after it keep them again, object by object.
+    for (int field = 0; field < 3; field++) {
+        SCOPED_TRACE(testing::Message() << "field " << field);
+        ZR_OBJECT* ship = Game->NewObject();
+        ZR_OBJECT* bullet = Game->NewObject();
+        Game->SetFirer(bullet, ship);
+        ZR_OBJECT* gone = Game->NewObject();
+        const int32_t serial = gone->Serial;
+        Game->Update();
+        Game->DeleteObject(gone);
+        Game->Update();
+        EXPECT_EQ(Game->FindObject(serial), nullptr);
+        EXPECT_EQ(Game->FindObject(ship->Serial), ship);
+        Game->DestroyObject(ship);
+        EXPECT_EQ(bullet->pFirer, nullptr);
+        EXPECT_EQ(Game->FindObject(bullet->Serial), bullet);
+        Game->EndStage();
+        EXPECT_EQ(Game->LiveObjects.Count, 0);
+        Game->NextSerial = 1;
+    }
+}
+
 // Tells its number to a log when its object's destructor frees the mesh effects, which it does
 // after the object's children are gone: the log is the order in which destructions finish.
 class RECORDEFF : public ZR_OBJECT_EFF {

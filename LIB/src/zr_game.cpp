@@ -39,6 +39,8 @@ void ZR_GAME::EndDestroying(bool compact)
     PlayersToSweep.Count = 0;
     if (compact) LiveIndex.Compact();
     CheckLiveIndex("at the end of a destruction");
+    if constexpr (CHECKED_BUILD)
+        if (const std::string drift = DanmakuDrift(); !drift.empty()) CacheDrifted("a destruction", drift.c_str());
 }
 
 void ZR_GAME::CheckLiveIndex(const char* when) const

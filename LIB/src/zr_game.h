@@ -245,6 +245,9 @@ public:
     // The graze candidates of the attack pass against the full pass, while the players and
     // ships it saw stand: empty when both give the same grazes.
     std::string GrazeDrift() const;
+    // An emitter whose owner is not in the live list (one that outlived its owner's destruction),
+    // or empty.
+    std::string DanmakuDrift() const;
     // The checked build stops with what differs; the optimised one asks nothing.
     void CheckCaches(const char* when) const
     {
@@ -308,8 +311,8 @@ private:
     // loses its dying mark at once, so only this keeps it out of the frame's later wall tests.
     std::vector<const ZR_OBJECT*> ContactDeaths;
     void MarkGone(ZR_OBJECT* object);
-    bool Colliding = false;  // the contact pass runs
-    // What the attack pass saw of the graze pass's players and ships, and how many attackers.
+    // What the attack pass saw of the graze pass's players and ships, and how many attackers (which
+    // only the checked build compares: nothing adds one during the contacts).
     struct GRAZESEEN {
         ZR_PLAYER* pPlayers[2];
         const ZR_OBJECT* pShips[2];

@@ -96,8 +96,9 @@ void ZR_LIVE_INDEX::Forget(ZR_OBJECT* o)
         }
     }
     x.Listed = false;
-    if (x.NewSlot >= 0 && x.NewSlot < Unchained.Count && Unchained[x.NewSlot] == o) Unchained[x.NewSlot] = nullptr;
-    x.NewSlot = -1;
+    // Every destruction chains what was made before it, and nothing is made while one runs.
+    if constexpr (CHECKED)
+        if (x.NewSlot >= 0) CacheDrifted("a destruction", "an object is destroyed before it is chained");
     if (x.Epoch == ChainEpoch) {
         UnchainChild(o);
         if (!Dropped) UnchainFired(o);
@@ -147,15 +148,13 @@ void ZR_LIVE_INDEX::Sync()
         if (++ChainEpoch == 0) ChainEpoch = 1;
         ChildChains.Clear();
         FiredChains.Clear();
-        for (ZR_OBJECT* o : Unchained)
-            if (o) o->Index.NewSlot = -1;
+        for (ZR_OBJECT* o : Unchained) o->Index.NewSlot = -1;
         Unchained.Count = 0;
         for (ZR_OBJECT* o : Live)
             if (o) Chain(o);
         return;
     }
-    for (ZR_OBJECT* o : Unchained)
-        if (o) Chain(o);
+    for (ZR_OBJECT* o : Unchained) Chain(o);
     Unchained.Count = 0;
 }
 
@@ -294,6 +293,9 @@ const char* ZR_LIVE_INDEX::Differs() const
         text = std::string(what) + " (slot " + std::to_string(slot) + ", serial " + std::to_string(o ? o->Serial : 0) + ")";
         return text.c_str();
     };
+    // Every check runs outside a whole-field teardown: its state left on keeps the next field
+    // without a serial map or firer chains, and blinds the comparisons below.
+    if (Dropped) return differs("the whole-field teardown's state holds outside a teardown", nullptr, -1);
     if (Births.Count != Live.Count) return differs("the births are not one a slot of the live list", nullptr, Live.Count);
     // One pass, no map of its own: the checked build runs this twice a frame over full fields. An
     // object's chain neighbours name what it names and stand before and after it in the list, and
@@ -308,7 +310,7 @@ const char* ZR_LIVE_INDEX::Differs() const
         };
         return c && (p ? neighbour(p, next, true) : c->pHead == o) && (n ? neighbour(n, prev, false) : c->pTail == o);
     };
-    const bool current = !ChainsStale && !Dropped;
+    const bool current = !ChainsStale;
     uint64_t last = 0;
     int32_t serials = 0, childChains = 0, firedChains = 0;
     for (int32_t i = 0; i < Live.Count; i++) {
@@ -317,7 +319,7 @@ const char* ZR_LIVE_INDEX::Differs() const
         const ZR_OBJECT::INDEXLINKS& x = o->Index;
         if (Births[i] != x.Birth || x.Birth <= last) return differs("a birth differs from its object's, or the births do not rise", o, i);
         last = x.Birth;
-        if (o->Serial != 0 && !Dropped) {
+        if (o->Serial != 0) {
             // The object found is live, holds the serial and comes no later: for the first holder,
             // that is the holder itself.
             const ZR_OBJECT* found = Find(o->Serial);
@@ -347,7 +349,7 @@ const char* ZR_LIVE_INDEX::Differs() const
     for (int32_t q = 0; q < Queue.Count; q++)
         if (const ZR_OBJECT* o = Queue[q]; o && (!o->DeleteQueued || o->Index.QueueSlot != q))
             return differs("a queued object does not know its slot of the queue", o, q);
-    if (!Dropped && BySerial.Count != serials) return differs("the serial map holds a serial no live object has", nullptr, -1);
+    if (BySerial.Count != serials) return differs("the serial map holds a serial no live object has", nullptr, -1);
     if (current && (ChildChains.Count != childChains || FiredChains.Count != firedChains))
         return differs("a chain is kept for a parent or firer no chained object names", nullptr, -1);
     return nullptr;
