@@ -273,12 +273,11 @@ private:
     struct TEARDOWNSTEP {
         ZR_OBJECT* pOwner;  // finished once its children are gone; null for the outermost call
         int32_t Serial;     // whose children go
-        int32_t Walk;       // -1 while the chain is followed, else the next slot of the list walk
     };
     ZD_ALIST<TEARDOWNSTEP> Teardown{0};
     void OpenTeardownStep(int32_t serial, ZR_OBJECT* owner);
     void CloseTeardownStep();
-    ZR_OBJECT* NextChildToDestroy(TEARDOWNSTEP& step);
+    ZR_OBJECT* NextChildToDestroy(const TEARDOWNSTEP& step);
 
     void BeginDestroying();
     // The outermost end sweeps the players' shot lists, and with compact takes the null slots out
