@@ -208,14 +208,26 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              return w.Game->CacheDrift();
          }},
         // An emitter's owner is compared as an address only: any object the list does not hold.
-        {"an emitter's owner", "cache drift after a destruction: emitter 0 of 1 names an owner that is not live",
+        // The end of a destruction that took an owner looks, and every frame's object pass.
+        {"an emitter's owner, at a destruction", "cache drift after a destruction: emitter 0 of 1 names an owner that is not live",
+         [](bool checked) {
+             WORLD w;
+             ZR_OBJECT stray;
+             ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.Targets[4]);
+             d->pOwner = &stray;
+             if (checked) w.Game->DestroyObject(w.Targets[4]);
+             std::string answer = w.Game->DanmakuDrift();
+             d->pOwner = w.Targets[4];
+             return answer;
+         }},
+        {"an emitter's owner, after a frame", "cache drift after the object pass: emitter 0 of 1 names an owner that is not live",
          [](bool checked) {
              WORLD w;
              ZR_OBJECT stray;
              ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.pTurner);
              d->pOwner = &stray;
-             if (checked) w.Game->DestroyObject(w.Game->NewObject());
-             std::string answer = w.Game->DanmakuDrift();
+             if (checked) w.Game->Update();
+             std::string answer = w.Game->CacheDrift();
              d->pOwner = w.pTurner;
              return answer;
          }},

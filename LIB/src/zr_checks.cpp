@@ -67,7 +67,7 @@ std::string ZR_GAME::CacheDrift() const
 
     if (int32_t entry = VelocityMemo.StaleEntry(); entry >= 0)
         return Format("velocity memo entry %lld is not the plain computation of its key", entry);
-    return {};
+    return DanmakuDrift();
 }
 
 std::string ZR_GAME::DanmakuDrift() const

@@ -34,13 +34,17 @@ void ZR_GAME::BeginDestroying()
 void ZR_GAME::EndDestroying(bool compact)
 {
     if (--Destroying > 0) return;
+    const bool ownersWent = !GoneOwners.empty();
     SweepDanmaku();
     for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
     PlayersToSweep.Count = 0;
     if (compact) LiveIndex.Compact();
     CheckLiveIndex("at the end of a destruction");
+    // Only a destruction that took an emitter's owner can leave an emitter behind it; the object
+    // pass's check looks at the rest once a frame.
     if constexpr (CHECKED_BUILD)
-        if (const std::string drift = DanmakuDrift(); !drift.empty()) CacheDrifted("a destruction", drift.c_str());
+        if (ownersWent)
+            if (const std::string drift = DanmakuDrift(); !drift.empty()) CacheDrifted("a destruction", drift.c_str());
 }
 
 void ZR_GAME::CheckLiveIndex(const char* when) const
