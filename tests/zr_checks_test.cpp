@@ -14,6 +14,7 @@
 #include "zd_script.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_danmak.h"
 #include "zr_game.h"
 #include "zr_hit.h"
 #include "zr_joint.h"
@@ -229,6 +230,30 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              if (checked) w.Game->Update();
              return w.Game->CacheDrift();
          }},
+        // An emitter's owner is compared as an address only: any object the list does not hold.
+        // The end of a destruction that took an owner looks, and every frame's object pass.
+        {"an emitter's owner, at a destruction", "cache drift after a destruction: emitter 0 of 1 names an owner that is not live",
+         [](bool checked) {
+             WORLD w;
+             ZR_OBJECT stray;
+             ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.Targets[4]);
+             d->pOwner = &stray;
+             if (checked) w.Game->DestroyObject(w.Targets[4]);
+             std::string answer = w.Game->DanmakuDrift();
+             d->pOwner = w.Targets[4];
+             return answer;
+         }},
+        {"an emitter's owner, after a frame", "cache drift after the object pass: emitter 0 of 1 names an owner that is not live",
+         [](bool checked) {
+             WORLD w;
+             ZR_OBJECT stray;
+             ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.pTurner);
+             d->pOwner = &stray;
+             if (checked) w.Game->Update();
+             std::string answer = w.Game->CacheDrift();
+             d->pOwner = w.pTurner;
+             return answer;
+         }},
         // The contact pass asks before it grazes: in the checked build the pass stops first.
         {"the graze candidates", "cache drift after the attack pass: the graze candidates give 0 grazes where the full pass gives 1",
          [](bool) {
@@ -251,6 +276,48 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
             EXPECT_DEATH(c.Run(true), says);
         }
     }
+}
+
+// What the program never does, and what the checked build stops on where it would need a path of
+// its own: attackers added while the contacts are resolved, a kill resolved outside the contact
+// pass, a lookup of the heading memo that answers for another velocity than the caller's.
+TEST(CacheChecks, TheCheckedBuildStopsWhereAPathNoRunTakesWouldBeNeeded)
+{
+    if (!CHECKED_BUILD) GTEST_SKIP() << "an optimised build does not check";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct CASE {
+        const char* What;
+        std::function<void()> Run;
+        const char* Says;
+    } cases[] = {
+        {"an attacker added during the attack pass",
+         [] {
+             CROWD c;
+             c.Game->WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { c.Game->AddAttacker(c.pShip); };
+             c.Game->Collide();
+         },
+         "cache drift after the attack pass: attackers came or went while its contacts were resolved"},
+        {"a kill resolved outside the contact pass",
+         [] {
+             CROWD c;
+             c.Game->WatchHit = nullptr;
+             ZR_OBJECT* enemy = c.Game->Attackers[1];
+             enemy->Life = 0;  // dies of any blow
+             c.Game->ResolveHit(c.pShip, enemy);
+             c.Game->Collide();
+         },
+         "cache drift after the last contact pass: 1 of its deaths are still kept"},
+        {"the heading memo written behind its door, then looked up",
+         [] {
+             WORLD w;
+             w.Game->Update();
+             w.Targets[0]->SetVelocity(1.0f, 2.0f);
+             w.Targets[0]->Heading += 1;
+             w.Game->Update();
+         },
+         "cache drift after a heading lookup: the heading memo of serial 2 gives"},
+    };
+    for (const CASE& c : cases) EXPECT_DEATH(c.Run(), c.Says) << c.What;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -518,13 +520,17 @@ TEST_F(GameTest, EmittersGoWhenReleasedAndFinishedOrWithTheirOwner)
     EXPECT_EQ(owner->EmitterCount, 2);
 }
 
-// Owners that go together, through the delete queue, as children of one of them, or with the whole
-// field, take their emitters with them and leave the others in their order.
+// Owners that go together, through the delete queue (in the order of their making or against the
+// order of their addresses), as children of one of them (queued, or at once from outside, where no
+// slot is taken out), or with the whole field, take their emitters with them and leave the others
+// in their order.
 TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirOrder)
 {
-    enum { QUEUE, CHILDREN, FIELD };
-    for (int how : {QUEUE, CHILDREN, FIELD}) {
-        SCOPED_TRACE(how == QUEUE ? "the delete queue" : how == CHILDREN ? "children of one" : "the whole field");
+    enum { QUEUE, QUEUE_AGAINST_ADDRESSES, CHILDREN, CHILDREN_AT_ONCE, FIELD };
+    const char* names[] = {"the delete queue", "the delete queue against the addresses", "children of one",
+                           "children of one at once", "the whole field"};
+    for (int how : {QUEUE, QUEUE_AGAINST_ADDRESSES, CHILDREN, CHILDREN_AT_ONCE, FIELD}) {
+        SCOPED_TRACE(names[how]);
         TearDown();
         SetUp();
         SceneAnswers(1);
@@ -536,19 +542,27 @@ TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirO
             ZR_OBJECT* o = Object();
             owners.push_back(o);
             const bool goes = i % 2 == 0;
-            if (goes && how == CHILDREN) Game->SetParent(o, parent->Serial);
+            if (goes && (how == CHILDREN || how == CHILDREN_AT_ONCE)) Game->SetParent(o, parent->Serial);
             for (int k = 0; k < 2; k++) (goes ? gone : kept).push_back(Game->CreateDanmaku(nullptr, &Def, o));
         }
         Game->pTestDanmaku = gone[3];
         if (how == QUEUE)
             for (int i = 0; i < 6; i += 2) Game->DeleteObject(owners[i]);
+        if (how == QUEUE_AGAINST_ADDRESSES) {
+            std::vector<ZR_OBJECT*> going = {owners[0], owners[2], owners[4]};
+            std::sort(going.begin(), going.end(), std::greater<>());
+            for (ZR_OBJECT* o : going) Game->DeleteObject(o);
+        }
         if (how == CHILDREN) Game->DeleteObject(parent);
         if (how == FIELD) {
             Game->Clear();
             EXPECT_EQ(Game->Danmaku.Count, 0);
             continue;
         }
-        Game->Update();
+        if (how == CHILDREN_AT_ONCE)
+            Game->DeleteChildren(parent->Serial);
+        else
+            Game->Update();
         ASSERT_EQ(Game->Danmaku.Count, static_cast<int32_t>(kept.size()));
         for (size_t i = 0; i < kept.size(); i++) EXPECT_EQ(Game->Danmaku[static_cast<int32_t>(i)], kept[i]);
         EXPECT_EQ(Game->pTestDanmaku, nullptr);

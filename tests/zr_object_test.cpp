@@ -6,11 +6,13 @@
 #include <memory>
 #include <random>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "zd_object.h"
 #include "zd_player.h"
 #include "zd_script.h"
+#include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_danmak.h"
 #include "zr_effect.h"
@@ -504,6 +506,31 @@ TEST_F(ObjectTest, DestroyingAnObjectCutsEveryPointerLinkToIt)
     EXPECT_EQ(Game->FindPlayerByShip(ship), nullptr);
 }
 
+TEST_F(ObjectTest, EachFieldAfterAStageEndFindsSerialsAndCutsFirersAsTheFirstDid)
+{
+    // A stage's end tears the whole field down at once, past the serial map and the firer chains;
+    // the fields after it keep them again, object by object.
+    for (int field = 0; field < 3; field++) {
+        SCOPED_TRACE(testing::Message() << "field " << field);
+        ZR_OBJECT* ship = Game->NewObject();
+        ZR_OBJECT* bullet = Game->NewObject();
+        Game->SetFirer(bullet, ship);
+        ZR_OBJECT* gone = Game->NewObject();
+        const int32_t serial = gone->Serial;
+        Game->Update();
+        Game->DeleteObject(gone);
+        Game->Update();
+        EXPECT_EQ(Game->FindObject(serial), nullptr);
+        EXPECT_EQ(Game->FindObject(ship->Serial), ship);
+        Game->DestroyObject(ship);
+        EXPECT_EQ(bullet->pFirer, nullptr);
+        EXPECT_EQ(Game->FindObject(bullet->Serial), bullet);
+        Game->EndStage();
+        EXPECT_EQ(Game->LiveObjects.Count, 0);
+        Game->NextSerial = 1;
+    }
+}
+
 // Tells its number to a log when its object's destructor frees the mesh effects, which it does
 // after the object's children are gone: the log is the order in which destructions finish.
 class RECORDEFF : public ZR_OBJECT_EFF {
@@ -727,8 +754,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
         int frames = 2 + static_cast<int>(random() % 12);
         for (int frame = 0; frame < frames; frame++) {
             // Now and then between frames: the children of one object destroyed, or the links to it
-            // cut, from outside any destruction, and then parents named anew, before this frame's
-            // objects are made.
+            // cut, from outside any destruction, before this frame's objects are made.
             if (std::vector<int> live = alive(); !live.empty() && random() % 3 == 0) {
                 int id = live[random() % live.size()];
                 size_t before = model.Log.size();
@@ -743,22 +769,6 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                     if (pPlayerOf[model.Log[i]]) shots.Forget(objects[model.Log[i]]);
                 ASSERT_EQ(log, model.Log) << "round " << round << " frame " << frame;
                 ASSERT_EQ(events, model.Events) << "round " << round << " frame " << frame;
-                for (int k = static_cast<int>(random() % 3); k > 0; k--) {
-                    live = alive();
-                    if (live.empty()) break;
-                    int child = live[random() % live.size()], parent = live[random() % live.size()];
-                    Game->SetParent(objects[child], model.Parent[child] = objects[parent]->Serial);
-                }
-            }
-            // A parent or a firer named anew at any time, through the game's door.
-            if (std::vector<int> live = alive(); !live.empty() && random() % 4 == 0) {
-                int child = live[random() % live.size()], other = live[random() % live.size()];
-                if (random() % 2) {
-                    Game->SetParent(objects[child], model.Parent[child] = objects[other]->Serial);
-                } else {
-                    Game->SetFirer(objects[child], objects[other]);
-                    model.Firer[child] = other;
-                }
             }
             if (random() % 6 == 0) Game->NextSerial = 1 + static_cast<int32_t>(random() % 8);  // serials made again
             int made = static_cast<int>(random() % 12);
@@ -794,6 +804,18 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 model.Parent.push_back(o->ParentSerial);
                 model.Firer.push_back(firer);
                 model.Live.push_back(id);
+            }
+            // A parent or a firer of an object made this frame named once more through the game's
+            // door, as a shot's maker names both.
+            for (int k = made > 0 ? static_cast<int>(random() % 3) : 0; k > 0; k--) {
+                std::vector<int> live = alive();
+                int child = static_cast<int>(objects.size()) - 1 - static_cast<int>(random() % made), other = live[random() % live.size()];
+                if (random() % 2) {
+                    Game->SetParent(objects[child], model.Parent[child] = objects[other]->Serial);
+                } else {
+                    Game->SetFirer(objects[child], objects[other]);
+                    model.Firer[child] = other;
+                }
             }
             bool stageEnds = random() % 10 == 0;
             for (int id : alive())
@@ -889,21 +911,21 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
     }
 }
 
-TEST_F(ObjectTest, DestructionHeedsParentsNamedBetweenTwoDestructions)
+TEST_F(ObjectTest, DestructionHeedsObjectsNamedBetweenTwoDestructions)
 {
-    // A child named after one destruction and before the next is still found by the next.
+    // A child made and named after one destruction and before the next is found by the next.
     ZR_OBJECT* first = Game->NewObject();
     ZR_OBJECT* parent = Game->NewObject();
-    ZR_OBJECT* late = Game->NewObject();
     Game->DeleteChildren(first->Serial);
+    ZR_OBJECT* late = Game->NewObject();
     Game->SetParent(late, parent->Serial);
     Game->DeleteChildren(parent->Serial);
     EXPECT_EQ(Game->LiveObjects[2], nullptr);
     Game->Update();  // takes out the freed slot
     EXPECT_EQ(Live(), (std::vector<int32_t>{first->Serial, parent->Serial}));
 
-    ZR_OBJECT* bullet = Game->NewObject();
     Game->UnlinkObject(first);
+    ZR_OBJECT* bullet = Game->NewObject();
     Game->SetFirer(bullet, parent);
     Game->UnlinkObject(parent);
     EXPECT_EQ(bullet->pFirer, nullptr);
@@ -963,6 +985,72 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
         {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = 0; }, "another parent"},
         {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { b.pFirer = &a; }, "another firer"},
         {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial += 1000; }, "FindObject"},
+        {"two slots of the live list swapped by hand",
+         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) { std::swap(g.LiveObjects[0], g.LiveObjects[1]); }, "a birth differs"},
+        {"a serial taken away, so the map holds one no live object has", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial = 0; },
+         "the serial map holds a serial"},
+        {"a chained object's record emptied", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.Index.Chained = false; },
+         "neither chained nor waiting"},
+        {"a link of a child chain cut",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
+             g.SetParent(g.NewObject(), a.Serial);
+             g.DestroyObject(g.NewObject());  // the second child chained after the first
+             b.Index.pNextChild = nullptr;
+         },
+         "a child chain differs"},
+        {"a link of a firer chain cut",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) {
+             ZR_OBJECT* first = g.NewObject();
+             g.SetFirer(first, &a);
+             g.SetFirer(g.NewObject(), &a);
+             g.DestroyObject(g.NewObject());  // both chained under their firer
+             first->Index.pNextFired = nullptr;
+         },
+         "a firer chain differs"},
+        {"a child taken out of its chain's records, the chain kept",
+         [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = b.Index.Parent = 0; }, "a chain is kept"},
+        {"a bullet taken out of its firer chain's records, the chain kept",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) {
+             ZR_OBJECT* bullet = g.NewObject();
+             g.SetFirer(bullet, &a);
+             g.DestroyObject(g.NewObject());
+             bullet->pFirer = bullet->Index.pFirer = nullptr;
+         },
+         "a chain is kept"},
+        // The queue is looked at while it holds something: at the end of a destruction.
+        {"a queued object's slot of the queue changed",
+         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT& b) {
+             g.DeleteObject(&b);
+             b.Index.QueueSlot = 3;
+             g.DestroyObject(g.NewObject());
+         },
+         "does not know its slot of the queue"},
+        {"a queued object's mark taken away",
+         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT& b) {
+             g.DeleteObject(&b);
+             b.DeleteQueued = false;
+             g.DestroyObject(g.NewObject());
+         },
+         "does not know its slot of the queue"},
+        // Only a frame run inside a whole field's teardown meets its state.
+        {"a frame run while the whole field is torn down",
+         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) {
+             static ZD_STAGE stage;
+             g.pStage = &stage;
+             g.WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
+                 if (!ended) g.Update();
+             };
+             g.EndStage();
+         },
+         "the whole-field teardown's state holds outside a teardown"},
+        {"an object made and destroyed within a destruction",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) {
+             g.WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
+                 if (!ended) g.DestroyObject(g.NewObject());
+             };
+             g.DestroyObject(&a);
+         },
+         "destroyed before it is chained"},
         // The destructions that follow such a change, before any frame's check.
         {"a slot taken out by hand, then an object destroyed",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
@@ -977,13 +1065,19 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
          },
          "names another parent"},
         {"a firer renamed past the door, then the firer unlinked",
-         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
-             g.SetFirer(&b, &a);
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) {
+             ZR_OBJECT* bullet = g.NewObject();
+             g.SetFirer(bullet, &a);
              g.DestroyObject(g.NewObject());  // chained under its firer
-             b.pFirer = nullptr;
+             bullet->pFirer = nullptr;
              g.UnlinkObject(&a);
          },
          "names another firer"},
+        // Through the door, but for an object made before the last destruction: no caller does.
+        {"a chained object's parent named again", [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT& b) { g.SetParent(&b, 0); },
+         "named again for an object already chained"},
+        {"a chained object's firer named again", [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) { g.SetFirer(&b, &a); },
+         "named again for an object already chained"},
     };
     for (const CASE& c : cases) {
         auto drift = [&] {
@@ -995,10 +1089,9 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
         };
         EXPECT_DEATH(drift(), c.Says) << c.What;
     }
-    // Through the doors the same changes keep the index whole.
+    // Through the doors, objects named as they are made, even twice, keep the index whole.
     ZR_OBJECT* a = Game->NewObject();
     ZR_OBJECT* b = Child(a);
-    Game->Update();
     Game->SetParent(b, 0);
     Game->SetFirer(b, a);
     Game->DestroyObject(Game->NewObject());

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -859,39 +860,58 @@ TEST_F(ObjectUpdateTest, DrawTreeDrawsChildrenByZAroundTheParentAtItsDepth)
 }
 
 // The drawing walks written as their plain nesting: children of Z 0 and below under the object,
-// the object, then children of Z 0 and above; DrawTree passes its depths down and stops at a
-// suspended object. What each would draw: (object, depth) in order.
+// the object, then children of Z 0 and above; DrawTree passes its depth and its shadow's depth
+// down and stops at a suspended object. What each would draw: (object, depth, a shadow) in order,
+// a shadowed object's shadow first.
+struct DRAWN {
+    int Id;
+    float Depth;
+    bool Shadow;
+    bool operator==(const DRAWN&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const DRAWN& d)
+{
+    return out << "(" << d.Id << ", " << d.Depth << (d.Shadow ? ", shadow)" : ")");
+}
 struct DRAWMODEL {
     std::vector<ZR_OBJECT*> Objects;
-    std::vector<std::pair<int, float>> Seen;
+    std::vector<DRAWN> Seen;
     int IdOf(const ZR_OBJECT* o) const { return static_cast<int>(std::find(Objects.begin(), Objects.end(), o) - Objects.begin()); }
-    void Tree(ZR_OBJECT* o, float depth, bool tree)
+    void Tree(ZR_OBJECT* o, float depth, float shadowDepth, bool tree)
     {
         if (tree && o->HasAttrib(ZR_OBJECT::ATTR_SUSPENDED)) return;
         for (int pass = 0; pass < 2; pass++) {
             for (auto* node = o->DrawChildren.First(); node != o->DrawChildren.End(); node = node->pNext) {
                 ZR_OBJECT* child = node->Value;
                 if (!child || (pass == 0 ? child->Z > 0 : child->Z < 0)) continue;
-                Tree(child, depth, tree);
+                Tree(child, depth, shadowDepth, tree);
             }
-            if (pass == 0 && !(tree && o->HasAttrib(ZR_OBJECT::ATTR_HIDDEN))) Seen.push_back({IdOf(o), depth});
+            if (pass != 0 || (tree && o->HasAttrib(ZR_OBJECT::ATTR_HIDDEN))) continue;
+            if (tree && o->HasAttrib(ZR_OBJECT::ATTR_SHADOW)) Seen.push_back({IdOf(o), shadowDepth, true});
+            Seen.push_back({IdOf(o), depth, false});
         }
     }
 };
 
 TEST_F(ObjectUpdateTest, DrawingWalksDrawRandomFamiliesInTheOrderOfTheirNesting)
 {
-    // Forests of any shape: children under and over, of Z 0, suspended or hidden ones, children
-    // in two lists, empty entries; each object drawn where its number says.
+    // Forests of any shape: children under and over, of Z 0, suspended, hidden or shadowed ones,
+    // children in two lists, empty entries; each object drawn where its number says, its shadow
+    // (black, of the stage's alpha, over the same spot) at the shadow depth its root was given.
     ZD_SPRITE* sprite = NewSprite();
     AddPattern(sprite, 8, 8, 4, 4);
     ZD_OBJECT* def = NewDef(sprite);
+    Stage.Shadowed = true;
+    Stage.ShadowAlpha = 0x40;
+    Stage.ShadowScale = 100;
+    Stage.ShadowPosX = Stage.ShadowPosY = 0;
     std::mt19937 random(20261219);
-    size_t drawn = 0;
+    size_t drawn = 0, shadows = 0;
     for (int round = 0; round < 200; round++) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
+        Game->pStage = &Stage;
         DRAWMODEL model;
         int n = 1 + static_cast<int>(random() % 50);
         std::vector<int> parent(n, -1);
@@ -900,8 +920,11 @@ TEST_F(ObjectUpdateTest, DrawingWalksDrawRandomFamiliesInTheOrderOfTheirNesting)
             o->PatternSel = 1;
             o->Z = static_cast<int32_t>(random() % 5) - 2;
             o->Depth = static_cast<float>(random() % 1000);
+            o->ShadowDepth = static_cast<float>(1000 + random() % 1000);
+            o->ShadowX = 10.0f * static_cast<float>(id);
             if (random() % 10 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_SUSPENDED);
             if (random() % 10 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_HIDDEN);
+            if (random() % 3 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_SHADOW);
             o->AttackArea.BuildSquare(2, 10.0f * static_cast<float>(id), 0.0f, 65536, 0);
             model.Objects.push_back(o);
             if (id > 0 && random() % 4 != 0) {
@@ -914,24 +937,27 @@ TEST_F(ObjectUpdateTest, DrawingWalksDrawRandomFamiliesInTheOrderOfTheirNesting)
         for (bool tree : {true, false}) {
             model.Seen.clear();
             for (int id = 0; id < n; id++)
-                if (parent[id] < 0) model.Tree(model.Objects[id], model.Objects[id]->Depth, tree);
+                if (parent[id] < 0) model.Tree(model.Objects[id], model.Objects[id]->Depth, model.Objects[id]->ShadowDepth, tree);
             Device.Draws.clear();
             for (int id = 0; id < n; id++)
                 if (parent[id] < 0) tree ? model.Objects[id]->DrawTree() : model.Objects[id]->DrawHitAreas();
-            std::vector<std::pair<int, float>> seen;
+            std::vector<DRAWN> seen;
             for (auto& d : Device.Draws) {
                 ASSERT_FALSE(d.empty());
                 int id = static_cast<int>(std::lround((d[0].X + 0.5f + (tree ? 4.0f : 2.0f)) / 10.0f));
-                seen.push_back({id, tree ? d[0].Z : 0.0f});
+                seen.push_back({id, tree ? d[0].Z : 0.0f, tree && d[0].Diffuse == 0x40000000u});
             }
-            std::vector<std::pair<int, float>> expected = model.Seen;
-            for (auto& e : expected) e.second = tree ? 1.0f - e.second * (1.0f / 65535.0f) : 0.0f;
+            std::vector<DRAWN> expected = model.Seen;
+            for (DRAWN& e : expected) e.Depth = tree ? 1.0f - e.Depth * (1.0f / 65535.0f) : 0.0f;
             ASSERT_EQ(seen, expected) << (tree ? "DrawTree" : "DrawHitAreas");
             drawn += seen.size();
+            for (const DRAWN& e : seen) shadows += e.Shadow;
         }
         for (ZR_OBJECT* o : model.Objects) o->DrawChildren.Clear();
     }
     EXPECT_GT(drawn, 2000u) << "the families drew next to nothing";
+    EXPECT_GT(shadows, 300u) << "the families drew next to no shadows";
+    Stage.Shadowed = false;
 }
 
 TEST_F(ObjectUpdateTest, DrawingAFamilyOfAnyDepthTakesNoDeeperStack)

@@ -87,8 +87,9 @@ void ZR_GAME::MarkGone(ZR_OBJECT* o)
     o->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
     o->SetAttrib(ZR_OBJECT::ATTR_DYING, true);
     StartThread(o, THREAD_GONE);
-    // Only the contact pass reads them, and only its own: a hit resolved outside it is not kept.
-    if (Colliding) ContactDeaths.push_back(o);
+    // Only the contact pass resolves contacts; a death kept from outside it would still be held
+    // when the next pass begins, where the checked build stops.
+    ContactDeaths.push_back(o);
 }
 
 // The geometry of a graze: what the attack pass reads while the attacker is in the cache.
@@ -105,11 +106,9 @@ bool ZR_GAME::Grazes(const ZR_OBJECT* a, const ZR_OBJECT* ship)
 void ZR_GAME::Collide()
 {
     CheckContactDeathsEmpty();
-    Colliding = true;
     AttackPass();
     GrazePass();
     WallPass();
-    Colliding = false;
     // The deaths point at objects that may be freed before the next frame.
     ContactDeaths.clear();
 }
@@ -196,7 +195,11 @@ void ZR_GAME::AttackPass()
 
 bool ZR_GAME::GrazeSeenHolds() const
 {
-    bool unchanged = Attackers.Count == GrazeSeen.Attackers;
+    // Only the object pass adds attackers: none comes or goes while the contacts are resolved.
+    if constexpr (CHECKED_BUILD)
+        if (Attackers.Count != GrazeSeen.Attackers)
+            CacheDrifted("the attack pass", "attackers came or went while its contacts were resolved");
+    bool unchanged = true;
     for (int32_t p = 0; p < 2 && unchanged; p++) {
         ZR_PLAYER* player = GetPlayer(p);
         unchanged = player == GrazeSeen.pPlayers[p] && (player ? player->pShip : nullptr) == GrazeSeen.pShips[p];

@@ -34,11 +34,17 @@ void ZR_GAME::BeginDestroying()
 void ZR_GAME::EndDestroying(bool compact)
 {
     if (--Destroying > 0) return;
+    const bool ownersWent = !GoneOwners.empty();
     SweepDanmaku();
     for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
     PlayersToSweep.Count = 0;
     if (compact) LiveIndex.Compact();
     CheckLiveIndex("at the end of a destruction");
+    // Only a destruction that took an emitter's owner can leave an emitter behind it; the object
+    // pass's check looks at the rest once a frame.
+    if constexpr (CHECKED_BUILD)
+        if (ownersWent)
+            if (const std::string drift = DanmakuDrift(); !drift.empty()) CacheDrifted("a destruction", drift.c_str());
 }
 
 void ZR_GAME::CheckLiveIndex(const char* when) const
@@ -427,7 +433,7 @@ void ZR_GAME::DeleteChildren(int32_t serial)
 void ZR_GAME::OpenTeardownStep(int32_t serial, ZR_OBJECT* owner)
 {
     BeginDestroying();
-    Teardown.Add(TEARDOWNSTEP{owner, serial, -1});
+    Teardown.Add(TEARDOWNSTEP{owner, serial});
 }
 
 void ZR_GAME::CloseTeardownStep()
@@ -440,22 +446,10 @@ void ZR_GAME::CloseTeardownStep()
 }
 
 // The chain holds the children in list order; each destruction takes its object out, and a deeper
-// one may take later children too, so the first one left is always the next to go. Once the
-// chains are stale, the rest of the list is walked.
-ZR_OBJECT* ZR_GAME::NextChildToDestroy(TEARDOWNSTEP& step)
+// one may take later children too, so the first one left is always the next to go.
+ZR_OBJECT* ZR_GAME::NextChildToDestroy(const TEARDOWNSTEP& step)
 {
-    if (step.Walk < 0) {
-        if (!LiveIndex.Stale()) return LiveIndex.FirstChild(step.Serial);
-        step.Walk = 0;
-    }
-    for (; step.Walk < LiveObjects.Count; step.Walk++) {
-        ZR_OBJECT* o = LiveObjects[step.Walk];
-        if (o && o->ParentSerial == step.Serial) {
-            step.Walk++;
-            return o;
-        }
-    }
-    return nullptr;
+    return LiveIndex.FirstChild(step.Serial);
 }
 
 void ZR_GAME::UnlinkObject(ZR_OBJECT* object)

@@ -257,11 +257,15 @@ public:
     // ---- the caches against their plain forms (zr_checks.cpp) ----
     // What the first cache whose answer has left its plain form's holds wrong, or empty: the
     // homing candidates, each live object's effect word and heading, the count of the joints
-    // and trace entries the live chains hold, the velocity memo, the scripts' shared blank cells.
+    // and trace entries the live chains hold, the velocity memo, the scripts' shared blank cells,
+    // the emitters' owners.
     std::string CacheDrift() const;
     // The graze candidates of the attack pass against the full pass, while the players and
     // ships it saw stand: empty when both give the same grazes.
     std::string GrazeDrift() const;
+    // An emitter whose owner is not in the live list (one that outlived its owner's destruction),
+    // or empty.
+    std::string DanmakuDrift() const;
     // The checked build stops with what differs; the optimised one asks nothing.
     void CheckCaches(const char* when) const
     {
@@ -287,12 +291,11 @@ private:
     struct TEARDOWNSTEP {
         ZR_OBJECT* pOwner;  // finished once its children are gone; null for the outermost call
         int32_t Serial;     // whose children go
-        int32_t Walk;       // -1 while the chain is followed, else the next slot of the list walk
     };
     ZD_ALIST<TEARDOWNSTEP> Teardown{0};
     void OpenTeardownStep(int32_t serial, ZR_OBJECT* owner);
     void CloseTeardownStep();
-    ZR_OBJECT* NextChildToDestroy(TEARDOWNSTEP& step);
+    ZR_OBJECT* NextChildToDestroy(const TEARDOWNSTEP& step);
 
     void BeginDestroying();
     // The outermost end sweeps the players' shot lists, and with compact takes the null slots out
@@ -325,8 +328,8 @@ private:
     // loses its dying mark at once, so only this keeps it out of the frame's later wall tests.
     std::vector<const ZR_OBJECT*> ContactDeaths;
     void MarkGone(ZR_OBJECT* object);
-    bool Colliding = false;  // the contact pass runs
-    // What the attack pass saw of the graze pass's players and ships, and how many attackers.
+    // What the attack pass saw of the graze pass's players and ships, and how many attackers (which
+    // only the checked build compares: nothing adds one during the contacts).
     struct GRAZESEEN {
         ZR_PLAYER* pPlayers[2];
         const ZR_OBJECT* pShips[2];

@@ -73,8 +73,13 @@ void ZR_LIVE_INDEX::List(ZR_OBJECT* o)
 
 void ZR_LIVE_INDEX::Renamed(const ZR_OBJECT* o)
 {
-    const ZR_OBJECT::INDEXLINKS& x = o->Index;
-    if (x.Epoch == ChainEpoch && (x.Parent != o->ParentSerial || x.pFirer != o->pFirer)) ChainsStale = true;
+    // Chained once more at its place in the list, it would stand out of the list's order in its
+    // new chain: no caller names anew an object made before the last destruction.
+    if constexpr (CHECKED) {
+        const ZR_OBJECT::INDEXLINKS& x = o->Index;
+        if (x.Chained && (x.Parent != o->ParentSerial || x.pFirer != o->pFirer))
+            CacheDrifted("a naming", "a parent or firer is named again for an object already chained");
+    }
 }
 
 void ZR_LIVE_INDEX::Enqueue(ZR_OBJECT* o)
@@ -96,13 +101,14 @@ void ZR_LIVE_INDEX::Forget(ZR_OBJECT* o)
         }
     }
     x.Listed = false;
-    if (x.NewSlot >= 0 && x.NewSlot < Unchained.Count && Unchained[x.NewSlot] == o) Unchained[x.NewSlot] = nullptr;
-    x.NewSlot = -1;
-    if (x.Epoch == ChainEpoch) {
+    // Every destruction chains what was made before it, and nothing is made while one runs.
+    if constexpr (CHECKED)
+        if (x.NewSlot >= 0) CacheDrifted("a destruction", "an object is destroyed before it is chained");
+    if (x.Chained) {
         UnchainChild(o);
         if (!Dropped) UnchainFired(o);
     }
-    x.Epoch = 0;
+    x.Chained = false;
     // Its slots become empty, as the plain walks have them emptied before it is destroyed.
     if (int32_t slot = x.Emptied ? -1 : SlotOf(o); slot >= 0) Live[slot] = nullptr;
     // A queue emptied whole (a stage's end) leaves its objects marked queued with slots it no
@@ -142,20 +148,7 @@ int32_t ZR_LIVE_INDEX::SlotOf(const ZR_OBJECT* o) const
 
 void ZR_LIVE_INDEX::Sync()
 {
-    if (ChainsStale) {
-        ChainsStale = false;
-        if (++ChainEpoch == 0) ChainEpoch = 1;
-        ChildChains.Clear();
-        FiredChains.Clear();
-        for (ZR_OBJECT* o : Unchained)
-            if (o) o->Index.NewSlot = -1;
-        Unchained.Count = 0;
-        for (ZR_OBJECT* o : Live)
-            if (o) Chain(o);
-        return;
-    }
-    for (ZR_OBJECT* o : Unchained)
-        if (o) Chain(o);
+    for (ZR_OBJECT* o : Unchained) Chain(o);
     Unchained.Count = 0;
 }
 
@@ -190,7 +183,7 @@ void ZR_LIVE_INDEX::Chain(ZR_OBJECT* o)
 {
     ZR_OBJECT::INDEXLINKS& x = o->Index;
     x.NewSlot = -1;
-    x.Epoch = ChainEpoch;
+    x.Chained = true;
     x.Parent = o->ParentSerial;
     x.pFirer = o->pFirer;
     x.pPrevChild = x.pNextChild = x.pPrevFired = x.pNextFired = nullptr;
@@ -247,10 +240,9 @@ ZR_OBJECT* ZR_LIVE_INDEX::Find(int32_t serial) const
 
 ZR_OBJECT* ZR_LIVE_INDEX::FirstChild(int32_t serial)
 {
-    if (ChainsStale) return nullptr;
     CHAIN* c = ChildChains.Find(SerialKey(serial));
     if (!c) return nullptr;
-    // A parent named anew through SetParent has made the chains stale already.
+    // Parents are named only before an object is chained.
     if constexpr (CHECKED)
         if (c->pHead->ParentSerial != serial) CacheDrifted("a destruction", "a child chain holds an object that names another parent");
     return c->pHead;
@@ -258,19 +250,19 @@ ZR_OBJECT* ZR_LIVE_INDEX::FirstChild(int32_t serial)
 
 bool ZR_LIVE_INDEX::MayHaveChildren(int32_t serial) const
 {
-    return ChainsStale || ChildChains.Find(SerialKey(serial)) != nullptr;
+    return ChildChains.Find(SerialKey(serial)) != nullptr;
 }
 
 void ZR_LIVE_INDEX::CutFired(const ZR_OBJECT* firer)
 {
     uint64_t key = PointerKey(firer);
-    if (CHAIN* c = ChainsStale ? nullptr : FiredChains.Find(key)) {
+    if (CHAIN* c = FiredChains.Find(key)) {
         // The whole chain goes: no object is freed here, so none leaves it meanwhile.
         ZR_OBJECT* next = nullptr;
         for (ZR_OBJECT* o = c->pHead; o; o = next) {
             ZR_OBJECT::INDEXLINKS& x = o->Index;
             next = x.pNextFired;
-            // A firer named anew through SetFirer has made the chains stale already.
+            // Firers are named only before an object is chained.
             if constexpr (CHECKED)
                 if (o->pFirer != firer) CacheDrifted("a destruction", "a firer chain holds an object that names another firer");
             o->pFirer = nullptr;
@@ -278,11 +270,7 @@ void ZR_LIVE_INDEX::CutFired(const ZR_OBJECT* firer)
             x.pPrevFired = x.pNextFired = nullptr;
         }
         FiredChains.Erase(key);
-        return;
     }
-    if (ChainsStale)
-        for (ZR_OBJECT* o : Live)
-            if (o && o->pFirer == firer) o->pFirer = nullptr;
 }
 
 // ---- the plain walks ----
@@ -294,6 +282,9 @@ const char* ZR_LIVE_INDEX::Differs() const
         text = std::string(what) + " (slot " + std::to_string(slot) + ", serial " + std::to_string(o ? o->Serial : 0) + ")";
         return text.c_str();
     };
+    // Every check runs outside a whole-field teardown: its state left on keeps the next field
+    // without a serial map or firer chains, and blinds the comparisons below.
+    if (Dropped) return differs("the whole-field teardown's state holds outside a teardown", nullptr, -1);
     if (Births.Count != Live.Count) return differs("the births are not one a slot of the live list", nullptr, Live.Count);
     // One pass, no map of its own: the checked build runs this twice a frame over full fields. An
     // object's chain neighbours name what it names and stand before and after it in the list, and
@@ -303,12 +294,11 @@ const char* ZR_LIVE_INDEX::Differs() const
         const ZR_OBJECT* p = o->Index.*prev;
         const ZR_OBJECT* n = o->Index.*next;
         auto neighbour = [&](const ZR_OBJECT* m, CHAINLINK back, bool before) {
-            return m->Index.*back == o && same(m) && m->Index.Epoch == ChainEpoch &&
+            return m->Index.*back == o && same(m) && m->Index.Chained &&
                    (before ? m->Index.Birth < o->Index.Birth : m->Index.Birth > o->Index.Birth);
         };
         return c && (p ? neighbour(p, next, true) : c->pHead == o) && (n ? neighbour(n, prev, false) : c->pTail == o);
     };
-    const bool current = !ChainsStale && !Dropped;
     uint64_t last = 0;
     int32_t serials = 0, childChains = 0, firedChains = 0;
     for (int32_t i = 0; i < Live.Count; i++) {
@@ -317,7 +307,7 @@ const char* ZR_LIVE_INDEX::Differs() const
         const ZR_OBJECT::INDEXLINKS& x = o->Index;
         if (Births[i] != x.Birth || x.Birth <= last) return differs("a birth differs from its object's, or the births do not rise", o, i);
         last = x.Birth;
-        if (o->Serial != 0 && !Dropped) {
+        if (o->Serial != 0) {
             // The object found is live, holds the serial and comes no later: for the first holder,
             // that is the holder itself.
             const ZR_OBJECT* found = Find(o->Serial);
@@ -326,8 +316,7 @@ const char* ZR_LIVE_INDEX::Differs() const
                 return differs("FindObject differs from the walk", o, i);
             if (found == o) serials++;
         }
-        if (!current) continue;
-        if (x.Epoch == ChainEpoch) {
+        if (x.Chained) {
             if (x.Parent != o->ParentSerial) return differs("an object is chained under another parent than it names", o, i);
             if (x.pFirer != o->pFirer) return differs("an object is chained under another firer than it names", o, i);
             if (x.Parent != 0) {
@@ -347,8 +336,8 @@ const char* ZR_LIVE_INDEX::Differs() const
     for (int32_t q = 0; q < Queue.Count; q++)
         if (const ZR_OBJECT* o = Queue[q]; o && (!o->DeleteQueued || o->Index.QueueSlot != q))
             return differs("a queued object does not know its slot of the queue", o, q);
-    if (!Dropped && BySerial.Count != serials) return differs("the serial map holds a serial no live object has", nullptr, -1);
-    if (current && (ChildChains.Count != childChains || FiredChains.Count != firedChains))
+    if (BySerial.Count != serials) return differs("the serial map holds a serial no live object has", nullptr, -1);
+    if (ChildChains.Count != childChains || FiredChains.Count != firedChains)
         return differs("a chain is kept for a parent or firer no chained object names", nullptr, -1);
     return nullptr;
 }

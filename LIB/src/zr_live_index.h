@@ -22,17 +22,16 @@ public:
     // ---- what changes it ----
     // A new object at the end of the live list.
     void List(ZR_OBJECT* o);
-    // The object's parent serial or firer is named anew. An object not yet chained is chained by
-    // what it names when the next destructions begin; one chained already sends the chains to be
-    // taken anew from the list.
+    // The object's parent serial or firer is named. Its maker names them before any destruction
+    // chains it, and it is chained by what it names when the next destructions begin; the checked
+    // build stops where one chained already is named again.
     void Renamed(const ZR_OBJECT* o);
     // Into the deletion queue, once.
     void Enqueue(ZR_OBJECT* o);
     // A destruction begins: the object leaves the map, the chains, and its slots of the live list
     // (unless the one destroying it emptied that already) and of the queue.
     void Forget(ZR_OBJECT* o);
-    // The outermost destruction begins: the objects made since the last one join the chains, or
-    // the chains are taken anew from the list when a chained object was renamed.
+    // The outermost destruction begins: the objects made since the last one join the chains.
     void Sync();
     // The live list's null slots go, keeping the order (the births with them).
     void Compact();
@@ -45,15 +44,12 @@ public:
     // ---- what it answers ----
     // The first live object in the list made with the serial; null for serial 0.
     ZR_OBJECT* Find(int32_t serial) const;
-    // The next child of the serial to destroy while the chains are current: the first one left of
-    // its chain (null: none). While Stale(), the children are to be found by a walk of the list.
+    // The next child of the serial to destroy: the first one left of its chain (null: none).
     ZR_OBJECT* FirstChild(int32_t serial);
-    // Whether a destruction of the serial's children could find any: false only when the chains
-    // are current and hold none.
+    // Whether a destruction of the serial's children could find any.
     bool MayHaveChildren(int32_t serial) const;
     // Cuts the firer link of every live object that names the firer.
     void CutFired(const ZR_OBJECT* firer);
-    bool Stale() const { return ChainsStale; }
     bool TearingAll() const { return Dropped; }
 
     // What differs between the index and the plain walks over the list, or null when nothing does;
@@ -82,8 +78,6 @@ private:
     ZD_KEYMAP<CHAIN> ChildChains;   // by parent serial
     ZD_KEYMAP<CHAIN> FiredChains;   // by firer
     ZD_ALIST<ZR_OBJECT*> Unchained; // made since the chains were last brought up to date
-    uint32_t ChainEpoch = 1;
-    bool ChainsStale = false;
     bool Dropped = false;
     // The births of the live list's objects, slot for slot (null slots keep theirs), so the slot
     // of an object is found by halving.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
+#include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_object.h"
 #include "zd_script.h"
@@ -195,6 +197,15 @@ int32_t ZR_OBJECT::HeadingOf(float vx, float vy)
         HeadingVY = by;
         Heading = HeadingOfVelocity(vx, vy);
     }
+    // Against the caller's own velocity: a lookup that misses a change of its key answers for a
+    // key it still holds, which a comparison of the memo with that key would never see.
+    if constexpr (CHECKED_BUILD)
+        if (const int32_t plain = HeadingOfVelocity(vx, vy); plain != Heading) {
+            char what[160];
+            std::snprintf(what, sizeof what, "the heading memo of serial %d gives %d for the velocity (%a, %a), which gives %d",
+                          Serial, Heading, static_cast<double>(vx), static_cast<double>(vy), plain);
+            CacheDrifted("a heading lookup", what);
+        }
     return Heading;
 }
 

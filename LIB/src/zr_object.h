@@ -161,7 +161,7 @@ public:
         uint64_t Birth = 0;      // order of making, which is the order of the live list
         int32_t QueueSlot = -1;  // slot in the deletion queue while queued
         int32_t NewSlot = -1;    // slot in the game's list of objects not yet chained
-        uint32_t Epoch = 0;      // chained in this generation of the chains (0: never)
+        bool Chained = false;    // in the chains of what it names (or in none, naming nothing)
         int32_t Parent = 0;      // chained under this parent serial; 0: in no child chain
         ZR_OBJECT* pFirer = nullptr;
         ZR_OBJECT* pPrevChild = nullptr;

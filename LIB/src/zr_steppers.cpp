@@ -3,6 +3,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "zd_math.h"
 #include "zd_object.h"
@@ -99,6 +100,19 @@ ZR_VELOCITY_MEMO::RESULT ZR_VELOCITY_MEMO::Plain(int32_t angle, int32_t speed)
     ZR_SCRIPT::VelocityOf(angle, speed, r.VX, r.VY);
     r.Heading = HeadingOfVelocity(r.VX, r.VY);
     return r;
+}
+
+void ZR_VELOCITY_MEMO::CheckLookup(int32_t angle, int32_t speed, const RESULT& answer)
+{
+    const RESULT plain = Plain(angle, speed);
+    if (std::bit_cast<uint32_t>(answer.VX) == std::bit_cast<uint32_t>(plain.VX) &&
+        std::bit_cast<uint32_t>(answer.VY) == std::bit_cast<uint32_t>(plain.VY) && answer.Heading == plain.Heading)
+        return;
+    char what[160];
+    std::snprintf(what, sizeof what, "the velocity memo gives (%a, %a) for angle %d and speed %d, which give (%a, %a)",
+                  static_cast<double>(answer.VX), static_cast<double>(answer.VY), angle, speed, static_cast<double>(plain.VX),
+                  static_cast<double>(plain.VY));
+    CacheDrifted("a velocity lookup", what);
 }
 
 int32_t ZR_VELOCITY_MEMO::StaleEntry() const

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "zd_debug.h"
+
 // The velocity and heading that the direction effect's step gives for an angle and a speed. A field
 // of bullets turning alike asks for the same few pairs many times a frame; each entry holds
 // exactly what the plain computation gives for its key, so the answers are the same bits.
@@ -24,6 +26,7 @@ public:
             e.Speed = s;
             e.Value = Plain(angle, speed);
         }
+        if constexpr (CHECKED_BUILD) CheckLookup(angle, speed, e.Value);
         return e.Value;
     }
     // Computed every time.
@@ -33,6 +36,9 @@ public:
     {
         return static_cast<int32_t>(Slot(static_cast<uint32_t>(angle) & 0xFFFFu, static_cast<uint32_t>(speed)));
     }
+    // The checked build stops where an answer is not what Plain gives for the caller's own angle
+    // and speed: a lookup that misses a change of its key answers for the key it still holds.
+    static void CheckLookup(int32_t angle, int32_t speed, const RESULT& answer);
     // The first used entry whose value is not what Plain gives for its key, or that sits in
     // another key's slot; -1 when every entry holds the truth.
     int32_t StaleEntry() const;
