@@ -1,5 +1,6 @@
 #include "zd_stop_shoot_game.h"
 
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -53,12 +54,14 @@ bool WriteStopShootGame(const std::string& dir)
     if (!first) return false;
     first->Time = static_cast<int32_t>(STOP_SHOOT_FIRST_FRAME - STOP_SHOOT_STAGE_FRAME);
 
-    // The manta's sheet 0, written with the record tree's own keys: its entry, below it a child
-    // of the manta's own definition, the pattern started for the small bullet, the stop of the
-    // owner's shooting and the pattern again, all with no wait, and empty cells down to the
-    // bottom, from where the thread goes back to its entry in the same frame. Once the objects
-    // are at their ceiling each holds the emitter of its last start, so a stop finds the list
-    // full and takes one emitter out of it, and the start after it puts one back.
+    // The manta's sheet 0, written with the record tree's own keys. The placed manta (its
+    // placement's parameter A is 1) branches, makes a child and goes into a loop with no wait: a pattern
+    // started for the small bullet and a stop of the owner's shooting, over and over, the loop
+    // end jumping straight back. Its children branch nowhere: each makes another child of the
+    // manta's definition and starts a pattern, then goes back through empty cells to its entry
+    // in the same frame, so the objects and the emitters stand at their ceilings and every stop
+    // finds the emitter list full.
+    first->ParamA = 1;
     ZD_BIN root;
     WriteProject(project, &root);
     ZD_BIN* script = nullptr;
@@ -69,24 +72,35 @@ bool WriteStopShootGame(const std::string& dir)
     }
     if (!script) return false;
     const int32_t columns = script->GetInt("SIZEX", 0), rows = script->GetInt("SIZEY", 0);
-    if (columns < 1 || rows < 5) return false;
+    if (columns < 2 || rows < 6) return false;
     constexpr size_t CELL = 96, PARAMS = 32;
     std::vector<uint8_t> cells(static_cast<size_t>(columns) * static_cast<size_t>(rows) * CELL, 0);
-    const size_t row = static_cast<size_t>(columns) * CELL;
-    auto command = [&](int32_t r, int32_t group, int32_t index) {
-        Put32(cells, static_cast<size_t>(r) * row + 0, group);
-        Put32(cells, static_cast<size_t>(r) * row + 4, index);
-        return static_cast<size_t>(r) * row + PARAMS;
+    // The parameters of the command written into the cell of the column and row.
+    auto command = [&](int32_t column, int32_t row, int32_t group, int32_t index) {
+        const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)) * CELL;
+        Put32(cells, at + 0, group);
+        Put32(cells, at + 4, index);
+        return at + PARAMS;
     };
-    command(0, 1, 0);  // the entry cell of thread 0
-    Put32(cells, command(1, 5, 3) + 4 * 1, mantaGuid);  // the child command
-    for (int32_t r : {2, 4}) {
-        const size_t p = command(r, 5, 1);  // the bullet-pattern command
+    auto danmaku = [&](int32_t column, int32_t row) {
+        const size_t p = command(column, row, 5, 1);
         Put32(cells, p + 4 * 0, pattern->Guid);
         Put32(cells, p + 4 * 2, bullet->Guid);
         Put32(cells, p + 4 * 8, 1);  // fire everywhere
-    }
-    command(3, 5, 2);  // stop shoot
+    };
+    command(0, 0, 1, 0);  // the entry cell of thread 0
+    // If placement parameter A = 1, on to the next column.
+    const size_t branch = command(0, 1, 3, 4);
+    Put32(cells, branch + 4 * 2, 1);
+    Put32(cells, command(0, 2, 5, 3) + 4 * 1, mantaGuid);  // the child command
+    danmaku(0, 3);
+    // The placed manta makes the first child, then loops: register 0 counts far past any run,
+    // its body from the next row.
+    Put32(cells, command(1, 1, 5, 3) + 4 * 1, mantaGuid);
+    Put32(cells, command(1, 2, 3, 2) + 4 * 1, INT32_MAX);
+    danmaku(1, 3);
+    command(1, 4, 5, 2);  // stop shoot
+    command(1, 5, 3, 3);  // loop end of register 0
     ZD_BIN* sheet = script->GetChildAt("SHEET", 0);
     if (sheet->IsEmptyNode()) return false;
     sheet->WriteInt("LOGICNUM", columns * rows);

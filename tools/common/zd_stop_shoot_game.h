@@ -1,8 +1,7 @@
-// A game built to hurt: the sample game whose manta makes a child of its own kind, starts a
-// long-lived bullet pattern, stops its shooting and starts another, over and over in a loop with
-// no wait. Each child runs the same script, so the live objects reach their ceiling within a
-// frame and each of them then holds one emitter: the emitters stand at their ceiling while every
-// object spends its whole step budget stopping and starting patterns.
+// A game built to hurt: the sample game whose placed manta starts a long-lived bullet pattern and
+// stops its shooting, over and over in a loop with no wait, while its children, each making a
+// child of the same kind and starting a pattern in a loop of their own, hold the live objects and
+// the emitters at their ceilings: every stop finds the emitter list full.
 #pragma once
 #include <string>
 
