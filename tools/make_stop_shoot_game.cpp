@@ -1,7 +1,7 @@
-// Writes the game whose enemy makes children of itself, starts long-lived bullet patterns and
-// stops its shooting in a loop with no wait while the emitters stand at their ceiling (game.dat),
-// and the input that plays into its first stage (input.txt), into a directory, for runs of the
-// headless runner or the player on it.
+// Writes the game whose placed enemy starts a long-lived bullet pattern and stops its shooting in a
+// loop with no wait while its children hold the objects and the emitters at their ceilings
+// (game.dat), and the input that plays into its first stage (input.txt), into a directory, for
+// runs of the headless runner or the player on it.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
