@@ -27,12 +27,14 @@ set -e
 awk -v first="$first" -v status="$status" -v maker="$maker" '
     /^first_frame_wall_ms=/ { split($0, w, "="); wall = w[2] }
     /^peak_rss_kb=/ { split($0, r, "="); rss = r[2] / 1024 }
+    /^emitters_max=/ { emitters = $0 }
     /^F=/ { split($1, f, "="); frame = f[2] + 0
             if (match($0, /cpu_ms=[0-9.]+/)) ms = substr($0, RSTART + 7, RLENGTH - 7) + 0
             if (!seen) { firstms = ms; seen = 1 }
             if (frame >= first) { n++; sum += ms; if (ms > worst) worst = ms; if (ms > 500) slow++ }
             if (match($0, /objects=[0-9]+/)) { o = substr($0, RSTART + 8, RLENGTH - 8) + 0; if (o > objects) objects = o } }
     END { printf "%s: exit %d; first frame %.1f ms CPU, %.1f ms wall; %d frames from frame %d: slowest %.1f ms CPU, mean %.1f ms, over 500 ms: %d; most objects %d; peak RSS %.0f MB\n",
-                 maker, status, firstms, wall, n, first, worst, n ? sum / n : 0, slow, objects, rss }' "$work/frames.txt"
+                 maker, status, firstms, wall, n, first, worst, n ? sum / n : 0, slow, objects, rss
+          if (emitters != "") print emitters }' "$work/frames.txt"
 tail -n 5 "$work/stderr.txt" >&2
 exit "$status"

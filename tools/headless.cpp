@@ -1,6 +1,7 @@
 // Runs a game directory for a number of frames on the reference device with no sound device:
 // player 0's held words come from a file, screenshots are written at chosen frames, and one line
 // of state is printed per frame. It drives the same start-up and frame as the player.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "zd_debug.h"
 #include "zd_run.h"
+#include "zr_game.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ int Usage()
                  "  --record writes DIR/NAME.digests (the digest of every 60th frame) and copies FILE to DIR/NAME.input\n"
                  "  --cpu ends each frame's line with the main thread's CPU time since the last (cpu_ms=, the first frame's\n"
                  "        counting the start-up), the costlier drawing pass's cost and the draws left out (draw_cost=,\n"
-                 "        left_out=, 0 for a frame not drawn), and says the peak resident size at the end\n"
+                 "        left_out=, 0 for a frame not drawn), and says at the end the peak resident size, the most\n"
+                 "        emitters held and the most entries of the emitter list that one frame's removals by owner looked at\n"
                  "  --sound opens the sound device as the player does (SDL_AUDIODRIVER=dummy plays to nowhere), so that\n"
                  "          every sound is built at start\n");
     return 2;
@@ -117,7 +120,16 @@ int main(int argc, char** argv)
     double lastCpu = 0;
     timespec started{};
     clock_gettime(CLOCK_MONOTONIC, &started);
+    // What the emitter list costs a frame's stops: a count, so that a run shows it whatever the
+    // machine's speed.
+    int64_t lastScans = 0, scansMax = 0;
+    int32_t emittersMax = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
+        if (pGame) {
+            scansMax = std::max(scansMax, pGame->EmitterScans - lastScans);
+            lastScans = pGame->EmitterScans;
+            emittersMax = std::max(emittersMax, pGame->LiveEmitters());
+        }
         if (cpu) {
             const double now = ThreadCpuMs();
             if (lastCpu == 0) {
@@ -142,6 +154,7 @@ int main(int argc, char** argv)
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
+        std::printf("emitters_max=%d emitter_scans_max=%lld\n", emittersMax, static_cast<long long>(scansMax));
     }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);

@@ -41,6 +41,8 @@ std::string ZR_GAME::CacheDrift() const
 {
     std::string drift = HomingDrift();
     if (!drift.empty()) return drift;
+    drift = EmitterDrift();
+    if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;
     int64_t joints = 0, history = 0;

@@ -25,6 +25,12 @@ public:
     ZD_SOUND* pSound = nullptr;
     ZR_GAME* pGame = nullptr;
     ZR_OBJECT* pOwner = nullptr;
+    // Where the game's index of emitters by owner holds it (zr_emitters.cpp): its slot in the
+    // game's list and its neighbours among its owner's emitters, in list order. Only the index
+    // writes them.
+    int32_t Slot = -1;
+    ZR_DANMAK* pOwnerPrev = nullptr;
+    ZR_DANMAK* pOwnerNext = nullptr;
 
     // Started and run out by the hundred in a busy stage: the storage is reused.
     static void* operator new(size_t size);

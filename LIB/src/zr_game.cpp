@@ -210,13 +210,9 @@ void ZR_GAME::UpdateDanmaku()
         ZR_DANMAK* d = Danmaku[i];
         if (!d) continue;
         Hooks.UpdateDanmaku ? Hooks.UpdateDanmaku(*d) : d->Update();
-        if (d->Released && d->Finished) {
-            if (pTestDanmaku == d) pTestDanmaku = nullptr;
-            delete d;
-            Danmaku[i] = nullptr;
-        }
+        if (d->Released && d->Finished) UnlistEmitter(i);
     }
-    RemoveNullSlots(Danmaku);
+    CompactEmitters();
 }
 
 // A field of bullets is far larger than the caches and each object is reached through its
@@ -268,6 +264,8 @@ bool ZR_GAME::UpdateObjects()
             layer->Objects.Add(o);
         }
     }
+    // The stops of the pass left their slots empty: the frame ends with the list closed up.
+    if (EmitterHoles > 0) CompactEmitters();
     CheckCaches("the object pass");
     HomingPass(false);
     return timeStop;
@@ -476,14 +474,18 @@ void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)
         GoneOwners.push_back(owner);
         return;
     }
-    for (int32_t i = 0; i < Danmaku.Count; i++) {
-        ZR_DANMAK* d = Danmaku[i];
-        if (!d || d->pOwner != owner) continue;
-        if (pTestDanmaku == d) pTestDanmaku = nullptr;
-        delete d;
-        Danmaku[i] = nullptr;
+    // The owner's chain holds its emitters in list order, as a walk of the list meets them, at
+    // the cost of those alone; a script that stops and starts in a loop must not pay the list.
+    const EMITTERCHAIN* chain = EmittersByOwner.Find(reinterpret_cast<uintptr_t>(owner));
+    for (ZR_DANMAK* d = chain ? chain->pHead : nullptr; d;) {
+        ZR_DANMAK* next = d->pOwnerNext;
+        EmitterScans++;
+        UnlistEmitter(d->Slot);
+        d = next;
     }
-    RemoveNullSlots(Danmaku);
+    // Closed up once half the list is empty slots: each compaction is paid for by the removals
+    // before it.
+    if (EmitterHoles > Danmaku.Count / 2) CompactEmitters();
 }
 
 // The owners are only compared here: none of them is read, and nothing is made while they go.
@@ -494,12 +496,11 @@ void ZR_GAME::SweepDanmaku()
     for (int32_t i = 0; i < Danmaku.Count; i++) {
         ZR_DANMAK* d = Danmaku[i];
         if (!d || !std::binary_search(GoneOwners.begin(), GoneOwners.end(), static_cast<const ZR_OBJECT*>(d->pOwner))) continue;
-        if (pTestDanmaku == d) pTestDanmaku = nullptr;
-        delete d;
-        Danmaku[i] = nullptr;
+        UnlistEmitter(i);
     }
+    EmitterScans += Danmaku.Count;
     GoneOwners.clear();
-    RemoveNullSlots(Danmaku);
+    CompactEmitters();
 }
 
 void ZR_GAME::SetFocusObject(ZR_OBJECT* object, bool set)
@@ -605,7 +606,7 @@ ZR_DANMAK* ZR_GAME::CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJE
     // It only tells whether the owner ever had an emitter; it must never come back to 0. A start
     // refused at the ceiling counts too: to its owner it is a pattern that ended at once.
     if (owner->EmitterCount < INT32_MAX) owner->EmitterCount++;
-    if (Danmaku.Count >= LIVE_EMITTERS_MAX) return nullptr;
+    if (LiveEmitters() >= LIVE_EMITTERS_MAX) return nullptr;
     ZR_DANMAK* d = new ZR_DANMAK;
     d->pGame = this;
     d->pOwner = owner;
@@ -613,6 +614,6 @@ ZR_DANMAK* ZR_GAME::CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJE
     d->pBullet = bullet;
     d->OffsetX = d->OffsetY = 0.0f;
     d->pSound = nullptr;
-    Danmaku.Add(d);
+    ListEmitter(d);
     return d;
 }

@@ -194,6 +194,18 @@ public:
     // Null without an owner, and at LIVE_EMITTERS_MAX; the owner counts the start either way.
     ZR_DANMAK* CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner);
 
+    // ---- emitters by owner (zr_emitters.cpp) ----
+    // The emitters held, the empty slots that the removals by owner leave in Danmaku until its
+    // next compaction aside (none is left at the end of the object pass).
+    int32_t LiveEmitters() const { return Danmaku.Count - EmitterHoles; }
+    // The entries of Danmaku that removals by owner and compactions have looked at in all: a stop
+    // shoot costs its owner's emitters, not the list.
+    int64_t EmitterScans = 0;
+    // What the index of emitters by owner holds wrong against a walk of Danmaku, or empty.
+    std::string EmitterDrift() const;
+    // Test seam: when set, told of every emitter just before it is destroyed.
+    std::function<void(ZR_DANMAK&)> WatchEmitterGone;
+
     // ---- live objects (zr_object.cpp) ----
     // With withScript, the object's block holds its script context's storage too (ScriptRoom).
     ZR_OBJECT* NewObject(bool withScript = false);
@@ -286,6 +298,22 @@ private:
     // Owners destroyed in the destructions under way whose emitters go when they end.
     std::vector<const ZR_OBJECT*> GoneOwners;
     void SweepDanmaku();
+    // The index of emitters by owner: each owner's emitters chained in list order, every emitter
+    // knowing its slot. Every write to Danmaku goes through these four doors.
+    struct EMITTERCHAIN {
+        ZR_DANMAK* pHead;
+        ZR_DANMAK* pTail;
+    };
+    ZD_KEYMAP<EMITTERCHAIN> EmittersByOwner;
+    int32_t EmitterHoles = 0;
+    // Appends a new emitter.
+    void ListEmitter(ZR_DANMAK* d);
+    // Destroys the emitter of the slot and leaves the slot empty.
+    void UnlistEmitter(int32_t slot);
+    // The empty slots go, keeping the order.
+    void CompactEmitters();
+    // Destroys every emitter.
+    void DropEmitters();
     // The work list of DeleteChildren: one step per generation being emptied, innermost last, in
     // place of a nesting of calls as deep as the family.
     struct TEARDOWNSTEP {

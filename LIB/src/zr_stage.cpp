@@ -132,13 +132,7 @@ void ZR_GAME::EndStage()
         player->pShip = nullptr;
     }
     DestroyLiveObjects();
-    for (int32_t i = 0; i < Danmaku.Count; i++) {
-        ZR_DANMAK* d = Danmaku[i];
-        Danmaku[i] = nullptr;
-        delete d;
-    }
-    Danmaku.Count = 0;
-    pTestDanmaku = nullptr;
+    DropEmitters();
     if (!pStage) return;
 
     for (ZD_STAGE_PRIO* layer : pStage->PrioList) {
@@ -186,9 +180,7 @@ void ZR_GAME::Clear()
     Scrolls.Count = 0;
     for (ZR_PLAYER* player : Players) delete player;
     Players.Count = 0;
-    for (ZR_DANMAK* d : Danmaku) delete d;
-    Danmaku.Count = 0;
-    pTestDanmaku = nullptr;
+    DropEmitters();
     ClearAppears();
     // The stage definition outlives the game: its layers must not keep what was just freed.
     if (pStage)
