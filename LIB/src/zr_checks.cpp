@@ -41,8 +41,6 @@ std::string ZR_GAME::CacheDrift() const
 {
     std::string drift = HomingDrift();
     if (!drift.empty()) return drift;
-    drift = EmitterDrift();
-    if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;
     int64_t joints = 0, history = 0;
@@ -78,7 +76,10 @@ std::string ZR_GAME::CacheDrift() const
 
     if (int32_t entry = VelocityMemo.StaleEntry(); entry >= 0)
         return Format("velocity memo entry %lld is not the plain computation of its key", entry);
-    return DanmakuDrift();
+    // An owner that is not live says more than the index by owners that it then breaks.
+    drift = DanmakuDrift();
+    if (!drift.empty()) return drift;
+    return EmitterDrift();
 }
 
 std::string ZR_GAME::DanmakuDrift() const
