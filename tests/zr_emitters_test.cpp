@@ -199,21 +199,27 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
     struct CASE {
         const char* What;
         const char* Says;  // what the game answers, and the stop prints after "cache drift after the object pass: "
-        std::function<void(RIG&, ZR_OBJECT*, ZR_OBJECT*)> Break;
+        // Breaks the index, and gives what mends it again for the game's teardown.
+        std::function<std::function<void()>(RIG&, ZR_OBJECT*, ZR_OBJECT*)> Break;
     } cases[] = {
         {"two emitters of one owner swapped in the list", "the emitters by owner give slot 1 where a walk of the list finds slot 0",
          [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT*) {
              rig.Start(a);
              rig.Start(a);
-             std::swap(rig.Game->Danmaku[0], rig.Game->Danmaku[1]);
-             std::swap(rig.Game->Danmaku[0]->Slot, rig.Game->Danmaku[1]->Slot);
+             auto swap = [g = rig.Game.get()] {
+                 std::swap(g->Danmaku[0], g->Danmaku[1]);
+                 std::swap(g->Danmaku[0]->Slot, g->Danmaku[1]->Slot);
+             };
+             swap();
+             return swap;
          }},
         {"an owner's chain cut", "the emitters by owner give slot -1 where a walk of the list finds slot 2",
          [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT* b) {
              ZR_DANMAK* first = rig.Start(a);
              rig.Start(b);
-             rig.Start(a);
+             ZR_DANMAK* last = rig.Start(a);
              first->pOwnerNext = nullptr;
+             return std::function<void()>([first, last] { first->pOwnerNext = last; });
          }},
         {"an emitter listed behind the door", "the emitters by owner give slot -1 where a walk of the list finds slot 1",
          [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT* b) {
@@ -224,6 +230,10 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              d->Slot = 1;
              rig.Ids[d] = -2;
              rig.Game->Danmaku.Add(d);
+             return std::function<void()>([g = rig.Game.get(), d] {
+                 g->Danmaku.Count--;
+                 delete d;
+             });
          }},
     };
     for (const CASE& c : cases) {
@@ -232,13 +242,19 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
             RIG rig;
             ZR_OBJECT* a = rig.Owner();
             ZR_OBJECT* b = rig.Owner();
-            c.Break(rig, a, b);
+            const std::function<void()> mend = c.Break(rig, a, b);
             if (frame) rig.Game->Update();
-            return rig.Game->EmitterDrift();
+            const std::string drift = rig.Game->EmitterDrift();
+            // The game's teardown meets the index whole again.
+            mend();
+            return drift;
         };
         EXPECT_EQ(run(false), c.Says);
         if (CHECKED_BUILD) {
-            EXPECT_DEATH(run(true), std::string("cache drift after the object pass: ") + c.Says);
+            // An owner whose emitter the broken index hides outlives the sweep of its destruction,
+            // and the check of the owners may see that first.
+            EXPECT_DEATH(run(true), std::string("cache drift after (the object pass: ") + c.Says +
+                                        "|a destruction: emitter [0-9]+ of [0-9]+ names an owner that is not live)");
         } else {
             // The optimised build asks nothing: the frame runs on.
             EXPECT_EQ(run(true), c.Says);
