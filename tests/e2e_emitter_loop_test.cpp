@@ -5,13 +5,13 @@
 // make_emitter_loop_game.)
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bounded_run.h"
 #include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_emitter_loop_game.h"
 
 namespace {
@@ -45,16 +45,10 @@ TEST(EmitterCeiling, AnEnemyStartingLongLivedPatternsInALoopLeavesAPlayThatGoesO
     SCRATCH_DIR dir("zd_emitter_loop_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteEmitterLoopGame(dir.Path.string()));
-    {
-        std::ofstream input(dir.Path / "input.txt");
-        input << EmitterLoopInput();
-    }
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), EmitterLoopInput()));
     const long frames = EMITTER_LOOP_FIRST_FRAME + FRAMES_PAST;
     const std::string bound = SANITIZED ? "" : "ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + " && ";
-    const std::string command = "cd '" + dir.Path.string() + "' && " + bound +
-                                "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" + std::string(ZD_BIN_DIR) + "/headless' . " +
-                                std::to_string(frames) + " --input input.txt --dir . --cpu";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
+    const BOUNDED_RUN run = RunHeadlessBounded(dir.Path, frames, BOUND_SECONDS, " --cpu", bound);
     ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy starts patterns in a loop";
     ASSERT_EQ(run.Status, 0) << run.Output.substr(run.Output.size() > 4000 ? run.Output.size() - 4000 : 0);
 

@@ -4,13 +4,13 @@
 // each frame takes is measured by scripts/loop-children-frames.sh and frame_budget_bench.)
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bounded_run.h"
 #include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_loop_children_game.h"
 
 namespace {
@@ -30,15 +30,9 @@ TEST(ScriptSteps, AnEnemyMakingChildrenOfItselfInALoopLeavesAPlayThatGoesOn)
     SCRATCH_DIR dir("zd_loop_children_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteLoopChildrenGame(dir.Path.string()));
-    {
-        std::ofstream input(dir.Path / "input.txt");
-        input << LoopChildrenInput();
-    }
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), LoopChildrenInput()));
     const long frames = LOOP_CHILDREN_FIRST_FRAME + FRAMES_PAST;
-    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
-                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
-                                " --input input.txt --dir .";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
+    const BOUNDED_RUN run = RunHeadlessBounded(dir.Path, frames, BOUND_SECONDS);
     ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy makes children in a loop";
     ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
 
