@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_joint_fanout_game.h"
@@ -59,12 +57,10 @@ struct PLAYED {
 void Play(const SCRATCH_DIR& dir, const std::string& input, long frames, PLAYED& played)
 {
     ASSERT_TRUE(WriteInputFile(dir.Path.string(), input));
-    const BOUNDED_RUN run = RunHeadlessBounded(dir.Path, frames, BOUND_SECONDS, " --draw-all --cpu");
-    ASSERT_TRUE(run.Ended) << "the headless run";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-    played.Lines = FrameLines(run.Output);
-    played.Drawn = DrawnFrames(run.Output);
-    ASSERT_EQ(played.Lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game", &play, " --draw-all --cpu"));
+    played.Lines = play.Lines;
+    played.Drawn = DrawnFrames(play.Run.Output);
     ASSERT_EQ(played.Drawn.size(), static_cast<size_t>(frames));
 }
 

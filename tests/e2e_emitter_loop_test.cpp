@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_emitter_loop_game.h"
@@ -48,17 +46,12 @@ TEST(EmitterCeiling, AnEnemyStartingLongLivedPatternsInALoopLeavesAPlayThatGoesO
     ASSERT_TRUE(WriteInputFile(dir.Path.string(), EmitterLoopInput()));
     const long frames = EMITTER_LOOP_FIRST_FRAME + FRAMES_PAST;
     const std::string bound = SANITIZED ? "" : "ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + " && ";
-    const BOUNDED_RUN run = RunHeadlessBounded(dir.Path, frames, BOUND_SECONDS, " --cpu", bound);
-    ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy starts patterns in a loop";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(run.Output.size() > 4000 ? run.Output.size() - 4000 : 0);
-
-    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy starts patterns in a loop", &play, " --cpu", bound));
+    const std::vector<FRAME_LINE>& lines = play.Lines;
+    const BOUNDED_RUN& run = play.Run;
     long firstAtCeiling = -1;
-    for (const FRAME_LINE& f : lines) {
-        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
-        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
-    }
+    EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
     EXPECT_GE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME);
     EXPECT_LE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME + 2);

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_reach_joints_game.h"
@@ -32,12 +30,9 @@ std::vector<FRAME_LINE> Play(const char* what, const std::function<bool(const st
     SCRATCH_DIR dir(std::string("zd_") + what + "_");
     EXPECT_TRUE(dir.Made());
     EXPECT_TRUE(write(dir.Path.string())) << what;
-    const BOUNDED_RUN run = RunHeadlessBounded(dir.Path, frames, BOUND_SECONDS);
-    EXPECT_TRUE(run.Ended) << "the headless run of " << what;
-    EXPECT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-    std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    EXPECT_EQ(lines.size(), static_cast<size_t>(frames)) << what;
-    return lines;
+    HEADLESS_PLAY play;
+    EXPECT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, what, &play));
+    return play.Lines;
 }
 
 TEST(JointGames, ATrailOfTraceChainsOfTheLongestSpanLeavesAPlayThatGoesOn)

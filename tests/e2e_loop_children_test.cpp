@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_loop_children_game.h"
@@ -32,17 +30,11 @@ TEST(ScriptSteps, AnEnemyMakingChildrenOfItselfInALoopLeavesAPlayThatGoesOn)
     ASSERT_TRUE(WriteLoopChildrenGame(dir.Path.string()));
     ASSERT_TRUE(WriteInputFile(dir.Path.string(), LoopChildrenInput()));
     const long frames = LOOP_CHILDREN_FIRST_FRAME + FRAMES_PAST;
-    const BOUNDED_RUN run = RunHeadlessBounded(dir.Path, frames, BOUND_SECONDS);
-    ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy makes children in a loop";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-
-    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy makes children in a loop", &play));
+    const std::vector<FRAME_LINE>& lines = play.Lines;
     long firstAtCeiling = -1;
-    for (const FRAME_LINE& f : lines) {
-        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
-        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
-    }
+    EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
     EXPECT_GE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME);
     EXPECT_LE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME + 2);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_placements_game.h"
@@ -31,17 +29,11 @@ TEST(StageQueues, AHundredThousandPlacementsDueAtOnceLeaveAPlayThatGoesOn)
     ASSERT_TRUE(WritePlacementsGame(dir.Path.string()));
     ASSERT_TRUE(WriteInputFile(dir.Path.string(), PlacementsInput()));
     const long frames = PLACEMENTS_STAGE_FRAME + FRAMES_PAST;
-    const BOUNDED_RUN run = RunHeadlessBounded(dir.Path, frames, BOUND_SECONDS);
-    ASSERT_TRUE(run.Ended) << "the headless run of the game with a hundred thousand placements due at once";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-
-    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game with a hundred thousand placements due at once", &play));
+    const std::vector<FRAME_LINE>& lines = play.Lines;
     long firstAtCeiling = -1;
-    for (const FRAME_LINE& f : lines) {
-        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
-        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
-    }
+    EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The placements really come in together, in their own frame, up to the ceiling.
     EXPECT_EQ(firstAtCeiling, PLACEMENTS_DUE_FRAME);
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";

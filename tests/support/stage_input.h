@@ -12,8 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bounded_run.h"
+#include "runner_lines.h"
 #include "wait_for.h"
 #include "zd_game_edits.h"
 
@@ -56,6 +58,46 @@ inline pid_t StartHeadlessRun(const std::string& headless, const std::filesystem
     execl(headless.c_str(), headless.c_str(), ".", std::to_string(frames).c_str(), "--input", "input.txt", "--dir", ".",
           static_cast<char*>(nullptr));
     _exit(127);
+}
+
+// RunHeadlessBounded's run and its frame lines.
+struct HEADLESS_PLAY {
+    BOUNDED_RUN Run;
+    std::vector<FRAME_LINE> Lines;
+};
+
+// The runner on the game and input.txt in dir, bounded: a failure unless it ended with 0 after
+// `frames` frame lines (`what` names the game in it).
+inline ::testing::AssertionResult PlayHeadless(const std::filesystem::path& dir, long frames, int seconds, const std::string& what,
+                                               HEADLESS_PLAY* pPlay, const std::string& options = "",
+                                               const std::string& before = "")
+{
+    pPlay->Run = RunHeadlessBounded(dir, frames, seconds, options, before);
+    const std::string& out = pPlay->Run.Output;
+    if (!pPlay->Run.Ended)
+        return ::testing::AssertionFailure() << "the headless run of " << what << " did not end within " << seconds << " s";
+    if (pPlay->Run.Status != 0)
+        return ::testing::AssertionFailure() << "the headless run of " << what << " ended with " << pPlay->Run.Status << ":\n"
+                                             << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+    pPlay->Lines = FrameLines(out);
+    if (pPlay->Lines.size() != static_cast<size_t>(frames))
+        return ::testing::AssertionFailure() << "the headless run of " << what << " said " << pPlay->Lines.size()
+                                             << " frames of " << frames;
+    return ::testing::AssertionSuccess();
+}
+
+// The first frame whose live objects are `ceiling` (-1 when none), in *pFirst; a failure names the
+// first frame with more.
+inline ::testing::AssertionResult FirstFrameAtCeiling(const std::vector<FRAME_LINE>& lines, int ceiling, long* pFirst)
+{
+    *pFirst = -1;
+    const FRAME_LINE* pOver = nullptr;
+    for (const FRAME_LINE& f : lines) {
+        if (!pOver && f.Objects > ceiling) pOver = &f;
+        if (*pFirst < 0 && f.Objects == ceiling) *pFirst = f.Frame;
+    }
+    if (pOver) return ::testing::AssertionFailure() << "frame " << pOver->Frame << " has " << pOver->Objects << " objects";
+    return ::testing::AssertionSuccess();
 }
 
 inline std::string ReadText(const std::filesystem::path& file)
