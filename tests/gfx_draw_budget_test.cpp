@@ -182,10 +182,7 @@ PASS_RESULT DrawPastTheBudget(ZD_GFXDEVICE* device, uint64_t quads)
 
 TEST_F(DrawPassTest, TheReferenceAndTheOpenGLDeviceLeaveOutTheSameDrawsAndDrawTheSamePicture)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = W;
-    p.BackBufferHeight = H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(W, H);
     const uint64_t quads = FIT + 50;
     const PASS_RESULT ref = DrawPastTheBudget(CreateReferenceDevice(p), quads);
     EXPECT_EQ(ref.Reached, FIT) << "the draws that reached the reference device";
