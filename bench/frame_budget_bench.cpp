@@ -59,23 +59,31 @@ std::vector<uint32_t> Words(const std::string& text)
 // and a continue, a play that ends by game over.
 const char* const Plays[] = {"replay_record.txt", "playthrough.txt", "gameover.txt"};
 
-void BM_SampleGameScriptStepsPerFrame(benchmark::State& state)
+// The run of the sample game in dir through the play the benchmark's argument names; false (the
+// benchmark skipped with why) when the game or the play cannot be had.
+bool SamplePlay(benchmark::State& state, const SCRATCH& dir, ZD_RUN_OPTIONS& options)
 {
     const std::string input = std::string(ZD_SOURCE_DIR) + "/tests/data/inputs/" + Plays[state.range(0)];
     state.SetLabel(Plays[state.range(0)]);
-    SCRATCH dir;
     if (dir.Path.empty() || !BuildSampleGame(dir.Path)) {
         state.SkipWithError("cannot make the sample game");
-        return;
+        return false;
     }
-    ZD_RUN_OPTIONS options;
     options.GameDir = dir.Path;
     options.WorkDir = dir.Path;
     if (!ReadInputWords(input, options.Words)) {
         state.SkipWithError(("cannot read " + input).c_str());
-        return;
+        return false;
     }
     options.Frames = static_cast<long>(options.Words.size());
+    return true;
+}
+
+void BM_SampleGameScriptStepsPerFrame(benchmark::State& state)
+{
+    SCRATCH dir;
+    ZD_RUN_OPTIONS options;
+    if (!SamplePlay(state, dir, options)) return;
     int64_t most = 0, total = 0, frames = 0, objectsAtMost = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (f.ScriptSteps > most) most = f.ScriptSteps, objectsAtMost = f.Objects;
@@ -98,22 +106,10 @@ BENCHMARK(BM_SampleGameScriptStepsPerFrame)->DenseRange(0, 2)->Iterations(1)->Un
 // far it stays below the pass's budget. Draws left out would be a real game's picture changed.
 void BM_SampleGameDrawCostPerFrame(benchmark::State& state)
 {
-    const std::string input = std::string(ZD_SOURCE_DIR) + "/tests/data/inputs/" + Plays[state.range(0)];
-    state.SetLabel(Plays[state.range(0)]);
     SCRATCH dir;
-    if (dir.Path.empty() || !BuildSampleGame(dir.Path)) {
-        state.SkipWithError("cannot make the sample game");
-        return;
-    }
     ZD_RUN_OPTIONS options;
-    options.GameDir = dir.Path;
-    options.WorkDir = dir.Path;
     options.DrawAll = true;
-    if (!ReadInputWords(input, options.Words)) {
-        state.SkipWithError(("cannot read " + input).c_str());
-        return;
-    }
-    options.Frames = static_cast<long>(options.Words.size());
+    if (!SamplePlay(state, dir, options)) return;
     uint64_t most = 0, total = 0, leftOut = 0;
     int64_t frames = 0, atMost = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {

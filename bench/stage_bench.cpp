@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "zd_counting_device.h"
 #include "zd_filesys.h"
 #include "zd_frame.h"
 #include "zd_object.h"
@@ -61,46 +62,6 @@ std::string GameDir()
     std::string path = n > 0 ? std::string(exe, size_t(n)) : std::string("./stage_bench");
     return path.substr(0, path.rfind('/')) + "/../game";
 }
-
-// Counts the draws the frame hands the device, passing each on.
-class COUNTING final : public ZD_GFXDEVICE {
-public:
-    ZD_GFXDEVICE* D;
-    uint64_t Draws = 0;
-    explicit COUNTING(ZD_GFXDEVICE* d) : D(d) {}
-    ~COUNTING() override { delete D; }
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* b, size_t s, uint32_t k, ZD_GFXREFUSAL* r) override
-    {
-        return D->CreateTextureFromMemory(b, s, k, r);
-    }
-    ZD_GFXTEXTURE* CreateRenderTarget(uint32_t w, uint32_t h) override { return D->CreateRenderTarget(w, h); }
-    ZD_GFXSTATE TestCooperativeLevel() override { return D->TestCooperativeLevel(); }
-    bool Reset(const ZD_GFXPRESENT& p) override { return D->Reset(p); }
-    void SetRenderState(ZD_GFXRENDERSTATE s, uint32_t v) override { D->SetRenderState(s, v); }
-    void SetTextureStageState(uint32_t st, ZD_GFXSTAGESTATE s, uint32_t v) override { D->SetTextureStageState(st, s, v); }
-    void SetSamplerState(uint32_t st, ZD_GFXSAMPLERSTATE s, uint32_t v) override { D->SetSamplerState(st, s, v); }
-    void SetVertexShaderNone() override { D->SetVertexShaderNone(); }
-    void SetFVF(uint32_t f) override { D->SetFVF(f); }
-    void SetTexture(uint32_t st, ZD_GFXTEXTURE* t) override { D->SetTexture(st, t); }
-    void SetRenderTarget(ZD_GFXTEXTURE* t) override { D->SetRenderTarget(t); }
-    void Clear(uint32_t f, uint32_t c, float z) override { D->Clear(f, c, z); }
-    void BeginScene() override { D->BeginScene(); }
-    void EndScene() override { D->EndScene(); }
-    int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE t, uint32_t n, const void* v, uint32_t s) override
-    {
-        Draws++;
-        return D->DrawPrimitiveUP(t, n, v, s);
-    }
-    bool Present() override { return D->Present(); }
-    bool ReadBackBuffer(std::vector<uint32_t>& a, uint32_t& w, uint32_t& h) override { return D->ReadBackBuffer(a, w, h); }
-    bool ReadRenderTarget(ZD_GFXTEXTURE* t, std::vector<uint32_t>& a, uint32_t& w, uint32_t& h) override
-    {
-        return D->ReadRenderTarget(t, a, w, h);
-    }
-    bool IsVSync() const override { return D->IsVSync(); }
-    bool IsHardware() const override { return D->IsHardware(); }
-    uint64_t DriverDrawCalls() const override { return D->DriverDrawCalls(); }
-};
 
 struct XORSHIFT {
     uint32_t S = 2463534242u;
@@ -147,7 +108,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
         device = CreateReferenceDevice(System.PresentParams);
         if (!device) return fail("no reference device");
     }
-    auto* counting = new COUNTING(device);
+    auto* counting = new ZD_COUNTING_DEVICE(device);
     System.pDevice = counting;
     System.pInput = &keys;
     StartGame();

@@ -2,22 +2,16 @@
 // lie past its end, by the kinds of file the project names them as, and the game plays on.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
-#include "wait_for.h"
 #include "zd_bin.h"
 #include "zd_sample_game.h"
 
@@ -26,14 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
-
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 uint32_t Le32(const std::string& bytes, size_t at)
 {
@@ -63,7 +49,7 @@ TEST(CutArchive, AGameDatCutInHalfSaysOnceWhatLiesPastItsEndAndPlaysOn)
 
     // Cut the file in half and find, from its own table, the members that no longer fit.
     const fs::path game = dir.Path / "game.dat";
-    std::string bytes = ReadAll(game);
+    std::string bytes = ReadText(game);
     const size_t half = bytes.size() / 2;
     const uint32_t count = Le32(bytes, 8);
     std::map<std::string, int> past;
@@ -93,25 +79,12 @@ TEST(CutArchive, AGameDatCutInHalfSaysOnceWhatLiesPastItsEndAndPlaysOn)
     constexpr int FRAMES = 400;
     WriteIntoFirstStageInput(dir.Path / "input.txt");
     const fs::path out = dir.Path / "frames.txt", err = dir.Path / "stderr.txt";
-    const pid_t pid = StartHeadlessRun(Headless, dir.Path, FRAMES, out, err);
-    ASSERT_GE(pid, 0);
-    int status = 0;
-    bool ended = false;
-    const bool finished = WaitFor(
-        [&] {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            return ended;
-        },
-        "the headless run of the game cut in half", 5 * 60 * 1000);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(finished);
-    const std::string said = ReadAll(err);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-    EXPECT_EQ(said, line);
-    const std::vector<FRAME_LINE> frames = FrameLines(ReadAll(out));
+    const HEADLESS_RUN run =
+        RunHeadlessToEnd(Headless, dir.Path, FRAMES, out, err, "the headless run of the game cut in half", 5 * 60 * 1000);
+    ASSERT_TRUE(run.Finished);
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_EQ(run.Errors, line);
+    const std::vector<FRAME_LINE> frames = FrameLines(run.Frames);
     ASSERT_EQ(frames.size(), size_t(FRAMES));
     EXPECT_EQ(frames.back().Scene, 6) << "the cut game still reaches its first stage";
 }

@@ -38,8 +38,6 @@ constexpr int32_t STAGE_LENGTH = 300;  // stage frames
 // Into the first stage with button 0 (it starts about frame 243); the shot falls while the chain stands.
 constexpr long SHOT_FRAME = 400;
 
-const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
-
 // The manta's script: a child of its own kind in child slot 0, drawn over it, then a frame's wait,
 // for ever.
 bool WriteChainScript(ZD_SCRIPT& script, int32_t manta)
@@ -101,10 +99,8 @@ TEST(DeepFamily, AChainOfChildrenAsLongAsTheCeilingIsDrawnAndDestroyedAtTheStage
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteChainGame(dir.Path));
     WriteIntoFirstStageInput(dir.Path / "input.txt");
-    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" + Headless +
-                                "' . " + std::to_string(FRAMES) + " --input input.txt --shot " + std::to_string(SHOT_FRAME) +
-                                " --out shot --dir . 2>diagnostics.txt";
-    const BOUNDED_RUN run = RunBounded(command, 20 * 60);
+    const BOUNDED_RUN run =
+        RunHeadlessBounded(dir.Path, FRAMES, 20 * 60, " --shot " + std::to_string(SHOT_FRAME) + " --out shot 2>diagnostics.txt");
     ASSERT_TRUE(run.Ended) << "the headless run of the chained game";
     ASSERT_EQ(run.Status, 0) << "ended by a signal or a failure";
 

@@ -3,16 +3,10 @@
 // reaches standard error a few times, and once more as a count when the run ends.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +14,6 @@
 #include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
-#include "wait_for.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_debug.h"
@@ -57,14 +50,6 @@ int WriteCutScriptGame(const fs::path& dir)
     return SaveGameArchive(root, members, (dir / "game.dat").string()) ? scripts : 0;
 }
 
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 size_t Occurrences(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -79,24 +64,12 @@ TEST(Diagnostics, AnAssertionEveryFrameReachesStandardErrorAFewTimesThenAsACount
     ASSERT_GT(WriteCutScriptGame(dir.Path), 0);
     WriteIntoFirstStageInput(dir.Path / "input.txt");
     const fs::path out = dir.Path / "frames.txt", err = dir.Path / "diagnostics.txt";
-    const pid_t pid = StartHeadlessRun(Headless, dir.Path, FRAMES, out, err);
-    ASSERT_GE(pid, 0);
-    int status = 0;
-    bool ended = false;
-    const bool finished = WaitFor(
-        [&] {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            return ended;
-        },
-        "the headless run of the game with cut scripts", 5 * MINUTE_MS);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(finished);
-    const std::string diagnostics = ReadAll(err);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << diagnostics.substr(0, 2000);
-    std::vector<FRAME_LINE> lines = FrameLines(ReadAll(out));
+    const HEADLESS_RUN run =
+        RunHeadlessToEnd(Headless, dir.Path, FRAMES, out, err, "the headless run of the game with cut scripts", 5 * MINUTE_MS);
+    ASSERT_TRUE(run.Finished);
+    const std::string& diagnostics = run.Errors;
+    ASSERT_EQ(run.Status, 0) << diagnostics.substr(0, 2000);
+    std::vector<FRAME_LINE> lines = FrameLines(run.Frames);
     ASSERT_EQ(lines.size(), size_t(FRAMES));
 
     // The line keeps its form; it comes a few times, and the count of the rest comes once, last.

@@ -7,14 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_joint_fanout_game.h"
 #include "zd_many_layers_game.h"
 #include "zd_system.h"
@@ -58,19 +56,11 @@ struct PLAYED {
 
 void Play(const SCRATCH_DIR& dir, const std::string& input, long frames, PLAYED& played)
 {
-    {
-        std::ofstream file(dir.Path / "input.txt");
-        file << input;
-    }
-    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
-                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
-                                " --input input.txt --dir . --draw-all --cpu";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
-    ASSERT_TRUE(run.Ended) << "the headless run";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-    played.Lines = FrameLines(run.Output);
-    played.Drawn = DrawnFrames(run.Output);
-    ASSERT_EQ(played.Lines.size(), static_cast<size_t>(frames));
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), input));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game", &play, " --draw-all --cpu"));
+    played.Lines = play.Lines;
+    played.Drawn = DrawnFrames(play.Run.Output);
     ASSERT_EQ(played.Drawn.size(), static_cast<size_t>(frames));
 }
 

@@ -5,13 +5,11 @@
 // make_emitter_loop_game.)
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_emitter_loop_game.h"
 
 namespace {
@@ -45,26 +43,15 @@ TEST(EmitterCeiling, AnEnemyStartingLongLivedPatternsInALoopLeavesAPlayThatGoesO
     SCRATCH_DIR dir("zd_emitter_loop_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteEmitterLoopGame(dir.Path.string()));
-    {
-        std::ofstream input(dir.Path / "input.txt");
-        input << EmitterLoopInput();
-    }
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), EmitterLoopInput()));
     const long frames = EMITTER_LOOP_FIRST_FRAME + FRAMES_PAST;
     const std::string bound = SANITIZED ? "" : "ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + " && ";
-    const std::string command = "cd '" + dir.Path.string() + "' && " + bound +
-                                "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" + std::string(ZD_BIN_DIR) + "/headless' . " +
-                                std::to_string(frames) + " --input input.txt --dir . --cpu";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
-    ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy starts patterns in a loop";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(run.Output.size() > 4000 ? run.Output.size() - 4000 : 0);
-
-    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy starts patterns in a loop", &play, " --cpu", bound));
+    const std::vector<FRAME_LINE>& lines = play.Lines;
+    const BOUNDED_RUN& run = play.Run;
     long firstAtCeiling = -1;
-    for (const FRAME_LINE& f : lines) {
-        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
-        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
-    }
+    EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
     EXPECT_GE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME);
     EXPECT_LE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME + 2);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bounded_run.h"
 #include "packed_png.h"
 #include "runner_lines.h"
 #include "scratch_dir.h"
@@ -58,15 +59,6 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
 {
     std::ofstream f(file, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-bool CatchesTerminate(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
-    return false;
 }
 
 struct RUN {

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_reach_joints_game.h"
 #include "zd_trace_chain_game.h"
 
@@ -31,15 +30,9 @@ std::vector<FRAME_LINE> Play(const char* what, const std::function<bool(const st
     SCRATCH_DIR dir(std::string("zd_") + what + "_");
     EXPECT_TRUE(dir.Made());
     EXPECT_TRUE(write(dir.Path.string())) << what;
-    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
-                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
-                                " --input input.txt --dir .";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
-    EXPECT_TRUE(run.Ended) << "the headless run of " << what;
-    EXPECT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-    std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    EXPECT_EQ(lines.size(), static_cast<size_t>(frames)) << what;
-    return lines;
+    HEADLESS_PLAY play;
+    EXPECT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, what, &play));
+    return play.Lines;
 }
 
 TEST(JointGames, ATrailOfTraceChainsOfTheLongestSpanLeavesAPlayThatGoesOn)

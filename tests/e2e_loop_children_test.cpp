@@ -4,13 +4,11 @@
 // each frame takes is measured by scripts/loop-children-frames.sh and frame_budget_bench.)
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_loop_children_game.h"
 
 namespace {
@@ -30,25 +28,13 @@ TEST(ScriptSteps, AnEnemyMakingChildrenOfItselfInALoopLeavesAPlayThatGoesOn)
     SCRATCH_DIR dir("zd_loop_children_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteLoopChildrenGame(dir.Path.string()));
-    {
-        std::ofstream input(dir.Path / "input.txt");
-        input << LoopChildrenInput();
-    }
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), LoopChildrenInput()));
     const long frames = LOOP_CHILDREN_FIRST_FRAME + FRAMES_PAST;
-    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
-                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
-                                " --input input.txt --dir .";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
-    ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy makes children in a loop";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-
-    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy makes children in a loop", &play));
+    const std::vector<FRAME_LINE>& lines = play.Lines;
     long firstAtCeiling = -1;
-    for (const FRAME_LINE& f : lines) {
-        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
-        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
-    }
+    EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
     EXPECT_GE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME);
     EXPECT_LE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME + 2);

@@ -169,15 +169,6 @@ TEST(OutOfMemory, TheHeadlessRunnerOutOfMemoryInPlayEndsWithItsLineAfterSavingTh
     EXPECT_TRUE(ReadAll(dir.Path / "score.bin") == quitTable) << "the table a quit writes";
 }
 
-bool CatchesTerminate(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
-    return false;
-}
-
 TEST(OutOfMemory, ThePlayerOutOfMemoryInPlayShowsItsLineAfterSavingTheScoresAndExitsOne)
 {
     if (SANITIZED) GTEST_SKIP() << NO_BOUND_UNDER_SANITIZER;

@@ -4,13 +4,11 @@
 // measured by scripts/hostile-frames.sh with make_placements_game.)
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
-#include "runner_lines.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
 #include "zd_placements_game.h"
 
 namespace {
@@ -29,25 +27,13 @@ TEST(StageQueues, AHundredThousandPlacementsDueAtOnceLeaveAPlayThatGoesOn)
     SCRATCH_DIR dir("zd_placements_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WritePlacementsGame(dir.Path.string()));
-    {
-        std::ofstream input(dir.Path / "input.txt");
-        input << PlacementsInput();
-    }
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), PlacementsInput()));
     const long frames = PLACEMENTS_STAGE_FRAME + FRAMES_PAST;
-    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
-                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
-                                " --input input.txt --dir .";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
-    ASSERT_TRUE(run.Ended) << "the headless run of the game with a hundred thousand placements due at once";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(0, 4000);
-
-    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game with a hundred thousand placements due at once", &play));
+    const std::vector<FRAME_LINE>& lines = play.Lines;
     long firstAtCeiling = -1;
-    for (const FRAME_LINE& f : lines) {
-        EXPECT_LE(f.Objects, LIVE_OBJECTS_MAX) << "frame " << f.Frame;
-        if (firstAtCeiling < 0 && f.Objects == LIVE_OBJECTS_MAX) firstAtCeiling = f.Frame;
-    }
+    EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The placements really come in together, in their own frame, up to the ceiling.
     EXPECT_EQ(firstAtCeiling, PLACEMENTS_DUE_FRAME);
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";

@@ -48,17 +48,12 @@ std::string Shell(const std::string& command, const std::string& what, int* stat
 }
 
 // Whether the process is the player and catches SIGTERM, which its start-up installs.
-bool CatchesTerminate(pid_t pid)
+bool PlayerCatchesTerminate(pid_t pid)
 {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(comm, name);
-    if (name != "player") return false;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
-    return false;
+    return name == "player" && CatchesTerminate(pid);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -105,7 +100,7 @@ std::string EndToEnd::PlayThenTerminate(int* status, const std::string& before, 
     EXPECT_TRUE(WaitFor(
         [&] {
             return !player.Running() ||
-                   (CatchesTerminate(player.Id()) && player.Output().find("drawing device: ") != std::string::npos);
+                   (PlayerCatchesTerminate(player.Id()) && player.Output().find("drawing device: ") != std::string::npos);
         },
         "the player's start-up, up to its catching SIGTERM and naming its drawing device,", GENEROUS_SECONDS * 1000));
     if (player.Running()) ::kill(player.Id(), SIGTERM);

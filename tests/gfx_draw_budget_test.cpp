@@ -12,6 +12,7 @@
 #include "gfx_fixtures.h"
 #include "gl_window.h"
 #include "recording_device.h"
+#include "zd_counting_device.h"
 #include "zd_system.h"
 
 namespace {
@@ -142,39 +143,6 @@ TEST_F(DrawPassTest, DrawsPastTheBudgetAreLeftOutToTheEndOfThePass)
     EXPECT_EQ(Draws(), 2 * FIT + 11);
 }
 
-// A device that counts the draws reaching the one behind it.
-class COUNTING final : public ZD_GFXDEVICE {
-public:
-    std::unique_ptr<ZD_GFXDEVICE> D;
-    uint64_t Draws = 0;
-    explicit COUNTING(ZD_GFXDEVICE* d) : D(d) {}
-    ZD_GFXTEXTURE* CreateTextureFromMemory(const void* b, size_t n, uint32_t k, ZD_GFXREFUSAL* r) override
-    {
-        return D->CreateTextureFromMemory(b, n, k, r);
-    }
-    ZD_GFXTEXTURE* CreateRenderTarget(uint32_t w, uint32_t h) override { return D->CreateRenderTarget(w, h); }
-    ZD_GFXSTATE TestCooperativeLevel() override { return D->TestCooperativeLevel(); }
-    bool Reset(const ZD_GFXPRESENT& p) override { return D->Reset(p); }
-    void SetRenderState(ZD_GFXRENDERSTATE s, uint32_t v) override { D->SetRenderState(s, v); }
-    void SetTextureStageState(uint32_t st, ZD_GFXSTAGESTATE s, uint32_t v) override { D->SetTextureStageState(st, s, v); }
-    void SetSamplerState(uint32_t sa, ZD_GFXSAMPLERSTATE s, uint32_t v) override { D->SetSamplerState(sa, s, v); }
-    void SetVertexShaderNone() override { D->SetVertexShaderNone(); }
-    void SetFVF(uint32_t f) override { D->SetFVF(f); }
-    void SetTexture(uint32_t s, ZD_GFXTEXTURE* t) override { D->SetTexture(s, t); }
-    void SetRenderTarget(ZD_GFXTEXTURE* t) override { D->SetRenderTarget(t); }
-    void Clear(uint32_t f, uint32_t c, float z) override { D->Clear(f, c, z); }
-    void BeginScene() override { D->BeginScene(); }
-    void EndScene() override { D->EndScene(); }
-    int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE t, uint32_t n, const void* v, uint32_t s) override
-    {
-        Draws++;
-        return D->DrawPrimitiveUP(t, n, v, s);
-    }
-    bool Present() override { return D->Present(); }
-    bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& w, uint32_t& h) override { return D->ReadBackBuffer(argb, w, h); }
-    bool IsHardware() const override { return D->IsHardware(); }
-};
-
 uint32_t Colour(uint64_t i) { return 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFFu); }
 
 struct PASS_RESULT {
@@ -187,7 +155,7 @@ struct PASS_RESULT {
 PASS_RESULT DrawPastTheBudget(ZD_GFXDEVICE* device, uint64_t quads)
 {
     PASS_RESULT r;
-    COUNTING counting(device);
+    ZD_COUNTING_DEVICE counting(device);
     System = ZD_SYSTEM{};
     System.pDevice = &counting;
     counting.Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, BLACK, 0.0f);
@@ -214,10 +182,7 @@ PASS_RESULT DrawPastTheBudget(ZD_GFXDEVICE* device, uint64_t quads)
 
 TEST_F(DrawPassTest, TheReferenceAndTheOpenGLDeviceLeaveOutTheSameDrawsAndDrawTheSamePicture)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = W;
-    p.BackBufferHeight = H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(W, H);
     const uint64_t quads = FIT + 50;
     const PASS_RESULT ref = DrawPastTheBudget(CreateReferenceDevice(p), quads);
     EXPECT_EQ(ref.Reached, FIT) << "the draws that reached the reference device";

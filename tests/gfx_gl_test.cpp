@@ -134,10 +134,7 @@ protected:
     // Runs the scene on both devices; the scene may return a target whose pixels count too.
     void Compare(const std::function<ZD_GFXTEXTURE*(SCENE&)>& scene, int tolerance, size_t allowedOff = 0)
     {
-        ZD_GFXPRESENT p;
-        p.BackBufferWidth = SIZE_W;
-        p.BackBufferHeight = SIZE_H;
-        p.PresentationInterval = 0;
+        ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
         RESULT r[2];
         for (int hw = 0; hw < 2; hw++) {
             std::unique_ptr<ZD_GFXDEVICE> d(hw ? CreateGfxDevice(Window, p, true) : CreateReferenceDevice(p));
@@ -461,10 +458,7 @@ TEST_F(GLCOMPARE, MixedSpriteScene)
 
 TEST_F(GLCOMPARE, ResetAndFullScreenToggleKeepDrawing)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = SIZE_W;
-    p.BackBufferHeight = SIZE_H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
     std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
     ASSERT_TRUE(d && d->IsHardware());
     SCENE s(d.get());
@@ -613,10 +607,7 @@ GATHERED GatherScene(ZD_GFXDEVICE* d, bool apart)
 // names the renderer either way.
 TEST_F(GLCOMPARE, TheDefaultDeviceIsOpenGLOnlyOnAHardwareRenderer)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = SIZE_W;
-    p.BackBufferHeight = SIZE_H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
     std::string note;
     std::unique_ptr<ZD_GFXDEVICE> forced(CreateGfxDeviceAs(Window, p, ZD_GFXCHOICE::GL, &note));
     ASSERT_TRUE(forced);
@@ -651,10 +642,7 @@ TEST_F(GLCOMPARE, TheDefaultDeviceIsOpenGLOnlyOnAHardwareRenderer)
 
 TEST_F(GLCOMPARE, GatheredDrawsGiveThePixelsOfSeparateDraws)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = SIZE_W;
-    p.BackBufferHeight = SIZE_H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
     GATHERED r[3];
     for (int k = 0; k < 3; k++) {
         std::unique_ptr<ZD_GFXDEVICE> d(k == 0 ? CreateReferenceDevice(p) : CreateGfxDevice(Window, p, true));
@@ -696,10 +684,7 @@ TEST(GLREADBACK, SixteenBitChannelsRoundToTheNearestLevel)
 // log output: a link failure used to be dropped without a word.
 TEST_F(GLCOMPARE, AShaderPairThatFailsNamesItsStepAndLogsTheDriversLog)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = SIZE_W;
-    p.BackBufferHeight = SIZE_H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
     std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
     ASSERT_TRUE(d && d->IsHardware()) << "the context the shaders are made in";
 
@@ -754,10 +739,7 @@ TEST_F(GLCOMPARE, AShaderPairThatFailsNamesItsStepAndLogsTheDriversLog)
 // down, shifted or in another size does not pass.
 TEST_F(GLCOMPARE, TheWindowShowsTheScreenAndThePlayFieldAsEachDeviceDrewThem)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = SIZE_W;
-    p.BackBufferHeight = SIZE_H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
     for (ZD_GFXCHOICE choice : {ZD_GFXCHOICE::GL, ZD_GFXCHOICE::REFERENCE}) {
         const bool gl = choice == ZD_GFXCHOICE::GL;
         SCOPED_TRACE(gl ? "the OpenGL device" : "the reference device");
@@ -801,10 +783,7 @@ void UnlinkableDrawingShader(GLuint shader, GLsizei count, const GLchar* const* 
 // names that step, not a missing OpenGL; and the device starts again once the step can be passed.
 TEST_F(GLCOMPARE, AStartThatFailsPastTheContextSaysWhichStepFailed)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = SIZE_W;
-    p.BackBufferHeight = SIZE_H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
     {
         // A device made first: the loader's entry for glShaderSource is then the driver's own.
         std::unique_ptr<ZD_GFXDEVICE> first(CreateGfxDevice(Window, p, true));
@@ -848,10 +827,7 @@ void FailingTexImage2D(GLenum target, GLint, GLint format, GLsizei w, GLsizei h,
 // takes it; bytes that do not decode are refused for what they are.
 TEST_F(GLCOMPARE, ATextureTheDriverFailsIsRefusedForTheMomentOnly)
 {
-    ZD_GFXPRESENT p;
-    p.BackBufferWidth = SIZE_W;
-    p.BackBufferHeight = SIZE_H;
-    p.PresentationInterval = 0;
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
     std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
     ASSERT_TRUE(d && d->IsHardware());
     const std::vector<uint8_t> png = ArgbPng(2, 2, {RED, GREEN, BLUE, WHITE}), garbage(64, 0x5A);

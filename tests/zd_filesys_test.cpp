@@ -809,21 +809,15 @@ TEST_F(FileSysTest, SaveFileRemovesAnEmptyFolderAtItsTemporaryNameAndKeepsAFullO
     EXPECT_EQ(ReadTestFile(temp + "/inner/../../score.bin"), old);
 }
 
-// Run in a child under a file-size limit of 100 bytes: SaveFile of 1000 bytes, its result and why
-// sent back through the pipe.
-std::string SaveUnderAFileSizeLimit(const std::string& target)
+// What `child` says when run in a child process, sent back through a pipe.
+std::string SaidInAChild(const std::function<std::string()>& child)
 {
     int fds[2];
     if (::pipe(fds) != 0) return "no pipe";
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Bytes data = BytePattern(1000, 5);
-        std::string why;
-        std::string said = std::to_string(SaveFile(target, data.data(), 1000, &why)) + " " + why;
+        const std::string said = child();
         ssize_t put = ::write(fds[1], said.data(), said.size());
         ::_exit(put == static_cast<ssize_t>(said.size()) ? 0 : 1);
     }
@@ -835,6 +829,20 @@ std::string SaveUnderAFileSizeLimit(const std::string& target)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return said;
+}
+
+// Run in a child under a file-size limit of 100 bytes: SaveFile of 1000 bytes, its result and why
+// sent back through the pipe.
+std::string SaveUnderAFileSizeLimit(const std::string& target)
+{
+    return SaidInAChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Bytes data = BytePattern(1000, 5);
+        std::string why;
+        return std::to_string(SaveFile(target, data.data(), 1000, &why)) + " " + why;
+    });
 }
 
 // A save that fails names the folder, the system's reason and the step, and leaves the old file
@@ -886,11 +894,7 @@ TEST_F(FileSysTest, SaveFileSaysWhereAndWhyItFailed)
 // `name` there, its result and why sent back through the pipe; "" when no such mount can be made.
 std::string SaveInAReadOnlyFolder(const std::string& folder, const std::string& name)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) return "no pipe";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    return SaidInAChild([&] {
         const int spaces = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
         std::string said;
         if (::unshare(spaces) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -900,17 +904,8 @@ std::string SaveInAReadOnlyFolder(const std::string& folder, const std::string& 
             std::string why;
             said = std::to_string(SaveFile(folder + "/" + name, data.data(), 10, &why)) + " " + why;
         }
-        ssize_t put = ::write(fds[1], said.data(), said.size());
-        ::_exit(put == static_cast<ssize_t>(said.size()) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string said;
-    char chunk[256];
-    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return said;
+        return said;
+    });
 }
 
 // A read-only folder answers the removal of a temporary that is not there before it looks for the

@@ -115,14 +115,20 @@ TEST(LoadHeap, DefinitionCountsPastWhatIsStored)
     }
 }
 
-// Definitions stored as empty records: each costs its node's 16 bytes in the image.
-TEST(LoadHeap, DefinitionsStoredEmpty)
+namespace {
+
+// A padding's worth of definitions of every kind, each stored in `recordBytes` bytes, with its kind
+// number as its one key when `oneKey`: every one is loaded, within the bound.
+void ExpectStoredDefinitionsBounded(int32_t recordBytes, bool oneKey, const char* how)
 {
     for (int32_t kind : Kinds) {
         ZD_BIN root;
-        const int32_t count = PADDING / 16;
+        const int32_t count = PADDING / recordBytes;
         root.WriteInt(Key("MNGNUM_%02d", kind), count);
-        for (int32_t i = 0; i < count; i++) root.CreateChild(Key("MNG_%02d_%04d", kind, i));
+        for (int32_t i = 0; i < count; i++) {
+            ZD_BIN* record = root.CreateChild(Key("MNG_%02d_%04d", kind, i));
+            if (oneKey) record->WriteInt("MNGID", kind);
+        }
         const std::vector<uint8_t> image = TreeImage(root);
         std::unique_ptr<ZD_PROJECT> project;
         const HEAP_USE use = LoadedHeap(image, &project);
@@ -131,31 +137,24 @@ TEST(LoadHeap, DefinitionsStoredEmpty)
                                    << " KiB of image";
         ASSERT_TRUE(project);
         EXPECT_EQ(project->Resources.Count, count);
-        std::printf("kind %2d stored empty: peak %lld KiB, held %lld KiB for %zu KiB\n", kind, static_cast<long long>(use.Peak / 1024),
+        std::printf("kind %2d %s: peak %lld KiB, held %lld KiB for %zu KiB\n", kind, how, static_cast<long long>(use.Peak / 1024),
                     static_cast<long long>(use.Held / 1024), image.size() / 1024);
     }
+}
+
+}  // namespace
+
+// Definitions stored as empty records: each costs its node's 16 bytes in the image.
+TEST(LoadHeap, DefinitionsStoredEmpty)
+{
+    ExpectStoredDefinitionsBounded(16, false, "stored empty");
 }
 
 // Definitions stored with their kind number only, the smallest record that is not empty (24 bytes):
 // each is built whole, so this is where the bytes a definition costs per stored byte show most.
 TEST(LoadHeap, DefinitionsStoredWithOneKey)
 {
-    for (int32_t kind : Kinds) {
-        ZD_BIN root;
-        const int32_t count = PADDING / 24;
-        root.WriteInt(Key("MNGNUM_%02d", kind), count);
-        for (int32_t i = 0; i < count; i++) root.CreateChild(Key("MNG_%02d_%04d", kind, i))->WriteInt("MNGID", kind);
-        const std::vector<uint8_t> image = TreeImage(root);
-        std::unique_ptr<ZD_PROJECT> project;
-        const HEAP_USE use = LoadedHeap(image, &project);
-        const int64_t bound = LOAD_HEAP_PER_BYTE * static_cast<int64_t>(image.size()) + LOAD_HEAP_CONSTANT;
-        EXPECT_LE(use.Peak, bound) << "kind " << kind << ": " << use.Peak / 1024 << " KiB at the peak for " << image.size() / 1024
-                                   << " KiB of image";
-        ASSERT_TRUE(project);
-        EXPECT_EQ(project->Resources.Count, count);
-        std::printf("kind %2d one key: peak %lld KiB, held %lld KiB for %zu KiB\n", kind, static_cast<long long>(use.Peak / 1024),
-                    static_cast<long long>(use.Held / 1024), image.size() / 1024);
-    }
+    ExpectStoredDefinitionsBounded(24, true, "one key");
 }
 
 // The counted lists inside a definition: a count far past what the record stores beside a

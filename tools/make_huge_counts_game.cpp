@@ -5,38 +5,25 @@
 //                                      kind asks for an equal share
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
+#include "zd_game_maker.h"
 #include "zd_huge_counts_game.h"
 #include "zd_loop_children_game.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: make_huge_counts_game DIR [KIND]\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    const long kind = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
-    if (kind < 0 || kind > 14) {
-        std::fprintf(stderr, "make_huge_counts_game: KIND is a definition kind, 1 to 14\n");
-        return 2;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!WriteHugeCountsGame(dir, static_cast<int32_t>(kind))) {
-        std::fprintf(stderr, "make_huge_counts_game: cannot write %s/game.dat\n", dir.c_str());
-        return 1;
-    }
-    std::ofstream input(dir + "/input.txt");
-    input << LoopChildrenInput();
-    input.close();
-    if (!input) {
-        std::fprintf(stderr, "make_huge_counts_game: cannot write %s/input.txt\n", dir.c_str());
-        return 1;
-    }
-    std::printf("the counts are read at load, before frame 0\n");
-    return 0;
+    long kind = 0;
+    ZD_GAME_MAKER maker;
+    maker.pName = "make_huge_counts_game";
+    maker.pOptional = "[KIND]";
+    maker.TakeOptional = [&](const char* pArg, std::string* pWhy) {
+        kind = std::strtol(pArg, nullptr, 10);
+        if (kind >= 0 && kind <= 14) return true;
+        *pWhy = "KIND is a definition kind, 1 to 14";
+        return false;
+    };
+    maker.Write = [&](const std::string& dir) { return WriteHugeCountsGame(dir, static_cast<int32_t>(kind)); };
+    maker.Input = LoopChildrenInput;
+    maker.Report = [] { std::printf("the counts are read at load, before frame 0\n"); };
+    return RunGameMaker(maker, argc, argv);
 }

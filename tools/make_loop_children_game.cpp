@@ -2,32 +2,16 @@
 // input that plays into its first stage (input.txt) into a directory, for runs of the headless
 // runner or the player on it.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
+#include "zd_game_maker.h"
 #include "zd_loop_children_game.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_loop_children_game DIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!WriteLoopChildrenGame(dir)) {
-        std::fprintf(stderr, "make_loop_children_game: cannot write %s/game.dat\n", dir.c_str());
-        return 1;
-    }
-    std::ofstream input(dir + "/input.txt");
-    input << LoopChildrenInput();
-    input.close();
-    if (!input) {
-        std::fprintf(stderr, "make_loop_children_game: cannot write %s/input.txt\n", dir.c_str());
-        return 1;
-    }
-    std::printf("the manta comes in at frame %ld\n", LOOP_CHILDREN_FIRST_FRAME);
-    return 0;
+    ZD_GAME_MAKER maker;
+    maker.pName = "make_loop_children_game";
+    maker.Write = WriteLoopChildrenGame;
+    maker.Input = LoopChildrenInput;
+    maker.Report = [] { std::printf("the manta comes in at frame %ld\n", LOOP_CHILDREN_FIRST_FRAME); };
+    return RunGameMaker(maker, argc, argv);
 }

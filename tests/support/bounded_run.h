@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -102,6 +103,16 @@ private:
     int Status = -1;
     int Signal = 0;
 };
+
+// Whether the process catches SIGTERM (the player does once its start-up has installed its handler).
+inline bool CatchesTerminate(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+    return false;
+}
 
 struct BOUNDED_RUN {
     std::string Output;

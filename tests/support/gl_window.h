@@ -68,6 +68,16 @@ inline const auto* const environment = ::testing::AddGlobalTestEnvironment(new E
 // What a test program's OpenGL window is: the window, or why no OpenGL 3.3 core context can be
 // made at all (the one reason to skip); and, where one can, the step at which our device still
 // failed to start on it ("" when it starts), which is a failure of the code.
+// A w by h back buffer whose presents wait for no vertical blank.
+inline ZD_GFXPRESENT UnpacedPresent(uint32_t w, uint32_t h)
+{
+    ZD_GFXPRESENT p;
+    p.BackBufferWidth = w;
+    p.BackBufferHeight = h;
+    p.PresentationInterval = 0;
+    return p;
+}
+
 struct GL_WINDOW {
     SDL_Window* Window = nullptr;
     std::string NoContext;
@@ -130,10 +140,7 @@ inline const GL_WINDOW& GLWindow(int w = 64, int h = 48)
             PinLoadedLibraries();
             found.Window = window;
             found.NoContext.clear();
-            ZD_GFXPRESENT p;
-            p.BackBufferWidth = uint32_t(w);
-            p.BackBufferHeight = uint32_t(h);
-            p.PresentationInterval = 0;
+            ZD_GFXPRESENT p = UnpacedPresent(uint32_t(w), uint32_t(h));
             std::string failure;
             std::unique_ptr<ZD_GFXDEVICE> probe(GfxCreateGLDevice(window, p, &failure));
             if (!probe) found.DeviceFailure = failure.empty() ? "no step named" : failure;

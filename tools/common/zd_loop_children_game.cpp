@@ -1,44 +1,27 @@
 #include "zd_loop_children_game.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_game_edits.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
 #include "zd_sample_game.h"
 #include "zd_stage.h"
 
-namespace {
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
-{
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-}  // namespace
-
 bool WriteLoopChildrenGame(const std::string& dir)
 {
     ZD_PROJECT project;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
     if (!BuildSampleProject(project, members)) return false;
-    ZD_OBJECT* manta = nullptr;
-    for (ZD_MNG* m : project.Resources)
-        if (m && m->Title == "Manta") manta = dynamic_cast<ZD_OBJECT*>(m);
+    ZD_OBJECT* manta = FindTitled<ZD_OBJECT>(project, "Manta");
     if (!manta || manta->SctGuids.Count == 0) return false;
     const int32_t mantaGuid = manta->Guid, scriptGuid = manta->SctGuids[0].Guid;
-    ZD_STAGE_PLACE* first = nullptr;
-    for (ZD_MNG* m : project.Resources)
-        if (auto* stage = dynamic_cast<ZD_STAGE*>(m); stage && stage->Title.rfind("Stage 1", 0) == 0)
-            for (ZD_STAGE_PLACE* place : stage->PlaceList)
-                if (place->ObjectGuid.Guid == mantaGuid && (!first || place->Time < first->Time)) first = place;
+    ZD_STAGE_PLACE* first = EarliestFirstStagePlace(project, mantaGuid);
     if (!first) return false;
     first->Time = static_cast<int32_t>(LOOP_CHILDREN_FIRST_FRAME - LOOP_CHILDREN_STAGE_FRAME);
 
@@ -47,39 +30,20 @@ bool WriteLoopChildrenGame(const std::string& dir)
     // the thread goes back to its entry in the same frame.
     ZD_BIN root;
     WriteProject(project, &root);
-    ZD_BIN* script = nullptr;
-    const int32_t scripts = root.GetInt("MNGNUM_09", 0);
-    for (int32_t i = 0; i < scripts && !script; i++) {
-        ZD_BIN* node = root.GetChild(ZD_KEY("MNG_09_%04d", i));
-        if (node->GetInt("GUID", 0) == scriptGuid) script = node;
-    }
-    if (!script) return false;
-    const int32_t columns = script->GetInt("SIZEX", 0), rows = script->GetInt("SIZEY", 0);
-    if (columns < 1 || rows < 2) return false;
-    constexpr size_t CELL = 96, PARAMS = 32;
-    std::vector<uint8_t> cells(static_cast<size_t>(columns) * static_cast<size_t>(rows) * CELL, 0);
-    Put32(cells, 0, 1);  // the entry cell of thread 0
-    const size_t child = static_cast<size_t>(columns) * CELL;
-    Put32(cells, child + 0, 5);  // the child command
-    Put32(cells, child + 4, 3);
-    Put32(cells, child + PARAMS + 4 * 1, mantaGuid);
-    ZD_BIN* sheet = script->GetChildAt("SHEET", 0);
-    if (sheet->IsEmptyNode()) return false;
-    sheet->WriteInt("LOGICNUM", columns * rows);
-    sheet->WriteInt("NOTHING", 0);
-    sheet->WriteArray("LOGICARRAY", cells.data(), static_cast<int32_t>(cells.size()));
-    root.GetChild("ETC")->WriteInt("PARAM0000", 999);  // lives enough to outlast any run
+    ZD_SCRIPT_RECORD script;
+    if (!FindScriptRecord(root, scriptGuid, 2, &script)) return false;
+    std::vector<uint8_t> cells = script.EmptyCells();
+    PutCellRecord(cells, 0, CELL_RECORD{.Group = 1});  // the entry cell of thread 0
+    CELL_RECORD child{.Group = 5, .Index = 3};  // the child command
+    child.Param[1] = mantaGuid;
+    PutCellRecord(cells, static_cast<size_t>(script.Columns), child);
+    if (!WriteSheetCells(script, cells)) return false;
+    GiveLivesForAnyRun(root);
 
     return SaveGameArchive(root, members, dir + "/game.dat");
 }
 
 std::string LoopChildrenInput()
 {
-    std::string text;
-    auto hold = [&](const char* word, int frames) {
-        for (int i = 0; i < frames; i++) (text += word) += "\n";
-    };
-    // Title, ship select and opening with button 0; 243 frames in all.
-    hold("0", 27), hold("1", 3), hold("0", 130), hold("1", 3), hold("0", 77), hold("1", 3);
-    return text;
+    return FirstStageInput();
 }

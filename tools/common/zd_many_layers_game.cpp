@@ -5,6 +5,7 @@
 
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_game_edits.h"
 #include "zd_loop_children_game.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
@@ -17,9 +18,7 @@ bool WriteManyLayersGame(const std::string& dir)
     ZD_PROJECT project;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
     if (!BuildSampleProject(project, members)) return false;
-    ZD_STAGE* first = nullptr;
-    for (ZD_MNG* m : project.Resources)
-        if (auto* stage = dynamic_cast<ZD_STAGE*>(m); stage && stage->Title.rfind("Stage 1", 0) == 0) first = stage;
+    ZD_STAGE* first = FindFirstStage(project);
     if (!first) return false;
     // The opaque forest layer, copied behind the others: the stage's own layers stay where they
     // were, its main layer with them.
@@ -47,7 +46,7 @@ bool WriteManyLayersGame(const std::string& dir)
     }
     ZD_BIN root;
     WriteProject(project, &root);
-    root.GetChild("ETC")->WriteInt("PARAM0000", 999);  // lives enough to outlast any run
+    GiveLivesForAnyRun(root);
     return SaveGameArchive(root, members, dir + "/game.dat");
 }
 

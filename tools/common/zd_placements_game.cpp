@@ -5,6 +5,7 @@
 
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_game_edits.h"
 #include "zd_loop_children_game.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
@@ -18,9 +19,7 @@ bool WritePlacementsGame(const std::string& dir)
     ZD_PROJECT project;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
     if (!BuildSampleProject(project, members)) return false;
-    ZD_STAGE* stage = nullptr;
-    for (ZD_MNG* m : project.Resources)
-        if (auto* s = dynamic_cast<ZD_STAGE*>(m); s && s->Title.rfind("Stage 1", 0) == 0) stage = s;
+    ZD_STAGE* stage = FindFirstStage(project);
     if (!stage) return false;
     // The first single enemy placed by time, and copies of it, all due at once.
     ZD_STAGE_PLACE* model = nullptr;

@@ -1,6 +1,5 @@
 #include "zd_slow_sounds_game.h"
 
-#include <cstring>
 #include <utility>
 
 #include "zd_archive_writer.h"
@@ -9,31 +8,14 @@
 #include "zd_project_writer.h"
 #include "zd_sample_game.h"
 #include "zd_sound.h"
+#include "zd_wave.h"
 
 std::vector<uint8_t> SlowSoundWave(uint64_t convertedFrames)
 {
     // ceil((n + 16) * 44100 / 100) < convertedFrames: a sound buffer ends in 16 bytes of silence.
     const uint32_t frames = static_cast<uint32_t>((convertedFrames - 1) * SLOW_SOUND_RATE / 44100 - 16);
     std::vector<uint8_t> out(44 + frames, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; i++) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    auto put16 = [&](size_t at, uint32_t v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    std::memcpy(out.data(), "RIFF", 4);
-    put32(4, static_cast<uint32_t>(out.size() - 8));
-    std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);  // PCM
-    put16(22, 1);  // mono
-    put32(24, SLOW_SOUND_RATE);
-    put32(28, SLOW_SOUND_RATE);
-    put16(32, 1);
-    put16(34, 8);
-    std::memcpy(out.data() + 36, "data", 4);
-    put32(40, frames);
+    PutMonoWaveHeader(out, SLOW_SOUND_RATE, 8, frames);
     for (uint32_t i = 0; i < frames; i++) out[44 + i] = (i / 5) % 2 ? 0xA0 : 0x60;  // a 10 Hz square
     return out;
 }

@@ -1,12 +1,12 @@
 #include "zd_trace_chain_game.h"
 
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_game_edits.h"
 #include "zd_loop_children_game.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -48,15 +48,9 @@ bool WriteTraceChainGame(const std::string& dir)
     ZD_PROJECT project;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
     if (!BuildSampleProject(project, members)) return false;
-    ZD_OBJECT* manta = nullptr;
-    for (ZD_MNG* m : project.Resources)
-        if (m && m->Title == "Manta") manta = dynamic_cast<ZD_OBJECT*>(m);
+    ZD_OBJECT* manta = FindTitled<ZD_OBJECT>(project, "Manta");
     if (!manta || manta->SprGuids.Count == 0) return false;
-    ZD_STAGE_PLACE* first = nullptr;
-    for (ZD_MNG* m : project.Resources)
-        if (auto* stage = dynamic_cast<ZD_STAGE*>(m); stage && stage->Title.rfind("Stage 1", 0) == 0)
-            for (ZD_STAGE_PLACE* place : stage->PlaceList)
-                if (place->ObjectGuid.Guid == manta->Guid && (!first || place->Time < first->Time)) first = place;
+    ZD_STAGE_PLACE* first = EarliestFirstStagePlace(project, manta->Guid);
     if (!first) return false;
     first->Time = static_cast<int32_t>(LOOP_CHILDREN_FIRST_FRAME - LOOP_CHILDREN_STAGE_FRAME);
 
@@ -77,10 +71,6 @@ bool WriteTraceChainGame(const std::string& dir)
 
     ZD_BIN root;
     WriteProject(project, &root);
-    root.GetChild("ETC")->WriteInt("PARAM0000", 999);  // lives enough to outlast any run
-    if (!SaveGameArchive(root, members, dir + "/game.dat")) return false;
-    std::ofstream input(dir + "/input.txt");
-    input << LoopChildrenInput();
-    input.close();
-    return static_cast<bool>(input);
+    GiveLivesForAnyRun(root);
+    return SaveGameArchive(root, members, dir + "/game.dat") && WriteInputFile(dir, LoopChildrenInput());
 }

@@ -6,6 +6,7 @@
 
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_game_edits.h"
 #include "zd_layout.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
@@ -16,9 +17,7 @@ bool WriteUncoveredRankingGame(const std::string& dir)
     ZD_PROJECT project;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
     if (!BuildSampleProject(project, members)) return false;
-    ZD_LAYOUT* ranking = nullptr;
-    for (ZD_MNG* m : project.Resources)
-        if (auto* layout = dynamic_cast<ZD_LAYOUT*>(m); layout && layout->Title == "Ranking") ranking = layout;
+    ZD_LAYOUT* ranking = FindTitled<ZD_LAYOUT>(project, "Ranking");
     if (!ranking) return false;
     // The play area stays the whole screen, as the main part made it: a layout without one has it.
     int32_t removed = 0;

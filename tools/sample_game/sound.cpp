@@ -1,9 +1,9 @@
 // The sound effects: square and noise voices synthesised into RIFF/WAVE PCM.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "sample_game_internal.h"
+#include "zd_wave.h"
 
 namespace zd_sample {
 
@@ -12,29 +12,12 @@ namespace {
 BYTES EncodeWave(const std::vector<float>& samples)
 {
     BYTES out(44 + samples.size() * 2, 0);
-    auto put16 = [&](size_t at, uint32_t v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    std::memcpy(out.data(), "RIFF", 4);
-    put32(4, static_cast<uint32_t>(out.size() - 8));
-    std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);  // PCM
-    put16(22, 1);  // mono
-    put32(24, RATE);
-    put32(28, RATE * 2);
-    put16(32, 2);
-    put16(34, 16);
-    std::memcpy(out.data() + 36, "data", 4);
-    put32(40, static_cast<uint32_t>(samples.size() * 2));
+    PutMonoWaveHeader(out, RATE, 16, static_cast<uint32_t>(samples.size() * 2));
     for (size_t i = 0; i < samples.size(); i++) {
-        int v = static_cast<int>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32000.0f));
-        put16(44 + i * 2, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(v))));
+        const int v = static_cast<int>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32000.0f));
+        const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
+        out[44 + i * 2] = static_cast<uint8_t>(u);
+        out[44 + i * 2 + 1] = static_cast<uint8_t>(u >> 8);
     }
     return out;
 }

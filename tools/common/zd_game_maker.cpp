@@ -1,0 +1,38 @@
+#include "zd_game_maker.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "zd_game_edits.h"
+
+int RunGameMaker(const ZD_GAME_MAKER& maker, int argc, char** argv)
+{
+    const bool optional = maker.TakeOptional != nullptr;
+    if (argc != 2 && !(optional && argc == 3)) {
+        std::fprintf(stderr, "usage: %s DIR%s%s\n", maker.pName, optional ? " " : "", maker.pOptional);
+        return 2;
+    }
+    if (argc == 3) {
+        std::string why;
+        if (!maker.TakeOptional(argv[2], &why)) {
+            if (why.empty())
+                std::fprintf(stderr, "usage: %s DIR %s\n", maker.pName, maker.pOptional);
+            else
+                std::fprintf(stderr, "%s: %s\n", maker.pName, why.c_str());
+            return 2;
+        }
+    }
+    const std::string dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!maker.Write(dir)) {
+        std::fprintf(stderr, "%s: cannot write %s/%s\n", maker.pName, dir.c_str(), maker.pWrites);
+        return 1;
+    }
+    if (maker.Input && !WriteInputFile(dir, maker.Input())) {
+        std::fprintf(stderr, "%s: cannot write %s/input.txt\n", maker.pName, dir.c_str());
+        return 1;
+    }
+    if (maker.Report) maker.Report();
+    return 0;
+}
