@@ -8,23 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "sanitized.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_emitter_loop_game.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
 // Without the emitters' ceiling the list grew by about 90 MB a frame and the run died some 110
 // frames after the enemy came in (sooner under the address-space bound below).
 constexpr long FRAMES_PAST = 150;

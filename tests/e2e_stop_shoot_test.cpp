@@ -7,28 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bounded_run.h"
 #include "runner_lines.h"
+#include "sanitized.h"
 #include "scratch_dir.h"
+#include "stage_input.h"
+#include "zd_game_edits.h"
 #include "zd_stop_shoot_game.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
 constexpr long FRAMES_PAST = 30;
 constexpr int LIVE_OBJECTS_MAX = 1 << 16;
 constexpr int LIVE_EMITTERS_MAX = 1 << 16;
@@ -47,20 +38,13 @@ TEST(StopShootAtTheEmitterCeiling, AnEnemyStoppingAndStartingInALoopCostsItsOwnE
     SCRATCH_DIR dir("zd_stop_shoot_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteStopShootGame(dir.Path.string()));
-    {
-        std::ofstream input(dir.Path / "input.txt");
-        input << StopShootInput();
-    }
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), StopShootInput()));
     const long frames = STOP_SHOOT_FIRST_FRAME + FRAMES_PAST;
-    const std::string command = "cd '" + dir.Path.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
-                                std::string(ZD_BIN_DIR) + "/headless' . " + std::to_string(frames) +
-                                " --input input.txt --dir . --cpu";
-    const BOUNDED_RUN run = RunBounded(command, BOUND_SECONDS);
-    ASSERT_TRUE(run.Ended) << "the headless run of the game whose enemy stops and starts patterns in a loop";
-    ASSERT_EQ(run.Status, 0) << run.Output.substr(run.Output.size() > 4000 ? run.Output.size() - 4000 : 0);
-
-    const std::vector<FRAME_LINE> lines = FrameLines(run.Output);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy stops and starts patterns in a loop", &play,
+                             " --cpu"));
+    const std::vector<FRAME_LINE>& lines = play.Lines;
+    const BOUNDED_RUN& run = play.Run;
     EXPECT_EQ(lines.back().Objects, LIVE_OBJECTS_MAX) << "the enemy's children fill the objects' ceiling";
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
 
