@@ -980,13 +980,14 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
         void (*Break)(ZR_GAME&, ZR_OBJECT& first, ZR_OBJECT& second);
         const char* Says;
     } cases[] = {
-        {"a slot of the live list taken out by hand", [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) { g.LiveObjects.Remove(&a); },
+        {"a slot of the live list taken out by hand",
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) { ZR_GAME::LIVE_LIST_DRIFT::TakeOut(g, &a); },
          "births"},
         {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = 0; }, "another parent"},
         {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { b.pFirer = &a; }, "another firer"},
         {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial += 1000; }, "FindObject"},
         {"two slots of the live list swapped by hand",
-         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) { std::swap(g.LiveObjects[0], g.LiveObjects[1]); }, "a birth differs"},
+         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) { ZR_GAME::LIVE_LIST_DRIFT::Swap(g, 0, 1); }, "a birth differs"},
         {"a serial taken away, so the map holds one no live object has", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial = 0; },
          "the serial map holds a serial"},
         {"a chained object's record emptied", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.Index.Chained = false; },
@@ -1054,7 +1055,7 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
         // The destructions that follow such a change, before any frame's check.
         {"a slot taken out by hand, then an object destroyed",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
-             g.LiveObjects.Remove(&a);
+             ZR_GAME::LIVE_LIST_DRIFT::TakeOut(g, &a);
              g.DestroyObject(&b);
          },
          "came or went past the index"},

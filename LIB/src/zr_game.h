@@ -105,7 +105,7 @@ public:
     ZR_LAYOUT* pStageLayout = nullptr;  // also in Layouts
     ZD_MUSIC* pMusic = nullptr;
     ZD_ALIST<ZR_LAYOUT*> Layouts;        // owned
-    ZD_ALIST<ZR_OBJECT*> LiveObjects;    // owned, in creation order
+    ZD_ALIST<ZR_OBJECT*> LiveObjects;    // owned, in creation order; written through the live index's doors
     ZD_ALIST<ZR_OBJECT*> TopObjects;     // this frame's, not owned
     ZD_ALIST<ZR_SCROLL*> Scrolls;        // owned
     ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
@@ -158,6 +158,18 @@ public:
         std::function<void(ZR_SCRIPT&)> StepEffects;                // ZR_SCRIPT::StepEffects
         std::function<ZR_OBJECT*(ZR_GAME&, int32_t, int32_t)> HomingTarget;  // HomingTarget (mask, kept serial)
     } Hooks;
+
+    // The one way past the live-object index's doors: the checked build's drift tests change the
+    // live list behind the index on purpose and see its check stop. Nothing else calls these.
+    struct LIVE_LIST_DRIFT {
+        static void TakeOut(ZR_GAME& game, ZR_OBJECT* object) { game.LiveObjects.Remove(object); }
+        static void Swap(ZR_GAME& game, int32_t a, int32_t b)
+        {
+            ZR_OBJECT* held = game.LiveObjects[a];
+            game.LiveObjects[a] = game.LiveObjects[b];
+            game.LiveObjects[b] = held;
+        }
+    };
 
     ZR_GAME();
     ~ZR_GAME();
