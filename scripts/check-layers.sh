@@ -6,14 +6,8 @@ set -uo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
-core_headers="zd_bin.h zd_bytes.h zd_debug.h zd_filesys.h zd_list.h zd_math.h zd_random.h"
-core_files="zd_bin.cpp zd_debug.cpp zd_filesys.cpp zd_random.cpp $core_headers"
-
-is_core() {
-    local h
-    for h in $core_headers; do [ "$1" = "$h" ] && return 0; done
-    return 1
-}
+# The core is what lies in LIB/core: a file joins it by being put there.
+is_core() { [ -f "LIB/core/$1" ]; }
 
 bad=0
 check() {  # file, the directories its own includes may come from
@@ -32,10 +26,9 @@ check() {  # file, the directories its own includes may come from
     done <"$file"
 }
 
-for f in $core_files; do
-    [ -f "LIB/src/$f" ] || { echo "core file LIB/src/$f is missing"; bad=1; continue; }
-    check "LIB/src/$f"  # core headers only
-done
+while IFS= read -r f; do
+    check "$f"  # core headers only
+done < <(find LIB/core -name '*.cpp' -o -name '*.h' | sort)
 while IFS= read -r f; do
     check "$f" "$(dirname "$f")" platform
 done < <(find platform -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
