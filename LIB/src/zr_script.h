@@ -142,25 +142,45 @@ public:
     // Tests only: a GROUPS * SLOTS table used in place of CommandTable.
     const HANDLER* pHandlers = nullptr;
 
+    // The effects in stepping order, one row each: its name, whether its block is on, and one frame
+    // of it, both said of s, the script. The enum, the stepping, the switched-on word and the tests'
+    // plain stepping are all made from this list; a new effect goes last, so the older ones keep
+    // their order.
+#define ZR_SCRIPT_EFFECTS(X)                                                   \
+    X(MOVE, s.Move.On, s.StepMove())                                           \
+    X(DIRECTION, s.Direction.On, s.StepDirection())                            \
+    X(ORBIT, s.Orbit.On, s.StepOrbit())                                        \
+    X(HOMING, s.Homing.On, s.StepHoming())                                     \
+    X(SCALE, s.Scale.On, s.StepScale())                                        \
+    X(ROTATION, s.Rotation.On, s.StepRotate())                                 \
+    X(SPEED, s.Speed.On, s.StepSpeed())                                        \
+    X(PATH, s.Path.On, s.StepPath())                                           \
+    X(SHOOTING, s.Shooting.On, s.StepShoot())                                  \
+    X(CONVERSION, s.Conversion.On, s.StepConversion())                         \
+    X(MENU, s.Menu.On, s.StepMenu())                                           \
+    X(COLOR0, s.ColorTweens[0].On, s.StepColor(0))                             \
+    X(COLOR1, s.ColorTweens[1].On, s.StepColor(1))                             \
+    X(TWEEN0, s.EffectTweens[0] && s.EffectTweens[0]->On, s.StepEffectTween(0)) \
+    X(TWEEN1, s.EffectTweens[1] && s.EffectTweens[1]->On, s.StepEffectTween(1)) \
+    X(TWEEN2, s.EffectTweens[2] && s.EffectTweens[2]->On, s.StepEffectTween(2))
+
+    // Each effect's place in the list.
+    enum EFFECT_PLACE : int32_t {
+#define ZR_EFFECT_PLACE(NAME, ON, STEP) EFFECT_##NAME,
+        ZR_SCRIPT_EFFECTS(ZR_EFFECT_PLACE)
+#undef ZR_EFFECT_PLACE
+        EFFECT_COUNT
+    };
     // The effects, one bit each in stepping order, that may be on: every command that switches an
     // effect on sets its bit, and the stepping clears it once it finds the effect off. The
     // block's own switch stays what counts; the word only spares reading the blocks of effects
-    // that have ended.
+    // that have ended. The colour pairs' bits follow ON_COLOR0 and the tweens' ON_TWEEN0.
     enum : uint32_t {
-        ON_MOVE = 1u << 0,
-        ON_DIRECTION = 1u << 1,
-        ON_ORBIT = 1u << 2,
-        ON_HOMING = 1u << 3,
-        ON_SCALE = 1u << 4,
-        ON_ROTATION = 1u << 5,
-        ON_SPEED = 1u << 6,
-        ON_PATH = 1u << 7,
-        ON_SHOOTING = 1u << 8,
-        ON_CONVERSION = 1u << 9,
-        ON_MENU = 1u << 10,
-        ON_COLOR0 = 1u << 11,  // and 12 for pair 1
-        ON_TWEEN0 = 1u << 13,  // to 15 for the mesh-effect tweens 0 to 2
+#define ZR_EFFECT_BIT(NAME, ON, STEP) ON_##NAME = 1u << EFFECT_##NAME,
+        ZR_SCRIPT_EFFECTS(ZR_EFFECT_BIT)
+#undef ZR_EFFECT_BIT
     };
+    static_assert(EFFECT_COUNT <= 32, "one bit of EffectsOn for every effect");
     uint32_t EffectsOn = 0;
     // The one way an effect is switched on: its block's switch and its bit together.
     template <class BLOCK>
@@ -309,6 +329,8 @@ public:
     };
 
     enum { COLOR_TWEENS = 2, EFFECT_TWEENS = 3, SHOOT_PARAMS = 15 };
+    static_assert(ON_COLOR0 << (COLOR_TWEENS - 1) == ON_COLOR1 && ON_TWEEN0 << (EFFECT_TWEENS - 1) == ON_TWEEN2,
+                  "one row of the effects for every colour pair and every tween, in order");
 
 private:
     // Test code reads and fills the effect blocks through this friend.

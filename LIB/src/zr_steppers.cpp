@@ -163,47 +163,25 @@ void ZR_SCRIPT::PrefetchEffects() const
 void ZR_SCRIPT::StepEffects()
 {
     if (EffectsOn == 0) return;
+    ZR_SCRIPT& s = *this;
     // An effect's block is looked at only while its bit is set; the bit goes once the block is off.
-    auto step = [this](uint32_t bit, const bool& on, void (ZR_SCRIPT::*stepper)()) {
-        if (!(EffectsOn & bit)) return;
-        if (on) (this->*stepper)();
-        if (!on) EffectsOn &= ~bit;
-    };
-    step(ON_MOVE, Move.On, &ZR_SCRIPT::StepMove);
-    step(ON_DIRECTION, Direction.On, &ZR_SCRIPT::StepDirection);
-    step(ON_ORBIT, Orbit.On, &ZR_SCRIPT::StepOrbit);
-    step(ON_HOMING, Homing.On, &ZR_SCRIPT::StepHoming);
-    step(ON_SCALE, Scale.On, &ZR_SCRIPT::StepScale);
-    step(ON_ROTATION, Rotation.On, &ZR_SCRIPT::StepRotate);
-    step(ON_SPEED, Speed.On, &ZR_SCRIPT::StepSpeed);
-    step(ON_PATH, Path.On, &ZR_SCRIPT::StepPath);
-    step(ON_SHOOTING, Shooting.On, &ZR_SCRIPT::StepShoot);
-    step(ON_CONVERSION, Conversion.On, &ZR_SCRIPT::StepConversion);
-    step(ON_MENU, Menu.On, &ZR_SCRIPT::StepMenu);
-    for (int32_t p = 0; p < COLOR_TWEENS; p++) {
-        const uint32_t bit = ON_COLOR0 << p;
-        if (!(EffectsOn & bit)) continue;
-        if (ColorTweens[p].On) StepColor(p);
-        if (!ColorTweens[p].On) EffectsOn &= ~bit;
+#define ZR_STEP_EFFECT(NAME, ON, STEP) \
+    if (EffectsOn & ON_##NAME) {       \
+        if (ON) STEP;                  \
+        if (!(ON)) EffectsOn &= ~uint32_t(ON_##NAME); \
     }
-    for (int32_t k = 0; k < EFFECT_TWEENS; k++) {
-        const uint32_t bit = ON_TWEEN0 << k;
-        if (!(EffectsOn & bit)) continue;
-        if (EffectTweens[k] && EffectTweens[k]->On) StepEffectTween(k);
-        if (!EffectTweens[k] || !EffectTweens[k]->On) EffectsOn &= ~bit;
-    }
+    ZR_SCRIPT_EFFECTS(ZR_STEP_EFFECT)
+#undef ZR_STEP_EFFECT
 }
 
 uint32_t ZR_SCRIPT::EffectsSwitchedOn() const
 {
-    const bool on[] = {Move.On, Direction.On, Orbit.On, Homing.On, Scale.On, Rotation.On, Speed.On, Path.On,
-                       Shooting.On, Conversion.On, Menu.On, ColorTweens[0].On, ColorTweens[1].On,
-                       EffectTweens[0] && EffectTweens[0]->On, EffectTweens[1] && EffectTweens[1]->On,
-                       EffectTweens[2] && EffectTweens[2]->On};
-    static_assert(ON_TWEEN0 << (EFFECT_TWEENS - 1) == 1u << (std::size(on) - 1), "one switch for every bit");
+    const ZR_SCRIPT& s = *this;
     uint32_t bits = 0;
-    for (size_t i = 0; i < std::size(on); i++)
-        if (on[i]) bits |= 1u << i;
+#define ZR_SWITCHED_ON(NAME, ON, STEP) \
+    if (ON) bits |= ON_##NAME;
+    ZR_SCRIPT_EFFECTS(ZR_SWITCHED_ON)
+#undef ZR_SWITCHED_ON
     return bits;
 }
 

@@ -58,35 +58,21 @@ struct ZR_SCRIPT_PROBE {
     // as it reads without the word.
     static void StepEveryEffect(ZR_SCRIPT& s)
     {
-        if (s.Move.On) s.StepMove();
-        if (s.Direction.On) s.StepDirection();
-        if (s.Orbit.On) s.StepOrbit();
-        if (s.Homing.On) s.StepHoming();
-        if (s.Scale.On) s.StepScale();
-        if (s.Rotation.On) s.StepRotate();
-        if (s.Speed.On) s.StepSpeed();
-        if (s.Path.On) s.StepPath();
-        if (s.Shooting.On) s.StepShoot();
-        if (s.Conversion.On) s.StepConversion();
-        if (s.Menu.On) s.StepMenu();
-        for (int p = 0; p < ZR_SCRIPT::COLOR_TWEENS; p++)
-            if (s.ColorTweens[p].On) s.StepColor(p);
-        for (int k = 0; k < ZR_SCRIPT::EFFECT_TWEENS; k++)
-            if (s.EffectTweens[k] && s.EffectTweens[k]->On) s.StepEffectTween(k);
+#define RIG_STEP_EFFECT(NAME, ON, STEP) \
+    if (ON) STEP;
+        ZR_SCRIPT_EFFECTS(RIG_STEP_EFFECT)
+#undef RIG_STEP_EFFECT
     }
     static int32_t HomingTargetSerial(const ZR_SCRIPT& s) { return s.Homing.TargetSerial; }
     // The bits of the effects that are on while their bit in EffectsOn is clear: none, while every
     // command that switches an effect on also sets its bit.
     static uint32_t OnWithoutBit(const ZR_SCRIPT& s)
     {
-        const bool on[16] = {s.Move.On, s.Direction.On, s.Orbit.On, s.Homing.On, s.Scale.On, s.Rotation.On,
-                             s.Speed.On, s.Path.On, s.Shooting.On, s.Conversion.On, s.Menu.On,
-                             s.ColorTweens[0].On, s.ColorTweens[1].On,
-                             s.EffectTweens[0] && s.EffectTweens[0]->On, s.EffectTweens[1] && s.EffectTweens[1]->On,
-                             s.EffectTweens[2] && s.EffectTweens[2]->On};
         uint32_t missing = 0;
-        for (int i = 0; i < 16; i++)
-            if (on[i] && !(s.EffectsOn & (1u << i))) missing |= 1u << i;
+#define RIG_ON_WITHOUT_BIT(NAME, ON, STEP) \
+    if ((ON) && !(s.EffectsOn & ZR_SCRIPT::ON_##NAME)) missing |= ZR_SCRIPT::ON_##NAME;
+        ZR_SCRIPT_EFFECTS(RIG_ON_WITHOUT_BIT)
+#undef RIG_ON_WITHOUT_BIT
         return missing;
     }
     static int32_t AngleToward(float px, float py, float qx, float qy)
