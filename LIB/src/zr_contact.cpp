@@ -57,14 +57,6 @@ void SpawnDeathObject(ZR_GAME* game, const ZR_OBJECT* o)
 // Asks ahead for what an attacker's test reads: a field of bullets is far larger than the caches.
 void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
 {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    constexpr size_t mask = offsetof(ZR_OBJECT, HitMask), area = offsetof(ZR_OBJECT, AttackArea);
-    static_assert(offsetof(ZR_OBJECT, KindBits) > mask && offsetof(ZR_OBJECT, KindBits) < area,
-                  "the mask, the kind bits and the attack area lie side by side");
-    static_assert(WorstLines(mask, area + sizeof(ZR_HITAREA) - mask) <= 2,
-                  "the mask to the end of the attack area lies on at most two lines");
-#pragma GCC diagnostic pop
     constexpr int32_t AHEAD = 24;
     if (i + AHEAD < list.Count)
         if (const ZR_OBJECT* o = list[i + AHEAD]) {

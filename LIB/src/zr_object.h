@@ -9,6 +9,7 @@
 
 #include "zd_list.h"
 #include "zr_hit.h"
+#include "zr_pool.h"
 
 class ZD_OBJECT;
 class ZD_OBJECT_EFF;
@@ -263,6 +264,27 @@ public:
         __builtin_prefetch(&KindBits);
         __builtin_prefetch(&HomingSlot);
     }
+
+    friend struct ZR_OBJECT_LAYOUT;
+};
+
+// The layout the prefetches rely on.
+struct ZR_OBJECT_LAYOUT {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    // An attacker's test (PrefetchAttacker, zr_contact.cpp).
+    static constexpr size_t MASK = offsetof(ZR_OBJECT, HitMask), AREA = offsetof(ZR_OBJECT, AttackArea);
+    static_assert(offsetof(ZR_OBJECT, KindBits) > MASK && offsetof(ZR_OBJECT, KindBits) < AREA,
+                  "the mask, the kind bits and the attack area lie side by side");
+    static_assert(WorstLines(MASK, AREA + sizeof(ZR_HITAREA) - MASK) <= 2,
+                  "the mask to the end of the attack area lies on at most two lines");
+    // The lines every frame asks for (PrefetchForUpdate).
+    static constexpr size_t ASKED = offsetof(ZR_OBJECT, DrawChildren) + offsetof(ZD_LLIST<ZR_OBJECT*>, Head) +
+                                    offsetof(ZD_LLIST<ZR_OBJECT*>::NODE, pNext) + sizeof(void*);
+    static_assert(offsetof(ZR_OBJECT, GrazeArea) >= ASKED && offsetof(ZR_OBJECT, ChildSerials) > offsetof(ZR_OBJECT, GrazeArea) &&
+                      offsetof(ZR_OBJECT, Work) > offsetof(ZR_OBJECT, ChildSerials) && offsetof(ZR_OBJECT, Vars) > offsetof(ZR_OBJECT, Work),
+                  "the graze square and what only scripts read lie past the lines every frame asks for");
+#pragma GCC diagnostic pop
 };
 
 // Four colour floats (blue, green, red, alpha) as an ARGB word, each clamped to 0..1 (NaN to

@@ -474,14 +474,6 @@ void ZR_OBJECT::PrefetchForDraw() const
 
 void ZR_OBJECT::PrefetchForUpdate() const
 {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    constexpr size_t asked = offsetof(ZR_OBJECT, DrawChildren) + offsetof(ZD_LLIST<ZR_OBJECT*>, Head) +
-                             offsetof(ZD_LLIST<ZR_OBJECT*>::NODE, pNext) + sizeof(void*);
-    static_assert(offsetof(ZR_OBJECT, GrazeArea) >= asked && offsetof(ZR_OBJECT, ChildSerials) > offsetof(ZR_OBJECT, GrazeArea) &&
-                      offsetof(ZR_OBJECT, Work) > offsetof(ZR_OBJECT, ChildSerials) && offsetof(ZR_OBJECT, Vars) > offsetof(ZR_OBJECT, Work),
-                  "the graze square and what only scripts read lie past the lines every frame asks for");
-#pragma GCC diagnostic pop
     const char* begin = reinterpret_cast<const char*>(this);
     const char* end = reinterpret_cast<const char*>(&DrawChildren.Head.pNext + 1);
     for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);

@@ -73,22 +73,6 @@ ZR_BLOCK_POOL& MoreThreadsPool()
 
 ZR_SCRIPT::THREAD* ZR_SCRIPT::THREADLIST::TakeMore()
 {
-    // The head's layout, as PrefetchHeadAt and the idle frame rely on it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    constexpr size_t threads = offsetof(ZR_SCRIPT, Threads);
-    constexpr size_t first = threads + offsetof(THREADLIST, First);
-    static_assert(offsetof(ZR_SCRIPT, pScript) + sizeof(ZD_SCRIPT*) <= 64 && offsetof(ZR_SCRIPT, pOwner) + sizeof(ZR_OBJECT*) <= 64 &&
-                      offsetof(ZR_SCRIPT, EffectsOn) + sizeof(uint32_t) <= 64,
-                  "the owner, the script and EffectsOn lie in the first 64 bytes");
-    static_assert(threads + offsetof(THREADLIST, pMore) + sizeof(void*) <= 64 && first + offsetof(THREAD, Active) + sizeof(int32_t) <= 64,
-                  "whether thread 0 or any other runs lies in the first 64 bytes");
-    static_assert(offsetof(ZR_SCRIPT, pGame) + sizeof(ZR_GAME*) <= HEAD_BYTES &&
-                      offsetof(ZR_SCRIPT, pHandlers) + sizeof(HANDLER*) <= HEAD_BYTES &&
-                      first + offsetof(THREAD, Row) + sizeof(int32_t) <= HEAD_BYTES,
-                  "the head holds the four pointers, EffectsOn and thread 0 up to its position");
-#pragma GCC diagnostic pop
-    static_assert(HEAD_BYTES <= 2 * CACHE_LINE, "asks at the first byte, 64 on and the last reach every line of the head");
     return (::new (MoreThreadsPool().Take()) MORETHREADS{})->Threads;
 }
 

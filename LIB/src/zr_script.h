@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "zd_command.h"
+#include "zr_pool.h"
 
 class ZD_OBJECT;
 class ZD_PATH;
@@ -95,6 +96,7 @@ public:
         ITERATOR<const THREADLIST, const THREAD> end() const { return {this, THREADS}; }
 
     private:
+        friend struct ZR_SCRIPT_LAYOUT;
         // Threads 1 to 15 of a context, from storage that destroyed contexts leave behind.
         struct GIVEBACK {
             void operator()(THREAD* more) const noexcept;
@@ -479,6 +481,26 @@ private:
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
     // One turn of thread n on sheet n, of at most budget - 1 steps.
     int32_t RunThread(int32_t n, int32_t& budget);
+};
+
+// The head's layout, as PrefetchHeadAt and the idle frame rely on it.
+struct ZR_SCRIPT_LAYOUT {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static constexpr size_t THREADS = offsetof(ZR_SCRIPT, Threads);
+    static constexpr size_t FIRST = THREADS + offsetof(ZR_SCRIPT::THREADLIST, First);
+    static_assert(offsetof(ZR_SCRIPT, pScript) + sizeof(ZD_SCRIPT*) <= 64 && offsetof(ZR_SCRIPT, pOwner) + sizeof(ZR_OBJECT*) <= 64 &&
+                      offsetof(ZR_SCRIPT, EffectsOn) + sizeof(uint32_t) <= 64,
+                  "the owner, the script and EffectsOn lie in the first 64 bytes");
+    static_assert(THREADS + offsetof(ZR_SCRIPT::THREADLIST, pMore) + sizeof(void*) <= 64 &&
+                      FIRST + offsetof(ZR_SCRIPT::THREAD, Active) + sizeof(int32_t) <= 64,
+                  "whether thread 0 or any other runs lies in the first 64 bytes");
+    static_assert(offsetof(ZR_SCRIPT, pGame) + sizeof(ZR_GAME*) <= ZR_SCRIPT::HEAD_BYTES &&
+                      offsetof(ZR_SCRIPT, pHandlers) + sizeof(ZR_SCRIPT::HANDLER*) <= ZR_SCRIPT::HEAD_BYTES &&
+                      FIRST + offsetof(ZR_SCRIPT::THREAD, Row) + sizeof(int32_t) <= ZR_SCRIPT::HEAD_BYTES,
+                  "the head holds the four pointers, EffectsOn and thread 0 up to its position");
+#pragma GCC diagnostic pop
+    static_assert(ZR_SCRIPT::HEAD_BYTES <= 2 * CACHE_LINE, "asks at the first byte, 64 on and the last reach every line of the head");
 };
 
 // The cubic Bezier through a (t 0) and d (t 1) with the handles b and c.
