@@ -48,7 +48,6 @@ enum { ITEM_HIGHLIGHTED = 1, ITEM_PLAIN = 2, ITEM_CHOSEN = 3, ITEM_NOT_CHOSEN = 
 constexpr int32_t MENU_WORK = 0;
 constexpr int32_t MENU_READY_THREAD = 12;
 
-constexpr int32_t DESTROYED_THREAD = 11;
 // Past the end of every stage: the stage ends at once.
 constexpr int32_t STAGE_END_FRAME = 0x100000;
 
@@ -284,7 +283,7 @@ int32_t ZR_SCRIPT::CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         ZR_OBJECT& owner = *pOwner;
         owner.SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
         owner.SetAttrib(ZR_OBJECT::ATTR_DYING, true);
-        StartThread(DESTROYED_THREAD, false);
+        StartThread(THREAD_GONE, false);
         if (owner.pDeathObject) {
             if (ZR_OBJECT* death = pGame->CreateObject(owner.pDeathObject, nullptr)) {
                 death->Local.X = owner.World.X;

@@ -21,13 +21,6 @@ constexpr int32_t KIND_ITEM = 9;
 constexpr int32_t DEFENCE_PARAM = 3;
 constexpr int32_t WALLHIT_DAMAGE = 1;
 
-enum : int32_t {
-    THREAD_HIT = 9,
-    THREAD_DAMAGED = 10,
-    THREAD_GONE = 11,
-    THREAD_BOUNCED = 14,
-};
-
 void StartThread(ZR_OBJECT* o, int32_t n)
 {
     if (o->pScript) o->pScript->StartThread(n, false);
@@ -78,7 +71,7 @@ void ZR_GAME::MarkGone(ZR_OBJECT* o)
 {
     o->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
     o->SetAttrib(ZR_OBJECT::ATTR_DYING, true);
-    StartThread(o, THREAD_GONE);
+    StartThread(o, ZR_SCRIPT::THREAD_GONE);
     // Only the contact pass resolves contacts; a death kept from outside it would still be held
     // when the next pass begins, where the checked build stops.
     ContactDeaths.push_back(o);
@@ -268,12 +261,12 @@ void ZR_GAME::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
     }
 
     TakeDamage(t, int64_t(a->Attack) - (def ? def->Param[DEFENCE_PARAM] : 0));
-    StartThread(a, THREAD_HIT);
+    StartThread(a, ZR_SCRIPT::THREAD_HIT);
     if (a->pPlayer) a->pPlayer->OnHit(t);
     // Kept: only life exactly 0 dies; an object made with negative life takes no damage and never
     // dies of hits.
     if (t->Life != 0) {
-        StartThread(t, THREAD_DAMAGED);
+        StartThread(t, ZR_SCRIPT::THREAD_DAMAGED);
         return;
     }
     MarkGone(t);
@@ -294,7 +287,7 @@ void ZR_GAME::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
     if (def && def->WallHit == WALLHIT_DAMAGE) {
         TakeDamage(o, h->pLayer ? h->pLayer->Power : 0);
         if (o->Life != 0) {
-            StartThread(o, THREAD_DAMAGED);
+            StartThread(o, ZR_SCRIPT::THREAD_DAMAGED);
             return;
         }
         MarkGone(o);
@@ -311,5 +304,5 @@ void ZR_GAME::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
     o->Local.VY = (o->Prev.Y - o->World.Y) * 0.3f + h->SpeedY * 1.5f;
     o->SetAttrib(ZR_OBJECT::ATTR_CONTROL, false);
     o->SetAttrib(ZR_OBJECT::ATTR_NODEFENCE, true);
-    StartThread(o, THREAD_BOUNCED);
+    StartThread(o, ZR_SCRIPT::THREAD_BOUNCED);
 }

@@ -37,6 +37,10 @@ public:
         RESULT_JUMP = 5,        // step on at the position the handler set
     };
 
+    // The threads that events start from their entry cells: a hit dealt, damage taken, the owner
+    // dying or picked up (the contact pass and the destroy command), a wall bounce.
+    enum { THREAD_HIT = 9, THREAD_DAMAGED = 10, THREAD_GONE = 11, THREAD_BOUNCED = 14 };
+
     // How a command's run call answers its cell's WAIT (see WaitResult).
     enum { WAIT_INSTANT = 0, WAIT_EFFECT = 1, WAIT_WAIT = 2 };
 
