@@ -49,8 +49,8 @@ inline ZD_OBJECT* AddObject(ZD_PROJECT& p, const ZD_SPRITE* sprite, const ZD_SCR
     auto* o = static_cast<ZD_OBJECT*>(p.NewResource(MNG_OBJECT));
     o->SprGuids.Add(ZD_GUID{sprite->Guid, nullptr});
     o->SctGuids.Add(ZD_GUID{script->Guid, nullptr});
-    o->Param[0] = 1;
-    o->Param[1] = 10;
+    o->Param[ZD_OBJECT::PARAM_PATTERN] = 1;
+    o->Param[ZD_OBJECT::PARAM_LIFE] = 10;
     return o;
 }
 

@@ -164,9 +164,9 @@ private:
     {
         def.Kind = kind;
         def.Attrib = Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE);
-        def.Param[0] = 1;  // the sprite's first pattern
-        def.Param[1] = life;
-        def.Param[2] = 1;
+        def.Param[ZD_OBJECT::PARAM_PATTERN] = 1;  // the sprite's first pattern
+        def.Param[ZD_OBJECT::PARAM_LIFE] = life;
+        def.Param[ZD_OBJECT::PARAM_ATTACK] = 1;
         def.SprGuids.Add(ZD_GUID{1, &Sprite});
         if (script) def.SctGuids.Add(ZD_GUID{2, script});
     }

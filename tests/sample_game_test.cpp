@@ -534,7 +534,7 @@ TEST_F(SampleGame, ObjectsSpritesAndMapsAgreeWithTheirImages)
             ASSERT_GT(o->SprGuids.Count, 0) << o->Title << " would draw a marker";
             const ZD_SPRITE* s = o->SprGuids[0].As<ZD_SPRITE>();
             ASSERT_NE(s, nullptr) << o->Title;
-            int32_t sel = o->Param[0];
+            int32_t sel = o->Param[ZD_OBJECT::PARAM_PATTERN];
             if (sel > 0) {
                 EXPECT_LE(sel, s->PtnList.Count) << o->Title;
             } else if (sel < 0) {

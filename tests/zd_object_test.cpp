@@ -180,7 +180,7 @@ TEST(ZdObject, ConstructorValues)
     EXPECT_EQ(o.EffDivX, 8);
     EXPECT_EQ(o.EffDivY, 8);
     EXPECT_EQ(o.Attrib, 0u);
-    EXPECT_EQ(o.Param[1], 0);
+    EXPECT_EQ(o.Param[ZD_OBJECT::PARAM_LIFE], 0);
     EXPECT_EQ(o.SprGuids.Count + o.SctGuids.Count + o.Effects.Count + o.Born.Joints.Count, 0);
 
     ZD_OBJECT_JOINT j;

@@ -78,9 +78,9 @@ TEST(ProjectConstructor, ValuesBeforeAnyRead)
     EXPECT_EQ(p.ScreenRect.W, 640);
     EXPECT_EQ(p.ScreenRect.H, 480);
     EXPECT_EQ(p.CategoryCount, -1);
-    EXPECT_EQ(p.Param[0], 3);
-    EXPECT_EQ(p.Param[1], 3);
-    EXPECT_EQ(p.Param[2], 3);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_LIVES], 3);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_BOMBS], 3);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_CONTINUES], 3);
     EXPECT_EQ(p.PauseButton, 0);
     EXPECT_EQ(p.Launch.StartGuid, 0);
     EXPECT_EQ(p.Launch.pStartResource, nullptr);
@@ -108,8 +108,8 @@ TEST(ProjectRead, EmptyTreeGivesReadDefaultsNotConstructorValues)
     EXPECT_EQ(p.ScreenRect.H, 0);
     EXPECT_EQ(p.GuidCounter, 0);
     EXPECT_EQ(p.CategoryCount, 1);
-    EXPECT_EQ(p.Param[0], 0);
-    EXPECT_EQ(p.Param[2], 0);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_LIVES], 0);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_CONTINUES], 0);
     EXPECT_EQ(p.Resources.Count, 0);
     EXPECT_EQ(p.Stages.Count, 0);
     EXPECT_EQ(p.MainLayout.Guid, 0);
@@ -203,9 +203,9 @@ TEST(ProjectRead, EveryRootKeyAndChild)
     EXPECT_EQ(p.Sprites[0].Guid, 41);
     ASSERT_EQ(p.Players.Count, 3);
     EXPECT_EQ(p.Players[2].Guid, 53);
-    EXPECT_EQ(p.Param[0], 5);
-    EXPECT_EQ(p.Param[1], 2);
-    EXPECT_EQ(p.Param[2], 9);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_LIVES], 5);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_BOMBS], 2);
+    EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_CONTINUES], 9);
     EXPECT_EQ(p.PauseButton, 4);
     EXPECT_TRUE(p.Exec.Enabled);
     EXPECT_FALSE(p.Exec.Display);
@@ -684,7 +684,7 @@ TEST(ProjectWriter, WrittenProjectReadsBackIdentically)
     EXPECT_EQ(second.Stages[1].Guid, 7);
     EXPECT_EQ(second.Players[0].Guid, 5);
     EXPECT_EQ(second.Sprites[0].Guid, 1);
-    EXPECT_EQ(second.Param[2], 1);
+    EXPECT_EQ(second.Param[ZD_PROJECT::PARAM_CONTINUES], 1);
     EXPECT_EQ(second.PauseButton, 8);
     EXPECT_TRUE(second.Exec.Mute);
     EXPECT_EQ(second.Exec.DebugH, 9);

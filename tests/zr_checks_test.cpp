@@ -65,8 +65,8 @@ struct WORLD {
         TurnerDef.Kind = 1;
         for (ZD_OBJECT* d : {&TargetDef, &HomerDef, &TurnerDef}) {
             d->Attrib = CANDIDATE;
-            d->Param[0] = 1;
-            d->Param[1] = 1;
+            d->Param[ZD_OBJECT::PARAM_PATTERN] = 1;
+            d->Param[ZD_OBJECT::PARAM_LIFE] = 1;
         }
         // Homes on a random object of kind mask 1 for a long while; turns for a long while.
         Script(Homing, CMD_HOMING, {0, 3, 0, 100, 1000, 1000});

@@ -162,7 +162,7 @@ protected:
     ZD_OBJECT* Def(int32_t life = 0)
     {
         Defs.push_back(std::make_unique<ZD_OBJECT>());
-        Defs.back()->Param[1] = life;
+        Defs.back()->Param[ZD_OBJECT::PARAM_LIFE] = life;
         return Defs.back().get();
     }
     // An object running a 9 by 9 script of the given cells.

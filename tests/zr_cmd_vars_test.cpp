@@ -432,7 +432,7 @@ TEST(CmdGetSet, LifeMaximumOfShipsAndOfDefinitions)
     for (auto& c : cases) {
         SCRIPT_RIG rig;
         ZD_OBJECT def;
-        def.Param[1] = c.DefLife;
+        def.Param[ZD_OBJECT::PARAM_LIFE] = c.DefLife;
         ZR_OBJECT* o = RunsOne(rig, {CMD_GET_SET, {{0, 7}, {2, 3}, {3, c.Set}}}, c.Ship);
         if (!c.Ship) rig.Ship(0, 0);
         ZR_PLAYER* player = rig.Game.GetPlayer(0);
@@ -443,7 +443,7 @@ TEST(CmdGetSet, LifeMaximumOfShipsAndOfDefinitions)
         rig.Frame();
         EXPECT_EQ(o->Life, c.LifeOut) << c.Name;
         EXPECT_EQ(player->MaxLife, c.PlayerMaxOut) << c.Name;
-        EXPECT_EQ(def.Param[1], c.DefLifeOut) << c.Name;
+        EXPECT_EQ(def.Param[ZD_OBJECT::PARAM_LIFE], c.DefLifeOut) << c.Name;
         EXPECT_EQ(o->Vars[3], 12345) << c.Name;
         o->pDef = nullptr;
     }
@@ -451,7 +451,7 @@ TEST(CmdGetSet, LifeMaximumOfShipsAndOfDefinitions)
     // The written maximum is the definition's, so another object of it reads it too.
     SCRIPT_RIG rig;
     ZD_OBJECT def;
-    def.Param[1] = 50;
+    def.Param[ZD_OBJECT::PARAM_LIFE] = 50;
     ZR_OBJECT* writer = RunsOne(rig, {CMD_GET_SET, {{0, 7}, {3, 1}}});
     writer->pDef = &def;
     writer->Life = 35;

@@ -57,7 +57,7 @@ protected:
         Defs.push_back(std::make_unique<ZD_OBJECT>());
         ZD_OBJECT* d = Defs.back().get();
         d->Kind = kind;
-        d->Param[3] = defence;
+        d->Param[ZD_OBJECT::PARAM_DEFENCE] = defence;
         d->WallHit = wallHit;
         return d;
     }
@@ -706,7 +706,7 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
             defs.push_back(std::make_unique<ZD_OBJECT>());
             ZD_OBJECT* def = defs.back().get();
             def->Kind = pick(0, 12);  // 12 is a kind without collision bits
-            def->Param[3] = pick(0, 4);
+            def->Param[ZD_OBJECT::PARAM_DEFENCE] = pick(0, 4);
             ZR_OBJECT* o = game.CreateObject(def, pick(0, 3) ? &script : nullptr);
             if (o->pScript)
                 for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;
@@ -859,7 +859,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
             defs.push_back(std::make_unique<ZD_OBJECT>());
             ZD_OBJECT* def = defs.back().get();
             def->Kind = kind;
-            def->Param[3] = pick(0, 2);
+            def->Param[ZD_OBJECT::PARAM_DEFENCE] = pick(0, 2);
             def->WallHit = 1;  // every one takes damage from walls: none bounces
             ZR_OBJECT* o = game.CreateObject(def, &script);
             for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;

@@ -256,7 +256,7 @@ TEST_F(EffectTest, AnObjectWhoseEffectsHaveNoGridDrawsThePlainSprite)
         ZD_OBJECT& def = *defs.back();
         def.SprGuids.Add(ZD_GUID{1, &Sprite});
         def.Attrib = 1u << ZR_OBJECT::ATTR_STAYOFFSCREEN;
-        def.Param[0] = 1;  // pattern 1
+        def.Param[ZD_OBJECT::PARAM_PATTERN] = 1;  // pattern 1
         def.Effects.Add(ZD_OBJECT::NewEffect(ZD_OBJECT_EFF::RASX));
         def.Effects[0]->Enabled = true;
         def.Effects[0]->DivX = def.Effects[0]->DivY = c.Div;

@@ -388,7 +388,7 @@ TEST_F(GameTest, ObjectPassSortsIntoLayersParentsAndTheTopList)
     SceneAnswers(1);
     Game->pStage = &Stage;
     ObjectsGoOn();
-    Def.Param[7] = 10;
+    Def.Param[ZD_OBJECT::PARAM_DEPTH] = 10;
     AddLayer(0);
     ZD_STAGE_PRIO* first = AddLayer(3, 2500.0f, 3900.0f);
     ZD_STAGE_PRIO* second = AddLayer(3, 5500.0f, 6900.0f);
@@ -876,9 +876,9 @@ TEST_F(GameTest, AddPlayerLoadsItsShipAndTakesTheProjectsCounts)
     tp.Project.Players.Add(ZD_GUID{5, def});
     tp.Project.Players.Add(ZD_GUID{6, nullptr});
     tp.Project.Players.Add(ZD_GUID{7, tp.Add<ZD_SOUND>(7)});  // not a ship
-    tp.Project.Param[0] = 4;
-    tp.Project.Param[1] = 2;
-    tp.Project.Param[2] = 9;
+    tp.Project.Param[ZD_PROJECT::PARAM_LIVES] = 4;
+    tp.Project.Param[ZD_PROJECT::PARAM_BOMBS] = 2;
+    tp.Project.Param[ZD_PROJECT::PARAM_CONTINUES] = 9;
     Game->pProject = &tp.Project;
     for (int32_t index : {-1, 1, 2, 3}) EXPECT_EQ(Game->AddPlayer(index), nullptr) << index;
     EXPECT_EQ(def->Loads, 0);

@@ -520,7 +520,7 @@ protected:
         Ship->Life = 30;
         Focus = std::make_unique<ZR_OBJECT>();
         Focus->pDef = &FocusDef;
-        FocusDef.Param[1] = 100;
+        FocusDef.Param[ZD_OBJECT::PARAM_LIFE] = 100;
         Focus->Life = 25;
     }
     void TearDown() override

@@ -217,7 +217,7 @@ TEST_F(PlayerTest, StageStartPlacesAndMarksTheShip)
 
 TEST_F(PlayerTest, SetupTakesTheDefinitionAndStageStartNeedsAStage)
 {
-    ShipDef.Param[1] = 64;
+    ShipDef.Param[ZD_OBJECT::PARAM_LIFE] = 64;
     Def.MaxOption = 3;
     Def.InitOption = 2;
     ZR_PLAYER* p = Game->CreatePlayer(&Def);

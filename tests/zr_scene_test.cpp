@@ -622,8 +622,8 @@ TEST_F(SceneTest, ContinuePromptCountsDownAndTakesThePlayersButtons)
         SCOPED_TRACE(c.Name);
         Restart(true);
         FullProject(false, false);
-        Tp.Project.Param[0] = 4;
-        Tp.Project.Param[1] = 2;
+        Tp.Project.Param[ZD_PROJECT::PARAM_LIVES] = 4;
+        Tp.Project.Param[ZD_PROJECT::PARAM_BOMBS] = 2;
         Inputs = c.Inputs;
         ZR_PLAYER* player = LoseTheLastShipAtFrameTwo(2);
         player->Score = 100;
@@ -704,8 +704,8 @@ protected:
         TestStage = NewStage(100000);
         Tp.Project.DefStage = Ref(TestStage);
         Def = Tp.Add<COUNTING<ZD_OBJECT>>(NextGuid++);
-        Def->Param[8] = 3;
-        Def->Param[9] = 4;
+        Def->Param[ZD_OBJECT::PARAM_APPEAR_X] = 3;
+        Def->Param[ZD_OBJECT::PARAM_APPEAR_Y] = 4;
         // The test stage's own placements stay off during the tests of one thing.
         ZD_STAGE_PLACE* own = new ZD_STAGE_PLACE;
         own->ObjectGuid = ZD_GUID{Def->Guid, Def};

@@ -80,8 +80,8 @@ protected:
     OBJECT* NewObjectDef(int32_t ox = 0, int32_t oy = 0)
     {
         OBJECT* d = Tp.Add<OBJECT>(NextGuid++);
-        d->Param[8] = ox;
-        d->Param[9] = oy;
+        d->Param[ZD_OBJECT::PARAM_APPEAR_X] = ox;
+        d->Param[ZD_OBJECT::PARAM_APPEAR_Y] = oy;
         return d;
     }
     ZD_STAGE_PLACE* AddPlace(ZD_STAGE* s, int32_t type, int32_t time, int32_t posX, int32_t posY, ZD_MNG* what = nullptr, int32_t mode = 0)

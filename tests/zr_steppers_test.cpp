@@ -1167,9 +1167,9 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
         d.Kind = kinds[pick(0, 7)];
         d.Attrib = Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN) | (pick(0, 3) ? Bit(ZR_OBJECT::ATTR_DEFENCE) : 0) |
                    (pick(0, 1) ? Bit(ZR_OBJECT::ATTR_ATTACK) : 0) | (pick(0, 5) ? 0 : Bit(ZR_OBJECT::ATTR_NODEFENCE));
-        d.Param[0] = 1;
-        d.Param[1] = pick(1, 4);
-        d.Param[2] = 1;
+        d.Param[ZD_OBJECT::PARAM_PATTERN] = 1;
+        d.Param[ZD_OBJECT::PARAM_LIFE] = pick(1, 4);
+        d.Param[ZD_OBJECT::PARAM_ATTACK] = 1;
         d.SprGuids.Add(ZD_GUID{1, &sprite});
     }
     std::vector<std::unique_ptr<ZD_SCRIPT>> scripts;
@@ -1252,8 +1252,8 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
         b = defs.back().get();
         b->Kind = pick(0, 1) ? 2 : 1;
         b->Attrib = Bit(ZR_OBJECT::ATTR_STAYOFFSCREEN) | Bit(ZR_OBJECT::ATTR_DEFENCE) | Bit(ZR_OBJECT::ATTR_ATTACK);
-        b->Param[0] = 1;
-        b->Param[1] = 1;
+        b->Param[ZD_OBJECT::PARAM_PATTERN] = 1;
+        b->Param[ZD_OBJECT::PARAM_LIFE] = 1;
         b->SprGuids.Add(ZD_GUID{1, &sprite});
     }
     bullets[1]->SctGuids.Add(ZD_GUID{2, homing.get()});

@@ -87,6 +87,17 @@ class ZD_OBJECT : public ZD_MNG {
 public:
     static constexpr int32_t KIND = MNG_OBJECT;
     enum { PARAM_MAX = 10, ITEM_MAX = 16 };
+    // What each of Param holds; 5 and 6 are read, kept and written, and nothing plays them.
+    enum PARAM : int32_t {
+        PARAM_PATTERN = 0,   // the pattern selector at creation
+        PARAM_LIFE = 1,      // life at creation, and the full life that percentages of life are of
+        PARAM_ATTACK = 2,    // damage dealt on a hit
+        PARAM_DEFENCE = 3,   // taken off each damage received
+        PARAM_SCORE = 4,     // points for destroying it
+        PARAM_DEPTH = 7,     // percent added to the object's own depth offset
+        PARAM_APPEAR_X = 8,  // pixels added to an appear position
+        PARAM_APPEAR_Y = 9,
+    };
 
     struct ITEM {
         bool Enabled = false;

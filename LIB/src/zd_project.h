@@ -18,6 +18,8 @@ struct ZD_RECTI {
 class ZD_PROJECT {
 public:
     enum { CATEGORY_MAX = 32, PARAM_MAX = 3 };
+    // What each of Param holds: a new player's start.
+    enum PARAM : int32_t { PARAM_LIVES = 0, PARAM_BOMBS = 1, PARAM_CONTINUES = 2 };
 
     // Handed over by the shell; this program's shell hands an all-zero block.
     struct LAUNCH {

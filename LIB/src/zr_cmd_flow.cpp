@@ -156,7 +156,7 @@ int32_t ZR_SCRIPT::CmdIfLife(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     if (thread.Phase != 1) return RESULT_NEXT;
     // In 64 bits, so no life overflows on its way to a percentage; a definition of life 0 (or
     // none) makes every life 0 per cent.
-    int64_t full = pOwner->pDef ? pOwner->pDef->Param[1] : 0;
+    int64_t full = pOwner->pDef ? pOwner->pDef->Param[ZD_OBJECT::PARAM_LIFE] : 0;
     int64_t pct = full != 0 ? int64_t(pOwner->Life) * 100 / full : 0;
     if (int64_t(cell.Param[0]) >= pct) return RESULT_BRANCH;
     return cell.Param[1] != 0 ? RESULT_STAY : RESULT_NEXT;

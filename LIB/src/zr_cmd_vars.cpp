@@ -117,7 +117,6 @@ enum {
 
 enum { SCORE_OWNER = 0, SCORE_PARENT = 1, SCORE_CHILD = 2 };
 constexpr int32_t ALL_CHILDREN = ZR_OBJECT::CHILDREN;
-constexpr int32_t LIFE_PARAM = 1;
 constexpr int32_t CHILD_ENTRIES = 6;  // P4 to P9
 
 }  // namespace
@@ -292,7 +291,7 @@ int32_t ZR_SCRIPT::CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     case PROP_LIFE_MAX: {
         // Kept: a ship's maximum is its player's; any other object's is its definition's, so a
         // write reaches every object of that definition and stays for the rest of the run.
-        int32_t* max = player ? &player->MaxLife : o.pDef ? &o.pDef->Param[LIFE_PARAM] : nullptr;
+        int32_t* max = player ? &player->MaxLife : o.pDef ? &o.pDef->Param[ZD_OBJECT::PARAM_LIFE] : nullptr;
         if (!max) break;
         if (set)
             *max = o.Life;

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int32_t KIND_ITEM = 9;
-constexpr int32_t DEFENCE_PARAM = 3;
 constexpr int32_t WALLHIT_DAMAGE = 1;
 
 void StartThread(ZR_OBJECT* o, int32_t n)
@@ -260,7 +259,7 @@ void ZR_GAME::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
         return;
     }
 
-    TakeDamage(t, int64_t(a->Attack) - (def ? def->Param[DEFENCE_PARAM] : 0));
+    TakeDamage(t, int64_t(a->Attack) - (def ? def->Param[ZD_OBJECT::PARAM_DEFENCE] : 0));
     StartThread(a, ZR_SCRIPT::THREAD_HIT);
     if (a->pPlayer) a->pPlayer->OnHit(t);
     // Kept: only life exactly 0 dies; an object made with negative life takes no damage and never

@@ -255,7 +255,7 @@ bool ZR_GAME::UpdateObjects()
             if (parent && parent != o) parent->DrawChildren.Insert(o, o->Z);
             continue;
         }
-        int32_t offset = WrapAdd(o->DepthOffset, o->pDef->Param[7]);
+        int32_t offset = WrapAdd(o->DepthOffset, o->pDef->Param[ZD_OBJECT::PARAM_DEPTH]);
         for (ZD_STAGE_PRIO* layer : pStage->PrioList) {
             if (layer->Kind != o->PriorityId) continue;
             float d = layer->ObjectDepth;
@@ -592,9 +592,9 @@ ZR_PLAYER* ZR_GAME::AddPlayer(int32_t index)
     if (!def) return nullptr;
     LoadResourceNow(def);
     ZR_PLAYER* player = CreatePlayer(def);
-    player->Continues = pProject->Param[2];
-    player->Lives = pProject->Param[0];
-    player->Bombs = pProject->Param[1];
+    player->Continues = pProject->Param[ZD_PROJECT::PARAM_CONTINUES];
+    player->Lives = pProject->Param[ZD_PROJECT::PARAM_LIVES];
+    player->Bombs = pProject->Param[ZD_PROJECT::PARAM_BOMBS];
     player->Score = 0;
     player->SpareCount = 0;
     return player;

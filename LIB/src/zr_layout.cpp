@@ -677,7 +677,7 @@ void ZR_LAYOUT::DrawGauge(const ZD_LAYOUT_PARTS& part)
     case 3: {
         const ZR_OBJECT* focus = pGame->pFocus;
         if (!focus) return;
-        int32_t full = focus->pDef ? focus->pDef->Param[1] : 0;
+        int32_t full = focus->pDef ? focus->pDef->Param[ZD_OBJECT::PARAM_LIFE] : 0;
         ratio = full > 0 ? static_cast<float>(focus->Life) / static_cast<float>(full) : 0.0f;
         break;
     }

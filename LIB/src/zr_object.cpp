@@ -268,11 +268,11 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     o->pDef = def;
     if (!def) return o;
 
-    o->PatternSel = def->Param[0];
+    o->PatternSel = def->Param[ZD_OBJECT::PARAM_PATTERN];
     o->Attrib = def->Attrib;
-    o->Life = def->Param[1];
-    o->Attack = def->Param[2];
-    o->Score = def->Param[4];
+    o->Life = def->Param[ZD_OBJECT::PARAM_LIFE];
+    o->Attack = def->Param[ZD_OBJECT::PARAM_ATTACK];
+    o->Score = def->Param[ZD_OBJECT::PARAM_SCORE];
     if (o->HasAttrib(ZR_OBJECT::ATTR_FOCUS)) SetFocusObject(o, true);
     if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) TimeStop = true;
 

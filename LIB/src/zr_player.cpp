@@ -99,7 +99,7 @@ void ZR_PLAYER::Setup(ZD_PLAYER* def)
     PowerCount = 0;
     SpeedLevel = 0;
     BuildRows();
-    MaxLife = KeptLife = shipDef->Param[1];
+    MaxLife = KeptLife = shipDef->Param[ZD_OBJECT::PARAM_LIFE];
 }
 
 void ZR_PLAYER::StartStage()

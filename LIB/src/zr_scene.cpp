@@ -481,8 +481,8 @@ int32_t ZR_GAME::UpdateGameOver()
             if (player->Pressed & BUTTON0) {
                 player->Continues = player->Continues > 0 ? player->Continues - 1 : 0;
                 player->Score = ClampedAdd(player->Score, 1, INT32_MIN, INT32_MAX);
-                player->Lives = pProject ? pProject->Param[0] : 0;
-                player->Bombs = pProject ? pProject->Param[1] : 0;
+                player->Lives = pProject ? pProject->Param[ZD_PROJECT::PARAM_LIVES] : 0;
+                player->Bombs = pProject ? pProject->Param[ZD_PROJECT::PARAM_BOMBS] : 0;
                 Frozen = false;
                 GameOver = false;
                 break;

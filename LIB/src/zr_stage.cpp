@@ -263,7 +263,7 @@ float F(int32_t v)
 // other direction leaves the object where its creation put it.
 void PlaceObject(ZR_OBJECT& o, const ZD_STAGE_PLACE& place, const SCROLLPOS& s, float dx, float dy)
 {
-    float ox = F(o.pDef->Param[8]), oy = F(o.pDef->Param[9]);
+    float ox = F(o.pDef->Param[ZD_OBJECT::PARAM_APPEAR_X]), oy = F(o.pDef->Param[ZD_OBJECT::PARAM_APPEAR_Y]);
     if (place.Absolute) {
         o.Local.X = ox + F(place.PosX) + dx;
         o.Local.Y = oy + F(place.PosY) + dy;
@@ -322,8 +322,8 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
         if (o) {
             LastSpawnSerial = o->Serial;
             if (synced) {
-                o->Local.X = F(def->Param[8]) + F(form.OffsetX) + record->AnchorX;
-                o->Local.Y = F(def->Param[9]) + F(form.OffsetY) + record->AnchorY;
+                o->Local.X = F(def->Param[ZD_OBJECT::PARAM_APPEAR_X]) + F(form.OffsetX) + record->AnchorX;
+                o->Local.Y = F(def->Param[ZD_OBJECT::PARAM_APPEAR_Y]) + F(form.OffsetY) + record->AnchorY;
             } else {
                 PlaceObject(*o, place, s, F(form.OffsetX), F(form.OffsetY));
             }

@@ -29,7 +29,7 @@ protected:
 
     void SetUp() override
     {
-        ShipDef.Param[1] = 50;
+        ShipDef.Param[ZD_OBJECT::PARAM_LIFE] = 50;
         ShipDef.Attrib = 1u << ZR_OBJECT::ATTR_CONTROL;
         Def.Object.pResource = &ShipDef;
         // Action n on button bit n for the first eight actions; the rest on no button.

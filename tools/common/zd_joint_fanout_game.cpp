@@ -44,10 +44,10 @@ bool WriteJointFanoutGame(const std::string& dir)
         joint->MaxDelta = 300;
         joint->MinDis = 20;
         joint->MaxDis = 20;
-        joint->PtnNo = manta->Param[0];
+        joint->PtnNo = manta->Param[ZD_OBJECT::PARAM_PATTERN];
         manta->Born.Joints.Add(joint);
     }
-    manta->Param[9] = 240 + 32;
+    manta->Param[ZD_OBJECT::PARAM_APPEAR_Y] = 240 + 32;
 
     // The manta's sheet 0, written with the record tree's own keys: its entry, below it a wait of
     // a frame, then a child of the manta's own definition, and empty cells down to the bottom,

@@ -63,7 +63,7 @@ bool WriteTraceChainGame(const std::string& dir)
         o->Enabled = true;
         o->Kind = 1;  // nothing reaches it
         o->SprGuids.Add(ZD_GUID{manta->SprGuids[0].Guid, nullptr});
-        o->Param[0] = 9;
+        o->Param[ZD_OBJECT::PARAM_PATTERN] = 9;
         if (g < GENERATIONS) TraceTwice(o, generation[g + 1]);
         generation[g] = o;
     }

@@ -65,9 +65,9 @@ void GAME_BUILDER::Settings()
     P.SePause.Guid = SeGuid("pause");
     P.OverBgm.Guid = BgmGuid("gameover");
     P.CategoryCount = 4;
-    P.Param[0] = 3;  // lives
-    P.Param[1] = 3;  // bombs
-    P.Param[2] = 3;  // continues
+    P.Param[ZD_PROJECT::PARAM_LIVES] = 3;
+    P.Param[ZD_PROJECT::PARAM_BOMBS] = 3;
+    P.Param[ZD_PROJECT::PARAM_CONTINUES] = 3;
 }
 
 bool GAME_BUILDER::Build()

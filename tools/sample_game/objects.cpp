@@ -25,7 +25,7 @@ ZD_OBJECT* GAME_BUILDER::NewObject(const char* title, int kind, std::initializer
     for (int bit : attrib) o->Attrib |= 1u << bit;
     if (sprite) o->SprGuids.Add(ZD_GUID{sprite->Guid, nullptr});
     if (script) o->SctGuids.Add(ZD_GUID{script->Guid, nullptr});
-    o->Param[0] = pattern;
+    o->Param[ZD_OBJECT::PARAM_PATTERN] = pattern;
     o->EffGauge = 4;  // feeds no gauge unless it says so
     Obj[title] = o;
     return o;
@@ -39,7 +39,7 @@ ZD_OBJECT* GAME_BUILDER::TextObject(const char* title, const char* text, ZD_FONT
     o->StrCenter = true;
     o->Font.Guid = font->Guid;
     o->Text = text;
-    o->Param[9] = appearY + 32;  // placements by time bring objects in 32 pixels above the top
+    o->Param[ZD_OBJECT::PARAM_APPEAR_Y] = appearY + 32;  // placements by time bring objects in 32 pixels above the top
     return o;
 }
 
@@ -164,9 +164,9 @@ void GAME_BUILDER::PathsAndGroups()
 void GAME_BUILDER::Objects()
 {
     auto set = [](ZD_OBJECT* o, int life, int attack, int score) {
-        o->Param[1] = life;
-        o->Param[2] = attack;
-        o->Param[4] = score;
+        o->Param[ZD_OBJECT::PARAM_LIFE] = life;
+        o->Param[ZD_OBJECT::PARAM_ATTACK] = attack;
+        o->Param[ZD_OBJECT::PARAM_SCORE] = score;
     };
 
     // effects
@@ -253,7 +253,7 @@ void GAME_BUILDER::Objects()
     o = NewObject("Manta", KIND_ENEMY, {AT_ATTACK, AT_HITTABLE, AT_SHADOW}, SprEnemies, 8, Sc["Manta"]);
     set(o, 50, 1, 2000);
     o->EffGauge = 1;
-    o->Param[3] = 0;
+    o->Param[ZD_OBJECT::PARAM_DEFENCE] = 0;
     o = NewObject("Wing gun", KIND_ENEMY, {AT_ATTACK, AT_HITTABLE}, SprEnemies, 10, Sc["Wing gun"]);
     set(o, 6, 1, 200);
     o->EffGauge = 1;
@@ -263,8 +263,8 @@ void GAME_BUILDER::Objects()
     o = NewObject("Leviathan", KIND_ENEMY, {AT_ATTACK, AT_SHADOW, AT_FOCUS, AT_KEEP, AT_JOINTS}, SprEnemies, 11, Sc["Boss"]);
     set(o, 700, 2, 50000);
     o->SprGuids.Add(ZD_GUID{SprExplosion->Guid, nullptr});  // the wreck's blast
-    o->Param[3] = 0;
-    o->Param[9] = -40;  // comes in from well above the top edge
+    o->Param[ZD_OBJECT::PARAM_DEFENCE] = 0;
+    o->Param[ZD_OBJECT::PARAM_APPEAR_Y] = -40;  // comes in from well above the top edge
     o->EffGauge = 1;
     o->Born.Control = 0;  // the arm reaches for the ship
     o->Born.DrawType = 0;
@@ -283,7 +283,7 @@ void GAME_BUILDER::Objects()
 
     // menus and texts
     o = NewObject("Title logo", KIND_EFFECT, {AT_KEEP}, SprTitle, 1, Sc["Logo"]);
-    o->Param[9] = 182;
+    o->Param[ZD_OBJECT::PARAM_APPEAR_Y] = 182;
     {
         ZD_OBJECT_RASX* wave = new ZD_OBJECT_RASX;  // a gentle heat shimmer across the logo's rows
         wave->Enabled = true;
@@ -300,10 +300,10 @@ void GAME_BUILDER::Objects()
     TextObject("Credit", "A SAMPLE GAME MADE FROM CODE", FontSystem, Sc["Still"], 440)->Attrib |= 1u << AT_KEEP;
     TextObject("Select heading", "SELECT YOUR SHIP", FontBig, Sc["Still"], 70)->Attrib |= 1u << AT_KEEP;
     o = NewObject("Select menu", KIND_EFFECT, {AT_KEEP}, SprTitle, 0, Sc["Select menu"]);
-    o->Param[9] = 272;
+    o->Param[ZD_OBJECT::PARAM_APPEAR_Y] = 272;
     for (auto [name, ptn, script] : {std::tuple{"Select Falcon", 1, "Select item A"}, std::tuple{"Select Tempest", 4, "Select item B"}}) {
         o = NewObject(name, KIND_EFFECT, {AT_KEEP}, SprShips, ptn, Sc[script]);
-        o->Param[3] = 0;
+        o->Param[ZD_OBJECT::PARAM_DEFENCE] = 0;
     }
     o = TextObject("Falcon name", "FALCON", FontSystem, Sc["Still"], 0);
     o->Attrib |= 1u << AT_KEEP;
