@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <typeinfo>
+#include <utility>
 
 #include "definition_fixtures.h"
 #include "zd_font.h"
@@ -115,6 +116,13 @@ TEST(ZdObject, ReadsEveryLiteralKeyIntoItsField)
     EXPECT_EQ(o.AspilRange1, 320);
     EXPECT_EQ(o.ItemGauge, 1);
     for (int n = 0; n < 10; n++) EXPECT_EQ(o.Param[n], 100 + n) << n;
+    // The names the game reads them by, each on the key the construction tool stores it under.
+    const std::pair<ZD_OBJECT::PARAM, const char*> named[] = {
+        {ZD_OBJECT::PARAM_PATTERN, "PARAM00"}, {ZD_OBJECT::PARAM_LIFE, "PARAM01"},     {ZD_OBJECT::PARAM_ATTACK, "PARAM02"},
+        {ZD_OBJECT::PARAM_DEFENCE, "PARAM03"}, {ZD_OBJECT::PARAM_SCORE, "PARAM04"},    {ZD_OBJECT::PARAM_DEPTH, "PARAM07"},
+        {ZD_OBJECT::PARAM_APPEAR_X, "PARAM08"}, {ZD_OBJECT::PARAM_APPEAR_Y, "PARAM09"},
+    };
+    for (auto [name, key] : named) EXPECT_EQ(o.Param[name], node.GetInt(key, -1)) << key;
     for (int n = 0; n < 16; n++) {
         EXPECT_EQ(o.Items[n].Enabled, n % 3 == 0) << n;
         EXPECT_EQ(o.Items[n].Value, -n * 10) << n;
