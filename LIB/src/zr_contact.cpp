@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "zd_debug.h"
@@ -374,16 +373,16 @@ std::string ZR_CONTACTS::GrazeDrift() const
 
 std::string ZR_CONTACTS::BucketDrift() const
 {
-    // What an attacker tries depends on its mask alone: each mask is looked at once, at its first
-    // attacker, so attackers alike cost a sort, not a walk of the targets each.
-    std::vector<std::pair<uint32_t, int32_t>> masks;
-    for (int32_t i = 0; i < Attackers.Count; i++)
-        if (const ZR_OBJECT* a = Attackers[i]) masks.emplace_back(static_cast<uint32_t>(a->HitMask), i);
-    std::sort(masks.begin(), masks.end());
+    // What an attacker tries depends on its mask alone, and a kind gives the mask: each mask is
+    // looked at once, at its first attacker.
+    std::vector<uint32_t> seen;
     std::vector<int32_t> tried, plain;
-    for (size_t m = 0; m < masks.size(); m++) {
-        const uint32_t mask = masks[m].first;
-        if (m > 0 && mask == masks[m - 1].first) continue;
+    for (int32_t i = 0; i < Attackers.Count; i++) {
+        const ZR_OBJECT* a = Attackers[i];
+        if (!a) continue;
+        const uint32_t mask = static_cast<uint32_t>(a->HitMask);
+        if (std::find(seen.begin(), seen.end(), mask) != seen.end()) continue;
+        seen.push_back(mask);
         tried.clear();
         plain.clear();
         ForEachTargetOf(mask & KindsFilled, [&tried](int32_t j) { tried.push_back(j); });
@@ -393,7 +392,7 @@ std::string ZR_CONTACTS::BucketDrift() const
         size_t k = 0;
         while (k < tried.size() && k < plain.size() && tried[k] == plain[k]) k++;
         return Format("the kind buckets let attacker %d try %zu targets where trying every pair gives %zu, first apart at pair %zu",
-                      masks[m].second, tried.size(), plain.size(), k);
+                      i, tried.size(), plain.size(), k);
     }
     return {};
 }
