@@ -24,6 +24,7 @@
 #include "zd_sprite.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_game.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -213,7 +214,7 @@ void BM_ObjectFrame(benchmark::State& state)
     const double allocationsPerFrame = MeasureFrames(state, g);
 
     // A field that lost objects or stopped testing contacts would measure something else.
-    if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
+    if (g.LiveObjects.Count != live || g.Contacts().AttackerList().Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
     int32_t objects = 1 + ENEMIES + SHOTS + bullets;
     state.counters["objects"] = objects;
     state.counters["per_object"] =
@@ -455,7 +456,7 @@ void BM_LinkedBullets(benchmark::State& state)
     for (int32_t i = 0; i < 3; i++) g.Update();
     int32_t live = g.LiveObjects.Count;
     double allocationsPerFrame = MeasureFrames(state, g);
-    if (g.LiveObjects.Count != live || g.Attackers.Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
+    if (g.LiveObjects.Count != live || g.Contacts().AttackerList().Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
     state.counters["objects"] = live;
     state.counters["allocs_per_frame"] = allocationsPerFrame;
 }

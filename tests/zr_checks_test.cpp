@@ -14,6 +14,7 @@
 #include "zd_script.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
 #include "zr_hit.h"
@@ -134,12 +135,33 @@ struct CROWD {
             ZR_OBJECT* a = g.CreateObject(&EnemyDef, nullptr);
             a->Attrib = Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE);
             Square(a->AttackArea, x, 0, 4);
-            g.AddAttacker(a);
+            g.Contacts().AddAttacker(a);
         }
-        g.AddTarget(pShip);
+        g.Contacts().AddTarget(pShip);
         g.WatchHit = [this](ZR_OBJECT&, ZR_OBJECT&) { Square(pShip->GrazeArea, 200, 0, 16); };
     }
 };
+
+// The crowd's contacts with two more targets that nothing reaches, of kind bits 0 and 3, while the
+// first contact makes the entry of the kind bit's bucket name the target: what the buckets' check
+// answers then.
+std::string BucketsWith(int32_t bit, size_t entry, int32_t target)
+{
+    ZD_OBJECT otherDef;
+    otherDef.Kind = 3;  // kind bit 3, named by the enemies' mask
+    CROWD c;
+    for (ZD_OBJECT* def : {&c.ShipDef, &otherDef}) {
+        ZR_OBJECT* t = c.Game->CreateObject(def, nullptr);
+        t->Attrib = Bit(ZR_OBJECT::ATTR_DEFENCE);
+        CROWD::Square(t->DefenceArea, 1000, 1000, 4);
+        c.Game->Contacts().AddTarget(t);
+    }
+    c.Game->WatchHit = [&c, bit, entry, target](ZR_OBJECT&, ZR_OBJECT&) {
+        ZR_CONTACTS::BUCKET_DRIFT::Misplace(c.Game->Contacts(), bit, entry, target);
+    };
+    c.Game->Contacts().Collide();
+    return c.Game->Contacts().BucketDrift();
+}
 
 TEST(CacheChecks, AFrameOfTheWorldsAgreesWithEveryPlainForm)
 {
@@ -152,8 +174,9 @@ TEST(CacheChecks, AFrameOfTheWorldsAgreesWithEveryPlainForm)
     EXPECT_NE(w.pTurner->Local.VX, 0.0f);
     CROWD c;
     c.Game->WatchHit = nullptr;
-    c.Game->Collide();
-    EXPECT_EQ(c.Game->GrazeDrift(), "");
+    c.Game->Contacts().Collide();
+    EXPECT_EQ(c.Game->Contacts().GrazeDrift(), "");
+    EXPECT_EQ(c.Game->Contacts().BucketDrift(), "");
     EXPECT_EQ(c.Game->GetPlayer(0)->GrazeNow, 1);
 }
 
@@ -258,10 +281,20 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
         {"the graze candidates", "cache drift after the attack pass: the graze candidates give 0 grazes where the full pass gives 1",
          [](bool) {
              CROWD c;
-             c.Game->Collide();
-             return c.Game->GrazeDrift();
+             c.Game->Contacts().Collide();
+             return c.Game->Contacts().GrazeDrift();
          },
          false},
+        // The crowd with two more targets out of reach, so the enemies' buckets are merged: bucket 0
+        // holds targets 0 and 1, bucket 3 target 2. The first contact makes an entry the pass has
+        // passed name another target; the pass asks once its attackers are through, and in the
+        // checked build it stops there. The second names the same targets as often as every pair.
+        {"a kind bucket naming a target of another kind",
+         "cache drift after the attack pass: the kind buckets let attacker 0 try 2 targets where trying every pair gives 3, first apart at pair 0",
+         [](bool) { return BucketsWith(0, 0, 2); }, false},
+        {"a kind bucket naming a target twice",
+         "cache drift after the attack pass: the kind buckets let attacker 0 try 3 targets where trying every pair gives 3, first apart at pair 0",
+         [](bool) { return BucketsWith(0, 0, 1); }, false},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Cache);
@@ -293,18 +326,18 @@ TEST(CacheChecks, TheCheckedBuildStopsWhereAPathNoRunTakesWouldBeNeeded)
         {"an attacker added during the attack pass",
          [] {
              CROWD c;
-             c.Game->WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { c.Game->AddAttacker(c.pShip); };
-             c.Game->Collide();
+             c.Game->WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { c.Game->Contacts().AddAttacker(c.pShip); };
+             c.Game->Contacts().Collide();
          },
          "cache drift after the attack pass: attackers came or went while its contacts were resolved"},
         {"a kill resolved outside the contact pass",
          [] {
              CROWD c;
              c.Game->WatchHit = nullptr;
-             ZR_OBJECT* enemy = c.Game->Attackers[1];
+             ZR_OBJECT* enemy = c.Game->Contacts().AttackerList()[1];
              enemy->Life = 0;  // dies of any blow
-             c.Game->ResolveHit(c.pShip, enemy);
-             c.Game->Collide();
+             c.Game->Contacts().ResolveHit(c.pShip, enemy);
+             c.Game->Contacts().Collide();
          },
          "cache drift after the last contact pass: 1 of its deaths are still kept"},
         {"the heading memo written behind its door, then looked up",

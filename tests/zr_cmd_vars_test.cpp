@@ -13,6 +13,7 @@
 #include "script_rig.h"
 #include "zd_object.h"
 #include "zd_scroll.h"
+#include "zr_contact.h"
 #include "zr_scroll.h"
 
 namespace {
@@ -494,7 +495,7 @@ TEST(CmdGetSet, WallPropertyReadsTheHitLayersTileShapes)
             layers.push_back(std::make_unique<ZD_STAGE_PRIO>());
             ZR_SCROLL* s = rig.Game.CreateScroll(maps.back().get());
             s->pLayer = layers.back().get();
-            rig.Game.HitScrolls.Add(s);
+            rig.Game.Contacts().AddHitLayer(s);
         }
         ZR_OBJECT* o = RunsOne(rig, {CMD_GET_SET, {{0, 13}, {2, 4}, {3, c.Set}}});
         o->Local.X = -1000;  // the world position is the one tested

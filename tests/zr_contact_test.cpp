@@ -14,6 +14,7 @@
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_game.h"
 #include "zr_hit.h"
 #include "zr_object.h"
@@ -128,7 +129,7 @@ TEST_F(ContactTest, OneContactDamagesKillsOrSparesByTheTable)
         t->World.X = 33.0f, t->World.Y = 44.0f;
         int32_t before = LiveCount();
 
-        Game->ResolveHit(a, t);
+        Game->Contacts().ResolveHit(a, t);
         EXPECT_EQ(t->Life, c.LifeAfter) << c.Name;
         EXPECT_TRUE(Thread(a, 9)) << c.Name;
         EXPECT_EQ(Thread(t, 10), !c.Dies) << c.Name;
@@ -159,7 +160,7 @@ TEST_F(ContactTest, WithoutADeathObjectOrScriptsNothingIsMadeOrStarted)
     t->Life = 3;
     t->Score = 500;
     int32_t before = LiveCount();
-    Game->ResolveHit(a, t);
+    Game->Contacts().ResolveHit(a, t);
     EXPECT_EQ(t->Life, 0);
     EXPECT_TRUE(t->HasAttrib(ZR_OBJECT::ATTR_DYING));
     EXPECT_FALSE(t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
@@ -187,7 +188,7 @@ TEST_F(ContactTest, ItemsGoOnlyToAShipAndTakeNoDamage)
         else Player(nullptr);
         int32_t before = LiveCount();
 
-        Game->ResolveHit(a, item);
+        Game->Contacts().ResolveHit(a, item);
         EXPECT_EQ(item->HasAttrib(ZR_OBJECT::ATTR_DEFENCE), !c.PickedUp) << c.Name;
         EXPECT_EQ(item->HasAttrib(ZR_OBJECT::ATTR_DYING), c.PickedUp) << c.Name;
         EXPECT_EQ(Thread(item, 11), c.PickedUp) << c.Name;
@@ -229,9 +230,9 @@ TEST_F(ContactTest, AttackPassSkipsWhatCannotBeHit)
         a->Attrib = c.AttackerAttrib;
         if (!c.Same) t->Attrib = c.TargetAttrib;
         t->Life = 10;
-        Game->AddAttacker(a);
-        Game->AddTarget(t);
-        Game->Collide();
+        Game->Contacts().AddAttacker(a);
+        Game->Contacts().AddTarget(t);
+        Game->Contacts().Collide();
         EXPECT_EQ(Hits.size(), c.Hit ? 1u : 0u) << c.Name;
         EXPECT_EQ(Thread(a, 9), c.Hit) << c.Name;
         TearDown();
@@ -250,12 +251,12 @@ TEST_F(ContactTest, TheFirstAttackerThatKillsTakesTheTargetFromTheSecond)
     enemy->Life = 5;
     other->Life = 100;
     enemy->pDeathObject = other->pDeathObject = death;
-    Game->AddAttacker(first);
-    Game->AddAttacker(second);
-    Game->AddTarget(enemy);
-    Game->AddTarget(other);
+    Game->Contacts().AddAttacker(first);
+    Game->Contacts().AddAttacker(second);
+    Game->Contacts().AddTarget(enemy);
+    Game->Contacts().AddTarget(other);
     int32_t before = LiveCount();
-    Game->Collide();
+    Game->Contacts().Collide();
 
     using HIT = std::pair<int32_t, int32_t>;
     EXPECT_EQ(Hits, (std::vector<HIT>{{first->Serial, enemy->Serial}, {first->Serial, other->Serial}, {second->Serial, other->Serial}}));
@@ -318,8 +319,8 @@ TEST_F(ContactTest, GrazePassMarksTheFirstTwoPlayersWhoseGrazeSquareIsTouched)
                 Square(ships[c.Ship]->GrazeArea, x + 60.0f, 0, 24.0f);
             }
         }
-        Game->AddAttacker(a);
-        Game->Collide();
+        Game->Contacts().AddAttacker(a);
+        Game->Contacts().Collide();
         for (int32_t p = 0; p < 3; p++) EXPECT_EQ(players[p]->GrazeNow, c.Grazed[p]) << c.Name << ", player " << p;
         TearDown();
         Defs.clear();
@@ -346,14 +347,14 @@ protected:
         s->pLayer = layer;
         s->SpeedX = speedX;
         s->SpeedY = speedY;
-        Game->HitScrolls.Add(s);
+        Game->Contacts().AddHitLayer(s);
         return s;
     }
     ZR_OBJECT* Walker(int32_t wallHit, int32_t life, float x = 40.0f, float y = 10.0f, bool scripted = true)
     {
         ZR_OBJECT* o = Object(Def(KIND_ENEMY, 0, wallHit), x, y, 8.0f, scripted);
         o->Life = life;
-        Game->AddWallCheck(o);
+        Game->Contacts().AddWallCheck(o);
         return o;
     }
 };
@@ -380,7 +381,7 @@ TEST_F(WallTest, DamageFromEveryHitLayerUntilTheObjectDies)
         ZR_OBJECT* o = Walker(1, c.Life);
         o->pDeathObject = Def(1);
         int32_t before = LiveCount();
-        Game->Collide();
+        Game->Contacts().Collide();
         EXPECT_EQ(o->Life, c.LifeAfter) << c.Name;
         EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH)) << c.Name;
         EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_DYING), c.Dies) << c.Name;
@@ -423,7 +424,7 @@ TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
     player->Bombs = 1;
     player->MaxLife = 50;
 
-    Game->Collide();
+    Game->Contacts().Collide();
     EXPECT_EQ(member->Life, 0);
     EXPECT_TRUE(record->Broken);
     EXPECT_EQ(ship->Life, 50);
@@ -440,7 +441,7 @@ TEST_F(WallTest, NegativePowerDoesNoDamage)
 {
     Wall(1, -20);
     ZR_OBJECT* o = Walker(1, 10);
-    Game->Collide();
+    Game->Contacts().Collide();
     EXPECT_EQ(o->Life, 10);
     EXPECT_TRUE(Thread(o, 10));
 }
@@ -476,8 +477,8 @@ TEST_F(WallTest, AShipLostInTheContactPassIsLostOnceThatFrame)
         ship->SetAttrib(ZR_OBJECT::ATTR_CONTROL, true);
         ship->Prev.X = 36.0f;  // moved 4 pixels right
         ship->Life = 10;
-        Game->AddTarget(ship);
-        Game->AddWallCheck(ship);
+        Game->Contacts().AddTarget(ship);
+        Game->Contacts().AddWallCheck(ship);
         ZR_PLAYER* player = Player(ship);
         player->pDef = &def;
         player->MaxLife = 10;
@@ -485,10 +486,10 @@ TEST_F(WallTest, AShipLostInTheContactPassIsLostOnceThatFrame)
         if (c.Bullet) {
             ZR_OBJECT* bullet = Object(Def(KIND_ENEMY), 40.0f, 10.0f);
             bullet->Attack = 100;
-            Game->AddAttacker(bullet);
+            Game->Contacts().AddAttacker(bullet);
         }
 
-        Game->Collide();
+        Game->Contacts().Collide();
         EXPECT_EQ(player->Lives, c.LivesAfter) << c.Name;
         EXPECT_EQ(ship->Life, c.LifeAfter) << c.Name;
         EXPECT_FALSE(Thread(ship, 10)) << c.Name;  // not hurt again after its loss
@@ -516,7 +517,7 @@ TEST_F(WallTest, BounceTakesTheLastMoveAndTheScrollSpeed)
     ZR_OBJECT* o = Walker(2, 10);
     o->Prev.X = 36.0f;  // moved 4 pixels right to (40, 10)
     o->Attrib |= Bit(ZR_OBJECT::ATTR_CONTROL);
-    Game->Collide();
+    Game->Contacts().Collide();
     EXPECT_FLOAT_EQ(o->Local.VX, -1.2f);
     EXPECT_FLOAT_EQ(o->Local.VY, 1.5f);
     EXPECT_FALSE(o->HasAttrib(ZR_OBJECT::ATTR_CONTROL));
@@ -528,7 +529,7 @@ TEST_F(WallTest, BounceTakesTheLastMoveAndTheScrollSpeed)
     // Over a second layer the later one sets the velocity.
     Wall(1, 5, 2.0f, -2.0f);
     o->pScript->Threads[14].Active = 0;
-    Game->Collide();
+    Game->Contacts().Collide();
     EXPECT_FLOAT_EQ(o->Local.VX, -1.2f + 3.0f);
     EXPECT_FLOAT_EQ(o->Local.VY, -3.0f);
     EXPECT_TRUE(Thread(o, 14));
@@ -539,7 +540,7 @@ TEST_F(WallTest, BounceTakesTheLastMoveAndTheScrollSpeed)
     ZR_OBJECT* plain = Walker(2, 10, 40.0f, 10.0f, false);
     plain->Prev.X = 36.0f;
     plain->Local.VX = 7.0f;
-    Game->Collide();
+    Game->Contacts().Collide();
     EXPECT_EQ(plain->Local.VX, 7.0f);
     EXPECT_FALSE(plain->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE));
     EXPECT_TRUE(plain->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH));
@@ -576,7 +577,7 @@ TEST_F(WallTest, OnlyAPresentShapedSolidEighthTouches)
         Maps.back()->GetTip(1, 0)->Word = c.Word;
         ZR_OBJECT* o = Walker(1, 10);
         if (c.Dying) o->Attrib |= Bit(ZR_OBJECT::ATTR_DYING);
-        Game->Collide();
+        Game->Contacts().Collide();
         EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH), c.Touch) << c.Name;
         EXPECT_EQ(o->Life, c.Touch ? 5 : 10) << c.Name;
         TearDown();
@@ -634,16 +635,16 @@ TEST_F(WallTest, TileLookupWrapsAndCountsTowardZero)
 // The frame's contacts in their plain form: every attacker against every target, in list order.
 void PairwiseAttackPass(ZR_GAME& game)
 {
-    const int32_t attackers = game.Attackers.Count;
-    const int32_t targets = game.Targets.Count;
+    const int32_t attackers = game.Contacts().AttackerList().Count;
+    const int32_t targets = game.Contacts().TargetList().Count;
     for (int32_t i = 0; i < attackers; i++) {
-        ZR_OBJECT* a = game.Attackers[i];
+        ZR_OBJECT* a = game.Contacts().AttackerList()[i];
         for (int32_t j = 0; j < targets; j++) {
-            ZR_OBJECT* t = game.Targets[j];
+            ZR_OBJECT* t = game.Contacts().TargetList()[j];
             if (a == t) continue;
             if ((a->HitMask & t->KindBits) == 0) continue;
             if (!a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) || !t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE)) continue;
-            if (a->AttackArea.Overlaps(t->DefenceArea)) game.ResolveHit(a, t);
+            if (a->AttackArea.Overlaps(t->DefenceArea)) game.Contacts().ResolveHit(a, t);
         }
     }
 }
@@ -651,8 +652,8 @@ void PairwiseAttackPass(ZR_GAME& game)
 // The graze pass as written first: every attacker against the first two players' ships.
 void PlainGrazePass(ZR_GAME& game)
 {
-    for (int32_t i = 0; i < game.Attackers.Count; i++) {
-        ZR_OBJECT* a = game.Attackers[i];
+    for (int32_t i = 0; i < game.Contacts().AttackerList().Count; i++) {
+        ZR_OBJECT* a = game.Contacts().AttackerList()[i];
         for (int32_t p = 0; p < 2; p++) {
             ZR_PLAYER* player = game.GetPlayer(p);
             ZR_OBJECT* ship = player ? player->pShip : nullptr;
@@ -738,13 +739,13 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
         std::vector<ZR_OBJECT*> order = objects;
         std::shuffle(order.begin(), order.end(), rng);
         for (ZR_OBJECT* o : order)
-            if (pick(0, 2)) game.AddAttacker(o);
+            if (pick(0, 2)) game.Contacts().AddAttacker(o);
         std::shuffle(order.begin(), order.end(), rng);
         for (ZR_OBJECT* o : order)
-            if (pick(0, 2)) game.AddTarget(o);
+            if (pick(0, 2)) game.Contacts().AddTarget(o);
 
         if (bucketed) {
-            game.Collide();
+            game.Contacts().Collide();
         } else {
             PairwiseAttackPass(game);
             PlainGrazePass(game);
@@ -798,10 +799,10 @@ void PlainWallPass(ZR_GAME& game, std::vector<const ZR_OBJECT*>& died)
         const ZR_PLAYER* player = game.FindPlayerByShip(o);
         return player ? player->Lives : 0;
     };
-    for (int32_t i = 0; i < game.WallChecks.Count; i++) {
-        ZR_OBJECT* o = game.WallChecks[i];
-        for (int32_t j = 0; j < game.HitScrolls.Count; j++) {
-            ZR_SCROLL* h = game.HitScrolls[j];
+    for (int32_t i = 0; i < game.Contacts().WallCheckList().Count; i++) {
+        ZR_OBJECT* o = game.Contacts().WallCheckList()[i];
+        for (int32_t j = 0; j < game.Contacts().HitLayers().Count; j++) {
+            ZR_SCROLL* h = game.Contacts().HitLayers()[j];
             int32_t ex = 0, ey = 0;
             const ZD_SCROLL_TIP* tip = h->TileAt(o->World.X, o->World.Y, ex, ey);
             if (!tip || !tip->IsPresent() || tip->GetHit() == 0) continue;
@@ -809,7 +810,7 @@ void PlainWallPass(ZR_GAME& game, std::vector<const ZR_OBJECT*>& died)
             o->SetAttrib(ZR_OBJECT::ATTR_WALLTOUCH, true);
             if (o->pDef && o->pDef->WallHit == 1 && std::find(died.begin(), died.end(), o) != died.end()) continue;
             const int32_t lives = lost(o);
-            game.ResolveWallHit(h, o);
+            game.Contacts().ResolveWallHit(h, o);
             if (o->HasAttrib(ZR_OBJECT::ATTR_DYING) || lost(o) != lives) died.push_back(o);
         }
     }
@@ -853,7 +854,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
             layers.back()->Power = pick(1, 12);
             ZR_SCROLL* wall = game.CreateScroll(map);
             wall->pLayer = layers.back().get();
-            game.HitScrolls.Add(wall);
+            game.Contacts().AddHitLayer(wall);
         }
         auto make = [&](int32_t kind) {
             defs.push_back(std::make_unique<ZD_OBJECT>());
@@ -891,19 +892,19 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
 
         for (int32_t frame = 0; frame < 2; frame++) {
             out.Hits.emplace_back(0, frame);
-            game.Attackers.Count = game.Targets.Count = game.WallChecks.Count = 0;
+            game.Contacts().BeginFrame();
             std::vector<ZR_OBJECT*> order = objects;
             std::shuffle(order.begin(), order.end(), rng);
             for (ZR_OBJECT* o : order)
-                if (pick(0, 2)) game.AddAttacker(o);
+                if (pick(0, 2)) game.Contacts().AddAttacker(o);
             // On some second frames nothing can strike the ship: only the walls can reach it.
             const bool shielded = frame == 1 && pick(0, 1);
             std::shuffle(order.begin(), order.end(), rng);
             for (ZR_OBJECT* o : order)
-                if (o == ship ? !shielded : pick(0, 3) != 0) game.AddTarget(o);
+                if (o == ship ? !shielded : pick(0, 3) != 0) game.Contacts().AddTarget(o);
             std::shuffle(order.begin(), order.end(), rng);
             for (ZR_OBJECT* o : order)
-                if (o == ship || pick(0, 1)) game.AddWallCheck(o);
+                if (o == ship || pick(0, 1)) game.Contacts().AddWallCheck(o);
 
             std::vector<bool> dying;
             for (const ZR_OBJECT* o : objects) dying.push_back(o->HasAttrib(ZR_OBJECT::ATTR_DYING));
@@ -918,7 +919,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
                 out.ShipLosses += player->Lives != lives;
                 PlainWallPass(game, died);
             } else {
-                game.Collide();
+                game.Contacts().Collide();
             }
             for (const ZR_OBJECT* o : objects) {
                 out.Lives.push_back(o->Life);

@@ -20,6 +20,7 @@
 #include "zd_stage.h"
 #include "zd_stream.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
 #include "zr_layout.h"
@@ -106,7 +107,7 @@ TEST_F(GameTest, UpdateStopsAtPauseFreezeSceneZeroAndMissingStage)
         ZR_OBJECT* doomed = Object();
         ZR_OBJECT* kept = Object(&Def);
         Game->DeleteObject(doomed);
-        Game->Attackers.Add(kept);
+        Game->Contacts().AddAttacker(kept);
         layer->Objects.Add(kept);
         Game->ConvertRequest = true;
         Game->TimeStop = true;  // no object stops time in this frame
@@ -127,7 +128,7 @@ TEST_F(GameTest, UpdateStopsAtPauseFreezeSceneZeroAndMissingStage)
         bool pastScene = stop >= AT_NOSTAGE;
         EXPECT_EQ(Game->ConvertRequest, !pastScene);
         EXPECT_EQ(Game->LiveObjects.Count, pastScene ? 1 : 2);
-        EXPECT_EQ(Game->Attackers.Count, pastScene ? 0 : 1);
+        EXPECT_EQ(Game->Contacts().AttackerList().Count, pastScene ? 0 : 1);
         // Only a frame with a stage empties the layers, runs the object pass and counts.
         EXPECT_EQ(layer->Objects.Count, 1);
         EXPECT_EQ(Game->Frame, stop == NONE ? 6 : 5);
@@ -162,7 +163,7 @@ protected:
     STATE Now() const
     {
         return {Game->InputHeld,         Game->ConvertRequest, Game->LiveObjects.Count,  Game->TopObjects.Count,
-                Game->Attackers.Count,   ObjectLayer->Objects.Count, Ship->DrawChildren.Count, Game->Frame,
+                Game->Contacts().AttackerList().Count,   ObjectLayer->Objects.Count, Ship->DrawChildren.Count, Game->Frame,
                 Game->ViewX,             Game->TimeStop,       Game->Paused};
     }
     void Changes()
@@ -250,7 +251,7 @@ protected:
 
         // What the last frame left: each is emptied by its own step.
         Game->TopObjects.Add(Ship);
-        Game->Attackers.Add(Ship);
+        Game->Contacts().AddAttacker(Ship);
         ObjectLayer->Objects.Add(Ship);
         Game->ConvertRequest = true;
         Game->TimeStop = true;  // no object stops time in this frame

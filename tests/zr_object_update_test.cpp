@@ -18,6 +18,7 @@
 #include "zd_sprite.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_draw.h"
 #include "zr_effect.h"
 #include "zr_game.h"
@@ -311,7 +312,7 @@ TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Game->Attackers.Count = Game->Targets.Count = Game->WallChecks.Count = 0;
+        Game->Contacts().BeginFrame();
         Project.Launch.Invincible = c.LaunchInvincible;
         ZD_OBJECT* def = NewDef(sprite);
         def->WallHit = c.WallHit;
@@ -319,9 +320,9 @@ TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
         o->PatternSel = c.Sel;
         o->SetInvincibleCount(c.Invincible);
         ASSERT_TRUE(o->Update());
-        EXPECT_EQ(Game->Attackers.Count, c.Attacker ? 1 : 0);
-        EXPECT_EQ(Game->Targets.Count, c.Target ? 1 : 0);
-        EXPECT_EQ(Game->WallChecks.Count, c.WallCheck ? 1 : 0);
+        EXPECT_EQ(Game->Contacts().AttackerList().Count, c.Attacker ? 1 : 0);
+        EXPECT_EQ(Game->Contacts().TargetList().Count, c.Target ? 1 : 0);
+        EXPECT_EQ(Game->Contacts().WallCheckList().Count, c.WallCheck ? 1 : 0);
         EXPECT_EQ(o->AttackArea.Rects.Count, c.Attacker ? 1 : 0);
         EXPECT_EQ(o->DefenceArea.Rects.Count, c.Target ? 1 : 0);
         if (c.Attacker) {
@@ -349,9 +350,9 @@ TEST_F(ObjectUpdateTest, AnObjectOnItsLastInvincibleFrameBecomesATargetInTheNext
     o->SetInvincibleCount(1);
     std::vector<int32_t> targets;
     for (int f = 0; f < 3; f++) {
-        Game->Targets.Count = 0;
+        Game->Contacts().BeginFrame();
         ASSERT_TRUE(o->Update());
-        targets.push_back(Game->Targets.Count);
+        targets.push_back(Game->Contacts().TargetList().Count);
     }
     EXPECT_EQ(targets, (std::vector<int32_t>{0, 1, 1}));
 }
@@ -373,7 +374,7 @@ TEST_F(ObjectUpdateTest, AScriptThatEndsTheUpdateEndsTheObjectsUpdateThere)
     script.Resolve();
     for (bool scripted : {true, false}) {
         SCOPED_TRACE(scripted ? "scripted" : "without the script");
-        Game->Attackers.Count = Game->Targets.Count = 0;
+        Game->Contacts().BeginFrame();
         ZR_OBJECT* o = Place(NewDef(sprite), 100, 50, Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE));
         o->PatternSel = 1;
         o->Local.VX = 3.0f;
@@ -384,7 +385,7 @@ TEST_F(ObjectUpdateTest, AScriptThatEndsTheUpdateEndsTheObjectsUpdateThere)
         }
         EXPECT_EQ(o->Update(), !scripted);
         EXPECT_EQ(o->World.X, scripted ? 100.0f : 103.0f);
-        EXPECT_EQ(Game->Attackers.Count, scripted ? 0 : 1);
+        EXPECT_EQ(Game->Contacts().AttackerList().Count, scripted ? 0 : 1);
         EXPECT_EQ(o->InvincibleCount(), scripted ? 5 : 4);
     }
 }
@@ -488,12 +489,12 @@ TEST_F(ObjectUpdateTest, ALinkedChildAttacksOnlyWhileItsParentDoes)
     child->Link = ZR_OBJECT::LINK_PARENT;
     Game->SetParent(child, parent->Serial);
     for (bool parentAttacks : {false, true}) {
-        Game->Attackers.Count = 0;
+        Game->Contacts().BeginFrame();
         parent->SetAttrib(ZR_OBJECT::ATTR_ATTACK, parentAttacks);
         ASSERT_TRUE(parent->Update());
         ASSERT_TRUE(child->Update());
         EXPECT_EQ(child->HasAttrib(ZR_OBJECT::ATTR_PARENTATTACK), parentAttacks);
-        EXPECT_EQ(Game->Attackers.Count, parentAttacks ? 1 : 0);
+        EXPECT_EQ(Game->Contacts().AttackerList().Count, parentAttacks ? 1 : 0);
         EXPECT_EQ(child->World.X, 100.0f);
     }
 }

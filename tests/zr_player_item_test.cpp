@@ -8,6 +8,7 @@
 #include "support/player_fixtures.h"
 #include "zd_sound.h"
 #include "zd_soundbuffer.h"
+#include "zr_contact.h"
 
 namespace {
 
@@ -775,7 +776,7 @@ TEST_F(ItemTest, TheContactPassScoresKillsAndLosesTheShip)
         ZR_OBJECT* enemy = Game->CreateObject(&enemyDef, nullptr);
         enemy->Life = c.Life;
         enemy->Score = 100;
-        Game->ResolveHit(bullet, enemy);
+        Game->Contacts().ResolveHit(bullet, enemy);
         EXPECT_EQ(Player->Score, c.Score);
         EXPECT_EQ(Player->Gauges[0], c.Gauge);
         EXPECT_EQ(Player->HitPause, 10);
@@ -783,7 +784,7 @@ TEST_F(ItemTest, TheContactPassScoresKillsAndLosesTheShip)
 
     ZR_OBJECT* shot = Game->CreateObject(&enemyDef, nullptr);
     shot->Attack = 1000;
-    Game->ResolveHit(shot, ship);
+    Game->Contacts().ResolveHit(shot, ship);
     EXPECT_EQ(Player->Lives, 0);
     EXPECT_EQ(Player->Combo, 0);
     EXPECT_EQ(ship->Life, 50);

@@ -15,6 +15,7 @@
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_game.h"
 #include "zr_layout.h"
 #include "zr_object.h"
@@ -172,8 +173,8 @@ TEST_F(StageTest, StartReseedsAndResetsTheGameAndStartsAtItsFrame)
         EXPECT_FLOAT_EQ(s.Y, 1000.0f - 1.5f * start);
         EXPECT_EQ(s.Color, 0x80FF0000u);
         EXPECT_EQ(s.Depth, main->ScrollDepth);
-        ASSERT_EQ(Game->HitScrolls.Count, 1);
-        EXPECT_EQ(Game->HitScrolls[0], &s);
+        ASSERT_EQ(Game->Contacts().HitLayers().Count, 1);
+        EXPECT_EQ(Game->Contacts().HitLayers()[0], &s);
         ASSERT_EQ(Game->Scrolls.Count, 1);
         // The time queue holds only what is still to come; what is due at the start comes at once.
         Game->QueueAppears();

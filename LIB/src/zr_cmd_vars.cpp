@@ -8,6 +8,7 @@
 #include "zd_script.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"
+#include "zr_contact.h"
 #include "zr_game.h"
 #include "zr_hit.h"
 #include "zr_object.h"
@@ -89,7 +90,7 @@ bool Test(int32_t op, int32_t a, int32_t b)
 // Whether the world position lies on a solid part of a hit tile of any of the game's hit layers.
 bool OnHitTile(const ZR_GAME& game, const ZR_OBJECT& o)
 {
-    for (const ZR_SCROLL* layer : game.HitScrolls) {
+    for (const ZR_SCROLL* layer : game.Contacts().HitLayers()) {
         if (!layer) continue;
         int32_t ex = 0, ey = 0;
         const ZD_SCROLL_TIP* tip = layer->TileAt(o.World.X, o.World.Y, ex, ey);

@@ -1,9 +1,15 @@
+#include "zr_contact.h"
+
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"
@@ -63,10 +69,21 @@ bool CanStrike(const ZR_OBJECT* a, const ZR_OBJECT* t)
     return (a->HitMask & t->KindBits) != 0 && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
 }
 
+std::string Format(const char* format, ...) ZD_PRINTF_FORMAT(1, 2);
+std::string Format(const char* format, ...)
+{
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
 }  // namespace
 
 // The object can no longer be hit and is on its way out; its script finishes it.
-void ZR_GAME::MarkGone(ZR_OBJECT* o)
+void ZR_CONTACTS::MarkGone(ZR_OBJECT* o)
 {
     o->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
     o->SetAttrib(ZR_OBJECT::ATTR_DYING, true);
@@ -77,17 +94,17 @@ void ZR_GAME::MarkGone(ZR_OBJECT* o)
 }
 
 // The geometry of a graze: what the attack pass reads while the attacker is in the cache.
-bool ZR_GAME::MayGraze(const ZR_OBJECT* a, const ZR_OBJECT* ship)
+bool ZR_CONTACTS::MayGraze(const ZR_OBJECT* a, const ZR_OBJECT* ship)
 {
     return ship && ship != a && (a->HitMask & ship->KindBits) != 0 && a->AttackArea.Overlaps(ship->GrazeArea);
 }
 
-bool ZR_GAME::Grazes(const ZR_OBJECT* a, const ZR_OBJECT* ship)
+bool ZR_CONTACTS::Grazes(const ZR_OBJECT* a, const ZR_OBJECT* ship)
 {
     return MayGraze(a, ship) && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
 }
 
-void ZR_GAME::Collide()
+void ZR_CONTACTS::Collide()
 {
     CheckContactDeathsEmpty();
     AttackPass();
@@ -97,10 +114,45 @@ void ZR_GAME::Collide()
     ContactDeaths.clear();
 }
 
-// Each attacker visits only the targets that share a kind bit with its hit mask, merged from the
-// buckets of those bits back into list order, so the contacts and their order are those of trying
-// every pair.
-void ZR_GAME::AttackPass()
+// The buckets of the named bits merged back into list order: a target of several named bits sits
+// in each of their buckets and is visited once. Inlined whole: a call per attacker is a tenth of
+// the attack pass's instructions.
+template <class VISIT>
+[[gnu::always_inline]] inline void ZR_CONTACTS::ForEachTargetOf(uint32_t named, VISIT&& visit) const
+{
+    if (named == 0) return;
+    // Most masks name one bit: its bucket is already in list order.
+    if ((named & (named - 1)) == 0) {
+        for (int32_t next : TargetsByKind[std::countr_zero(named)]) visit(next);
+        return;
+    }
+    struct HEAD {
+        const std::vector<int32_t>* List;
+        size_t At;
+    };
+    HEAD heads[32];
+    int32_t n = 0;
+    for (uint32_t bits = named; bits; bits &= bits - 1) heads[n++] = HEAD{&TargetsByKind[std::countr_zero(bits)], 0};
+    while (n > 0) {
+        // The smallest index at the head of any bucket.
+        int32_t next = INT32_MAX;
+        for (int32_t k = 0; k < n; k++) {
+            int32_t head = (*heads[k].List)[heads[k].At];
+            if (head < next) next = head;
+        }
+        for (int32_t k = 0; k < n;) {
+            if ((*heads[k].List)[heads[k].At] == next && ++heads[k].At == heads[k].List->size())
+                heads[k] = heads[--n];
+            else
+                k++;
+        }
+        visit(next);
+    }
+}
+
+// Each attacker visits only the targets that share a kind bit with its hit mask, so the contacts
+// and their order are those of trying every pair.
+void ZR_CONTACTS::AttackPass()
 {
     const int32_t attackers = Attackers.Count;
     const int32_t targets = Targets.Count;
@@ -119,11 +171,12 @@ void ZR_GAME::AttackPass()
             filled |= 1u << b;
         }
     }
+    KindsFilled = filled;
     // The graze pass's geometry is read here, while each attacker is in the cache: areas are built
     // only by the object pass and kind bits and masks only at creation, so only a change of players
     // or ships voids what this finds.
     for (int32_t p = 0; p < 2; p++) {
-        GrazeSeen.pPlayers[p] = GetPlayer(p);
+        GrazeSeen.pPlayers[p] = Game.GetPlayer(p);
         GrazeSeen.pShips[p] = GrazeSeen.pPlayers[p] ? GrazeSeen.pPlayers[p]->pShip : nullptr;
     }
     GrazeSeen.Attackers = attackers;
@@ -139,45 +192,16 @@ void ZR_GAME::AttackPass()
             }
         // The areas first: most pairs do not touch, and the test of the attributes would reach
         // one more line of the attacker.
-        auto visit = [this, a](int32_t next) {
+        ForEachTargetOf(static_cast<uint32_t>(a->HitMask) & filled, [this, a](int32_t next) {
             ZR_OBJECT* t = Targets[next];
             if (t == a || !a->AttackArea.Overlaps(t->DefenceArea) || !CanStrike(a, t)) return;
             ResolveHit(a, t);
-        };
-        const uint32_t named = static_cast<uint32_t>(a->HitMask) & filled;
-        if (named == 0) continue;
-        // Most masks name one bit: its bucket is already in list order.
-        if ((named & (named - 1)) == 0) {
-            for (int32_t next : TargetsByKind[std::countr_zero(named)]) visit(next);
-            continue;
-        }
-        struct HEAD {
-            const std::vector<int32_t>* List;
-            size_t At;
-        };
-        HEAD heads[32];
-        int32_t n = 0;
-        for (uint32_t bits = named; bits; bits &= bits - 1) heads[n++] = HEAD{&TargetsByKind[std::countr_zero(bits)], 0};
-        while (n > 0) {
-            // The smallest index at the head of any bucket; a target of several named bits sits in
-            // each of their buckets and is visited once.
-            int32_t next = INT32_MAX;
-            for (int32_t k = 0; k < n; k++) {
-                int32_t head = (*heads[k].List)[heads[k].At];
-                if (head < next) next = head;
-            }
-            for (int32_t k = 0; k < n;) {
-                if ((*heads[k].List)[heads[k].At] == next && ++heads[k].At == heads[k].List->size())
-                    heads[k] = heads[--n];
-                else
-                    k++;
-            }
-            visit(next);
-        }
+        });
     }
+    CheckBuckets();
 }
 
-bool ZR_GAME::GrazeSeenHolds() const
+bool ZR_CONTACTS::GrazeSeenHolds() const
 {
     // Only the object pass adds attackers: none comes or goes while the contacts are resolved.
     if constexpr (CHECKED_BUILD)
@@ -185,20 +209,20 @@ bool ZR_GAME::GrazeSeenHolds() const
             CacheDrifted("the attack pass", "attackers came or went while its contacts were resolved");
     bool unchanged = true;
     for (int32_t p = 0; p < 2 && unchanged; p++) {
-        ZR_PLAYER* player = GetPlayer(p);
+        ZR_PLAYER* player = Game.GetPlayer(p);
         unchanged = player == GrazeSeen.pPlayers[p] && (player ? player->pShip : nullptr) == GrazeSeen.pShips[p];
     }
     return unchanged;
 }
 
 // For the first two players only.
-void ZR_GAME::GrazePass()
+void ZR_CONTACTS::GrazePass()
 {
     auto graze = [this](ZR_OBJECT* a) {
         for (int32_t p = 0; p < 2; p++) {
-            ZR_PLAYER* player = GetPlayer(p);
+            ZR_PLAYER* player = Game.GetPlayer(p);
             if (!player || !Grazes(a, player->pShip)) continue;
-            if (WatchGraze) WatchGraze(*player, *a);
+            if (Game.WatchGraze) Game.WatchGraze(*player, *a);
             player->Graze(a);
         }
     };
@@ -215,7 +239,7 @@ void ZR_GAME::GrazePass()
 }
 
 // Every wall check against every hit layer, so one object can touch several.
-void ZR_GAME::WallPass()
+void ZR_CONTACTS::WallPass()
 {
     const int32_t checks = WallChecks.Count;
     const int32_t walls = HitScrolls.Count;
@@ -246,13 +270,13 @@ void ZR_GAME::WallPass()
     CheckContactDeathsSorted(checks > 0 && walls > 0, sorted);
 }
 
-void ZR_GAME::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
+void ZR_CONTACTS::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
 {
     if (!a || !t) return;
-    if (WatchHit) WatchHit(*a, *t);
+    if (Game.WatchHit) Game.WatchHit(*a, *t);
     const ZD_OBJECT* def = t->pDef;
     if (def && def->Kind == KIND_ITEM) {
-        ZR_PLAYER* player = FindPlayerByShip(a);
+        ZR_PLAYER* player = Game.FindPlayerByShip(a);
         if (!player) return;
         player->PickUpItem(t);
         MarkGone(t);
@@ -269,17 +293,17 @@ void ZR_GAME::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
         return;
     }
     MarkGone(t);
-    SpawnDeathObject(this, t);
-    OnGroupMemberGone(a, t);
+    SpawnDeathObject(&Game, t);
+    Game.OnGroupMemberGone(a, t);
     if (a->pPlayer) {
         a->pPlayer->AddScore(t->Score);
         a->pPlayer->OnKill(t);
     }
     if (t->HasAttrib(ZR_OBJECT::ATTR_SHIP))
-        if (ZR_PLAYER* owner = FindPlayerByShip(t)) owner->OnShipDestroyed();
+        if (ZR_PLAYER* owner = Game.FindPlayerByShip(t)) owner->OnShipDestroyed();
 }
 
-void ZR_GAME::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
+void ZR_CONTACTS::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
 {
     if (!h || !o) return;
     const ZD_OBJECT* def = o->pDef;
@@ -290,11 +314,11 @@ void ZR_GAME::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
             return;
         }
         MarkGone(o);
-        SpawnDeathObject(this, o);
+        SpawnDeathObject(&Game, o);
         // No attacker: the group's bonus is lost, and no score is given.
-        OnGroupMemberGone(nullptr, o);
+        Game.OnGroupMemberGone(nullptr, o);
         if (o->HasAttrib(ZR_OBJECT::ATTR_SHIP))
-            if (ZR_PLAYER* owner = FindPlayerByShip(o)) owner->OnShipDestroyed();
+            if (ZR_PLAYER* owner = Game.FindPlayerByShip(o)) owner->OnShipDestroyed();
         return;
     }
     // Any other kind bounces, and only an object that a script steers.
@@ -304,4 +328,90 @@ void ZR_GAME::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
     o->SetAttrib(ZR_OBJECT::ATTR_CONTROL, false);
     o->SetAttrib(ZR_OBJECT::ATTR_NODEFENCE, true);
     StartThread(o, ZR_SCRIPT::THREAD_BOUNCED);
+}
+
+// ---- the caches against their plain forms ----
+
+std::string ZR_CONTACTS::GrazeDrift() const
+{
+    // Every pair the graze pass would take, first from the candidates and then from all attackers.
+    std::vector<int64_t> fromCandidates, fromAll;
+    auto take = [this](std::vector<int64_t>& out, int32_t i) {
+        const ZR_OBJECT* a = Attackers[i];
+        if (!a) return;
+        for (int32_t p = 0; p < 2; p++)
+            if (const ZR_PLAYER* player = Game.GetPlayer(p); player && Grazes(a, player->pShip)) out.push_back(int64_t(i) * 2 + p);
+    };
+    for (int32_t i : GrazeCandidates) {
+        if (i < 0 || i >= Attackers.Count) return Format("graze candidate %d lies past the %d attackers", i, Attackers.Count);
+        take(fromCandidates, i);
+    }
+    for (int32_t i = 0; i < Attackers.Count; i++) take(fromAll, i);
+    if (fromCandidates == fromAll) return {};
+    size_t k = 0;
+    while (k < fromCandidates.size() && k < fromAll.size() && fromCandidates[k] == fromAll[k]) k++;
+    const int64_t missed = k < fromAll.size() ? fromAll[k] : fromCandidates[k];
+    return Format("the graze candidates give %zu grazes where the full pass gives %zu, first apart at attacker %lld",
+                  fromCandidates.size(), fromAll.size(), static_cast<long long>(missed / 2));
+}
+
+std::string ZR_CONTACTS::BucketDrift() const
+{
+    // What an attacker tries depends on its mask alone, and a kind gives the mask: each mask is
+    // looked at once, at its first attacker.
+    std::vector<uint32_t> seen;
+    std::vector<int32_t> tried, plain;
+    for (int32_t i = 0; i < Attackers.Count; i++) {
+        const ZR_OBJECT* a = Attackers[i];
+        if (!a) continue;
+        const uint32_t mask = static_cast<uint32_t>(a->HitMask);
+        if (std::find(seen.begin(), seen.end(), mask) != seen.end()) continue;
+        seen.push_back(mask);
+        tried.clear();
+        plain.clear();
+        ForEachTargetOf(mask & KindsFilled, [&tried](int32_t j) { tried.push_back(j); });
+        for (int32_t j = 0; j < Targets.Count; j++)
+            if (const ZR_OBJECT* t = Targets[j]; t && (mask & static_cast<uint32_t>(t->KindBits)) != 0) plain.push_back(j);
+        if (tried == plain) continue;
+        size_t k = 0;
+        while (k < tried.size() && k < plain.size() && tried[k] == plain[k]) k++;
+        return Format("the kind buckets let attacker %d try %zu targets where trying every pair gives %zu, first apart at pair %zu",
+                      i, tried.size(), plain.size(), k);
+    }
+    return {};
+}
+
+void ZR_CONTACTS::BUCKET_DRIFT::Misplace(ZR_CONTACTS& contacts, int32_t bit, size_t entry, int32_t target)
+{
+    contacts.TargetsByKind[bit][entry] = target;
+}
+
+void ZR_CONTACTS::CheckContactDeathsEmpty() const
+{
+    if constexpr (CHECKED_BUILD)
+        if (!ContactDeaths.empty())
+            CacheDrifted("the last contact pass", Format("%zu of its deaths are still kept", ContactDeaths.size()).c_str());
+}
+
+void ZR_CONTACTS::CheckContactDeathsSorted(bool searched, std::ptrdiff_t sorted) const
+{
+    if constexpr (CHECKED_BUILD)
+        if (searched && !std::is_sorted(ContactDeaths.begin(), ContactDeaths.begin() + sorted))
+            CacheDrifted("the wall pass", "the attack pass's deaths were searched unsorted");
+}
+
+void ZR_CONTACTS::CheckGrazeCandidates() const
+{
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = GrazeDrift();
+        if (!drift.empty()) CacheDrifted("the attack pass", drift.c_str());
+    }
+}
+
+void ZR_CONTACTS::CheckBuckets() const
+{
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = BucketDrift();
+        if (!drift.empty()) CacheDrifted("the attack pass", drift.c_str());
+    }
 }

@@ -16,6 +16,7 @@
 #include "zd_soundbuffer.h"
 #include "zd_stream.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_draw.h"
 #include "zr_layout.h"
@@ -95,7 +96,7 @@ void LoadResourceNow(ZD_MNG* resource)
     resource->Build();
 }
 
-ZR_GAME::ZR_GAME()
+ZR_GAME::ZR_GAME() : pContacts(std::make_unique<ZR_CONTACTS>(*this))
 {
     ScoreTable.pGame = this;
 }
@@ -135,9 +136,7 @@ void ZR_GAME::Update()
             layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
         Hooks.UpdateLayout ? Hooks.UpdateLayout(*layout) : layout->Update();
     }
-    Attackers.Count = 0;
-    Targets.Count = 0;
-    WallChecks.Count = 0;
+    pContacts->BeginFrame();
     if (!pStage) return;
 
     for (ZD_STAGE_PRIO* layer : pStage->PrioList) layer->Objects.Count = 0;
@@ -147,7 +146,7 @@ void ZR_GAME::Update()
     UpdateDanmaku();
     bool timeStop = UpdateObjects();
     CheckLiveIndex("after the object pass");
-    Hooks.Collide ? Hooks.Collide(*this) : Collide();
+    Hooks.Collide ? Hooks.Collide(*this) : pContacts->Collide();
     Hooks.QueueAppears ? Hooks.QueueAppears(*this) : QueueAppears();
     Hooks.SpawnAppears ? Hooks.SpawnAppears(*this) : SpawnAppears();
     if (ConvertRequest && pConvertObject) Hooks.ConvertObjects ? Hooks.ConvertObjects(*this) : ConvertObjects();

@@ -25,6 +25,7 @@ class ZD_PLAYER;
 class ZD_SCRIPT;
 class ZD_SCROLL;
 class ZD_SOUND;
+class ZR_CONTACTS;
 class ZR_DANMAK;
 class ZR_JOINTCHAIN;
 class ZR_LAYOUT;
@@ -111,10 +112,6 @@ public:
     ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
     ZD_ALIST<ZR_DANMAK*> Danmaku;        // owned
     ZD_ALIST<ZR_OBJECT*> DeleteQueue;
-    ZD_ALIST<ZR_OBJECT*> Attackers;
-    ZD_ALIST<ZR_OBJECT*> Targets;
-    ZD_ALIST<ZR_OBJECT*> WallChecks;
-    ZD_ALIST<ZR_SCROLL*> HitScrolls;     // not owned
     ZD_ALIST<APPEAR*> AppearList;        // owned
     ZD_ALIST<APPEAR*> GroupAppearList;   // owned
     bool Playing = false;
@@ -196,9 +193,6 @@ public:
     void ApplyMute();
     void SaveGlobalFlags();
     void RestoreGlobalFlags();
-    void AddAttacker(ZR_OBJECT* object) { Attackers.Add(object); }
-    void AddTarget(ZR_OBJECT* object) { Targets.Add(object); }
-    void AddWallCheck(ZR_OBJECT* object) { WallChecks.Add(object); }
     ZR_LAYOUT* CreateLayout(ZD_LAYOUT* layout);
     ZR_SCROLL* CreateScroll(ZD_SCROLL* map);
     ZR_PLAYER* CreatePlayer(ZD_PLAYER* def);
@@ -240,10 +234,10 @@ public:
     void OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member);
     void ConvertObjects();
 
-    // ---- contacts (zr_contact.cpp) ----
-    void Collide();
-    void ResolveHit(ZR_OBJECT* attacker, ZR_OBJECT* target);
-    void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
+    // ---- contacts (zr_contact.h) ----
+    // The contact pass: who takes part in this frame's contacts, and the pass itself.
+    ZR_CONTACTS& Contacts() { return *pContacts; }
+    const ZR_CONTACTS& Contacts() const { return *pContacts; }
     // Test seam: when set, told of every attacker/target contact before ResolveHit applies it.
     std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
     // Test seam: when set, told of every graze before the player takes it.
@@ -284,9 +278,6 @@ public:
     // and trace entries the live chains hold, the velocity memo, the scripts' shared blank cells,
     // the emitters' owners.
     std::string CacheDrift() const;
-    // The graze candidates of the attack pass against the full pass, while the players and
-    // ships it saw stand: empty when both give the same grazes.
-    std::string GrazeDrift() const;
     // An emitter whose owner is not in the live list (one that outlived its owner's destruction),
     // or empty.
     std::string DanmakuDrift() const;
@@ -359,40 +350,7 @@ private:
     void HomingChanged(ZR_OBJECT* object);
     void BuildHomingIndex();
 
-    // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
-    std::vector<int32_t> TargetsByKind[32];
-    // The attackers whose attack area touched a ship's graze square when the attack pass met them,
-    // as indexes into Attackers; reused each frame.
-    std::vector<int32_t> GrazeCandidates;
-    // The objects that died in this frame's contact pass so far. A lost ship gets its life back and
-    // loses its dying mark at once, so only this keeps it out of the frame's later wall tests.
-    std::vector<const ZR_OBJECT*> ContactDeaths;
-    void MarkGone(ZR_OBJECT* object);
-    // What the attack pass saw of the graze pass's players and ships, and how many attackers (which
-    // only the checked build compares: nothing adds one during the contacts).
-    struct GRAZESEEN {
-        ZR_PLAYER* pPlayers[2];
-        const ZR_OBJECT* pShips[2];
-        int32_t Attackers;
-    } GrazeSeen{};
-    void AttackPass();
-    void GrazePass();
-    void WallPass();
-    bool GrazeSeenHolds() const;
-    // The graze pass's test, and its part that the attack pass reads ahead.
-    static bool MayGraze(const ZR_OBJECT* attacker, const ZR_OBJECT* ship);
-    static bool Grazes(const ZR_OBJECT* attacker, const ZR_OBJECT* ship);
-    // The checked build's checks of the contact pass (zr_checks.cpp): no deaths kept from an
-    // earlier frame, the searched deaths sorted, the candidates' grazes the full pass's.
-    void CheckContactDeathsEmpty() const;
-    void CheckContactDeathsSorted(bool searched, std::ptrdiff_t sorted) const;
-    void CheckGrazeCandidates() const
-    {
-        if constexpr (CHECKED_BUILD) {
-            const std::string drift = GrazeDrift();
-            if (!drift.empty()) CacheDrifted("the attack pass", drift.c_str());
-        }
-    }
+    std::unique_ptr<ZR_CONTACTS> pContacts;
     // The homing candidates against a count (zr_targets.cpp).
     std::string HomingDrift() const;
 

@@ -9,6 +9,7 @@
 #include "zd_sprite.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_draw.h"
 #include "zr_effect.h"
 #include "zr_game.h"
@@ -199,14 +200,15 @@ bool ZR_OBJECT::Update()
     if (ptn) {
         if (HasAttrib(ATTR_ATTACK) && HasAttrib(ATTR_PARENTATTACK) && ptn->pAttUse) {
             AttackArea.BuildFromRects(*ptn->pAttUse, World.X, World.Y, World.Zoom, World.Angle);
-            if (game) game->AddAttacker(this);
+            if (game) game->Contacts().AddAttacker(this);
         }
         bool invincibleShip = HasAttrib(ATTR_SHIP) && game && game->pProject && game->pProject->Launch.Invincible != 0;
         if (IsDefending() && !invincibleShip && ptn->pDefUse) {
             DefenceArea.BuildFromRects(*ptn->pDefUse, World.X, World.Y, World.Zoom, World.Angle);
             if (game) {
-                game->AddTarget(this);
-                if (pDef->WallHit != 0) game->AddWallCheck(this);
+                ZR_CONTACTS& contacts = game->Contacts();
+                contacts.AddTarget(this);
+                if (pDef->WallHit != 0) contacts.AddWallCheck(this);
             }
         }
         if (HasAttrib(ATTR_SHIP)) GrazeArea.BuildSquare(GRAZE_HALF, World.X, World.Y, World.Zoom, World.Angle);

@@ -10,6 +10,7 @@
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zd_system.h"
+#include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_layout.h"
 #include "zr_object.h"
@@ -76,7 +77,7 @@ void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
     pStage->BuildResourceList();
     LoadResourceNow(pStage);
 
-    HitScrolls.Count = 0;
+    pContacts->Clear();
     for (int32_t i = 0; i < pStage->PrioList.Count; i++) {
         ZD_STAGE_PRIO* layer = pStage->PrioList[i];
         layer->ScrollDepth = Depth(1000 + int64_t(3000) * i, true);
@@ -99,7 +100,7 @@ void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
         s->Y = s->InitY - s->SpeedY * frames;
         s->Color = layer->DrawColor;
         s->Depth = layer->ScrollDepth;
-        if (layer->HitMy != 0) HitScrolls.Add(s);
+        if (layer->HitMy != 0) pContacts->AddHitLayer(s);
     }
 
     PlayRect = ZD_RECTI{0, 0, w, h};
@@ -121,10 +122,7 @@ void ZR_GAME::EndStage()
 {
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;
-    HitScrolls.Count = 0;
-    Attackers.Count = 0;
-    Targets.Count = 0;
-    WallChecks.Count = 0;
+    pContacts->Clear();
     ClearAppears();
     for (int32_t i = 0; i < Players.Count; i++) {
         ZR_PLAYER* player = Players[i];
@@ -167,10 +165,7 @@ void ZR_GAME::Clear()
     // The per-frame lists name objects that are about to go.
     DeleteQueue.Count = 0;
     TopObjects.Count = 0;
-    Attackers.Count = 0;
-    Targets.Count = 0;
-    WallChecks.Count = 0;
-    HitScrolls.Count = 0;
+    pContacts->Clear();
 
     for (ZR_LAYOUT* layout : Layouts) delete layout;
     Layouts.Count = 0;
