@@ -12,11 +12,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../tests/support/recording_device.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_filesys.h"
 #include "zd_project.h"
+#include "zd_recording_device.h"
 #include "zd_script.h"
 #include "zd_scroll.h"
 #include "zd_sprite.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_digest.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -17,7 +18,7 @@ namespace {
 class DigestTest : public ::testing::Test {
 protected:
     ZD_OBJECT Def;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     std::unique_ptr<ZD_PROJECT> Project;
 
     // A game with two objects and one player, so that the values of a later object and of the
@@ -26,9 +27,7 @@ protected:
     {
         Game.reset();
         Project = std::make_unique<ZD_PROJECT>();
-        Game = std::make_unique<ZR_GAME>();
-        Game->pProject = Project.get();
-        Game->NextSerial = 1;
+        Game.Start({.pProject = Project.get()});
         for (int i = 0; i < 2; i++) Game->CreateObject(&Def, nullptr);
         auto* player = new ZR_PLAYER;
         player->pGame = Game.get();

@@ -141,6 +141,88 @@ void WriteShip(ZD_BIN* n)
     }
 }
 
+// Every key the ship's records read by their tables, with the field the construction tool means
+// by it.
+using P = ZD_PLAYER;
+using B = ZD_PLAYER_BULLET;
+using W = ZD_PLAYER_WEAPON;
+using I = ZD_PLAYER_POW;
+using G = ZD_PLAYER_GAUGE;
+using O = ZD_PLAYER_OPTION;
+const std::vector<ZD_FIELD<P>> ShipKeys = {
+    {"OBJGUID", &P::Object},       {"DEADITEMGUID", &P::DeadItem}, {"MAXSPEED", &P::MaxSpeed},
+    {"MAXPOWER", &P::MaxPower},    {"SUPMAIN", &P::SupMain},       {"BOMBMUTEK", &P::BombMutek},
+    {"DEADMUTEK", &P::DeadMutek},  {"MAXOPTION", &P::MaxOption},   {"INITOPTION", &P::InitOption},
+    {"POWERUPTYPE", &P::PowerUpType}, {"POWSPRITE", &P::PowSprite}, {"BASEPTNNO", &P::BasePtnNo},
+    {"BTNPRESS", &P::BtnPress},    {"BTNSLOW", &P::BtnSlow},       {"BTNBURST", &P::BtnBurst},
+    {"COLOR0", &P::Color0},        {"COLOR1", &P::Color1},         {"SPEEDLOOP", &P::SpeedLoop},
+    {"POWDIS", &P::PowDis},        {"DISABLE90", &P::Disable90},
+};
+const std::vector<ZD_FIELD<B>> ShotLineKeys = {
+    {"OBJGUID", &B::Object},   {"SNDGUID", &B::Sound},   {"LEVEL", &B::Level},       {"REPEAT", &B::Repeat},
+    {"DELAY", &B::Delay},      {"PTNNO", &B::Pattern},   {"OFFSETX", &B::OffsetX},   {"OFFSETY", &B::OffsetY},
+    {"SPEEDX", &B::SpeedX},    {"SPEEDY", &B::SpeedY},   {"POWER", &B::Power},       {"WINDER", &B::Winder},
+    {"SWING", &B::Swing},      {"SWINGS", &B::SwingStart}, {"SWINGE", &B::SwingEnd}, {"SWINGTIME", &B::SwingTime},
+    {"SHOTMAX", &B::ShotMax},  {"SHOTMIN", &B::ShotMin}, {"GAUGE", &B::Gauge},
+};
+const std::vector<ZD_FIELD<W>> WeaponKeys = {
+    {"NAME", &W::Name},         {"MAXPOWER", &W::MaxPower}, {"KIND", &W::Kind},
+    {"SUBTYPE", &W::SubType},   {"OPTIONID", &W::OptionId}, {"SKIP", &W::Skip},
+};
+const std::vector<ZD_FIELD<I>> ItemKeys = {
+    {"PTNNO", &I::Pattern}, {"SEGUID", &I::Sound}, {"ITEMGAUGE", &I::ItemGauge}, {"NAME", &I::Name},
+};
+const std::vector<ZD_FIELD<G>> GaugeKeys = {
+    {"ENABLED", &G::Enabled}, {"SUPPRESSDEC", &G::SuppressDec}, {"TITLE", &G::Title},          {"MAX", &G::Max},
+    {"OBJGUID", &G::FullObject}, {"MINOBJGUID", &G::EmptyObject}, {"ENABLEDMAX", &G::RepeatFull},
+    {"ENABLEDMIN", &G::RepeatEmpty},
+};
+const std::vector<ZD_FIELD<O>> OptionKeys = {
+    {"COMMON", &O::Common},         {"AUTOROLL", &O::AutoRoll},     {"TYPE", &O::Type},
+    {"SHOT", &O::Shot},             {"DIR", &O::Dir},               {"MOVEDELAY", &O::MoveDelay},
+    {"TRACEDELAY", &O::TraceDelay}, {"SWITCHNUM", &O::SwitchNum},   {"OBJECTGUID0", &O::Object0},
+    {"OBJECTGUID1", &O::Object1},
+};
+
+// The tables' keys, each in the record where the ship keeps it: the second shot line of the second
+// weapon, the power-up item, the third gauge, the fourth option slot.
+TEST(PlayerRead, EveryKeyOfTheTablesReadsIntoItsOwnField)
+{
+    ExpectEachKeyReadsIntoItsField<P>(
+        PlayerFields, ShipKeys, [](ZD_BIN& root) { return &root; }, [](const P& p) -> const P& { return p; });
+    ExpectEachKeyReadsIntoItsField<P>(
+        PlayerBulletFields, ShotLineKeys,
+        [](ZD_BIN& root) {
+            root.WriteInt("WEAPONNUM", 2);
+            ZD_BIN* weapon = root.CreateChildAt("WEAPON", 1);
+            weapon->WriteInt("BULLETNUM", 2);
+            return weapon->CreateChildAt("BULLET", 1);
+        },
+        [](const P& p) -> const B& { return *p.Weapons[1]->Bullets[1]; });
+    ExpectEachKeyReadsIntoItsField<P>(
+        PlayerWeaponFields, WeaponKeys,
+        [](ZD_BIN& root) {
+            root.WriteInt("WEAPONNUM", 2);
+            return root.CreateChildAt("WEAPON", 1);
+        },
+        [](const P& p) -> const W& { return *p.Weapons[1]; });
+    ExpectEachKeyReadsIntoItsField<P>(
+        PlayerPowFields, ItemKeys,
+        [](ZD_BIN& root) {
+            root.WriteInt("POWNUM", 1);
+            return root.CreateChildAt("POW", 0);
+        },
+        [](const P& p) -> const I& { return *p.Pows[0]; });
+    ExpectEachKeyReadsIntoItsField<P>(
+        PlayerGaugeFields, GaugeKeys, [](ZD_BIN& root) { return root.CreateChildAt("GAUGE", 2); },
+        [](const P& p) -> const G& { return p.Gauges[2]; });
+    ExpectEachKeyReadsIntoItsField<P>(
+        PlayerOptionFields, OptionKeys, [](ZD_BIN& root) { return root.CreateChildAt("OPTION", 3); },
+        [](const P& p) -> const O& { return p.Options[3]; });
+}
+
+// What the tables do not hold: the common keys, the indexed keys, values of every sign, and which
+// child lands in which record.
 TEST(PlayerRead, FixtureWithLiteralKeysReadsToTheFields)
 {
     ZD_BIN node;
@@ -151,26 +233,8 @@ TEST(PlayerRead, FixtureWithLiteralKeysReadsToTheFields)
     EXPECT_EQ(p.MngId, 4);
     EXPECT_EQ(p.Title, "Falcon");
     EXPECT_EQ(p.Guid, 77);
-    EXPECT_EQ(p.Object.Guid, 101);
-    EXPECT_EQ(p.DeadItem.Guid, 102);
-    EXPECT_EQ(p.PowSprite.Guid, 103);
-    EXPECT_EQ(p.MaxSpeed, 5);
-    EXPECT_EQ(p.MaxPower, 40);
-    EXPECT_EQ(p.SupMain, 6);
-    EXPECT_EQ(p.BombMutek, 90);
-    EXPECT_EQ(p.DeadMutek, 150);
-    EXPECT_EQ(p.MaxOption, 4);
-    EXPECT_EQ(p.InitOption, 2);
-    EXPECT_EQ(p.PowerUpType, 1);
-    EXPECT_EQ(p.BasePtnNo, 9);
-    EXPECT_EQ(p.BtnPress, 20);
-    EXPECT_EQ(p.BtnSlow, 3);
-    EXPECT_EQ(p.BtnBurst, 4);
     EXPECT_EQ(p.Color0, 0x80FF0000u);
     EXPECT_EQ(p.Color1, 0xFF00FF00u);
-    EXPECT_TRUE(p.SpeedLoop);
-    EXPECT_TRUE(p.PowDis);
-    EXPECT_TRUE(p.Disable90);
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(p.Speed[i].Min, 100 + i);
         EXPECT_EQ(p.Speed[i].Normal, 300 + i);
@@ -185,34 +249,16 @@ TEST(PlayerRead, FixtureWithLiteralKeysReadsToTheFields)
     ASSERT_EQ(p.Weapons.Count, 2);
     const ZD_PLAYER_WEAPON& w = *p.Weapons[1];
     EXPECT_EQ(w.Name, "Laser");
-    EXPECT_EQ(w.MaxPower, 6);
-    EXPECT_EQ(w.Kind, 1);
-    EXPECT_EQ(w.SubType, 2);
-    EXPECT_EQ(w.OptionId, 9);
-    EXPECT_TRUE(w.Skip);
     ASSERT_EQ(w.Bullets.Count, 2);
     const ZD_PLAYER_BULLET& b = *w.Bullets[1];
     EXPECT_EQ(b.Object.Guid, 2101);
     EXPECT_EQ(b.Sound.Guid, 2102);
     EXPECT_EQ(b.Level, 1);
     EXPECT_EQ(b.Repeat, -1);
-    EXPECT_EQ(b.Delay, 3);
-    EXPECT_EQ(b.Pattern, 4);
-    EXPECT_EQ(b.Power, 7);
-    EXPECT_EQ(b.Winder, 3);
-    EXPECT_EQ(b.Swing, 4);
     EXPECT_EQ(b.SwingStart, -30);
-    EXPECT_EQ(b.SwingEnd, 30);
-    EXPECT_EQ(b.SwingTime, 45);
-    EXPECT_EQ(b.ShotMax, 6);
-    EXPECT_EQ(b.ShotMin, 2);
-    EXPECT_EQ(b.Gauge, 50);
 
     ASSERT_EQ(p.Pows.Count, 1);
     const ZD_PLAYER_POW& pow = *p.Pows[0];
-    EXPECT_EQ(pow.Pattern, 3);
-    EXPECT_EQ(pow.Sound.Guid, 201);
-    EXPECT_EQ(pow.ItemGauge, 2);
     EXPECT_EQ(pow.Name, "Shield");
     for (int i = 0; i < 16; i++) {
         EXPECT_EQ(pow.Items[i].Enabled, i % 3 == 0);
@@ -220,8 +266,6 @@ TEST(PlayerRead, FixtureWithLiteralKeysReadsToTheFields)
     }
 
     const ZD_PLAYER_GAUGE& g = p.Gauges[2];
-    EXPECT_TRUE(g.Enabled);
-    EXPECT_TRUE(g.SuppressDec);
     EXPECT_EQ(g.Title, "Heat");
     EXPECT_EQ(g.Max, 202);
     EXPECT_EQ(g.FullObject.Guid, 305);
@@ -237,13 +281,9 @@ TEST(PlayerRead, FixtureWithLiteralKeysReadsToTheFields)
     for (int i = 0; i < 11; i++) EXPECT_EQ(g.Increment[i], i - 3);
 
     const ZD_PLAYER_OPTION& o = p.Options[3];
-    EXPECT_TRUE(o.Common);
-    EXPECT_TRUE(o.AutoRoll);
     EXPECT_EQ(o.Type, 3);
-    EXPECT_EQ(o.Shot, 1);
     EXPECT_EQ(o.Dir, 0);
     EXPECT_EQ(o.MoveDelay, 24);
-    EXPECT_EQ(o.TraceDelay, 4);
     EXPECT_EQ(o.SwitchNum, 4);
     EXPECT_EQ(o.Object0.Guid, 407);
     EXPECT_EQ(o.Object1.Guid, 408);

@@ -116,37 +116,66 @@ TEST(ProjectRead, EmptyTreeGivesReadDefaultsNotConstructorValues)
     EXPECT_EQ(Cp932ToUtf8(p.Category[1]), " 1:システム");
 }
 
+// Every key the project reads by its tables, with the field the construction tool means by it:
+// the root's own, the child STAGE's and the child EXEC's.
+using PR = ZD_PROJECT;
+using EX = ZD_PROJECT::EXEC;
+const std::vector<ZD_FIELD<PR>> RootKeys = {
+    {"PROJECTPATH", &PR::ProjectPath},
+    {"PROJECTNAME", &PR::ProjectName},
+    {"OUTPUTPATH", &PR::OutputPath},
+    {"OUTPUTNAME", &PR::OutputName},
+    {"TITLE", &PR::Title},
+    {"EXENAME", &PR::ExeName},
+    {"ICONNAME", &PR::IconName},
+    {"SPLASHNAME", &PR::SplashName},
+    {"ICONIDX", &PR::IconIdx},
+    {"PLAYW", ZD_FIELD_PART<PR>{[](PR& p) -> int32_t& { return p.PlayRect.W; }}},
+    {"PLAYH", ZD_FIELD_PART<PR>{[](PR& p) -> int32_t& { return p.PlayRect.H; }}},
+    {"SCREENW", ZD_FIELD_PART<PR>{[](PR& p) -> int32_t& { return p.ScreenRect.W; }}},
+    {"SCREENH", ZD_FIELD_PART<PR>{[](PR& p) -> int32_t& { return p.ScreenRect.H; }}},
+    {"SYSTEMFONT", &PR::SystemFont},
+    {"MAINLAYOUT", &PR::MainLayout},
+    {"DEFSCRIPT", &PR::DefScript},
+    {"DEBUGTAMA", &PR::DebugTama},
+    {"DEFEXPLOSION", &PR::DefExplosion},
+    {"DEFSEEXP", &PR::DefSeExp},
+    {"DEFSTAGE", &PR::DefStage},
+    {"SEPAUSE", &PR::SePause},
+    {"OVERBGM", &PR::OverBgm},
+};
+const std::vector<ZD_FIELD<PR>> StageKeys = {
+    {"STAGETITLE", &PR::StageTitle}, {"STAGERANKING", &PR::StageRanking}, {"STAGEPLAYER", &PR::StagePlayer},
+    {"STAGEOP", &PR::StageOp},       {"STAGEED", &PR::StageEd},
+};
+const std::vector<ZD_FIELD<EX>> ExecKeys = {
+    {"ENABLED", &EX::Enabled},      {"DISPLAY", &EX::Display},   {"MUTEKI", &EX::Muteki},
+    {"MUTE", &EX::Mute},            {"HIT", &EX::Hit},           {"APPEARPOS", &EX::AppearPos},
+    {"WINDOWX", &EX::WindowX},      {"WINDOWY", &EX::WindowY},   {"WINDOWW", &EX::WindowW},
+    {"WINDOWH", &EX::WindowH},      {"DEBUGX", &EX::DebugX},     {"DEBUGY", &EX::DebugY},
+    {"DEBUGW", &EX::DebugW},        {"DEBUGH", &EX::DebugH},     {"STARTTIME", &EX::StartTime},
+    {"ENDTIME", &EX::EndTime},      {"STAGEGUID", &EX::StageGuid}, {"CHARAGUID", &EX::CharaGuid},
+    {"GROUPGUID", &EX::GroupGuid},  {"DANMAKGUID", &EX::DanmakGuid}, {"DEBUGMODE", &EX::DebugMode},
+};
+
+TEST(ProjectRead, EveryKeyOfTheTablesReadsIntoItsOwnField)
+{
+    ExpectEachKeyReadsIntoItsField<PR>(
+        ProjectRootFields, RootKeys, [](ZD_BIN& root) { return &root; }, [](const PR& p) -> const PR& { return p; });
+    ExpectEachKeyReadsIntoItsField<PR>(
+        ProjectStageFields, StageKeys, [](ZD_BIN& root) { return root.CreateChild("STAGE"); },
+        [](const PR& p) -> const PR& { return p; });
+    ExpectEachKeyReadsIntoItsField<PR>(
+        ProjectExecFields, ExecKeys, [](ZD_BIN& root) { return root.CreateChild("EXEC"); },
+        [](const PR& p) -> const EX& { return p.Exec; });
+}
+
+// What the tables do not hold: the lists, the ETC child, the category count, the counter read after
+// the definitions.
 TEST(ProjectRead, EveryRootKeyAndChild)
 {
     ZD_BIN root;
-    root.WriteString("PROJECTPATH", "C:\\game");
-    root.WriteString("PROJECTNAME", "shmup");
-    root.WriteString("OUTPUTPATH", "out");
-    root.WriteString("OUTPUTNAME", "game.dat");
-    root.WriteString("TITLE", "Star Blaster");
-    root.WriteString("EXENAME", "game.exe");
-    root.WriteString("ICONNAME", "icon.ico");
-    root.WriteString("SPLASHNAME", "splash.bmp");
-    root.WriteInt("ICONIDX", 2);
-    root.WriteInt("PLAYW", 400);
-    root.WriteInt("PLAYH", 460);
-    root.WriteInt("SCREENW", 800);
-    root.WriteInt("SCREENH", 600);
-    root.WriteInt("SYSTEMFONT", 11);
-    root.WriteInt("MAINLAYOUT", 12);
-    root.WriteInt("DEFSCRIPT", 13);
-    root.WriteInt("DEBUGTAMA", 14);
-    root.WriteInt("DEFEXPLOSION", 15);
-    root.WriteInt("DEFSEEXP", 16);
-    root.WriteInt("DEFSTAGE", 17);
-    root.WriteInt("SEPAUSE", 18);
-    root.WriteInt("OVERBGM", 19);
     ZD_BIN* stage = root.CreateChild("STAGE");
-    stage->WriteInt("STAGETITLE", 21);
-    stage->WriteInt("STAGERANKING", 22);
-    stage->WriteInt("STAGEPLAYER", 23);
-    stage->WriteInt("STAGEOP", 24);
-    stage->WriteInt("STAGEED", 25);
     stage->WriteInt("STAGENUM", 2);
     stage->WriteInt("STAGE0000", 31);
     stage->WriteInt("STAGE0001", 32);
@@ -162,40 +191,13 @@ TEST(ProjectRead, EveryRootKeyAndChild)
     etc->WriteInt("PARAM0002", 9);
     etc->WriteInt("BUTTON00", 4);
     ZD_BIN* exec = root.CreateChild("EXEC");
-    exec->WriteBool("ENABLED", true);
-    exec->WriteBool("MUTEKI", true);
-    exec->WriteBool("HIT", true);
-    exec->WriteInt("APPEARPOS", 2);
-    exec->WriteInt("WINDOWH", 77);
-    exec->WriteInt("DEBUGX", 5);
-    exec->WriteInt("ENDTIME", 3600);
     exec->WriteInt("STAGEGUID", 17);
-    exec->WriteInt("DANMAKGUID", 99);
-    exec->WriteInt("DEBUGMODE", 3);
     ZD_BIN* category = root.CreateChild("CATEGORY");
     category->WriteInt("CATEGORY", 6);
     root.WriteInt("GUIDCOUNTER", 500);
 
     ZD_PROJECT p;
     p.Read(&root);
-    EXPECT_EQ(p.ProjectPath, "C:\\game");
-    EXPECT_EQ(p.ProjectName, "shmup");
-    EXPECT_EQ(p.OutputPath, "out");
-    EXPECT_EQ(p.OutputName, "game.dat");
-    EXPECT_EQ(p.Title, "Star Blaster");
-    EXPECT_EQ(p.ExeName, "game.exe");
-    EXPECT_EQ(p.IconName, "icon.ico");
-    EXPECT_EQ(p.SplashName, "splash.bmp");
-    EXPECT_EQ(p.IconIdx, 2);
-    EXPECT_EQ(p.PlayRect.W, 400);
-    EXPECT_EQ(p.PlayRect.H, 460);
-    EXPECT_EQ(p.ScreenRect.W, 800);
-    EXPECT_EQ(p.ScreenRect.H, 600);
-    int guids[] = {p.SystemFont.Guid, p.MainLayout.Guid, p.DefScript.Guid, p.DebugTama.Guid, p.DefExplosion.Guid,
-                   p.DefSeExp.Guid, p.DefStage.Guid, p.SePause.Guid, p.OverBgm.Guid, p.StageTitle.Guid,
-                   p.StageRanking.Guid, p.StagePlayer.Guid, p.StageOp.Guid, p.StageEd.Guid};
-    int expected[] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25};
-    for (int i = 0; i < 14; i++) EXPECT_EQ(guids[i], expected[i]) << i;
     ASSERT_EQ(p.Stages.Count, 2);
     EXPECT_EQ(p.Stages[0].Guid, 31);
     EXPECT_EQ(p.Stages[1].Guid, 32);
@@ -207,18 +209,7 @@ TEST(ProjectRead, EveryRootKeyAndChild)
     EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_BOMBS], 2);
     EXPECT_EQ(p.Param[ZD_PROJECT::PARAM_CONTINUES], 9);
     EXPECT_EQ(p.PauseButton, 4);
-    EXPECT_TRUE(p.Exec.Enabled);
-    EXPECT_FALSE(p.Exec.Display);
-    EXPECT_TRUE(p.Exec.Muteki);
-    EXPECT_FALSE(p.Exec.Mute);
-    EXPECT_TRUE(p.Exec.Hit);
-    EXPECT_EQ(p.Exec.AppearPos, 2);
-    EXPECT_EQ(p.Exec.WindowH, 77);
-    EXPECT_EQ(p.Exec.DebugX, 5);
-    EXPECT_EQ(p.Exec.EndTime, 3600);
     EXPECT_EQ(p.Exec.StageGuid.Guid, 17);
-    EXPECT_EQ(p.Exec.DanmakGuid.Guid, 99);
-    EXPECT_EQ(p.Exec.DebugMode, 3);
     EXPECT_EQ(p.CategoryCount, 6);
     EXPECT_EQ(p.GuidCounter, 500);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_command.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -41,7 +42,7 @@ struct WORLD {
     ZD_OBJECT TargetDef, HomerDef, TurnerDef;
     ZD_OBJECT ChainDef;  // a trace chain of two joints, made only where a case asks
     ZD_SCRIPT Homing, Turning;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZR_OBJECT* pHomer = nullptr;
     ZR_OBJECT* pTurner = nullptr;
     std::vector<ZR_OBJECT*> Targets;
@@ -58,7 +59,6 @@ struct WORLD {
 
     WORLD()
     {
-        System = ZD_SYSTEM{};
         Layer.Kind = 3;
         Stage.PrioList.Add(&Layer);
         TargetDef.Kind = 0;  // kind bit 0: mask 1 of a homer
@@ -75,13 +75,8 @@ struct WORLD {
         ChainDef.Attrib = Bit(ZR_OBJECT::ATTR_JOINT);
         ChainDef.Born.Control = 2;
         for (int32_t i = 0; i < 2; i++) ChainDef.Born.Joints.Add(new ZD_OBJECT_JOINT);
-        Game = std::make_unique<ZR_GAME>();
-        ZR_GAME& g = *Game;
-        g.pProject = &Project;
-        g.pStage = &Stage;
+        ZR_GAME& g = Game.Start({.pProject = &Project, .pStage = &Stage, .SceneGoesOn = true});
         g.PlayRect = ZD_RECTI{0, 0, 384, 448};
-        g.NextSerial = 1;
-        g.Hooks.Scene = [](ZR_GAME&) { return 1; };
         g.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
         g.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
         g.Hooks.QueueAppears = [](ZR_GAME&) {};
@@ -105,7 +100,7 @@ struct WORLD {
 // over the first: the candidates, read before the move, miss a graze the full pass finds.
 struct CROWD {
     ZD_OBJECT ShipDef, EnemyDef;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZR_OBJECT* pShip = nullptr;
 
     static void Square(ZR_HITAREA& area, float x, float y, float half)
@@ -116,12 +111,9 @@ struct CROWD {
     }
     CROWD()
     {
-        System = ZD_SYSTEM{};
         ShipDef.Kind = 0;
         EnemyDef.Kind = 11;  // its mask names kind 0
-        Game = std::make_unique<ZR_GAME>();
-        ZR_GAME& g = *Game;
-        g.NextSerial = 1;
+        ZR_GAME& g = Game.Start();
         pShip = g.CreateObject(&ShipDef, nullptr);
         pShip->Attrib = Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE);
         pShip->Life = 100;  // outlives its contacts, so it can still be grazed

@@ -12,6 +12,7 @@
 
 #include "cell_records.h"
 #include "debug_capture.h"
+#include "test_world.h"
 #include "zd_bin.h"
 #include "zd_object.h"
 #include "zd_player.h"
@@ -145,18 +146,14 @@ protected:
     ZD_PROJECT Project;
     std::vector<std::unique_ptr<ZD_SCRIPT>> Scripts;
     std::vector<std::unique_ptr<ZD_OBJECT>> Defs;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
 
     void SetUp() override { Reset(); }
     void TearDown() override { Game.reset(); }
 
     void Reset()
     {
-        Game.reset();
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
-        Game->pProject = &Project;
+        Game.Start({.pProject = &Project});
     }
 
     ZD_OBJECT* Def(int32_t life = 0)

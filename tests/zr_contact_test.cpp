@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_object.h"
 #include "zd_player.h"
 #include "zd_script.h"
@@ -41,14 +42,12 @@ protected:
     std::vector<std::unique_ptr<ZD_SCROLL>> Maps;
     std::vector<std::unique_ptr<ZD_STAGE_PRIO>> Layers;
     ZD_SCRIPT Script;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     std::vector<std::pair<int32_t, int32_t>> Hits;  // (attacker, target) serials, in order
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
+        Game.Start();
         Game->WatchHit = [this](ZR_OBJECT& a, ZR_OBJECT& t) { Hits.emplace_back(a.Serial, t.Serial); };
     }
     void TearDown() override { Game.reset(); }
@@ -680,13 +679,12 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
 {
     std::mt19937 rng(seed);
     auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-    System = ZD_SYSTEM{};
     std::vector<std::unique_ptr<ZD_OBJECT>> defs;
     ZD_SCRIPT script;
     OUTCOME out;
     {
-        ZR_GAME game;
-        game.NextSerial = 1;
+        TEST_WORLD world;
+        ZR_GAME& game = world.Start();
         // On some frames a contact hands player 0 another ship, as a lost ship's replacement would.
         const bool swapShip = seed % 3 == 0;
         ZR_OBJECT* replacement = nullptr;
@@ -831,7 +829,6 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
 {
     std::mt19937 rng(seed);
     auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-    System = ZD_SYSTEM{};
     std::vector<std::unique_ptr<ZD_OBJECT>> defs;
     std::vector<std::unique_ptr<ZD_SCROLL>> maps;
     std::vector<std::unique_ptr<ZD_STAGE_PRIO>> layers;
@@ -840,8 +837,8 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
     shipDef.DeadMutek = 30;
     FRAMES out;
     {
-        ZR_GAME game;
-        game.NextSerial = 1;
+        TEST_WORLD world;
+        ZR_GAME& game = world.Start();
         game.WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial, t.Serial); };
         for (int32_t k = pick(1, 2); k > 0; k--) {
             maps.push_back(std::make_unique<ZD_SCROLL>());

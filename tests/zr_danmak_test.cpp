@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_danmak.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -30,16 +31,13 @@ protected:
     ZD_PROJECT Project;
     ZD_DANMAK Pattern;
     ZD_OBJECT Bullet;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZR_OBJECT* Owner = nullptr;
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
         Project.PlayRect = {0, 0, 384, 480};
-        Game = std::make_unique<ZR_GAME>();
-        Game->pProject = &Project;
-        Game->NextSerial = 1;
+        Game.Start({.pProject = &Project});
         Owner = Game->NewObject();
         Owner->World.X = 100.0f;
         Owner->World.Y = 100.0f;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_sprite.h"
@@ -27,12 +28,12 @@ protected:
     RECORDING_DEVICE Device;
     ZD_SPRITE Sprite;
     ZR_SPRITE_DRAW Record;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZD_PROJECT Project;
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
+        Game.Start({.pProject = &Project});
         System.pDevice = &Device;
         auto* p = new ZD_SPRITE_PTN;
         p->RW = 16, p->RH = 32, p->CX = 8, p->CY = 16, p->Bank = 0;
@@ -46,10 +47,7 @@ protected:
         Record.Priority = 300.0f;
         Record.Diffuse = 0xFF102030u;
         Record.Specular = 0x00010203u;
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
         Game->PlayRect = ZD_RECTI{0, 0, 384, 448};
-        Game->pProject = &Project;
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_stage.h"
@@ -49,19 +50,14 @@ struct RIG {
     ZD_PROJECT Project;
     ZD_STAGE Stage;
     ZD_OBJECT Bullet;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     std::map<const ZR_DANMAK*, int> Ids;
     std::vector<int> Gone;
     int NextId = 0;
 
     RIG()
     {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->pProject = &Project;
-        Game->NextSerial = 1;
-        Game->pStage = &Stage;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game.Start({.pProject = &Project, .pStage = &Stage, .SceneGoesOn = true});
         Game->WatchEmitterGone = [this](ZR_DANMAK& d) {
             auto at = Ids.find(&d);
             Gone.push_back(at == Ids.end() ? -1 : at->second);

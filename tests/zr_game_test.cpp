@@ -10,6 +10,7 @@
 
 #include "definition_fixtures.h"
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_font.h"
 #include "zd_music.h"
 #include "zd_object.h"
@@ -36,15 +37,9 @@ protected:
     ZD_PROJECT Project;
     ZD_STAGE Stage;
     ZD_OBJECT Def;  // a plain definition for objects that must be sorted into layers
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
 
-    void SetUp() override
-    {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->pProject = &Project;
-        Game->NextSerial = 1;  // as a stage start sets it
-    }
+    void SetUp() override { Game.Start({.pProject = &Project}); }
     void TearDown() override
     {
         Game.reset();

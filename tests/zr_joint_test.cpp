@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_math.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
@@ -348,15 +349,13 @@ TEST(JointReach, UpdatingTheLayoutFromTheTurnedJointGivesTheWholeLayoutsFloats)
 
 class JointRopeTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZR_OBJECT* Owner = nullptr;
     ZR_OBJECT* Parent = nullptr;
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
+        Game.Start();
         Parent = Game->NewObject();
         Parent->World.X = 40.0f, Parent->World.Y = 30.0f, Parent->World.Angle = 777;
         Owner = Game->NewObject();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_font.h"
 #include "zd_layout.h"
 #include "zd_object.h"
@@ -157,14 +158,14 @@ protected:
     ZD_SPRITE Icons;
     ZD_PLAYER ShipDef;
     ZD_LAYOUT Layout;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     std::unique_ptr<ZR_OBJECT> Ship;
     ZR_PLAYER* Player = nullptr;
     ZR_LAYOUT Hud;
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
+        Game.Start();
         System.pDevice = &Device;
         // 100 glyphs of 8 by 16 from the space on; glyph k sits at u = k / 128, so a draw names
         // its characters.
@@ -187,7 +188,6 @@ protected:
         }
         BuildBank(Icons.BankList[0], 64, 64);
 
-        Game = std::make_unique<ZR_GAME>();
         Game->pFont = &Font;
         Player = new ZR_PLAYER;
         Player->pDef = &ShipDef;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_object.h"
 #include "zd_player.h"
 #include "zd_script.h"
@@ -33,15 +34,9 @@ constexpr uint32_t Bit(int n)
 class ObjectTest : public ::testing::Test {
 protected:
     std::vector<std::unique_ptr<ZD_OBJECT>> Defs;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
 
-    void SetUp() override
-    {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
-    }
+    void SetUp() override { Game.Start({.SceneGoesOn = true}); }
     void TearDown() override { Game.reset(); }
 
     ZD_OBJECT* NewDef()
@@ -615,9 +610,7 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
     // order of the nested form.
     std::mt19937 random(20261218);
     for (int round = 0; round < 300; round++) {
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game.Start({.SceneGoesOn = true});
         TEARDOWNMODEL model;
         std::vector<int> log, events;
         const bool deep = round % 25 == 0;
@@ -722,9 +715,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
     // lists and every lookup match the plain walks.
     std::mt19937 random(20261219);
     for (int round = 0; round < 60; round++) {
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game.Start({.SceneGoesOn = true});
         ZD_PLAYER def;
         def.MaxOption = static_cast<int32_t>(random() % 10);  // above 8 sweeps all eight
         ZR_PLAYER* player = Game->CreatePlayer(nullptr);
@@ -876,9 +867,7 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
     } cases[] = {{QUEUED, false}, {QUEUED, true}, {CHILDREN, false}, {TEARDOWN, false}, {TEARDOWN, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "how " << c.How << (c.UpTheList ? " up the list" : ""));
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game.Start({.SceneGoesOn = true});
         std::vector<int> log;
         std::vector<ZR_OBJECT*> chain;
         ZR_OBJECT* keep = Game->NewObject();
@@ -938,8 +927,7 @@ TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
     enum HOW { AT_ONCE, QUEUED, AS_A_CHILD };
     for (HOW how : {AT_ONCE, QUEUED, AS_A_CHILD}) {
         SCOPED_TRACE(testing::Message() << "how " << how);
-        Game = std::make_unique<ZR_GAME>();
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game.Start({.SceneGoesOn = true});
         Game->NextSerial = 40;
         ZR_OBJECT* parent = Game->NewObject();
         Game->NextSerial = 7;

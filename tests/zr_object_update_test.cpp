@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_command.h"
 #include "zd_script.h"
 #include "zd_font.h"
@@ -39,7 +40,7 @@ constexpr uint32_t Bit(int n)
 class ObjectUpdateTest : public ::testing::Test {
 protected:
     RECORDING_DEVICE Device;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZD_STAGE Stage;
     ZD_PROJECT Project;
     std::vector<std::unique_ptr<ZD_OBJECT>> Defs;
@@ -47,12 +48,9 @@ protected:
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
+        Game.Start({.pProject = &Project});
         System.pDevice = &Device;
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
         Game->PlayRect = ZD_RECTI{0, 0, 384, 448};
-        Game->pProject = &Project;
     }
     void TearDown() override
     {
@@ -910,9 +908,7 @@ TEST_F(ObjectUpdateTest, DrawingWalksDrawRandomFamiliesInTheOrderOfTheirNesting)
     size_t drawn = 0, shadows = 0;
     for (int round = 0; round < 200; round++) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
-        Game->pStage = &Stage;
+        Game.Start({.pStage = &Stage, .KeepSystem = true});
         DRAWMODEL model;
         int n = 1 + static_cast<int>(random() % 50);
         std::vector<int> parent(n, -1);

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_object.h"
 #include "zd_script.h"
 #include "zd_sprite.h"
@@ -49,15 +50,12 @@ class ObjectBlocks : public ::testing::Test {
 protected:
     ZD_SCRIPT Script;
     ZD_OBJECT Scripted, Plain;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
 
     void SetUp() override
     {
         Scripted.SctGuids.Add(ZD_GUID{1, &Script});
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game.Start({.SceneGoesOn = true});
         ZR_OBJECT::ReleaseKeptStorage();
     }
     void TearDown() override { Game.reset(); }

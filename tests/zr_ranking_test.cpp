@@ -10,6 +10,7 @@
 
 #include "definition_fixtures.h"
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_font.h"
 #include "zd_layout.h"
 #include "zd_sound.h"
@@ -38,12 +39,12 @@ protected:
     ZD_SOUND CursorSe, OkSe, CancelSe;
     ZD_LAYOUT Layout;
     ZD_LAYOUT_RANKING* Part = nullptr;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZR_LAYOUT Hud;
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
+        Game.Start();
         System.pDevice = &Device;
         for (int i = 0; i < 100; i++) {
             auto* p = new ZD_SPRITE_PTN;
@@ -74,7 +75,6 @@ protected:
         Part->CancelSe.pResource = &CancelSe;
         Layout.Parts.Add(Part);
 
-        Game = std::make_unique<ZR_GAME>();
         Game->pFont = &Font;
         Hud.pGame = Game.get();
         Hud.pLayout = &Layout;
@@ -842,9 +842,8 @@ TEST_F(RankingSceneTest, NameEntryThatNoPartCanEditDoesNotBegin)
     own.EndPtn = Font.EndPtn;
     // Each case starts from the fixture's ranking screen: its one ranking part, the system font.
     auto reset = [&] {
-        Game = std::make_unique<ZR_GAME>();
+        Game.Start({.pProject = &Tp.Project, .KeepSystem = true});
         Game->pFont = &Font;
-        Game->pProject = &Tp.Project;
         for (ZD_LAYOUT_PARTS* p : Layout.Parts)
             if (p != Part) delete p;
         Layout.Parts.Count = 0;

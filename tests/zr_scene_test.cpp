@@ -18,6 +18,7 @@
 
 #include "definition_fixtures.h"
 #include "scratch_dir.h"
+#include "test_world.h"
 #include "zd_bin.h"
 #include "zd_winmain.h"
 #include "zr_shell.h"
@@ -47,7 +48,7 @@ protected:
     };
 
     TEST_PROJECT Tp;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     std::map<int, INPUT> Inputs;
     std::map<int, std::function<void()>> Before;  // run before the frame's update
     std::vector<LOG> Log;
@@ -59,9 +60,7 @@ protected:
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->pProject = &Tp.Project;
+        Game.Start({.pProject = &Tp.Project});
         ZR_GAME::HOOKS& h = Game->Hooks;
         h.Scene = [this](ZR_GAME& g) { return LastResult = g.UpdateScene(); };
         h.FindPlayArea = [](ZR_LAYOUT& l) { l.PlayW = 384, l.PlayH = 448; };

@@ -20,6 +20,7 @@
 #include "memory_limit.h"
 #include "score_fixtures.h"
 #include "scratch_dir.h"
+#include "test_world.h"
 #include "zd_bin.h"
 #include "zr_game.h"
 #include "zr_player.h"
@@ -35,7 +36,7 @@ protected:
     SCRATCH_DIR Scratch{"zdscore-"};
     std::string Dir;
     std::string OldDir;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
 
     void SetUp() override
     {
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(Scratch.Made());
         Dir = Scratch.Path.string();
         ASSERT_EQ(::chdir(Dir.c_str()), 0);
-        Game = std::make_unique<ZR_GAME>();
+        Game.Start();
     }
     void TearDown() override
     {
@@ -209,7 +210,7 @@ TEST_F(ScoreTest, EnterHighScoreEntersTheFirstPlayer)
         {false, 50000, 0, -1, -1},
     };
     for (const CASE& c : cases) {
-        Game = std::make_unique<ZR_GAME>();
+        Game.Start();
         Game->PlayerType = 3;
         Game->ScoreInserted = true;
         Game->InsertedRank = -1;
@@ -317,7 +318,7 @@ TEST_F(ScoreTest, SavedTableLoadsBack)
     std::memcpy(saved, Table().Entries, sizeof saved);
     Table().Save();
 
-    Game = std::make_unique<ZR_GAME>();
+    Game.Start();
     for (int i = 0; i < 256; i++) Game->GlobalFlags[i] = 5;
     Table().Load();
     for (int i = 0; i < 100; i++) {
@@ -637,7 +638,7 @@ TEST_F(ScoreTest, AMissingEmptyOrValidFileIsNeverKeptAside)
         SCOPED_TRACE(c.What);
         ::unlink("score.bin");
         if (c.Write) WriteAll("score.bin", c.Bytes);
-        Game = std::make_unique<ZR_GAME>();
+        Game.Start();
         Table().Load();
         EXPECT_TRUE(c.Bytes.empty() ? HoldsTheDefaults(Table()) : HoldsTheFixtureTable(*Game));
         DEBUG_CAPTURE capture;
@@ -661,7 +662,7 @@ TEST_F(ScoreTest, AFileOfExactlyTheBoundLoadsAndOneRecordMoreIsRefused)
     } cases[] = {{1u << 20, true}, {(1u << 20) + 8, false}, {(1u << 20) - 8, true}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(std::to_string(c.Size) + " bytes");
-        Game = std::make_unique<ZR_GAME>();
+        Game.Start();
         Table().Entries[3].Score = 123456;
         Table().Save();
         std::vector<uint8_t> bytes = ReadAll("score.bin");
@@ -683,7 +684,7 @@ TEST_F(ScoreTest, AFileOfExactlyTheBoundLoadsAndOneRecordMoreIsRefused)
         put(bytes, 12, word(12) + grow);
         WriteAll("score.bin", bytes);
 
-        Game = std::make_unique<ZR_GAME>();
+        Game.Start();
         Table().Load();
         if (c.Loads)
             EXPECT_EQ(Table().Entries[3].Score, 123456);
@@ -726,8 +727,7 @@ TEST_F(ScoreTest, APlayWhoseReplayCannotBeWrittenKeepsNoReplaySlot)
             ASSERT_EQ(::mkdir("replay00.bin", 0700), 0);
             WriteAll("replay00.bin/inside", {1});
         }
-        Game = std::make_unique<ZR_GAME>();
-        Game->pProject = &tp.Project;
+        Game.Start({.pProject = &tp.Project});
         ZR_PLAYER* player = new ZR_PLAYER;
         player->pGame = Game.get();
         player->Score = 20000;

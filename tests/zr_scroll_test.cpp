@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zd_system.h"
@@ -15,15 +16,14 @@ namespace {
 
 class ScrollTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZD_SCROLL Map;
     ZD_STAGE_PRIO Layer;
     ZR_SCROLL* Scroll = nullptr;
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
+        Game.Start();
         Scroll = Game->CreateScroll(&Map);
         Scroll->pLayer = &Layer;
     }

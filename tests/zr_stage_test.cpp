@@ -10,6 +10,7 @@
 
 #include "definition_fixtures.h"
 #include "recording_device.h"
+#include "test_world.h"
 #include "zd_group.h"
 #include "zd_object.h"
 #include "zd_scroll.h"
@@ -31,16 +32,14 @@ using MAP = COUNTING<ZD_SCROLL>;
 class StageTest : public ::testing::Test {
 protected:
     TEST_PROJECT Tp;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     // The play area every layout of these tests gives.
     int32_t AreaW = 384, AreaH = 448;
     int32_t NextGuid = 100;
 
     void SetUp() override
     {
-        System = ZD_SYSTEM{};
-        Game = std::make_unique<ZR_GAME>();
-        Game->pProject = &Tp.Project;
+        Game.Start({.pProject = &Tp.Project});
         Game->Hooks.FindPlayArea = [this](ZR_LAYOUT& l) {
             l.PlayX = 0, l.PlayY = 0;
             l.PlayW = AreaW, l.PlayH = AreaH;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "script_rig.h"
+#include "test_world.h"
 #include "zd_object.h"
 #include "zd_path.h"
 #include "zd_random.h"
@@ -1145,7 +1146,6 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
     std::mt19937 rng(seed);
     auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     WORLD out;
-    System = ZD_SYSTEM{};
     ZD_PROJECT project;
     project.Random[0].Seed(seed);
     ZD_SPRITE sprite;
@@ -1265,12 +1265,9 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
         if (pick(0, 4)) defs[static_cast<size_t>(i)]->SctGuids.Add(ZD_GUID{2, scripts[static_cast<size_t>(pick(0, 5))].get()});
 
     {
-        ZR_GAME game;
-        game.pProject = &project;
-        game.pStage = &stage;
+        TEST_WORLD world;
+        ZR_GAME& game = world.Start({.pProject = &project, .pStage = &stage, .SceneGoesOn = true});
         game.PlayRect = ZD_RECTI{0, 0, 384, 448};
-        game.NextSerial = 1;
-        game.Hooks.Scene = [](ZR_GAME&) { return 1; };
         game.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
         game.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
         game.Hooks.QueueAppears = [](ZR_GAME&) {};

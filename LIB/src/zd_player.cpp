@@ -8,9 +8,7 @@
 #include "zd_sound.h"
 #include "zd_sprite.h"
 
-namespace {
-
-const ZD_FIELD<ZD_PLAYER_BULLET> BulletFields[] = {
+const ZD_FIELD<ZD_PLAYER_BULLET> PlayerBulletFields[19] = {
     {"OBJGUID", &ZD_PLAYER_BULLET::Object, 0},
     {"SNDGUID", &ZD_PLAYER_BULLET::Sound, 0},
     {"LEVEL", &ZD_PLAYER_BULLET::Level, 0},
@@ -32,7 +30,7 @@ const ZD_FIELD<ZD_PLAYER_BULLET> BulletFields[] = {
     {"GAUGE", &ZD_PLAYER_BULLET::Gauge, 0},
 };
 
-const ZD_FIELD<ZD_PLAYER_WEAPON> WeaponFields[] = {
+const ZD_FIELD<ZD_PLAYER_WEAPON> PlayerWeaponFields[6] = {
     {"NAME", &ZD_PLAYER_WEAPON::Name, 0},
     {"MAXPOWER", &ZD_PLAYER_WEAPON::MaxPower, 0},
     {"KIND", &ZD_PLAYER_WEAPON::Kind, 0},
@@ -41,14 +39,14 @@ const ZD_FIELD<ZD_PLAYER_WEAPON> WeaponFields[] = {
     {"SKIP", &ZD_PLAYER_WEAPON::Skip, 0},
 };
 
-const ZD_FIELD<ZD_PLAYER_POW> PowFields[] = {
+const ZD_FIELD<ZD_PLAYER_POW> PlayerPowFields[4] = {
     {"PTNNO", &ZD_PLAYER_POW::Pattern, 0},
     {"SEGUID", &ZD_PLAYER_POW::Sound, 0},
     {"ITEMGAUGE", &ZD_PLAYER_POW::ItemGauge, 0},
     {"NAME", &ZD_PLAYER_POW::Name, 0},
 };
 
-const ZD_FIELD<ZD_PLAYER_GAUGE> GaugeFields[] = {
+const ZD_FIELD<ZD_PLAYER_GAUGE> PlayerGaugeFields[8] = {
     {"ENABLED", &ZD_PLAYER_GAUGE::Enabled, 0},
     {"SUPPRESSDEC", &ZD_PLAYER_GAUGE::SuppressDec, 0},
     {"TITLE", &ZD_PLAYER_GAUGE::Title, 0},
@@ -59,7 +57,7 @@ const ZD_FIELD<ZD_PLAYER_GAUGE> GaugeFields[] = {
     {"ENABLEDMIN", &ZD_PLAYER_GAUGE::RepeatEmpty, 0},
 };
 
-const ZD_FIELD<ZD_PLAYER_OPTION> OptionFields[] = {
+const ZD_FIELD<ZD_PLAYER_OPTION> PlayerOptionFields[10] = {
     {"COMMON", &ZD_PLAYER_OPTION::Common, 0},
     {"AUTOROLL", &ZD_PLAYER_OPTION::AutoRoll, 0},
     {"TYPE", &ZD_PLAYER_OPTION::Type, 0},
@@ -72,7 +70,7 @@ const ZD_FIELD<ZD_PLAYER_OPTION> OptionFields[] = {
     {"OBJECTGUID1", &ZD_PLAYER_OPTION::Object1, 0},
 };
 
-const ZD_FIELD<ZD_PLAYER> PlayerFields[] = {
+const ZD_FIELD<ZD_PLAYER> PlayerFields[20] = {
     {"OBJGUID", &ZD_PLAYER::Object, 0},
     {"DEADITEMGUID", &ZD_PLAYER::DeadItem, 0},
     {"MAXSPEED", &ZD_PLAYER::MaxSpeed, 0},
@@ -95,19 +93,17 @@ const ZD_FIELD<ZD_PLAYER> PlayerFields[] = {
     {"DISABLE90", &ZD_PLAYER::Disable90, 0},
 };
 
-}  // namespace
-
 // ---- shot line ----
 
 void ZD_PLAYER_BULLET::Read(ZD_BIN* node)
 {
-    ReadFields(node, *this, BulletFields);
+    ReadFields(node, *this, PlayerBulletFields);
     Derive();
 }
 
 void ZD_PLAYER_BULLET::Write(ZD_BIN* node) const
 {
-    WriteFields(node, *this, BulletFields);
+    WriteFields(node, *this, PlayerBulletFields);
 }
 
 void ZD_PLAYER_BULLET::Derive()
@@ -137,7 +133,7 @@ void ZD_PLAYER_WEAPON::ClearBullets()
 void ZD_PLAYER_WEAPON::Read(ZD_BIN* node)
 {
     ClearBullets();
-    ReadFields(node, *this, WeaponFields);
+    ReadFields(node, *this, PlayerWeaponFields);
     int32_t count = BoundedCount(node->GetInt("BULLETNUM", 0), ImageLimit(node));
     ZD_CHILDINDEX children(node);
     for (int32_t i = 0; i < count; i++) {
@@ -149,7 +145,7 @@ void ZD_PLAYER_WEAPON::Read(ZD_BIN* node)
 
 void ZD_PLAYER_WEAPON::Write(ZD_BIN* node) const
 {
-    WriteFields(node, *this, WeaponFields);
+    WriteFields(node, *this, PlayerWeaponFields);
     node->WriteInt("BULLETNUM", Bullets.Count);
     for (int32_t i = 0; i < Bullets.Count; i++) Bullets[i]->Write(node->CreateChildAt("BULLET", i));
 }
@@ -158,7 +154,7 @@ void ZD_PLAYER_WEAPON::Write(ZD_BIN* node) const
 
 void ZD_PLAYER_POW::Read(ZD_BIN* node)
 {
-    ReadFields(node, *this, PowFields);
+    ReadFields(node, *this, PlayerPowFields);
     for (int32_t i = 0; i < ITEM_SLOTS; i++) {
         Items[i].Enabled = node->GetBool(ZD_KEY("ITEM_ENABLED%02d", i), false);
         Items[i].Param = node->GetInt(ZD_KEY("ITEM_PARAM%02d", i), 0);
@@ -167,7 +163,7 @@ void ZD_PLAYER_POW::Read(ZD_BIN* node)
 
 void ZD_PLAYER_POW::Write(ZD_BIN* node) const
 {
-    WriteFields(node, *this, PowFields);
+    WriteFields(node, *this, PlayerPowFields);
     for (int32_t i = 0; i < ITEM_SLOTS; i++) {
         node->WriteBool(ZD_KEY("ITEM_ENABLED%02d", i), Items[i].Enabled);
         node->WriteInt(ZD_KEY("ITEM_PARAM%02d", i), Items[i].Param);
@@ -178,7 +174,7 @@ void ZD_PLAYER_POW::Write(ZD_BIN* node) const
 
 void ZD_PLAYER_GAUGE::Read(ZD_BIN* node)
 {
-    ReadFields(node, *this, GaugeFields);
+    ReadFields(node, *this, PlayerGaugeFields);
     for (int32_t i = 0; i < EFFECTS; i++) {
         FullEffect[i] = node->GetBool(ZD_KEY("EFFECT%02d", i), false);
         EmptyEffect[i] = node->GetBool(ZD_KEY("MINEFFECT%02d", i), false);
@@ -188,7 +184,7 @@ void ZD_PLAYER_GAUGE::Read(ZD_BIN* node)
 
 void ZD_PLAYER_GAUGE::Write(ZD_BIN* node) const
 {
-    WriteFields(node, *this, GaugeFields);
+    WriteFields(node, *this, PlayerGaugeFields);
     for (int32_t i = 0; i < EFFECTS; i++) {
         node->WriteBool(ZD_KEY("EFFECT%02d", i), FullEffect[i]);
         node->WriteBool(ZD_KEY("MINEFFECT%02d", i), EmptyEffect[i]);
@@ -206,7 +202,7 @@ ZD_PLAYER_OPTION::ZD_PLAYER_OPTION()
 
 void ZD_PLAYER_OPTION::Read(ZD_BIN* node)
 {
-    ReadFields(node, *this, OptionFields);
+    ReadFields(node, *this, PlayerOptionFields);
     // The histories hold 256 entries and the formation table 4, so both are kept in range.
     MoveDelay = std::clamp<int32_t>(MoveDelay, 0, MOVEDELAY_MAX);
     if (SwitchNum <= 0 || SwitchNum > FORMATIONS) SwitchNum = FORMATIONS;
@@ -221,7 +217,7 @@ void ZD_PLAYER_OPTION::Read(ZD_BIN* node)
 
 void ZD_PLAYER_OPTION::Write(ZD_BIN* node) const
 {
-    WriteFields(node, *this, OptionFields);
+    WriteFields(node, *this, PlayerOptionFields);
     for (int32_t n = 0; n < FORMATIONS; n++) {
         node->WriteInt(ZD_KEY("OFFSET_X%02d", n), Formation[n].X);
         node->WriteInt(ZD_KEY("OFFSET_Y%02d", n), Formation[n].Y);

@@ -199,3 +199,13 @@ private:
     template <class F>
     void ForEachLoaded(F&& visit);
 };
+
+// The plain keys of each record in read order, shared with the tests that walk them: the ship's
+// own (before its indexed keys and children), a shot line's, a weapon's, a power-up item's, a
+// gauge's and an option slot's.
+extern const ZD_FIELD<ZD_PLAYER> PlayerFields[20];
+extern const ZD_FIELD<ZD_PLAYER_BULLET> PlayerBulletFields[19];
+extern const ZD_FIELD<ZD_PLAYER_WEAPON> PlayerWeaponFields[6];
+extern const ZD_FIELD<ZD_PLAYER_POW> PlayerPowFields[4];
+extern const ZD_FIELD<ZD_PLAYER_GAUGE> PlayerGaugeFields[8];
+extern const ZD_FIELD<ZD_PLAYER_OPTION> PlayerOptionFields[10];

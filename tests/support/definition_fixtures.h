@@ -4,11 +4,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "zd_bin.h"
@@ -96,6 +100,105 @@ inline void WriteCommonKeys(ZD_BIN* node, const COMMON_KEYS& k)
     node->WriteInt("WINDOWH", k.WindowH);
     node->WriteBool("DISPLAY", k.Display);
     node->WriteBool("ENABLED", k.Enabled);
+}
+
+// A field of a record as text, whatever its type, so that fields of one table compare alike.
+inline std::string FieldText(int32_t v) { return std::to_string(v); }
+inline std::string FieldText(uint32_t v) { return std::to_string(v) + "u"; }
+inline std::string FieldText(float v) { return std::to_string(v) + "f"; }
+inline std::string FieldText(bool v) { return v ? "true" : "false"; }
+inline std::string FieldText(const std::string& v) { return '"' + v + '"'; }
+inline std::string FieldText(const ZD_GUID& v) { return "guid " + std::to_string(v.Guid); }
+
+template <class R>
+std::string FieldText(const R& record, const ZD_FIELD<R>& row)
+{
+    return std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), ZD_FIELD_PART<R>>)
+                return FieldText(member.At(const_cast<R&>(record)));
+            else
+                return FieldText(record.*member);
+        },
+        row.Member);
+}
+
+// Writes under the row's key a value of its field's type that differs from the field in `blank`;
+// the text that field must hold once read.
+template <class R>
+std::string WriteUnlike(ZD_BIN* node, const ZD_FIELD<R>& row, const R& blank)
+{
+    // Small, so that a field the reader brings into a range keeps it.
+    auto other = [](int32_t was) { return was == 3 ? 2 : 3; };
+    return std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), ZD_FIELD_PART<R>>) {
+                const int32_t v = other(member.At(const_cast<R&>(blank)));
+                node->WriteInt(row.Key, v);
+                return FieldText(v);
+            } else {
+                using T = std::remove_cvref_t<decltype(blank.*member)>;
+                const T& was = blank.*member;
+                if constexpr (std::is_same_v<T, int32_t>) {
+                    node->WriteInt(row.Key, other(was));
+                    return FieldText(other(was));
+                } else if constexpr (std::is_same_v<T, uint32_t>) {
+                    const uint32_t v = was == 3u ? 2u : 3u;
+                    node->WriteInt(row.Key, static_cast<int32_t>(v));
+                    return FieldText(v);
+                } else if constexpr (std::is_same_v<T, float>) {
+                    node->WriteFloat(row.Key, was + 3.5f);
+                    return FieldText(was + 3.5f);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    node->WriteBool(row.Key, !was);
+                    return FieldText(!was);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    node->WriteString(row.Key, was + "v");
+                    return FieldText(was + "v");
+                } else {
+                    node->WriteInt(row.Key, other(was.Guid));
+                    return FieldText(ZD_GUID{other(was.Guid), nullptr});
+                }
+            }
+        },
+        row.Member);
+}
+
+// Walks a reader's table of keys. For each of its rows, a value written alone under the row's key,
+// in the node `at` makes of a tree's root, must land in the field the test's own table `expected`
+// names for that key and leave every other field `expected` names as a read of the tree without
+// the key leaves it; `part` picks the fields' record out of what RECORD reads from the root. A
+// key the reader reads that `expected` lacks fails, and so does one `expected` has that the
+// reader never reads.
+template <class RECORD, class R, size_t N, class AT, class PART>
+void ExpectEachKeyReadsIntoItsField(const ZD_FIELD<R> (&reader)[N], const std::vector<ZD_FIELD<R>>& expected, AT at,
+                                    PART part)
+{
+    auto named = [](const char* key) { return [key](const ZD_FIELD<R>& f) { return std::strcmp(f.Key, key) == 0; }; };
+    ZD_BIN without;
+    at(without);
+    RECORD blankRecord;
+    blankRecord.Read(&without);
+    const R& blank = part(blankRecord);
+    for (const ZD_FIELD<R>& row : reader) {
+        auto own = std::find_if(expected.begin(), expected.end(), named(row.Key));
+        if (own == expected.end()) {
+            ADD_FAILURE() << "the reader reads " << row.Key << ", for which the test expects no field";
+            continue;
+        }
+        ZD_BIN root;
+        const std::string value = WriteUnlike(at(root), *own, blank);
+        RECORD read;
+        read.Read(&root);
+        for (const ZD_FIELD<R>& f : expected) {
+            if (&f == &*own)
+                EXPECT_EQ(FieldText(part(read), f), value) << row.Key << " does not land in its field";
+            else
+                EXPECT_EQ(FieldText(part(read), f), FieldText(blank, f)) << row.Key << " lands in the field of " << f.Key;
+        }
+    }
+    for (const ZD_FIELD<R>& f : expected)
+        EXPECT_TRUE(std::any_of(std::begin(reader), std::end(reader), named(f.Key))) << "the reader never reads " << f.Key;
 }
 
 // The dynamic class of a record (typeid of a plain pointer, so the operand has no side effects).

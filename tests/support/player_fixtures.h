@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_object.h"
 #include "zd_player.h"
 #include "zd_project.h"
@@ -24,7 +25,7 @@ protected:
     ZD_OBJECT ShipDef;
     ZD_OBJECT BulletDef;
     ZD_PLAYER Def;
-    std::unique_ptr<ZR_GAME> Game;
+    TEST_WORLD Game;
     ZR_PLAYER* Player = nullptr;
 
     void SetUp() override
@@ -35,11 +36,8 @@ protected:
         // Action n on button bit n for the first eight actions; the rest on no button.
         for (int32_t a = 0; a < ZD_PLAYER::BUTTONS; a++) Def.Button[a] = a < 8 ? a + 1 : 0;
         for (ZD_PLAYER::SPEED& s : Def.Speed) s = ZD_PLAYER::SPEED{100, 400, 800};
-        Game = std::make_unique<ZR_GAME>();
-        Game->NextSerial = 1;
+        Game.Start({.pProject = &Project, .pStage = &Stage});
         Game->PlayRect = ZD_RECTI{0, 0, 384, 480};
-        Game->pProject = &Project;
-        Game->pStage = &Stage;
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "test_world.h"
 #include "zd_command.h"
 #include "zd_project.h"
 #include "zd_script.h"
@@ -116,13 +117,10 @@ public:
     ZD_PROJECT Project;
     ZD_STAGE Stage;
     std::vector<std::unique_ptr<ZD_SCRIPT>> Scripts;
-    ZR_GAME Game;
+    TEST_WORLD World;
+    ZR_GAME& Game;
 
-    SCRIPT_RIG()
-    {
-        Game.pProject = &Project;
-        Game.NextSerial = 1;
-    }
+    SCRIPT_RIG() : Game(World.Start({.pProject = &Project})) {}
 
     // A 9 by 9 script whose sheet 0 holds the cells; the entry cell of thread 0 must be among them.
     ZD_SCRIPT* Script(const std::vector<RIG_PLACED>& cells)
