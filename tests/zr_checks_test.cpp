@@ -16,6 +16,7 @@
 #include "zd_system.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_joint.h"
 #include "zr_object.h"
@@ -80,11 +81,11 @@ struct WORLD {
         g.pStage = &Stage;
         g.PlayRect = ZD_RECTI{0, 0, 384, 448};
         g.NextSerial = 1;
-        g.Hooks.Scene = [](ZR_GAME&) { return 1; };
-        g.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
-        g.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
-        g.Hooks.QueueAppears = [](ZR_GAME&) {};
-        g.Hooks.SpawnAppears = [](ZR_GAME&) {};
+        g.Hooks().Scene = [](ZR_GAME&) { return 1; };
+        g.Hooks().SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
+        g.Hooks().UpdatePlayer = [](ZR_PLAYER&) {};
+        g.Hooks().QueueAppears = [](ZR_GAME&) {};
+        g.Hooks().SpawnAppears = [](ZR_GAME&) {};
         pHomer = g.CreateObject(&HomerDef, &Homing);
         for (int32_t i = 0; i < 5; i++) {
             ZR_OBJECT* t = g.CreateObject(&TargetDef, nullptr);
@@ -137,7 +138,7 @@ struct CROWD {
             g.AddAttacker(a);
         }
         g.AddTarget(pShip);
-        g.WatchHit = [this](ZR_OBJECT&, ZR_OBJECT&) { Square(pShip->GrazeArea, 200, 0, 16); };
+        g.Hooks().WatchHit = [this](ZR_OBJECT&, ZR_OBJECT&) { Square(pShip->GrazeArea, 200, 0, 16); };
     }
 };
 
@@ -151,7 +152,7 @@ TEST(CacheChecks, AFrameOfTheWorldsAgreesWithEveryPlainForm)
     // The frames meant something: the homer picked a target and the turner turned.
     EXPECT_NE(w.pTurner->Local.VX, 0.0f);
     CROWD c;
-    c.Game->WatchHit = nullptr;
+    c.Game->Hooks().WatchHit = nullptr;
     c.Game->Collide();
     EXPECT_EQ(c.Game->GrazeDrift(), "");
     EXPECT_EQ(c.Game->GetPlayer(0)->GrazeNow, 1);
@@ -192,7 +193,7 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              std::string seen;
              // Once the homer has asked, a candidate loses its defence without the index hearing;
              // unless the pass is to find it, the defence is back before the pass ends.
-             w.Game->Hooks.UpdateObject = [&w, &seen, checked](ZR_OBJECT& o) {
+             w.Game->Hooks().UpdateObject = [&w, &seen, checked](ZR_OBJECT& o) {
                  bool kept = o.Update();
                  if (&o == w.pHomer) {
                      w.Targets[2]->Attrib &= ~Bit(ZR_OBJECT::ATTR_DEFENCE);
@@ -293,14 +294,14 @@ TEST(CacheChecks, TheCheckedBuildStopsWhereAPathNoRunTakesWouldBeNeeded)
         {"an attacker added during the attack pass",
          [] {
              CROWD c;
-             c.Game->WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { c.Game->AddAttacker(c.pShip); };
+             c.Game->Hooks().WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { c.Game->AddAttacker(c.pShip); };
              c.Game->Collide();
          },
          "cache drift after the attack pass: attackers came or went while its contacts were resolved"},
         {"a kill resolved outside the contact pass",
          [] {
              CROWD c;
-             c.Game->WatchHit = nullptr;
+             c.Game->Hooks().WatchHit = nullptr;
              ZR_OBJECT* enemy = c.Game->Attackers[1];
              enemy->Life = 0;  // dies of any blow
              c.Game->ResolveHit(c.pShip, enemy);

@@ -19,6 +19,7 @@
 #include "zd_system.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_object.h"
 
 namespace {
@@ -61,8 +62,8 @@ struct RIG {
         Game->pProject = &Project;
         Game->NextSerial = 1;
         Game->pStage = &Stage;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
-        Game->WatchEmitterGone = [this](ZR_DANMAK& d) {
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().WatchEmitterGone = [this](ZR_DANMAK& d) {
             auto at = Ids.find(&d);
             Gone.push_back(at == Ids.end() ? -1 : at->second);
             if (at != Ids.end()) Ids.erase(at);

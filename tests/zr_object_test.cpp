@@ -17,6 +17,7 @@
 #include "zr_danmak.h"
 #include "zr_effect.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_joint.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -40,7 +41,7 @@ protected:
         System = ZD_SYSTEM{};
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
     }
     void TearDown() override { Game.reset(); }
 
@@ -617,13 +618,13 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
     for (int round = 0; round < 300; round++) {
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
         TEARDOWNMODEL model;
         std::vector<int> log, events;
         const bool deep = round % 25 == 0;
         int n = deep ? 3000 : 1 + static_cast<int>(random() % 40);
         std::vector<ZR_OBJECT*> objects;
-        Game->WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
+        Game->Hooks().WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
             int id = static_cast<int>(std::find(objects.begin(), objects.end(), &o) - objects.begin());
             events.push_back(ended ? -(id + 1) : id + 1);
         };
@@ -724,7 +725,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
     for (int round = 0; round < 60; round++) {
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
         ZD_PLAYER def;
         def.MaxOption = static_cast<int32_t>(random() % 10);  // above 8 sweeps all eight
         ZR_PLAYER* player = Game->CreatePlayer(nullptr);
@@ -741,7 +742,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 if (objects[id] == o) return id;
             return -1;
         };
-        Game->WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
+        Game->Hooks().WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
             int id = idOf(&o);
             events.push_back(ended ? -(id + 1) : id + 1);
         };
@@ -878,7 +879,7 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
         SCOPED_TRACE(testing::Message() << "how " << c.How << (c.UpTheList ? " up the list" : ""));
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
         std::vector<int> log;
         std::vector<ZR_OBJECT*> chain;
         ZR_OBJECT* keep = Game->NewObject();
@@ -939,7 +940,7 @@ TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
     for (HOW how : {AT_ONCE, QUEUED, AS_A_CHILD}) {
         SCOPED_TRACE(testing::Message() << "how " << how);
         Game = std::make_unique<ZR_GAME>();
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
         Game->NextSerial = 40;
         ZR_OBJECT* parent = Game->NewObject();
         Game->NextSerial = 7;
@@ -1038,7 +1039,7 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
          [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) {
              static ZD_STAGE stage;
              g.pStage = &stage;
-             g.WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
+             g.Hooks().WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
                  if (!ended) g.Update();
              };
              g.EndStage();
@@ -1046,7 +1047,7 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
          "the whole-field teardown's state holds outside a teardown"},
         {"an object made and destroyed within a destruction",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) {
-             g.WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
+             g.Hooks().WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
                  if (!ended) g.DestroyObject(g.NewObject());
              };
              g.DestroyObject(&a);

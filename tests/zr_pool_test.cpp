@@ -12,6 +12,7 @@
 #include "zd_system.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_object.h"
 #include "zr_pool.h"
@@ -57,7 +58,7 @@ protected:
         System = ZD_SYSTEM{};
         Game = std::make_unique<ZR_GAME>();
         Game->NextSerial = 1;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
         ZR_OBJECT::ReleaseKeptStorage();
     }
     void TearDown() override { Game.reset(); }

@@ -39,7 +39,7 @@ int32_t WrittenBlank(const ZD_SCRIPT* script)
 
 std::string ZR_GAME::CacheDrift() const
 {
-    std::string drift = HomingDrift();
+    std::string drift = HomingTargets.Drift();
     if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;

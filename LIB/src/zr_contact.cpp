@@ -8,6 +8,7 @@
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -214,7 +215,7 @@ void ZR_GAME::GrazePass()
         for (int32_t p = 0; p < 2; p++) {
             ZR_PLAYER* player = GetPlayer(p);
             if (!player || !Grazes(a, player->pShip)) continue;
-            if (WatchGraze) WatchGraze(*player, *a);
+            if (pHooks && pHooks->WatchGraze) pHooks->WatchGraze(*player, *a);
             player->Graze(a);
         }
     };
@@ -265,7 +266,7 @@ void ZR_GAME::WallPass()
 void ZR_GAME::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
 {
     if (!a || !t) return;
-    if (WatchHit) WatchHit(*a, *t);
+    if (pHooks && pHooks->WatchHit) pHooks->WatchHit(*a, *t);
     const ZD_OBJECT* def = t->pDef;
     if (def && def->Kind == KIND_ITEM) {
         ZR_PLAYER* player = FindPlayerByShip(a);

@@ -2,29 +2,33 @@
 // recorder, the high-score table and the two script flag tables, updated and drawn once a frame.
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "zd_debug.h"
 #include "zd_list.h"
-#include "zd_project.h"
-#include "zd_stage.h"
+#include "zd_rect.h"
+#include "zr_homing_index.h"
 #include "zr_live_index.h"
 #include "zr_replay.h"
 #include "zr_score.h"
+#include "zr_teardown.h"
 #include "zr_velocity_memo.h"
 
 class ZD_DANMAK;
 class ZD_FONT;
 class ZD_LAYOUT;
+class ZD_MNG;
 class ZD_MUSIC;
 class ZD_OBJECT;
 class ZD_PLAYER;
+class ZD_PROJECT;
 class ZD_SCRIPT;
 class ZD_SCROLL;
 class ZD_SOUND;
+class ZD_STAGE;
+class ZD_STAGE_PLACE;
+class ZD_STAGE_PRIO;
 class ZR_DANMAK;
 class ZR_JOINTCHAIN;
 class ZR_LAYOUT;
@@ -32,6 +36,7 @@ class ZR_OBJECT;
 class ZR_PLAYER;
 class ZR_SCRIPT;
 class ZR_SCROLL;
+struct ZR_GAME_HOOKS;
 
 class ZR_GAME {
 public:
@@ -93,7 +98,7 @@ public:
     ZD_STAGE_PRIO* pMainLayer = nullptr;
     int32_t LaunchGuid = 0;
     ZD_MNG* pLaunchResource = nullptr;
-    ZD_STAGE_PLACE TestPlace;
+    ZD_STAGE_PLACE* pTestPlace = nullptr;  // owned; made by the first test play of a placement
     int32_t LastSpawnSerial = 0;
     int32_t StartFrame = 0;
     ZR_DANMAK* pTestDanmaku = nullptr;
@@ -128,36 +133,10 @@ public:
     // to the end of its playback.
     bool GlobalFlagsSaved = false;
 
-    // Test seams: when set, each stands in for the routine it names, so the order of one update
-    // and of the draw passes can be watched without running the routines they stand in for.
-    struct HOOKS {
-        std::function<int32_t(ZR_GAME&)> Pause;                      // UpdatePause
-        std::function<void(ZR_PLAYER&, uint32_t)> SetPlayerInput;   // ZR_PLAYER::SetInput
-        std::function<int32_t(ZR_GAME&)> GameOverStep;              // UpdateGameOver
-        std::function<int32_t(ZR_GAME&)> Scene;                     // UpdateScene
-        std::function<void(ZR_LAYOUT&)> UpdateLayout;               // ZR_LAYOUT::Update
-        std::function<void(ZR_PLAYER&)> UpdatePlayer;               // ZR_PLAYER::Update
-        std::function<void(ZR_SCROLL&)> UpdateScroll;               // ZR_SCROLL::Update
-        std::function<bool(ZR_DANMAK&)> UpdateDanmaku;              // ZR_DANMAK::Update
-        std::function<bool(ZR_OBJECT&)> UpdateObject;               // ZR_OBJECT::Update
-        std::function<void(ZR_GAME&)> Collide;                      // Collide
-        std::function<void(ZR_GAME&)> QueueAppears;                 // QueueAppears
-        std::function<void(ZR_GAME&)> SpawnAppears;                 // SpawnAppears
-        std::function<void(ZR_GAME&)> ConvertObjects;               // ConvertObjects
-        std::function<void(ZR_OBJECT&)> DrawObject;                 // ZR_OBJECT::DrawTree
-        std::function<void(ZR_OBJECT&)> DrawHitAreas;               // ZR_OBJECT::DrawHitAreas
-        std::function<void(ZR_SCROLL&)> DrawScroll;                 // ZR_SCROLL::Draw
-        std::function<void(ZR_LAYOUT&)> FindPlayArea;               // ZR_LAYOUT::FindPlayArea
-        std::function<void(ZR_LAYOUT&)> SetLayoutInput;             // ZR_LAYOUT::SetInput
-        std::function<void(ZR_PLAYER&)> StartPlayerStage;           // ZR_PLAYER::StartStage
-        std::function<void(ZR_PLAYER&)> SavePlayerLife;             // ZR_PLAYER::SaveLife
-        std::function<int32_t(ZR_GAME&, int32_t)> EnterHighScore;   // EnterHighScore
-        std::function<void(ZR_GAME&)> SaveScores;                   // ZR_SCORETABLE::Save
-        std::function<bool(ZR_GAME&, int32_t, int32_t&)> LoadReplay;  // ZR_REPLAY::Load (slot, ship)
-        std::function<void(ZR_LAYOUT&, int32_t)> BeginNameEntry;    // ZR_LAYOUT::BeginNameEntry
-        std::function<void(ZR_SCRIPT&)> StepEffects;                // ZR_SCRIPT::StepEffects
-        std::function<ZR_OBJECT*(ZR_GAME&, int32_t, int32_t)> HomingTarget;  // HomingTarget (mask, kept serial)
-    } Hooks;
+    // The test seams (zr_game_hooks.h), made by the first call; a game that no test watches has
+    // none, so a seam costs its caller one test of HooksIfAny.
+    ZR_GAME_HOOKS& Hooks();
+    const ZR_GAME_HOOKS* HooksIfAny() const { return pHooks; }
 
     // The one way past the live-object index's doors: the checked build's drift tests change the
     // live list behind the index on purpose and see its check stop. Nothing else calls these.
@@ -215,8 +194,6 @@ public:
     int64_t EmitterScans = 0;
     // What the index of emitters by owner holds wrong against a walk of Danmaku, or empty.
     std::string EmitterDrift() const;
-    // Test seam: when set, told of every emitter just before it is destroyed.
-    std::function<void(ZR_DANMAK&)> WatchEmitterGone;
 
     // ---- live objects (zr_object.cpp) ----
     // With withScript, the object's block holds its script context's storage too (ScriptRoom).
@@ -244,26 +221,10 @@ public:
     void Collide();
     void ResolveHit(ZR_OBJECT* attacker, ZR_OBJECT* target);
     void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
-    // Test seam: when set, told of every attacker/target contact before ResolveHit applies it.
-    std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
-    // Test seam: when set, told of every graze before the player takes it.
-    std::function<void(ZR_PLAYER&, ZR_OBJECT&)> WatchGraze;
-    // Test seam: when set, told when an object's destruction has cut its links (false) and when its
-    // parts are gone (true), so the order of destructions and of their halves can be watched.
-    std::function<void(ZR_OBJECT&, bool)> WatchTeardown;
 
-    // ---- homing targets (zr_targets.cpp) ----
-    // The target of a homing effect that picks among the live objects of a kind mask (1 to 3): the
-    // kept one while it exists and may be hit, else one drawn from generator 0 among all such
-    // objects in list order; null, and nothing drawn, when there is none.
-    ZR_OBJECT* HomingTarget(int32_t mask, int32_t keptSerial);
-    // Whether an object may be picked by a homing effect of the mask.
-    static bool IsHomingCandidate(const ZR_OBJECT* object, int32_t mask);
-    // Told when an object's kind, defence attributes or no-defence countdown may have changed.
-    void RefreshHomingCandidate(ZR_OBJECT* object)
-    {
-        if (pHoming && HomingLive) HomingChanged(object);
-    }
+    // The homing targets of the object pass (zr_homing_index.h); the object pass opens and closes
+    // it, and the objects tell it of the changes that may make them candidates or not.
+    ZR_HOMING_INDEX HomingTargets{LiveObjects, LiveIndex};
 
     // ---- scenes, pause and game over (zr_scene.cpp) ----
     int32_t UpdateScene();
@@ -326,16 +287,9 @@ private:
     void CompactEmitters();
     // Destroys every emitter.
     void DropEmitters();
-    // The work list of DeleteChildren: one step per generation being emptied, innermost last, in
-    // place of a nesting of calls as deep as the family.
-    struct TEARDOWNSTEP {
-        ZR_OBJECT* pOwner;  // finished once its children are gone; null for the outermost call
-        int32_t Serial;     // whose children go
-    };
-    ZD_ALIST<TEARDOWNSTEP> Teardown{0};
-    void OpenTeardownStep(int32_t serial, ZR_OBJECT* owner);
-    void CloseTeardownStep();
-    ZR_OBJECT* NextChildToDestroy(const TEARDOWNSTEP& step);
+    // The generations that DeleteChildren is emptying.
+    ZR_TEARDOWN Teardown{LiveIndex};
+    ZR_GAME_HOOKS* pHooks = nullptr;  // owned
 
     void BeginDestroying();
     // The outermost end sweeps the players' shot lists, and with compact takes the null slots out
@@ -345,20 +299,6 @@ private:
     void CheckLiveIndex(const char* when) const;
     void DestroyListed(ZD_ALIST<ZR_OBJECT*>& list);
     void DestroyLiveObjects();
-    // The homing candidates of the object pass, kept up to date while it runs (zr_targets.cpp).
-    struct HOMINGINDEX;
-    struct HOMINGINDEXDELETE {
-        void operator()(HOMINGINDEX* index) const;
-    };
-    std::unique_ptr<HOMINGINDEX, HOMINGINDEXDELETE> pHoming;
-    bool HomingRunning = false;  // the object pass runs
-    bool HomingLive = false;     // pHoming holds the candidates of this moment
-    // The object pass begins (true) or ends (false).
-    void HomingPass(bool running);
-    void ForgetHomingCandidate(ZR_OBJECT* object);
-    void HomingChanged(ZR_OBJECT* object);
-    void BuildHomingIndex();
-
     // The attack pass's targets by kind bit, as indexes into Targets in list order; reused each frame.
     std::vector<int32_t> TargetsByKind[32];
     // The attackers whose attack area touched a ship's graze square when the attack pass met them,
@@ -393,9 +333,6 @@ private:
             if (!drift.empty()) CacheDrifted("the attack pass", drift.c_str());
         }
     }
-    // The homing candidates against a count (zr_targets.cpp).
-    std::string HomingDrift() const;
-
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
     // The joints and trace entries that the live chains hold (zr_object.cpp); a new chain takes

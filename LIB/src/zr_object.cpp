@@ -12,6 +12,7 @@
 #include "zd_script.h"
 #include "zr_effect.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_joint.h"
 #include "zr_player.h"
 #include "zr_pool.h"
@@ -118,10 +119,10 @@ void ZR_OBJECT::BeginTeardown()
         game->SetFocusObject(this, false);
     }
     if (pPlayer) pPlayer->ForgetObject(this);
-    if (game) game->ForgetHomingCandidate(this);
+    if (game) game->HomingTargets.Forget(this);
     if (game) game->UnlinkObject(this);
     DrawChildren.Clear();
-    if (game && game->WatchTeardown) game->WatchTeardown(*this, false);
+    if (game && game->pHooks && game->pHooks->WatchTeardown) game->pHooks->WatchTeardown(*this, false);
 }
 
 void ZR_OBJECT::EndTeardown()
@@ -138,7 +139,7 @@ void ZR_OBJECT::EndTeardown()
     if (pChain && game) game->GiveBackChain(*pChain);
     delete pChain;
     pChain = nullptr;
-    if (game && game->WatchTeardown) game->WatchTeardown(*this, true);
+    if (game && game->pHooks && game->pHooks->WatchTeardown) game->pHooks->WatchTeardown(*this, true);
     if (game) game->EndDestroying(false);
 }
 
@@ -152,7 +153,7 @@ void ZR_OBJECT::SetAttribTelling(int32_t n, bool on)
     else
         Attrib &= ~bit;
     if (n == ATTR_FOCUS && pGame) pGame->SetFocusObject(this, on);
-    if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->RefreshHomingCandidate(this);
+    if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->HomingTargets.Changed(this);
 }
 
 void ZR_OBJECT::SetInvincibleCount(int32_t count)
@@ -160,7 +161,7 @@ void ZR_OBJECT::SetInvincibleCount(int32_t count)
     // Only the edge to and from 0 changes whether the object is a candidate.
     const bool was = Invincible == 0;
     Invincible = count;
-    if (was != (count == 0) && pGame) pGame->RefreshHomingCandidate(this);
+    if (was != (count == 0) && pGame) pGame->HomingTargets.Changed(this);
 }
 
 void ZR_OBJECT::SetWork(int32_t slot, int32_t value, int32_t operation)
