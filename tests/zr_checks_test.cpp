@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zd_command.h"
+#include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_stage.h"

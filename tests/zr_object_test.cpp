@@ -304,7 +304,7 @@ TEST_F(ObjectTest, AChainKeepsAtMostItsCeilingOfJointsAndOnlyTheirChildren)
     EXPECT_NE(o->pChain->Joints[0]->ChildSerial, 0);
     EXPECT_NE(o->pChain->Joints[ceiling - 1]->ChildSerial, 0);
     EXPECT_EQ(Game->LiveObjects.Count, 3);
-    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
     // A trace chain's history sums the spans of the joints it has.
     def->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
     for (ZD_OBJECT_JOINT* j : def->Born.Joints) j->TraceSpan = 2;
@@ -322,7 +322,7 @@ TEST_F(ObjectTest, AllLiveChainsTogetherStayUnderTheJointCeiling)
     std::vector<ZR_OBJECT*> made;
     for (int64_t n = 0; n < ceiling / 256; n++) made.push_back(Game->CreateObject(def, nullptr));
     EXPECT_EQ(made.back()->pChain->Joints.Count, 256);
-    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
 
     // Past the ceiling the object is made as ever, with no chain and so no joint children.
     ZD_OBJECT* small = NewDef();
@@ -340,11 +340,11 @@ TEST_F(ObjectTest, AllLiveChainsTogetherStayUnderTheJointCeiling)
     ZR_OBJECT* cut = Game->CreateObject(def, nullptr);
     ASSERT_NE(cut->pChain, nullptr);
     EXPECT_EQ(cut->pChain->Joints.Count, 56);
-    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
     EXPECT_EQ(Game->LiveObjects.Count, live - 1 + 2 + 1);  // the 200th joint's child
     EXPECT_EQ(Game->CacheDrift(), "");
     Game->Clear();
-    EXPECT_EQ(Game->JointsInChains(), 0);
+    EXPECT_EQ(Game->ChainBudget.Joints(), 0);
 }
 
 TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
@@ -359,7 +359,7 @@ TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
     std::vector<ZR_OBJECT*> made;
     for (int64_t n = 0; n < ceiling / 65536 - 1; n++) made.push_back(Game->CreateObject(snake, nullptr));
     EXPECT_EQ(made.back()->pChain->TraceLength, 65536);
-    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling - 65536);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), ceiling - 65536);
 
     // A family made at once: the owner takes its history before its joint children take theirs.
     ZD_OBJECT* tail = NewDef();
@@ -377,21 +377,21 @@ TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
     EXPECT_EQ(first->pChain->TraceLength, 10);
     // None left: one entry, the owner's own place, so the joints sit on their owner.
     EXPECT_EQ(second->pChain->TraceLength, 1);
-    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling + 1);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), ceiling + 1);
     second->pChain->Update(0, 12.0f, 34.0f, 0, 0);
     EXPECT_EQ(second->pChain->Joints[0]->X, 12.0f);
     EXPECT_EQ(second->pChain->Joints[0]->DrawY, 34.0f);
 
     // Destroyed owners give their histories back, their joint children's with them.
     Game->DestroyObject(family);
-    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling - 65536);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), ceiling - 65536);
     Game->DestroyObject(made[0]);
     EXPECT_EQ(Game->CreateObject(tail, nullptr)->pChain->TraceLength, 65536);
     EXPECT_EQ(Game->CreateObject(snake, nullptr)->pChain->TraceLength, 65536);
     EXPECT_EQ(Game->CreateObject(snake, nullptr)->pChain->TraceLength, 1);
     EXPECT_EQ(Game->CacheDrift(), "");
     Game->Clear();
-    EXPECT_EQ(Game->TraceEntriesInChains(), 0);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), 0);
 }
 
 TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zd_debug.h"
 #include "zd_mng.h"
 #include "zd_project.h"
 #include "zd_script.h"
@@ -37,6 +38,22 @@ int32_t WrittenBlank(const ZD_SCRIPT* script)
 
 }  // namespace
 
+void ZR_GAME::CheckCaches(const char* when) const
+{
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = CacheDrift();
+        if (!drift.empty()) CacheDrifted(when, drift.c_str());
+    }
+}
+
+void ZR_GAME::CheckGrazeCandidates() const
+{
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = GrazeDrift();
+        if (!drift.empty()) CacheDrifted("the attack pass", drift.c_str());
+    }
+}
+
 std::string ZR_GAME::CacheDrift() const
 {
     std::string drift = HomingTargets.Drift();
@@ -65,9 +82,10 @@ std::string ZR_GAME::CacheDrift() const
             }
         }
     }
-    if (joints != JointsLive) return Format("the live chains hold %lld joints where their count says %lld", joints, JointsLive);
-    if (history != TraceHistoryLive)
-        return Format("the live chains hold %lld trace entries where their count says %lld", history, TraceHistoryLive);
+    if (joints != ChainBudget.Joints())
+        return Format("the live chains hold %lld joints where their count says %lld", joints, ChainBudget.Joints());
+    if (history != ChainBudget.TraceEntries())
+        return Format("the live chains hold %lld trace entries where their count says %lld", history, ChainBudget.TraceEntries());
     if (pProject)
         for (const ZD_MNG* resource : pProject->Resources)
             if (const ZD_SCRIPT* script = MngAs<const ZD_SCRIPT>(resource))

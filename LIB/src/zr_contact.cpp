@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"

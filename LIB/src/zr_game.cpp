@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "zd_debug.h"
@@ -247,12 +248,15 @@ bool ZR_GAME::UpdateObjects()
 {
     bool timeStop = false;
     HomingTargets.Pass(true);
+    // Looked up once a pass, so that a game with seams but none for the objects pays one test of a
+    // register per object; an object seam first set during a pass counts from the next one.
+    const std::function<bool(ZR_OBJECT&)>* updateSeam = pHooks && pHooks->UpdateObject ? &pHooks->UpdateObject : nullptr;
     // The count is read anew each time: objects made during the pass are updated in it.
     for (int32_t i = 0; i < LiveObjects.Count; i++) {
         Prefetch(i);
         ZR_OBJECT* o = LiveObjects[i];
         if (!o) continue;
-        if (!(pHooks && pHooks->UpdateObject ? pHooks->UpdateObject(*o) : o->Update())) continue;
+        if (!(updateSeam && *updateSeam ? (*updateSeam)(*o) : o->Update())) continue;
         if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) timeStop = true;
         if (o->HasAttrib(ZR_OBJECT::ATTR_TOPMOST)) {
             o->Depth = 2000.0f;

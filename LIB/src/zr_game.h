@@ -2,12 +2,12 @@
 // recorder, the high-score table and the two script flag tables, updated and drawn once a frame.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <iosfwd>
 #include <vector>
 
-#include "zd_debug.h"
 #include "zd_list.h"
 #include "zd_rect.h"
+#include "zr_chain_budget.h"
 #include "zr_homing_index.h"
 #include "zr_live_index.h"
 #include "zr_replay.h"
@@ -59,9 +59,8 @@ public:
     enum { JOINTS_PER_OBJECT_MAX = 256 };
     enum { JOINTS_LIVE_MAX = 1 << 16 };
     enum { TRACE_HISTORY_MAX = 1 << 22 };
-    // What the live chains hold of those ceilings.
-    int64_t JointsInChains() const { return JointsLive; }
-    int64_t TraceEntriesInChains() const { return TraceHistoryLive; }
+    // What the live chains hold of those ceilings (zr_joint.cpp).
+    ZR_CHAIN_BUDGET ChainBudget{JOINTS_LIVE_MAX, TRACE_HISTORY_MAX};
     enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
 
     // A queued appearance of a placement (zr_stage.h).
@@ -252,13 +251,7 @@ public:
     // or empty.
     std::string DanmakuDrift() const;
     // The checked build stops with what differs; the optimised one asks nothing.
-    void CheckCaches(const char* when) const
-    {
-        if constexpr (CHECKED_BUILD) {
-            const std::string drift = CacheDrift();
-            if (!drift.empty()) CacheDrifted(when, drift.c_str());
-        }
-    }
+    void CheckCaches(const char* when) const;
 
 private:
     friend class ZR_OBJECT;
@@ -326,23 +319,9 @@ private:
     // earlier frame, the searched deaths sorted, the candidates' grazes the full pass's.
     void CheckContactDeathsEmpty() const;
     void CheckContactDeathsSorted(bool searched, std::ptrdiff_t sorted) const;
-    void CheckGrazeCandidates() const
-    {
-        if constexpr (CHECKED_BUILD) {
-            const std::string drift = GrazeDrift();
-            if (!drift.empty()) CacheDrifted("the attack pass", drift.c_str());
-        }
-    }
+    void CheckGrazeCandidates() const;
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
-    // The joints and trace entries that the live chains hold (zr_object.cpp); a new chain takes
-    // its share through TakeJoints and TakeTraceHistory, its owner's destruction gives it back
-    // through GiveBackChain, and nothing else writes them.
-    int64_t JointsLive = 0;
-    int64_t TraceHistoryLive = 0;
-    int32_t TakeJoints(int32_t wanted);
-    int32_t TakeTraceHistory(int64_t wanted);
-    void GiveBackChain(ZR_JOINTCHAIN& chain);
     void FreeDeleteQueue();
     void PanView();
     void UpdateDanmaku();

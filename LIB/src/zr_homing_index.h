@@ -5,7 +5,7 @@
 // build compares it with a fresh build after every frame's object pass.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <iosfwd>
 #include <vector>
 
 #include "zd_list.h"

@@ -136,7 +136,7 @@ void ZR_OBJECT::EndTeardown()
     else
         delete pScript;
     pScript = nullptr;
-    if (pChain && game) game->GiveBackChain(*pChain);
+    if (pChain && game) game->ChainBudget.GiveBack(*pChain);
     delete pChain;
     pChain = nullptr;
     if (game && game->pHooks && game->pHooks->WatchTeardown) game->pHooks->WatchTeardown(*this, true);
@@ -296,7 +296,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     }
 
     const int32_t joints = o->HasAttrib(ZR_OBJECT::ATTR_JOINT) && def->Born.Joints.Count > 0
-                               ? TakeJoints(std::min<int32_t>(def->Born.Joints.Count, JOINTS_PER_OBJECT_MAX))
+                               ? ChainBudget.TakeJoints(std::min<int32_t>(def->Born.Joints.Count, JOINTS_PER_OBJECT_MAX))
                                : 0;
     if (joints > 0) {
         ZR_JOINTCHAIN* chain = new ZR_JOINTCHAIN;
@@ -313,7 +313,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             for (int32_t i = 0; i < joints; i++) traceLength += def->Born.Joints[i]->TraceSpan;
             if (traceLength < 1) traceLength = 1;
             if (traceLength > TRACE_LENGTH_MAX) traceLength = TRACE_LENGTH_MAX;
-            chain->TraceLength = chain->TraceHeld = TakeTraceHistory(traceLength);
+            chain->TraceLength = chain->TraceHeld = ChainBudget.TakeTraceHistory(traceLength);
             chain->pTrace = new ZR_JOINTCHAIN::TRACE[chain->TraceLength]();
         }
         const JOINTPATH here{def, path, path ? path->Depth + 1 : 1};
@@ -350,29 +350,4 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     }
     if (def->Kind == KIND_NOHIT) o->PriorityId = 7;
     return o;
-}
-
-int32_t ZR_GAME::TakeJoints(int32_t wanted)
-{
-    const int64_t left = JOINTS_LIVE_MAX - JointsLive;
-    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, left > 0 ? left : 0));
-    JointsLive += taken;
-    return taken;
-}
-
-int32_t ZR_GAME::TakeTraceHistory(int64_t wanted)
-{
-    // Entry 0, the owner's own place, is always there: the chain still follows its owner.
-    const int64_t left = TRACE_HISTORY_MAX - TraceHistoryLive;
-    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, left > 1 ? left : 1));
-    TraceHistoryLive += taken;
-    return taken;
-}
-
-void ZR_GAME::GiveBackChain(ZR_JOINTCHAIN& chain)
-{
-    JointsLive -= chain.JointsHeld;
-    TraceHistoryLive -= chain.TraceHeld;
-    chain.JointsHeld = 0;
-    chain.TraceHeld = 0;
 }

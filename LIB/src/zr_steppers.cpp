@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_object.h"
 #include "zd_path.h"
