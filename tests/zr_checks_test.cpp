@@ -152,6 +152,25 @@ TEST(CacheChecks, AFrameOfTheWorldsAgreesWithEveryPlainForm)
     }
     // The frames meant something: the homer picked a target and the turner turned.
     EXPECT_NE(w.pTurner->Local.VX, 0.0f);
+    // Candidates that change through their doors while the pass runs, after the homer has asked:
+    // the homing candidates kept up to date agree with a fresh build, slot for slot and node for
+    // node.
+    {
+        WORLD changed;
+        std::string seen = "not asked";
+        changed.Game->Hooks().UpdateObject = [&changed, &seen](ZR_OBJECT& o) {
+            bool kept = o.Update();
+            if (&o == changed.pHomer) {
+                changed.Targets[2]->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
+                changed.Targets[3]->SetInvincibleCount(5);
+                changed.Targets[3]->SetInvincibleCount(0);
+                seen = changed.Game->CacheDrift();
+            }
+            return kept;
+        };
+        changed.Game->Update();
+        EXPECT_EQ(seen, "");
+    }
     CROWD c;
     c.Game->Hooks().WatchHit = nullptr;
     c.Game->Collide();

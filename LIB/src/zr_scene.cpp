@@ -167,8 +167,12 @@ int32_t ZR_GAME::SceneNameEntry()
         ZD_STAGE* stage = pProject ? StageOf(pProject->StageRanking) : nullptr;
         if (stage && ScoreInserted) {
             StartStage(stage, 0);
-            if (pStageLayout)
-                pHooks && pHooks->BeginNameEntry ? pHooks->BeginNameEntry(*pStageLayout, InsertedRank) : pStageLayout->BeginNameEntry(InsertedRank);
+            if (pStageLayout) {
+                if (pHooks && pHooks->BeginNameEntry)
+                    pHooks->BeginNameEntry(*pStageLayout, InsertedRank);
+                else
+                    pStageLayout->BeginNameEntry(InsertedRank);
+            }
             Step = 1;
         } else {
             Step = STEP_EXIT;
