@@ -26,6 +26,7 @@
 #include "zd_system.h"
 #include "zr_contact.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -112,11 +113,11 @@ public:
         g.NextSerial = 1;
         // Only the object pass and the contacts run: the scene machine, the players' own update
         // and the appear events stand aside.
-        g.Hooks.Scene = [](ZR_GAME&) { return 1; };
-        g.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
-        g.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
-        g.Hooks.QueueAppears = [](ZR_GAME&) {};
-        g.Hooks.SpawnAppears = [](ZR_GAME&) {};
+        g.Hooks().Scene = [](ZR_GAME&) { return 1; };
+        g.Hooks().SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
+        g.Hooks().UpdatePlayer = [](ZR_PLAYER&) {};
+        g.Hooks().QueueAppears = [](ZR_GAME&) {};
+        g.Hooks().SpawnAppears = [](ZR_GAME&) {};
     }
 
     // Enemies high up, shots low down away from them, the ship at the bottom out of the bullets'

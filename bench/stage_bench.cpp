@@ -27,6 +27,7 @@
 #include "zd_winmain.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_object.h"
 #include "zr_scroll.h"
 #include "zr_shell.h"
@@ -148,7 +149,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
         extra->SpeedX = first->SpeedX;
         extra->SpeedY = first->SpeedY * 2;
         extra->Depth = first->Depth + 1e-4f;
-        pGame->Hooks.DrawScroll = [first, extra](ZR_SCROLL& s) {
+        pGame->Hooks().DrawScroll = [first, extra](ZR_SCROLL& s) {
             s.Draw();
             if (&s == first) extra->Draw();
         };

@@ -21,6 +21,7 @@
 #include "zd_emitter_loop_game.h"
 #include "zd_run.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,7 @@ TEST(OutOfMemory, ARunWhoseFrameRunsOutSavesWhatQuittingSavesAndSaysSo)
             options.OnFrame = [&](const ZD_RUN_FRAME& f) {
                 reported.push_back(f.Frame);
                 if (failing && f.Frame == FAILING_FRAME - 1)
-                    pGame->Hooks.UpdateObject = [](ZR_OBJECT&) -> bool { throw std::bad_alloc(); };
+                    pGame->Hooks().UpdateObject = [](ZR_OBJECT&) -> bool { throw std::bad_alloc(); };
             };
             std::string error;
             int status = -1;

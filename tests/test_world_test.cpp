@@ -8,6 +8,7 @@
 #include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 
 namespace {
 
@@ -30,15 +31,15 @@ TEST(TestWorld, StartsABareGameAndPutsBackThePlatformObjectAndTheCurrentGame)
         EXPECT_EQ(game.NextSerial, 1);
         EXPECT_EQ(game.pProject, &project);
         EXPECT_EQ(game.pStage, &stage);
-        ASSERT_TRUE(game.Hooks.Scene);
-        EXPECT_EQ(game.Hooks.Scene(game), 1);
+        ASSERT_TRUE(game.Hooks().Scene);
+        EXPECT_EQ(game.Hooks().Scene(game), 1);
 
         // A game made again within the test: the platform object it set up stays when asked.
         System.pDevice = &during;
         ZR_GAME& again = world.Start({.KeepSystem = true});
         EXPECT_EQ(System.pDevice, &during);
         EXPECT_EQ(pGame, &again);
-        EXPECT_FALSE(again.Hooks.Scene) << "the scene machine runs unless asked otherwise";
+        EXPECT_FALSE(again.Hooks().Scene) << "the scene machine runs unless asked otherwise";
         EXPECT_EQ(again.pProject, nullptr);
         world.Start();
         EXPECT_EQ(System.pDevice, nullptr);

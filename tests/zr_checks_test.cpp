@@ -10,6 +10,7 @@
 
 #include "test_world.h"
 #include "zd_command.h"
+#include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"
@@ -18,6 +19,7 @@
 #include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_joint.h"
 #include "zr_object.h"
@@ -77,10 +79,10 @@ struct WORLD {
         for (int32_t i = 0; i < 2; i++) ChainDef.Born.Joints.Add(new ZD_OBJECT_JOINT);
         ZR_GAME& g = Game.Start({.pProject = &Project, .pStage = &Stage, .SceneGoesOn = true});
         g.PlayRect = ZD_RECTI{0, 0, 384, 448};
-        g.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
-        g.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
-        g.Hooks.QueueAppears = [](ZR_GAME&) {};
-        g.Hooks.SpawnAppears = [](ZR_GAME&) {};
+        g.Hooks().SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
+        g.Hooks().UpdatePlayer = [](ZR_PLAYER&) {};
+        g.Hooks().QueueAppears = [](ZR_GAME&) {};
+        g.Hooks().SpawnAppears = [](ZR_GAME&) {};
         pHomer = g.CreateObject(&HomerDef, &Homing);
         for (int32_t i = 0; i < 5; i++) {
             ZR_OBJECT* t = g.CreateObject(&TargetDef, nullptr);
@@ -130,7 +132,7 @@ struct CROWD {
             g.Contacts().AddAttacker(a);
         }
         g.Contacts().AddTarget(pShip);
-        g.WatchHit = [this](ZR_OBJECT&, ZR_OBJECT&) { Square(pShip->GrazeArea, 200, 0, 16); };
+        g.Hooks().WatchHit = [this](ZR_OBJECT&, ZR_OBJECT&) { Square(pShip->GrazeArea, 200, 0, 16); };
     }
 };
 
@@ -148,7 +150,7 @@ std::string BucketsWith(int32_t bit, size_t entry, int32_t target)
         CROWD::Square(t->DefenceArea, 1000, 1000, 4);
         c.Game->Contacts().AddTarget(t);
     }
-    c.Game->WatchHit = [&c, bit, entry, target](ZR_OBJECT&, ZR_OBJECT&) {
+    c.Game->Hooks().WatchHit = [&c, bit, entry, target](ZR_OBJECT&, ZR_OBJECT&) {
         ZR_CONTACTS::BUCKET_DRIFT::Misplace(c.Game->Contacts(), bit, entry, target);
     };
     c.Game->Contacts().Collide();
@@ -164,8 +166,27 @@ TEST(CacheChecks, AFrameOfTheWorldsAgreesWithEveryPlainForm)
     }
     // The frames meant something: the homer picked a target and the turner turned.
     EXPECT_NE(w.pTurner->Local.VX, 0.0f);
+    // Candidates that change through their doors while the pass runs, after the homer has asked:
+    // the homing candidates kept up to date agree with a fresh build, slot for slot and node for
+    // node.
+    {
+        WORLD changed;
+        std::string seen = "not asked";
+        changed.Game->Hooks().UpdateObject = [&changed, &seen](ZR_OBJECT& o) {
+            bool kept = o.Update();
+            if (&o == changed.pHomer) {
+                changed.Targets[2]->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
+                changed.Targets[3]->SetInvincibleCount(5);
+                changed.Targets[3]->SetInvincibleCount(0);
+                seen = changed.Game->CacheDrift();
+            }
+            return kept;
+        };
+        changed.Game->Update();
+        EXPECT_EQ(seen, "");
+    }
     CROWD c;
-    c.Game->WatchHit = nullptr;
+    c.Game->Hooks().WatchHit = nullptr;
     c.Game->Contacts().Collide();
     EXPECT_EQ(c.Game->Contacts().GrazeDrift(), "");
     EXPECT_EQ(c.Game->Contacts().BucketDrift(), "");
@@ -207,7 +228,7 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              std::string seen;
              // Once the homer has asked, a candidate loses its defence without the index hearing;
              // unless the pass is to find it, the defence is back before the pass ends.
-             w.Game->Hooks.UpdateObject = [&w, &seen, checked](ZR_OBJECT& o) {
+             w.Game->Hooks().UpdateObject = [&w, &seen, checked](ZR_OBJECT& o) {
                  bool kept = o.Update();
                  if (&o == w.pHomer) {
                      w.Targets[2]->Attrib &= ~Bit(ZR_OBJECT::ATTR_DEFENCE);
@@ -318,14 +339,14 @@ TEST(CacheChecks, TheCheckedBuildStopsWhereAPathNoRunTakesWouldBeNeeded)
         {"an attacker added during the attack pass",
          [] {
              CROWD c;
-             c.Game->WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { c.Game->Contacts().AddAttacker(c.pShip); };
+             c.Game->Hooks().WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { c.Game->Contacts().AddAttacker(c.pShip); };
              c.Game->Contacts().Collide();
          },
          "cache drift after the attack pass: attackers came or went while its contacts were resolved"},
         {"a kill resolved outside the contact pass",
          [] {
              CROWD c;
-             c.Game->WatchHit = nullptr;
+             c.Game->Hooks().WatchHit = nullptr;
              ZR_OBJECT* enemy = c.Game->Contacts().AttackerList()[1];
              enemy->Life = 0;  // dies of any blow
              c.Game->Contacts().ResolveHit(c.pShip, enemy);

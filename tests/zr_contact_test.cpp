@@ -17,6 +17,7 @@
 #include "zd_system.h"
 #include "zr_contact.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         Game.Start();
-        Game->WatchHit = [this](ZR_OBJECT& a, ZR_OBJECT& t) { Hits.emplace_back(a.Serial, t.Serial); };
+        Game->Hooks().WatchHit = [this](ZR_OBJECT& a, ZR_OBJECT& t) { Hits.emplace_back(a.Serial, t.Serial); };
     }
     void TearDown() override { Game.reset(); }
 
@@ -659,7 +660,7 @@ void PlainGrazePass(ZR_GAME& game)
             if (!ship || ship == a || (a->HitMask & ship->KindBits) == 0) continue;
             if (!a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) || !ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE)) continue;
             if (!a->AttackArea.Overlaps(ship->GrazeArea)) continue;
-            game.WatchGraze(*player, *a);
+            game.Hooks().WatchGraze(*player, *a);
             player->Graze(a);
         }
     }
@@ -688,11 +689,11 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
         // On some frames a contact hands player 0 another ship, as a lost ship's replacement would.
         const bool swapShip = seed % 3 == 0;
         ZR_OBJECT* replacement = nullptr;
-        game.WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) {
+        game.Hooks().WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) {
             out.Hits.emplace_back(a.Serial, t.Serial);
             if (swapShip && replacement && out.Hits.size() == 2) game.GetPlayer(0)->pShip = replacement;
         };
-        game.WatchGraze = [&](ZR_PLAYER& player, ZR_OBJECT& a) {
+        game.Hooks().WatchGraze = [&](ZR_PLAYER& player, ZR_OBJECT& a) {
             out.Grazes.emplace_back(&player == game.GetPlayer(0) ? 0 : 1, a.Serial);
         };
         defs.push_back(std::make_unique<ZD_OBJECT>());
@@ -839,7 +840,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
     {
         TEST_WORLD world;
         ZR_GAME& game = world.Start();
-        game.WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial, t.Serial); };
+        game.Hooks().WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial, t.Serial); };
         for (int32_t k = pick(1, 2); k > 0; k--) {
             maps.push_back(std::make_unique<ZD_SCROLL>());
             ZD_SCROLL* map = maps.back().get();

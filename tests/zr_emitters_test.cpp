@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "test_world.h"
+#include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_object.h"
 
 namespace {
@@ -58,7 +60,7 @@ struct RIG {
     RIG()
     {
         Game.Start({.pProject = &Project, .pStage = &Stage, .SceneGoesOn = true});
-        Game->WatchEmitterGone = [this](ZR_DANMAK& d) {
+        Game->Hooks().WatchEmitterGone = [this](ZR_DANMAK& d) {
             auto at = Ids.find(&d);
             Gone.push_back(at == Ids.end() ? -1 : at->second);
             if (at != Ids.end()) Ids.erase(at);

@@ -24,6 +24,7 @@
 #include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -65,7 +66,7 @@ protected:
     int SceneCalls = 0;
     void SceneAnswers(int32_t result)
     {
-        Game->Hooks.Scene = [this, result](ZR_GAME&) {
+        Game->Hooks().Scene = [this, result](ZR_GAME&) {
             SceneCalls++;
             return result;
         };
@@ -73,7 +74,7 @@ protected:
     // Every object goes on after its update, which empties its child list as the real one does.
     void ObjectsGoOn()
     {
-        Game->Hooks.UpdateObject = [](ZR_OBJECT& o) {
+        Game->Hooks().UpdateObject = [](ZR_OBJECT& o) {
             o.DrawChildren.Clear();
             return true;
         };
@@ -191,7 +192,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        ZR_GAME::HOOKS& h = Game->Hooks;
+        ZR_GAME_HOOKS& h = Game->Hooks();
         h.Pause = [this](ZR_GAME&) { return Note("pause"), 0; };
         h.SetPlayerInput = [this](ZR_PLAYER&, uint32_t) { Note("player input"); };
         h.GameOverStep = [this](ZR_GAME&) { return Note("game over"), 0; };
@@ -366,7 +367,7 @@ TEST_F(GameTest, ObjectsMadeDuringThePassAreUpdatedInTheSamePass)
     SceneAnswers(1);
     Game->pStage = &Stage;
     std::vector<int32_t> updated;
-    Game->Hooks.UpdateObject = [&](ZR_OBJECT& o) {
+    Game->Hooks().UpdateObject = [&](ZR_OBJECT& o) {
         updated.push_back(o.Serial);
         // Var 0 says how many more generations to spawn.
         if (o.Vars[0] > 0) Object()->Vars[0] = o.Vars[0] - 1;
@@ -451,7 +452,7 @@ TEST_F(GameTest, AnObjectThatStopsTimeHoldsTheFrameCounter)
     EXPECT_TRUE(Game->TimeStop);
     EXPECT_EQ(Game->Frame, 0);
     // An update that reports the object stopped does not count it.
-    Game->Hooks.UpdateObject = [](ZR_OBJECT&) { return false; };
+    Game->Hooks().UpdateObject = [](ZR_OBJECT&) { return false; };
     Game->Update();
     EXPECT_FALSE(Game->TimeStop);
     EXPECT_EQ(Game->Frame, 1);
@@ -667,9 +668,9 @@ TEST_F(GameTest, PlayfieldDrawsLayersLastToFirstThenHitAreas)
 {
     std::vector<std::string> drawn;
     auto note = [&](char what, int32_t n) { drawn.push_back(std::string(1, what) += std::to_string(n)); };
-    Game->Hooks.DrawObject = [&](ZR_OBJECT& o) { note('o', o.Serial); };
-    Game->Hooks.DrawHitAreas = [&](ZR_OBJECT& o) { note('h', o.Serial); };
-    Game->Hooks.DrawScroll = [&](ZR_SCROLL& s) { note('s', static_cast<int32_t>(s.Color)); };
+    Game->Hooks().DrawObject = [&](ZR_OBJECT& o) { note('o', o.Serial); };
+    Game->Hooks().DrawHitAreas = [&](ZR_OBJECT& o) { note('h', o.Serial); };
+    Game->Hooks().DrawScroll = [&](ZR_SCROLL& s) { note('s', static_cast<int32_t>(s.Color)); };
     ZD_STAGE_PRIO* front = AddLayer(0);
     ZD_STAGE_PRIO* objects = AddLayer(3);
     AddLayer(0);  // no running scroll: draws nothing
@@ -789,7 +790,7 @@ TEST_F(ScreenTest, StateTextsAreCentredOnThePlayArea)
 TEST_F(ScreenTest, TopObjectsFollowTheLayoutsAndNoStageLayoutShowsNoText)
 {
     std::vector<int32_t> drawn;
-    Game->Hooks.DrawObject = [&](ZR_OBJECT& o) { drawn.push_back(o.Serial); };
+    Game->Hooks().DrawObject = [&](ZR_OBJECT& o) { drawn.push_back(o.Serial); };
     ZR_OBJECT* a = Object();
     ZR_OBJECT* b = Object();
     Game->TopObjects.Add(b);

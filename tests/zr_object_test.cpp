@@ -18,6 +18,7 @@
 #include "zr_danmak.h"
 #include "zr_effect.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_joint.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -298,7 +299,7 @@ TEST_F(ObjectTest, AChainKeepsAtMostItsCeilingOfJointsAndOnlyTheirChildren)
     EXPECT_NE(o->pChain->Joints[0]->ChildSerial, 0);
     EXPECT_NE(o->pChain->Joints[ceiling - 1]->ChildSerial, 0);
     EXPECT_EQ(Game->LiveObjects.Count, 3);
-    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
     // A trace chain's history sums the spans of the joints it has.
     def->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
     for (ZD_OBJECT_JOINT* j : def->Born.Joints) j->TraceSpan = 2;
@@ -316,7 +317,7 @@ TEST_F(ObjectTest, AllLiveChainsTogetherStayUnderTheJointCeiling)
     std::vector<ZR_OBJECT*> made;
     for (int64_t n = 0; n < ceiling / 256; n++) made.push_back(Game->CreateObject(def, nullptr));
     EXPECT_EQ(made.back()->pChain->Joints.Count, 256);
-    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
 
     // Past the ceiling the object is made as ever, with no chain and so no joint children.
     ZD_OBJECT* small = NewDef();
@@ -334,11 +335,11 @@ TEST_F(ObjectTest, AllLiveChainsTogetherStayUnderTheJointCeiling)
     ZR_OBJECT* cut = Game->CreateObject(def, nullptr);
     ASSERT_NE(cut->pChain, nullptr);
     EXPECT_EQ(cut->pChain->Joints.Count, 56);
-    EXPECT_EQ(Game->JointsInChains(), ceiling);
+    EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
     EXPECT_EQ(Game->LiveObjects.Count, live - 1 + 2 + 1);  // the 200th joint's child
     EXPECT_EQ(Game->CacheDrift(), "");
     Game->Clear();
-    EXPECT_EQ(Game->JointsInChains(), 0);
+    EXPECT_EQ(Game->ChainBudget.Joints(), 0);
 }
 
 TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
@@ -353,7 +354,7 @@ TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
     std::vector<ZR_OBJECT*> made;
     for (int64_t n = 0; n < ceiling / 65536 - 1; n++) made.push_back(Game->CreateObject(snake, nullptr));
     EXPECT_EQ(made.back()->pChain->TraceLength, 65536);
-    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling - 65536);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), ceiling - 65536);
 
     // A family made at once: the owner takes its history before its joint children take theirs.
     ZD_OBJECT* tail = NewDef();
@@ -371,21 +372,21 @@ TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
     EXPECT_EQ(first->pChain->TraceLength, 10);
     // None left: one entry, the owner's own place, so the joints sit on their owner.
     EXPECT_EQ(second->pChain->TraceLength, 1);
-    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling + 1);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), ceiling + 1);
     second->pChain->Update(0, 12.0f, 34.0f, 0, 0);
     EXPECT_EQ(second->pChain->Joints[0]->X, 12.0f);
     EXPECT_EQ(second->pChain->Joints[0]->DrawY, 34.0f);
 
     // Destroyed owners give their histories back, their joint children's with them.
     Game->DestroyObject(family);
-    EXPECT_EQ(Game->TraceEntriesInChains(), ceiling - 65536);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), ceiling - 65536);
     Game->DestroyObject(made[0]);
     EXPECT_EQ(Game->CreateObject(tail, nullptr)->pChain->TraceLength, 65536);
     EXPECT_EQ(Game->CreateObject(snake, nullptr)->pChain->TraceLength, 65536);
     EXPECT_EQ(Game->CreateObject(snake, nullptr)->pChain->TraceLength, 1);
     EXPECT_EQ(Game->CacheDrift(), "");
     Game->Clear();
-    EXPECT_EQ(Game->TraceEntriesInChains(), 0);
+    EXPECT_EQ(Game->ChainBudget.TraceEntries(), 0);
 }
 
 TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)
@@ -616,7 +617,7 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
         const bool deep = round % 25 == 0;
         int n = deep ? 3000 : 1 + static_cast<int>(random() % 40);
         std::vector<ZR_OBJECT*> objects;
-        Game->WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
+        Game->Hooks().WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
             int id = static_cast<int>(std::find(objects.begin(), objects.end(), &o) - objects.begin());
             events.push_back(ended ? -(id + 1) : id + 1);
         };
@@ -732,7 +733,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 if (objects[id] == o) return id;
             return -1;
         };
-        Game->WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
+        Game->Hooks().WatchTeardown = [&](ZR_OBJECT& o, bool ended) {
             int id = idOf(&o);
             events.push_back(ended ? -(id + 1) : id + 1);
         };
@@ -1026,7 +1027,7 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
          [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) {
              static ZD_STAGE stage;
              g.pStage = &stage;
-             g.WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
+             g.Hooks().WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
                  if (!ended) g.Update();
              };
              g.EndStage();
@@ -1034,7 +1035,7 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
          "the whole-field teardown's state holds outside a teardown"},
         {"an object made and destroyed within a destruction",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) {
-             g.WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
+             g.Hooks().WatchTeardown = [&g](ZR_OBJECT&, bool ended) {
                  if (!ended) g.DestroyObject(g.NewObject());
              };
              g.DestroyObject(&a);

@@ -23,6 +23,7 @@
 #include "zr_draw.h"
 #include "zr_effect.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_joint.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -431,9 +432,9 @@ TEST_F(ObjectUpdateTest, AFramesScriptStepsStopAtTheFramesBudget)
         SCOPED_TRACE(std::to_string(c.burners) + " burners");
         SetUp();
         Game->pStage = &Stage;
-        Game->Hooks.Scene = [](ZR_GAME&) { return 1; };
+        Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
         std::vector<const ZR_OBJECT*> stepped;
-        Game->Hooks.StepEffects = [&](ZR_SCRIPT& s) { stepped.push_back(s.pOwner); };
+        Game->Hooks().StepEffects = [&](ZR_SCRIPT& s) { stepped.push_back(s.pOwner); };
         auto scripted = [&](ZD_SCRIPT* script) {
             ZR_OBJECT* o = Place(def, 100, 100);
             o->pScript = new ZR_SCRIPT;

@@ -13,6 +13,7 @@
 #include "zd_system.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_object.h"
 #include "zr_pool.h"

@@ -20,6 +20,7 @@
 #include "zd_system.h"
 #include "zr_draw.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_score.h"
 
@@ -784,7 +785,7 @@ protected:
         ranking->Layout = ZD_GUID{7, &Layout};
         Tp.Project.StageRanking = ZD_GUID{ranking->Guid, ranking};
         Game->pProject = &Tp.Project;
-        Game->Hooks.LoadReplay = [this](ZR_GAME&, int32_t slot, int32_t& ship) {
+        Game->Hooks().LoadReplay = [this](ZR_GAME&, int32_t slot, int32_t& ship) {
             LoadedSlots.push_back(slot);
             ship = 0;
             return true;

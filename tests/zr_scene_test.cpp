@@ -30,6 +30,7 @@
 #include "zd_stream.h"
 #include "zd_system.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_danmak.h"
 #include "zr_layout.h"
 #include "zr_object.h"
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         Game.Start({.pProject = &Tp.Project});
-        ZR_GAME::HOOKS& h = Game->Hooks;
+        ZR_GAME_HOOKS& h = Game->Hooks();
         h.Scene = [this](ZR_GAME& g) { return LastResult = g.UpdateScene(); };
         h.FindPlayArea = [](ZR_LAYOUT& l) { l.PlayW = 384, l.PlayH = 448; };
         h.SetLayoutInput = [](ZR_LAYOUT&) {};
@@ -676,7 +677,7 @@ TEST_F(SceneTest, NameEntryRunsOnTheRankingOnlyForANewScore)
         Restart();
         if (!Tp.Project.StageRanking.pResource) Tp.Project.StageRanking = Ref(NewStage(100000));
         std::vector<int32_t> rows;
-        Game->Hooks.BeginNameEntry = [&rows](ZR_LAYOUT& l, int32_t row) {
+        Game->Hooks().BeginNameEntry = [&rows](ZR_LAYOUT& l, int32_t row) {
             rows.push_back(row);
             l.NameEntry = true;
         };
@@ -688,7 +689,7 @@ TEST_F(SceneTest, NameEntryRunsOnTheRankingOnlyForANewScore)
         Run(c.Inserted ? 5 : 2);
         EXPECT_EQ(Runs(), c.Runs);
         EXPECT_EQ(rows, c.Rows);
-        Game->Hooks.BeginNameEntry = nullptr;
+        Game->Hooks().BeginNameEntry = nullptr;
     }
 }
 
@@ -709,8 +710,8 @@ protected:
         ZD_STAGE_PLACE* own = new ZD_STAGE_PLACE;
         own->ObjectGuid = ZD_GUID{Def->Guid, Def};
         TestStage->PlaceList.Add(own);
-        Game->Hooks.UpdateObject = [](ZR_OBJECT&) { return true; };
-        Game->Hooks.Collide = [](ZR_GAME&) {};
+        Game->Hooks().UpdateObject = [](ZR_OBJECT&) { return true; };
+        Game->Hooks().Collide = [](ZR_GAME&) {};
         Game->Scene = 8;
     }
     void Launch(ZD_MNG* what, int32_t step)
@@ -801,7 +802,7 @@ TEST_F(TestPlayTest, ABulletPatternRestartsTwoSecondsAfterItEnds)
     Tp.Project.DebugTama = ZD_GUID{bullet->Guid, bullet};
     Launch(pattern, 300);
     // This emitter ends after three updates.
-    Game->Hooks.UpdateDanmaku = [](ZR_DANMAK& d) {
+    Game->Hooks().UpdateDanmaku = [](ZR_DANMAK& d) {
         if (!d.Finished && ++d.FrameCount >= 3) d.Finished = true;
         return true;
     };
@@ -838,7 +839,7 @@ TEST_F(TestPlayTest, ABulletPatternAtTheEmittersCeilingMakesNoEmitterAndThePlayG
     auto* bullet = Tp.Add<COUNTING<ZD_OBJECT>>(NextGuid++);
     Tp.Project.DebugTama = ZD_GUID{bullet->Guid, bullet};
     Launch(pattern, 300);
-    Game->Hooks.UpdateDanmaku = [](ZR_DANMAK&) { return false; };  // the held emitters stand still
+    Game->Hooks().UpdateDanmaku = [](ZR_DANMAK&) { return false; };  // the held emitters stand still
     Before[1] = [&] {
         ZR_OBJECT* holder = Game->NewObject();
         for (int32_t i = 0; i < ZR_GAME::LIVE_EMITTERS_MAX; i++) ASSERT_NE(Game->CreateDanmaku(pattern, bullet, holder), nullptr);

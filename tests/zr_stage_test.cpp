@@ -18,6 +18,7 @@
 #include "zd_system.h"
 #include "zr_contact.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         Game.Start({.pProject = &Tp.Project});
-        Game->Hooks.FindPlayArea = [this](ZR_LAYOUT& l) {
+        Game->Hooks().FindPlayArea = [this](ZR_LAYOUT& l) {
             l.PlayX = 0, l.PlayY = 0;
             l.PlayW = AreaW, l.PlayH = AreaH;
         };
@@ -287,7 +288,7 @@ TEST_F(StageTest, PlayersStartBeforeAFreelyPanningFieldWidens)
         ZR_PLAYER player;
         Game->Players.Add(&player);
         std::vector<std::pair<int32_t, int32_t>> seen;
-        Game->Hooks.StartPlayerStage = [&](ZR_PLAYER& p) {
+        Game->Hooks().StartPlayerStage = [&](ZR_PLAYER& p) {
             EXPECT_EQ(&p, &player);
             seen.push_back({Game->PlayRect.W, Game->PlayRect.H});
         };
@@ -296,7 +297,7 @@ TEST_F(StageTest, PlayersStartBeforeAFreelyPanningFieldWidens)
         EXPECT_EQ(Game->PlayRect.W, c.W);
         EXPECT_EQ(Game->PlayRect.H, c.H);
         EXPECT_EQ(Tp.Project.PlayRect.W, 384);
-        Game->Hooks.SavePlayerLife = [](ZR_PLAYER&) {};
+        Game->Hooks().SavePlayerLife = [](ZR_PLAYER&) {};
         Game->EndStage();
         Game->Players.Count = 0;
     }
@@ -311,9 +312,9 @@ TEST_F(StageTest, EndStageFreesTheStageAndKeepsPlayersWithoutShips)
     AddPlace(first, 0, 5, 0, 0, def);
     ZR_PLAYER* player = new ZR_PLAYER;
     Game->Players.Add(player);
-    Game->Hooks.StartPlayerStage = [](ZR_PLAYER&) {};
+    Game->Hooks().StartPlayerStage = [](ZR_PLAYER&) {};
     std::vector<std::string> order;
-    Game->Hooks.SavePlayerLife = [&](ZR_PLAYER& p) {
+    Game->Hooks().SavePlayerLife = [&](ZR_PLAYER& p) {
         // The ship is still there when its life is kept.
         order.push_back(p.pShip ? "save with ship" : "save without ship");
     };
@@ -349,7 +350,7 @@ TEST_F(StageTest, EndStageFreesTheStageAndKeepsPlayersWithoutShips)
     EXPECT_EQ(Game->pStageLayout, nullptr);
     EXPECT_EQ(Game->Layouts.Count, 0);
     EXPECT_EQ(Game->Players.Count, 1);
-    Game->Hooks.SavePlayerLife = [](ZR_PLAYER&) {};
+    Game->Hooks().SavePlayerLife = [](ZR_PLAYER&) {};
 }
 
 TEST_F(StageTest, WithoutAStageTheDefaultOneStartsOrNothing)

@@ -24,6 +24,7 @@
 #include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_effect.h"
+#include "zr_game_hooks.h"
 
 namespace {
 
@@ -1268,15 +1269,15 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
         TEST_WORLD world;
         ZR_GAME& game = world.Start({.pProject = &project, .pStage = &stage, .SceneGoesOn = true});
         game.PlayRect = ZD_RECTI{0, 0, 384, 448};
-        game.Hooks.SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
-        game.Hooks.UpdatePlayer = [](ZR_PLAYER&) {};
-        game.Hooks.QueueAppears = [](ZR_GAME&) {};
-        game.Hooks.SpawnAppears = [](ZR_GAME&) {};
+        game.Hooks().SetPlayerInput = [](ZR_PLAYER&, uint32_t) {};
+        game.Hooks().UpdatePlayer = [](ZR_PLAYER&) {};
+        game.Hooks().QueueAppears = [](ZR_GAME&) {};
+        game.Hooks().SpawnAppears = [](ZR_GAME&) {};
         if (plainHoming)
-            game.Hooks.HomingTarget = [&out](ZR_GAME& g, int32_t mask, int32_t kept) {
+            game.Hooks().HomingTarget = [&out](ZR_GAME& g, int32_t mask, int32_t kept) {
                 return plain::HomingTarget(g, mask, kept, out.Draws);
             };
-        if (plainStepping) game.Hooks.StepEffects = [](ZR_SCRIPT& s) { P::StepEveryEffect(s); };
+        if (plainStepping) game.Hooks().StepEffects = [](ZR_SCRIPT& s) { P::StepEveryEffect(s); };
 
         ZR_OBJECT* ship = game.CreateObject(defs[0].get(), nullptr);
         ship->Local.X = ship->World.X = 192.0f, ship->Local.Y = ship->World.Y = 400.0f;

@@ -8,12 +8,9 @@
 #include "zd_list.h"
 #include "zd_mng.h"
 #include "zd_random.h"
+#include "zd_rect.h"
 
 class ZD_SCRIPT;
-
-struct ZD_RECTI {
-    int32_t X = 0, Y = 0, W = 0, H = 0;
-};
 
 class ZD_PROJECT {
 public:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zd_debug.h"
 #include "zd_mng.h"
 #include "zd_project.h"
 #include "zd_script.h"
@@ -37,9 +38,17 @@ int32_t WrittenBlank(const ZD_SCRIPT* script)
 
 }  // namespace
 
+void ZR_GAME::CheckCaches(const char* when) const
+{
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = CacheDrift();
+        if (!drift.empty()) CacheDrifted(when, drift.c_str());
+    }
+}
+
 std::string ZR_GAME::CacheDrift() const
 {
-    std::string drift = HomingDrift();
+    std::string drift = HomingTargets.Drift();
     if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;
@@ -65,9 +74,10 @@ std::string ZR_GAME::CacheDrift() const
             }
         }
     }
-    if (joints != JointsLive) return Format("the live chains hold %lld joints where their count says %lld", joints, JointsLive);
-    if (history != TraceHistoryLive)
-        return Format("the live chains hold %lld trace entries where their count says %lld", history, TraceHistoryLive);
+    if (joints != ChainBudget.Joints())
+        return Format("the live chains hold %lld joints where their count says %lld", joints, ChainBudget.Joints());
+    if (history != ChainBudget.TraceEntries())
+        return Format("the live chains hold %lld trace entries where their count says %lld", history, ChainBudget.TraceEntries());
     if (pProject)
         for (const ZD_MNG* resource : pProject->Resources)
             if (const ZD_SCRIPT* script = MngAs<const ZD_SCRIPT>(resource))

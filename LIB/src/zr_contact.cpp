@@ -14,6 +14,7 @@
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -222,7 +223,7 @@ void ZR_CONTACTS::GrazePass()
         for (int32_t p = 0; p < 2; p++) {
             ZR_PLAYER* player = Game.GetPlayer(p);
             if (!player || !Grazes(a, player->pShip)) continue;
-            if (Game.WatchGraze) Game.WatchGraze(*player, *a);
+            if (const ZR_GAME_HOOKS* hooks = Game.HooksIfAny(); hooks && hooks->WatchGraze) hooks->WatchGraze(*player, *a);
             player->Graze(a);
         }
     };
@@ -273,7 +274,7 @@ void ZR_CONTACTS::WallPass()
 void ZR_CONTACTS::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
 {
     if (!a || !t) return;
-    if (Game.WatchHit) Game.WatchHit(*a, *t);
+    if (const ZR_GAME_HOOKS* hooks = Game.HooksIfAny(); hooks && hooks->WatchHit) hooks->WatchHit(*a, *t);
     const ZD_OBJECT* def = t->pDef;
     if (def && def->Kind == KIND_ITEM) {
         ZR_PLAYER* player = Game.FindPlayerByShip(a);

@@ -7,6 +7,7 @@
 
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void ZR_GAME::UnlistEmitter(int32_t slot)
     Danmaku[slot] = nullptr;
     EmitterHoles++;
     if (pTestDanmaku == d) pTestDanmaku = nullptr;
-    if (WatchEmitterGone) WatchEmitterGone(*d);
+    if (pHooks && pHooks->WatchEmitterGone) pHooks->WatchEmitterGone(*d);
     delete d;
 }
 
@@ -76,7 +77,7 @@ void ZR_GAME::DropEmitters()
         ZR_DANMAK* d = Danmaku[i];
         if (!d) continue;
         Danmaku[i] = nullptr;
-        if (WatchEmitterGone) WatchEmitterGone(*d);
+        if (pHooks && pHooks->WatchEmitterGone) pHooks->WatchEmitterGone(*d);
         delete d;
     }
     Danmaku.Count = 0;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "zd_debug.h"
@@ -12,13 +13,16 @@
 #include "zd_object.h"
 #include "zd_random.h"
 #include "zd_player.h"
+#include "zd_project.h"
 #include "zd_sound.h"
+#include "zd_stage.h"
 #include "zd_soundbuffer.h"
 #include "zd_stream.h"
 #include "zd_system.h"
 #include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_draw.h"
+#include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -96,7 +100,7 @@ void LoadResourceNow(ZD_MNG* resource)
     resource->Build();
 }
 
-ZR_GAME::ZR_GAME() : pContacts(std::make_unique<ZR_CONTACTS>(*this))
+ZR_GAME::ZR_GAME() : pContacts(new ZR_CONTACTS(*this))
 {
     ScoreTable.pGame = this;
 }
@@ -104,8 +108,17 @@ ZR_GAME::ZR_GAME() : pContacts(std::make_unique<ZR_CONTACTS>(*this))
 ZR_GAME::~ZR_GAME()
 {
     Clear();
-    TestPlace.ClearRefs();
+    if (pTestPlace) pTestPlace->ClearRefs();
+    delete pTestPlace;
+    delete pHooks;
+    delete pContacts;
     if (pGame == this) pGame = nullptr;
+}
+
+ZR_GAME_HOOKS& ZR_GAME::Hooks()
+{
+    if (!pHooks) pHooks = new ZR_GAME_HOOKS;
+    return *pHooks;
 }
 
 // ---- once a frame ----
@@ -115,41 +128,41 @@ void ZR_GAME::Update()
     ScriptStepsLeft = SCRIPT_STEPS_MAX;
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
     if (Paused) {
-        Hooks.Pause ? Hooks.Pause(*this) : UpdatePause();
+        pHooks && pHooks->Pause ? pHooks->Pause(*this) : UpdatePause();
         return;
     }
     ReadInput();
     // Input goes through the recorder also while frozen, so a recording keeps step with the
     // frames the continue prompt takes.
-    if (GameOver) Hooks.GameOverStep ? Hooks.GameOverStep(*this) : UpdateGameOver();
+    if (GameOver) pHooks && pHooks->GameOverStep ? pHooks->GameOverStep(*this) : UpdateGameOver();
     if (Frozen) return;
-    if ((Hooks.Scene ? Hooks.Scene(*this) : UpdateScene()) == 0) return;
+    if ((pHooks && pHooks->Scene ? pHooks->Scene(*this) : UpdateScene()) == 0) return;
     ConvertRequest = false;
     FreeDeleteQueue();
 
     const ZD_SYSTEM::PLAYERINPUT& input = System.Input[0];
     for (int32_t i = 0; i < Layouts.Count; i++) {
         ZR_LAYOUT* layout = Layouts[i];
-        if (Hooks.SetLayoutInput)
-            Hooks.SetLayoutInput(*layout);
+        if (pHooks && pHooks->SetLayoutInput)
+            pHooks->SetLayoutInput(*layout);
         else
             layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
-        Hooks.UpdateLayout ? Hooks.UpdateLayout(*layout) : layout->Update();
+        pHooks && pHooks->UpdateLayout ? pHooks->UpdateLayout(*layout) : layout->Update();
     }
     pContacts->BeginFrame();
     if (!pStage) return;
 
     for (ZD_STAGE_PRIO* layer : pStage->PrioList) layer->Objects.Count = 0;
-    for (int32_t i = 0; i < Players.Count; i++) Hooks.UpdatePlayer ? Hooks.UpdatePlayer(*Players[i]) : Players[i]->Update();
+    for (int32_t i = 0; i < Players.Count; i++) pHooks && pHooks->UpdatePlayer ? pHooks->UpdatePlayer(*Players[i]) : Players[i]->Update();
     PanView();
-    for (int32_t i = 0; i < Scrolls.Count; i++) Hooks.UpdateScroll ? Hooks.UpdateScroll(*Scrolls[i]) : Scrolls[i]->Update();
+    for (int32_t i = 0; i < Scrolls.Count; i++) pHooks && pHooks->UpdateScroll ? pHooks->UpdateScroll(*Scrolls[i]) : Scrolls[i]->Update();
     UpdateDanmaku();
     bool timeStop = UpdateObjects();
     CheckLiveIndex("after the object pass");
-    Hooks.Collide ? Hooks.Collide(*this) : pContacts->Collide();
-    Hooks.QueueAppears ? Hooks.QueueAppears(*this) : QueueAppears();
-    Hooks.SpawnAppears ? Hooks.SpawnAppears(*this) : SpawnAppears();
-    if (ConvertRequest && pConvertObject) Hooks.ConvertObjects ? Hooks.ConvertObjects(*this) : ConvertObjects();
+    pHooks && pHooks->Collide ? pHooks->Collide(*this) : pContacts->Collide();
+    pHooks && pHooks->QueueAppears ? pHooks->QueueAppears(*this) : QueueAppears();
+    pHooks && pHooks->SpawnAppears ? pHooks->SpawnAppears(*this) : SpawnAppears();
+    if (ConvertRequest && pConvertObject) pHooks && pHooks->ConvertObjects ? pHooks->ConvertObjects(*this) : ConvertObjects();
     TimeStop = timeStop;
     if (!TimeStop) Frame = WrapAdd(Frame, 1);
     CheckPauseButton();
@@ -161,7 +174,7 @@ void ZR_GAME::ReadInput()
     InputPressed = w & ~InputPrevious;
     InputHeld = w;
     InputPrevious = w;
-    if (Players.Count > 0) Hooks.SetPlayerInput ? Hooks.SetPlayerInput(*Players[0], w) : Players[0]->SetInput(w);
+    if (Players.Count > 0) pHooks && pHooks->SetPlayerInput ? pHooks->SetPlayerInput(*Players[0], w) : Players[0]->SetInput(w);
 }
 
 // The word read on the frame a recording or its playback starts is the live one, which neither
@@ -208,7 +221,7 @@ void ZR_GAME::UpdateDanmaku()
     for (int32_t i = 0; i < Danmaku.Count; i++) {
         ZR_DANMAK* d = Danmaku[i];
         if (!d) continue;
-        Hooks.UpdateDanmaku ? Hooks.UpdateDanmaku(*d) : d->Update();
+        pHooks && pHooks->UpdateDanmaku ? pHooks->UpdateDanmaku(*d) : d->Update();
         if (d->Released && d->Finished) UnlistEmitter(i);
     }
     CompactEmitters();
@@ -234,13 +247,16 @@ void ZR_GAME::Prefetch(int32_t i) const
 bool ZR_GAME::UpdateObjects()
 {
     bool timeStop = false;
-    HomingPass(true);
+    HomingTargets.Pass(true);
+    // Looked up once a pass, so that a game with seams but none for the objects pays one test of a
+    // register per object; an object seam first set during a pass counts from the next one.
+    const std::function<bool(ZR_OBJECT&)>* updateSeam = pHooks && pHooks->UpdateObject ? &pHooks->UpdateObject : nullptr;
     // The count is read anew each time: objects made during the pass are updated in it.
     for (int32_t i = 0; i < LiveObjects.Count; i++) {
         Prefetch(i);
         ZR_OBJECT* o = LiveObjects[i];
         if (!o) continue;
-        if (!(Hooks.UpdateObject ? Hooks.UpdateObject(*o) : o->Update())) continue;
+        if (!(updateSeam && *updateSeam ? (*updateSeam)(*o) : o->Update())) continue;
         if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) timeStop = true;
         if (o->HasAttrib(ZR_OBJECT::ATTR_TOPMOST)) {
             o->Depth = 2000.0f;
@@ -266,7 +282,7 @@ bool ZR_GAME::UpdateObjects()
     // The stops of the pass left their slots empty: the frame ends with the list closed up.
     if (EmitterHoles > 0) CompactEmitters();
     CheckCaches("the object pass");
-    HomingPass(false);
+    HomingTargets.Pass(false);
     return timeStop;
 }
 
@@ -287,7 +303,7 @@ void ZR_GAME::DrawPlayfield()
     for (int32_t i = layers.Count - 1; i >= 0; i--) {
         ZD_STAGE_PRIO* layer = layers[i];
         if (layer->Kind == 0) {
-            if (ZR_SCROLL* scroll = layer->pScroll) Hooks.DrawScroll ? Hooks.DrawScroll(*scroll) : scroll->Draw();
+            if (ZR_SCROLL* scroll = layer->pScroll) pHooks && pHooks->DrawScroll ? pHooks->DrawScroll(*scroll) : scroll->Draw();
             continue;
         }
         DrawLayerObjects(*layer);
@@ -298,7 +314,7 @@ void ZR_GAME::DrawPlayfield()
         if (layer->Kind == 0) continue;
         for (void* item : layer->Objects) {
             ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
-            Hooks.DrawHitAreas ? Hooks.DrawHitAreas(*o) : o->DrawHitAreas();
+            pHooks && pHooks->DrawHitAreas ? pHooks->DrawHitAreas(*o) : o->DrawHitAreas();
         }
     }
 }
@@ -312,7 +328,7 @@ void ZR_GAME::DrawLayerObjects(const ZD_STAGE_PRIO& layer)
     for (int32_t i = 0; i < n; i++) {
         if (i + DRAW_AHEAD < n) static_cast<const ZR_OBJECT*>(layer.Objects[i + DRAW_AHEAD])->PrefetchForDraw();
         ZR_OBJECT* o = static_cast<ZR_OBJECT*>(layer.Objects[i]);
-        Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
+        pHooks && pHooks->DrawObject ? pHooks->DrawObject(*o) : o->DrawTree();
     }
 }
 
@@ -322,7 +338,7 @@ void ZR_GAME::DrawScreen()
     for (int32_t i = 0; i < Layouts.Count; i++) Layouts[i]->Draw();
     for (int32_t i = 0; i < TopObjects.Count; i++) {
         ZR_OBJECT* o = TopObjects[i];
-        Hooks.DrawObject ? Hooks.DrawObject(*o) : o->DrawTree();
+        pHooks && pHooks->DrawObject ? pHooks->DrawObject(*o) : o->DrawTree();
     }
     if (!pStageLayout) return;
     const ZR_LAYOUT& layout = *pStageLayout;
@@ -402,12 +418,18 @@ void ZR_GAME::DeleteChildren(int32_t serial)
 {
     // Objects without a parent carry serial 0; they are nobody's children.
     if (serial == 0) return;
-    const int32_t base = Teardown.Count;
-    OpenTeardownStep(serial, nullptr);
-    while (Teardown.Count > base) {
-        ZR_OBJECT* child = NextChildToDestroy(Teardown[Teardown.Count - 1]);
+    const int32_t base = Teardown.Depth();
+    BeginDestroying();
+    Teardown.Open(serial, nullptr);
+    while (Teardown.Depth() > base) {
+        ZR_OBJECT* child = Teardown.NextChild();
         if (!child) {
-            CloseTeardownStep();
+            ZR_OBJECT* owner = Teardown.Close();
+            EndDestroying(false);
+            if (owner) {
+                owner->EndTeardown();
+                delete owner;
+            }
             continue;
         }
         // One of another game's: its own game takes it apart.
@@ -419,34 +441,13 @@ void ZR_GAME::DeleteChildren(int32_t serial)
         child->BeginTeardown();
         // A step for a serial with no chain would find no child and change nothing.
         if (child->Serial != 0 && LiveIndex.MayHaveChildren(child->Serial)) {
-            OpenTeardownStep(child->Serial, child);
+            BeginDestroying();
+            Teardown.Open(child->Serial, child);
             continue;
         }
         child->EndTeardown();
         delete child;
     }
-}
-
-void ZR_GAME::OpenTeardownStep(int32_t serial, ZR_OBJECT* owner)
-{
-    BeginDestroying();
-    Teardown.Add(TEARDOWNSTEP{owner, serial});
-}
-
-void ZR_GAME::CloseTeardownStep()
-{
-    const TEARDOWNSTEP step = Teardown[--Teardown.Count];
-    EndDestroying(false);
-    if (!step.pOwner) return;
-    step.pOwner->EndTeardown();
-    delete step.pOwner;
-}
-
-// The chain holds the children in list order; each destruction takes its object out, and a deeper
-// one may take later children too, so the first one left is always the next to go.
-ZR_OBJECT* ZR_GAME::NextChildToDestroy(const TEARDOWNSTEP& step)
-{
-    return LiveIndex.FirstChild(step.Serial);
 }
 
 void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
@@ -561,7 +562,7 @@ ZR_LAYOUT* ZR_GAME::CreateLayout(ZD_LAYOUT* layout)
     ZR_LAYOUT* running = new ZR_LAYOUT;
     running->pGame = this;
     running->pLayout = layout;
-    Hooks.FindPlayArea ? Hooks.FindPlayArea(*running) : running->FindPlayArea();
+    pHooks && pHooks->FindPlayArea ? pHooks->FindPlayArea(*running) : running->FindPlayArea();
     Layouts.Add(running);
     return running;
 }

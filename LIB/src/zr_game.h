@@ -2,30 +2,34 @@
 // recorder, the high-score table and the two script flag tables, updated and drawn once a frame.
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
+#include <iosfwd>
 #include <vector>
 
-#include "zd_debug.h"
 #include "zd_list.h"
-#include "zd_project.h"
-#include "zd_stage.h"
+#include "zd_rect.h"
+#include "zr_chain_budget.h"
+#include "zr_homing_index.h"
 #include "zr_live_index.h"
 #include "zr_replay.h"
 #include "zr_score.h"
+#include "zr_teardown.h"
 #include "zr_velocity_memo.h"
 
 class ZD_DANMAK;
 class ZD_FONT;
 class ZD_LAYOUT;
+class ZD_MNG;
 class ZD_MUSIC;
 class ZD_OBJECT;
 class ZD_PLAYER;
+class ZD_PROJECT;
 class ZD_SCRIPT;
 class ZD_SCROLL;
 class ZD_SOUND;
 class ZR_CONTACTS;
+class ZD_STAGE;
+class ZD_STAGE_PLACE;
+class ZD_STAGE_PRIO;
 class ZR_DANMAK;
 class ZR_JOINTCHAIN;
 class ZR_LAYOUT;
@@ -33,6 +37,7 @@ class ZR_OBJECT;
 class ZR_PLAYER;
 class ZR_SCRIPT;
 class ZR_SCROLL;
+struct ZR_GAME_HOOKS;
 
 class ZR_GAME {
 public:
@@ -55,9 +60,8 @@ public:
     enum { JOINTS_PER_OBJECT_MAX = 256 };
     enum { JOINTS_LIVE_MAX = 1 << 16 };
     enum { TRACE_HISTORY_MAX = 1 << 22 };
-    // What the live chains hold of those ceilings.
-    int64_t JointsInChains() const { return JointsLive; }
-    int64_t TraceEntriesInChains() const { return TraceHistoryLive; }
+    // What the live chains hold of those ceilings (zr_joint.cpp).
+    ZR_CHAIN_BUDGET ChainBudget{JOINTS_LIVE_MAX, TRACE_HISTORY_MAX};
     enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
 
     // A queued appearance of a placement (zr_stage.h).
@@ -94,7 +98,7 @@ public:
     ZD_STAGE_PRIO* pMainLayer = nullptr;
     int32_t LaunchGuid = 0;
     ZD_MNG* pLaunchResource = nullptr;
-    ZD_STAGE_PLACE TestPlace;
+    ZD_STAGE_PLACE* pTestPlace = nullptr;  // owned; made by the first test play of a placement
     int32_t LastSpawnSerial = 0;
     int32_t StartFrame = 0;
     ZR_DANMAK* pTestDanmaku = nullptr;
@@ -125,36 +129,10 @@ public:
     // to the end of its playback.
     bool GlobalFlagsSaved = false;
 
-    // Test seams: when set, each stands in for the routine it names, so the order of one update
-    // and of the draw passes can be watched without running the routines they stand in for.
-    struct HOOKS {
-        std::function<int32_t(ZR_GAME&)> Pause;                      // UpdatePause
-        std::function<void(ZR_PLAYER&, uint32_t)> SetPlayerInput;   // ZR_PLAYER::SetInput
-        std::function<int32_t(ZR_GAME&)> GameOverStep;              // UpdateGameOver
-        std::function<int32_t(ZR_GAME&)> Scene;                     // UpdateScene
-        std::function<void(ZR_LAYOUT&)> UpdateLayout;               // ZR_LAYOUT::Update
-        std::function<void(ZR_PLAYER&)> UpdatePlayer;               // ZR_PLAYER::Update
-        std::function<void(ZR_SCROLL&)> UpdateScroll;               // ZR_SCROLL::Update
-        std::function<bool(ZR_DANMAK&)> UpdateDanmaku;              // ZR_DANMAK::Update
-        std::function<bool(ZR_OBJECT&)> UpdateObject;               // ZR_OBJECT::Update
-        std::function<void(ZR_GAME&)> Collide;                      // Collide
-        std::function<void(ZR_GAME&)> QueueAppears;                 // QueueAppears
-        std::function<void(ZR_GAME&)> SpawnAppears;                 // SpawnAppears
-        std::function<void(ZR_GAME&)> ConvertObjects;               // ConvertObjects
-        std::function<void(ZR_OBJECT&)> DrawObject;                 // ZR_OBJECT::DrawTree
-        std::function<void(ZR_OBJECT&)> DrawHitAreas;               // ZR_OBJECT::DrawHitAreas
-        std::function<void(ZR_SCROLL&)> DrawScroll;                 // ZR_SCROLL::Draw
-        std::function<void(ZR_LAYOUT&)> FindPlayArea;               // ZR_LAYOUT::FindPlayArea
-        std::function<void(ZR_LAYOUT&)> SetLayoutInput;             // ZR_LAYOUT::SetInput
-        std::function<void(ZR_PLAYER&)> StartPlayerStage;           // ZR_PLAYER::StartStage
-        std::function<void(ZR_PLAYER&)> SavePlayerLife;             // ZR_PLAYER::SaveLife
-        std::function<int32_t(ZR_GAME&, int32_t)> EnterHighScore;   // EnterHighScore
-        std::function<void(ZR_GAME&)> SaveScores;                   // ZR_SCORETABLE::Save
-        std::function<bool(ZR_GAME&, int32_t, int32_t&)> LoadReplay;  // ZR_REPLAY::Load (slot, ship)
-        std::function<void(ZR_LAYOUT&, int32_t)> BeginNameEntry;    // ZR_LAYOUT::BeginNameEntry
-        std::function<void(ZR_SCRIPT&)> StepEffects;                // ZR_SCRIPT::StepEffects
-        std::function<ZR_OBJECT*(ZR_GAME&, int32_t, int32_t)> HomingTarget;  // HomingTarget (mask, kept serial)
-    } Hooks;
+    // The test seams (zr_game_hooks.h), made by the first call; a game that no test watches has
+    // none, so a seam costs its caller one test of HooksIfAny.
+    ZR_GAME_HOOKS& Hooks();
+    const ZR_GAME_HOOKS* HooksIfAny() const { return pHooks; }
 
     // The one way past the live-object index's doors: the checked build's drift tests change the
     // live list behind the index on purpose and see its check stop. Nothing else calls these.
@@ -209,8 +187,6 @@ public:
     int64_t EmitterScans = 0;
     // What the index of emitters by owner holds wrong against a walk of Danmaku, or empty.
     std::string EmitterDrift() const;
-    // Test seam: when set, told of every emitter just before it is destroyed.
-    std::function<void(ZR_DANMAK&)> WatchEmitterGone;
 
     // ---- live objects (zr_object.cpp) ----
     // With withScript, the object's block holds its script context's storage too (ScriptRoom).
@@ -238,26 +214,10 @@ public:
     // The contact pass: who takes part in this frame's contacts, and the pass itself.
     ZR_CONTACTS& Contacts() { return *pContacts; }
     const ZR_CONTACTS& Contacts() const { return *pContacts; }
-    // Test seam: when set, told of every attacker/target contact before ResolveHit applies it.
-    std::function<void(ZR_OBJECT&, ZR_OBJECT&)> WatchHit;
-    // Test seam: when set, told of every graze before the player takes it.
-    std::function<void(ZR_PLAYER&, ZR_OBJECT&)> WatchGraze;
-    // Test seam: when set, told when an object's destruction has cut its links (false) and when its
-    // parts are gone (true), so the order of destructions and of their halves can be watched.
-    std::function<void(ZR_OBJECT&, bool)> WatchTeardown;
 
-    // ---- homing targets (zr_targets.cpp) ----
-    // The target of a homing effect that picks among the live objects of a kind mask (1 to 3): the
-    // kept one while it exists and may be hit, else one drawn from generator 0 among all such
-    // objects in list order; null, and nothing drawn, when there is none.
-    ZR_OBJECT* HomingTarget(int32_t mask, int32_t keptSerial);
-    // Whether an object may be picked by a homing effect of the mask.
-    static bool IsHomingCandidate(const ZR_OBJECT* object, int32_t mask);
-    // Told when an object's kind, defence attributes or no-defence countdown may have changed.
-    void RefreshHomingCandidate(ZR_OBJECT* object)
-    {
-        if (pHoming && HomingLive) HomingChanged(object);
-    }
+    // The homing targets of the object pass (zr_homing_index.h); the object pass opens and closes
+    // it, and the objects tell it of the changes that may make them candidates or not.
+    ZR_HOMING_INDEX HomingTargets{LiveObjects, LiveIndex};
 
     // ---- scenes, pause and game over (zr_scene.cpp) ----
     int32_t UpdateScene();
@@ -282,13 +242,7 @@ public:
     // or empty.
     std::string DanmakuDrift() const;
     // The checked build stops with what differs; the optimised one asks nothing.
-    void CheckCaches(const char* when) const
-    {
-        if constexpr (CHECKED_BUILD) {
-            const std::string drift = CacheDrift();
-            if (!drift.empty()) CacheDrifted(when, drift.c_str());
-        }
-    }
+    void CheckCaches(const char* when) const;
 
 private:
     friend class ZR_OBJECT;
@@ -317,16 +271,9 @@ private:
     void CompactEmitters();
     // Destroys every emitter.
     void DropEmitters();
-    // The work list of DeleteChildren: one step per generation being emptied, innermost last, in
-    // place of a nesting of calls as deep as the family.
-    struct TEARDOWNSTEP {
-        ZR_OBJECT* pOwner;  // finished once its children are gone; null for the outermost call
-        int32_t Serial;     // whose children go
-    };
-    ZD_ALIST<TEARDOWNSTEP> Teardown{0};
-    void OpenTeardownStep(int32_t serial, ZR_OBJECT* owner);
-    void CloseTeardownStep();
-    ZR_OBJECT* NextChildToDestroy(const TEARDOWNSTEP& step);
+    // The generations that DeleteChildren is emptying.
+    ZR_TEARDOWN Teardown{LiveIndex};
+    ZR_GAME_HOOKS* pHooks = nullptr;  // owned
 
     void BeginDestroying();
     // The outermost end sweeps the players' shot lists, and with compact takes the null slots out
@@ -336,34 +283,10 @@ private:
     void CheckLiveIndex(const char* when) const;
     void DestroyListed(ZD_ALIST<ZR_OBJECT*>& list);
     void DestroyLiveObjects();
-    // The homing candidates of the object pass, kept up to date while it runs (zr_targets.cpp).
-    struct HOMINGINDEX;
-    struct HOMINGINDEXDELETE {
-        void operator()(HOMINGINDEX* index) const;
-    };
-    std::unique_ptr<HOMINGINDEX, HOMINGINDEXDELETE> pHoming;
-    bool HomingRunning = false;  // the object pass runs
-    bool HomingLive = false;     // pHoming holds the candidates of this moment
-    // The object pass begins (true) or ends (false).
-    void HomingPass(bool running);
-    void ForgetHomingCandidate(ZR_OBJECT* object);
-    void HomingChanged(ZR_OBJECT* object);
-    void BuildHomingIndex();
-
-    std::unique_ptr<ZR_CONTACTS> pContacts;
-    // The homing candidates against a count (zr_targets.cpp).
-    std::string HomingDrift() const;
+    ZR_CONTACTS* pContacts;  // owned
 
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
-    // The joints and trace entries that the live chains hold (zr_object.cpp); a new chain takes
-    // its share through TakeJoints and TakeTraceHistory, its owner's destruction gives it back
-    // through GiveBackChain, and nothing else writes them.
-    int64_t JointsLive = 0;
-    int64_t TraceHistoryLive = 0;
-    int32_t TakeJoints(int32_t wanted);
-    int32_t TakeTraceHistory(int64_t wanted);
-    void GiveBackChain(ZR_JOINTCHAIN& chain);
     void FreeDeleteQueue();
     void PanView();
     void UpdateDanmaku();

@@ -1,5 +1,6 @@
 #include "zr_joint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -234,4 +235,29 @@ void ZR_JOINTCHAIN::Draw(const ZR_SPRITE_DRAW& record, float viewX, float viewY)
         // own drawing has just left, so they show with the texture of the owner's current pattern.
         System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.V, ZR_STRIDE);
     }
+}
+
+int32_t ZR_CHAIN_BUDGET::TakeJoints(int32_t wanted)
+{
+    const int64_t left = JointsMax - JointsLive;
+    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, left > 0 ? left : 0));
+    JointsLive += taken;
+    return taken;
+}
+
+int32_t ZR_CHAIN_BUDGET::TakeTraceHistory(int64_t wanted)
+{
+    // Entry 0, the owner's own place, is always there: the chain still follows its owner.
+    const int64_t left = TraceMax - TraceLive;
+    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, left > 1 ? left : 1));
+    TraceLive += taken;
+    return taken;
+}
+
+void ZR_CHAIN_BUDGET::GiveBack(ZR_JOINTCHAIN& chain)
+{
+    JointsLive -= chain.JointsHeld;
+    TraceLive -= chain.TraceHeld;
+    chain.JointsHeld = 0;
+    chain.TraceHeld = 0;
 }

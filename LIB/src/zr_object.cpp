@@ -12,6 +12,7 @@
 #include "zd_script.h"
 #include "zr_effect.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_joint.h"
 #include "zr_player.h"
 #include "zr_pool.h"
@@ -118,10 +119,10 @@ void ZR_OBJECT::BeginTeardown()
         game->SetFocusObject(this, false);
     }
     if (pPlayer) pPlayer->ForgetObject(this);
-    if (game) game->ForgetHomingCandidate(this);
+    if (game) game->HomingTargets.Forget(this);
     if (game) game->UnlinkObject(this);
     DrawChildren.Clear();
-    if (game && game->WatchTeardown) game->WatchTeardown(*this, false);
+    if (game && game->pHooks && game->pHooks->WatchTeardown) game->pHooks->WatchTeardown(*this, false);
 }
 
 void ZR_OBJECT::EndTeardown()
@@ -135,10 +136,10 @@ void ZR_OBJECT::EndTeardown()
     else
         delete pScript;
     pScript = nullptr;
-    if (pChain && game) game->GiveBackChain(*pChain);
+    if (pChain && game) game->ChainBudget.GiveBack(*pChain);
     delete pChain;
     pChain = nullptr;
-    if (game && game->WatchTeardown) game->WatchTeardown(*this, true);
+    if (game && game->pHooks && game->pHooks->WatchTeardown) game->pHooks->WatchTeardown(*this, true);
     if (game) game->EndDestroying(false);
 }
 
@@ -152,7 +153,7 @@ void ZR_OBJECT::SetAttribTelling(int32_t n, bool on)
     else
         Attrib &= ~bit;
     if (n == ATTR_FOCUS && pGame) pGame->SetFocusObject(this, on);
-    if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->RefreshHomingCandidate(this);
+    if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->HomingTargets.Changed(this);
 }
 
 void ZR_OBJECT::SetInvincibleCount(int32_t count)
@@ -160,7 +161,7 @@ void ZR_OBJECT::SetInvincibleCount(int32_t count)
     // Only the edge to and from 0 changes whether the object is a candidate.
     const bool was = Invincible == 0;
     Invincible = count;
-    if (was != (count == 0) && pGame) pGame->RefreshHomingCandidate(this);
+    if (was != (count == 0) && pGame) pGame->HomingTargets.Changed(this);
 }
 
 void ZR_OBJECT::SetWork(int32_t slot, int32_t value, int32_t operation)
@@ -295,7 +296,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     }
 
     const int32_t joints = o->HasAttrib(ZR_OBJECT::ATTR_JOINT) && def->Born.Joints.Count > 0
-                               ? TakeJoints(std::min<int32_t>(def->Born.Joints.Count, JOINTS_PER_OBJECT_MAX))
+                               ? ChainBudget.TakeJoints(std::min<int32_t>(def->Born.Joints.Count, JOINTS_PER_OBJECT_MAX))
                                : 0;
     if (joints > 0) {
         ZR_JOINTCHAIN* chain = new ZR_JOINTCHAIN;
@@ -312,7 +313,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             for (int32_t i = 0; i < joints; i++) traceLength += def->Born.Joints[i]->TraceSpan;
             if (traceLength < 1) traceLength = 1;
             if (traceLength > TRACE_LENGTH_MAX) traceLength = TRACE_LENGTH_MAX;
-            chain->TraceLength = chain->TraceHeld = TakeTraceHistory(traceLength);
+            chain->TraceLength = chain->TraceHeld = ChainBudget.TakeTraceHistory(traceLength);
             chain->pTrace = new ZR_JOINTCHAIN::TRACE[chain->TraceLength]();
         }
         const JOINTPATH here{def, path, path ? path->Depth + 1 : 1};
@@ -349,29 +350,4 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     }
     if (def->Kind == KIND_NOHIT) o->PriorityId = 7;
     return o;
-}
-
-int32_t ZR_GAME::TakeJoints(int32_t wanted)
-{
-    const int64_t left = JOINTS_LIVE_MAX - JointsLive;
-    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, left > 0 ? left : 0));
-    JointsLive += taken;
-    return taken;
-}
-
-int32_t ZR_GAME::TakeTraceHistory(int64_t wanted)
-{
-    // Entry 0, the owner's own place, is always there: the chain still follows its owner.
-    const int64_t left = TRACE_HISTORY_MAX - TraceHistoryLive;
-    const int32_t taken = static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, left > 1 ? left : 1));
-    TraceHistoryLive += taken;
-    return taken;
-}
-
-void ZR_GAME::GiveBackChain(ZR_JOINTCHAIN& chain)
-{
-    JointsLive -= chain.JointsHeld;
-    TraceHistoryLive -= chain.TraceHeld;
-    chain.JointsHeld = 0;
-    chain.TraceHeld = 0;
 }

@@ -6,6 +6,7 @@
 #include "zd_font.h"
 #include "zd_math.h"
 #include "zd_object.h"
+#include "zd_project.h"
 #include "zd_sprite.h"
 #include "zd_stage.h"
 #include "zd_system.h"

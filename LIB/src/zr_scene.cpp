@@ -2,11 +2,13 @@
 #include "zd_math.h"
 #include "zd_music.h"
 #include "zd_object.h"
+#include "zd_project.h"
 #include "zd_stage.h"
 #include "zd_stream.h"
 #include "zd_system.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -133,7 +135,7 @@ int32_t ZR_GAME::SceneReplaySelect()
             int32_t slot = row < ZR_SCORETABLE::ROWS ? ScoreTable.Entries[row].ReplaySlot : -1;
             int32_t ship = 0, highScore = 0;
             if (slot == -1) return 0;
-            bool loaded = Hooks.LoadReplay ? Hooks.LoadReplay(*this, slot, ship) : Replay.Load(slot, ship, highScore);
+            bool loaded = pHooks && pHooks->LoadReplay ? pHooks->LoadReplay(*this, slot, ship) : Replay.Load(slot, ship, highScore);
             if (!loaded) return 0;
             PlayerType = ship;
             SaveGlobalFlags();
@@ -165,8 +167,12 @@ int32_t ZR_GAME::SceneNameEntry()
         ZD_STAGE* stage = pProject ? StageOf(pProject->StageRanking) : nullptr;
         if (stage && ScoreInserted) {
             StartStage(stage, 0);
-            if (pStageLayout)
-                Hooks.BeginNameEntry ? Hooks.BeginNameEntry(*pStageLayout, InsertedRank) : pStageLayout->BeginNameEntry(InsertedRank);
+            if (pStageLayout) {
+                if (pHooks && pHooks->BeginNameEntry)
+                    pHooks->BeginNameEntry(*pStageLayout, InsertedRank);
+                else
+                    pStageLayout->BeginNameEntry(InsertedRank);
+            }
             Step = 1;
         } else {
             Step = STEP_EXIT;
@@ -241,12 +247,12 @@ void ZR_GAME::EndPlay()
     if (Recording) {
         Replay.Finish();
         int32_t stage = StageIndex >= 10000 ? StageIndex - 10000 : -1;
-        int32_t slot = Hooks.EnterHighScore ? Hooks.EnterHighScore(*this, stage) : EnterHighScore(stage);
+        int32_t slot = pHooks && pHooks->EnterHighScore ? pHooks->EnterHighScore(*this, stage) : EnterHighScore(stage);
         // A row must not offer a replay that was never written; the new row alone holds the slot.
         if (slot >= 0 && !Replay.Save(slot, PlayerType, 0))
             for (ZR_SCORETABLE::ENTRY& e : ScoreTable.Entries)
                 if (e.ReplaySlot == slot) e.ReplaySlot = -1;
-        Hooks.SaveScores ? Hooks.SaveScores(*this) : ScoreTable.Save();
+        pHooks && pHooks->SaveScores ? pHooks->SaveScores(*this) : ScoreTable.Save();
     }
     if (Playing) {
         Replay.SetMode(ZR_REPLAY::MODE_OFF);
@@ -341,23 +347,25 @@ int32_t ZR_GAME::SceneEnding()
 
 void ZR_GAME::QueueTestPlace(bool group)
 {
-    TestPlace = ZD_STAGE_PLACE{};
-    TestPlace.Type = 0;
-    TestPlace.Time = 0;
-    TestPlace.Dir = 0;
-    TestPlace.Mode = group ? 1 : 0;
-    TestPlace.ObjectGuid = ZD_GUID{LaunchGuid, pLaunchResource};
-    TestPlace.GroupGuid = ZD_GUID{LaunchGuid, pLaunchResource};
-    TestPlace.ParamA = TestPlace.ParamB = 0;
-    TestPlace.Absolute = true;
+    if (!pTestPlace) pTestPlace = new ZD_STAGE_PLACE;
+    ZD_STAGE_PLACE& place = *pTestPlace;
+    place = ZD_STAGE_PLACE{};
+    place.Type = 0;
+    place.Time = 0;
+    place.Dir = 0;
+    place.Mode = group ? 1 : 0;
+    place.ObjectGuid = ZD_GUID{LaunchGuid, pLaunchResource};
+    place.GroupGuid = ZD_GUID{LaunchGuid, pLaunchResource};
+    place.ParamA = place.ParamB = 0;
+    place.Absolute = true;
     int32_t w = PlayRect.W, h = PlayRect.H;
     switch (pProject ? pProject->Launch.AppearPos : 0) {
-    case 0: TestPlace.PosX = w / 2, TestPlace.PosY = h / 2; break;
-    case 1: TestPlace.PosX = w / 2, TestPlace.PosY = -32; break;
-    case 2: TestPlace.PosX = WrapAdd(w, 32), TestPlace.PosY = h / 2; break;
-    default: TestPlace.PosX = TestPlace.PosY = 0; break;
+    case 0: place.PosX = w / 2, place.PosY = h / 2; break;
+    case 1: place.PosX = w / 2, place.PosY = -32; break;
+    case 2: place.PosX = WrapAdd(w, 32), place.PosY = h / 2; break;
+    default: place.PosX = place.PosY = 0; break;
     }
-    QueueRecord(&TestPlace);
+    QueueRecord(&place);
 }
 
 int32_t ZR_GAME::SceneTestPlay()

@@ -12,6 +12,7 @@
 #include "zr_cmd_shoot.h"
 #include "zr_cmd_vars.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_pool.h"
 
 // ---- command table ----
@@ -155,7 +156,8 @@ bool ZR_SCRIPT::Update(int32_t& stepsLeft)
         default: break;
         }
     }
-    pGame->Hooks.StepEffects ? pGame->Hooks.StepEffects(*this) : StepEffects();
+    const ZR_GAME_HOOKS* hooks = pGame->HooksIfAny();
+    hooks && hooks->StepEffects ? hooks->StepEffects(*this) : StepEffects();
     return false;
 }
 

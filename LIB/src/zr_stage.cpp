@@ -12,6 +12,7 @@
 #include "zd_system.h"
 #include "zr_contact.h"
 #include "zr_danmak.h"
+#include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -105,7 +106,7 @@ void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
 
     PlayRect = ZD_RECTI{0, 0, w, h};
     for (int32_t i = 0; i < Players.Count; i++)
-        Hooks.StartPlayerStage ? Hooks.StartPlayerStage(*Players[i]) : Players[i]->StartStage();
+        pHooks && pHooks->StartPlayerStage ? pHooks->StartPlayerStage(*Players[i]) : Players[i]->StartStage();
     if (pMainLayer && pMainLayer->FreeX && pMainLayer->pScroll && pMainLayer->pScroll->pMap) {
         const ZD_SCROLL* map = pMainLayer->pScroll->pMap;
         if (pStage->StageDir == ZD_STAGE::DIR_VERTICAL)
@@ -126,7 +127,7 @@ void ZR_GAME::EndStage()
     ClearAppears();
     for (int32_t i = 0; i < Players.Count; i++) {
         ZR_PLAYER* player = Players[i];
-        Hooks.SavePlayerLife ? Hooks.SavePlayerLife(*player) : player->SaveLife();
+        pHooks && pHooks->SavePlayerLife ? pHooks->SavePlayerLife(*player) : player->SaveLife();
         player->pShip = nullptr;
     }
     DestroyLiveObjects();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_object.h"
 #include "zd_path.h"
@@ -13,6 +14,7 @@
 #include "zd_stage.h"
 #include "zr_effect.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -260,8 +262,9 @@ void ZR_SCRIPT::StepHoming()
     case 5: {
         ZR_GAME& game = *pGame;
         int32_t mask = Homing.TargetMode - 2;
-        target = game.Hooks.HomingTarget ? game.Hooks.HomingTarget(game, mask, Homing.TargetSerial)
-                                         : game.HomingTarget(mask, Homing.TargetSerial);
+        const ZR_GAME_HOOKS* hooks = game.HooksIfAny();
+        target = hooks && hooks->HomingTarget ? hooks->HomingTarget(game, mask, Homing.TargetSerial)
+                                              : game.HomingTargets.Target(mask, Homing.TargetSerial, Random());
         if (!target) return;  // waits for a candidate
         Homing.TargetSerial = target->Serial;
         break;

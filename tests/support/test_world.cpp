@@ -1,6 +1,7 @@
 #include "test_world.h"
 
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 
 TEST_WORLD::TEST_WORLD() : FoundSystem(System), pFoundGame(pGame) {}
 
@@ -20,7 +21,7 @@ ZR_GAME& TEST_WORLD::Start(const SETUP& setup)
     game.NextSerial = 1;
     game.pProject = setup.pProject;
     game.pStage = setup.pStage;
-    if (setup.SceneGoesOn) game.Hooks.Scene = [](ZR_GAME&) { return 1; };
+    if (setup.SceneGoesOn) game.Hooks().Scene = [](ZR_GAME&) { return 1; };
     pGame = &game;
     return game;
 }
