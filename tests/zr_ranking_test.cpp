@@ -88,6 +88,7 @@ protected:
             s->pHandle = nullptr;
         }
         Glyphs.Clear();
+        System.ReleasePlayTarget();  // a stage start made it on the test's device
         System.pDevice = nullptr;
     }
     // One frame with the given input words.
