@@ -13,6 +13,7 @@
 #     are the last 60 RunFrame calls of the process that plays the game (the bullets' top-up between
 #     frames and the way to the stage are not counted). The case for 40,000 bullets must be in the
 #     build: on an old commit, add ->Arg(40000) to BM_StageFrameReference and rebuild stage_bench.
+#     The line says beside it the part of ZR_GAME::Update (the simulation, without the drawing).
 # Every RunFrame or Update call is dumped on its own (--dump-before), then the frames are picked.
 # The cases run side by side, one process each.
 set -euo pipefail
@@ -31,6 +32,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/stage/bin"
 cp "$build/bin/stage_bench" "$work/stage/bin/"
 ln -s "$game" "$work/stage/game"
+
+# The simulation's part of a frame, said beside the stage frame's whole.
+part='ZR_GAME::Update()'
 
 # case name, binary, function counted and dumped, frames to take (the last ones), output folder
 count() {
@@ -63,8 +67,17 @@ count() {
         echo "$name: only $((have - 1)) calls of $fn, fewer than the $frames frames asked"
         return
     fi
-    tail -n "$frames" "$out/order" | xargs grep -h '^summary:' | awk -v name="$name" -v n="$frames" \
-        '{ s += $2; c++ } END { if (c != n) { print name ": a dump without a summary"; exit } printf "%s %.0f instructions a frame (%d frames)\n", name, s / n, n }'
+    tail -n "$frames" "$out/order" >"$out/frames"
+    local sim=""
+    if [ "$fn" != "$part" ]; then
+        # The drawing budget may leave draws out in one build and not in another; the simulation
+        # alone is the same work in both.
+        sim=$(while read -r f; do callgrind_annotate --inclusive=yes --threshold=100 "$f"; done <"$out/frames" |
+            awk -v fn="???:$part [" -v n="$frames" -v part="$part" \
+                'index($0, fn) { gsub(",", "", $1); s += $1 } END { printf ", of which %.0f in %s", s / n, part }')
+    fi
+    xargs grep -h '^summary:' <"$out/frames" | awk -v name="$name" -v n="$frames" -v sim="$sim" \
+        '{ s += $2; c++ } END { if (c != n) { print name ": a dump without a summary"; exit } printf "%s %.0f instructions a frame%s (%d frames)\n", name, s / n, sim, n }'
 }
 
 object=$build/bin/objects_bench
