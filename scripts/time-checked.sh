@@ -4,7 +4,7 @@
 # Both are sanitized builds with their tests (-DZD_SANITIZE=ON -DZD_BENCH=OFF -DZD_TESTS=ON).
 # (a) The playthrough: each build's headless runner plays GAME_DIR (default NEW_BUILD/game) for
 #     5300 frames with tests/data/inputs/playthrough.txt of this tree, its scores in a fresh folder;
-#     the user+sys CPU of the process.
+#     the user+sys CPU of the process (the median of three, old and new in turn).
 # (b) The whole test suite of each build, as test.sh runs it (ctest -j from scripts/jobs.sh, so
 #     ZD_JOBS sets it, under xvfb-run when there is no display); its wall time.
 # Prints each figure and new/old. The machine's load is printed before each run: on a shared
@@ -18,6 +18,9 @@ fi
 old=$(cd "$1" && pwd)
 new=$(cd "$2" && pwd)
 game=$(cd "${3:-$new/game}" && pwd)
+for b in "$old" "$new"; do
+    grep -q '^ZD_SANITIZE:BOOL=ON' "$b/CMakeCache.txt" || { echo "time-checked: $b is not a sanitized build" >&2; exit 2; }
+done
 input=$here/tests/data/inputs/playthrough.txt
 source "$here/scripts/jobs.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/time-checked.XXXXXX")
@@ -35,7 +38,7 @@ sanitized() {  # build, command...
 }
 
 play() {  # build, label: prints the CPU seconds
-    mkdir -p "$work/$2"
+    rm -rf "${work:?}/$2" && mkdir -p "$work/$2"
     echo "$2 playthrough, load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
     sanitized "$1" /usr/bin/time -f "%U %S" -o "$work/$2.time" \
         "$1/bin/headless" "$game" 5300 --input "$input" --dir "$work/$2" >"$work/$2.log" 2>&1 ||
@@ -54,8 +57,12 @@ suite() {  # build, label: prints the wall seconds
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }'
 }
 
-p_old=$(play "$old" old)
-p_new=$(play "$new" new)
+# The playthrough takes about a second of CPU: three of each, taken in turn, and the median.
+p=()
+for round in 1 2 3; do p+=("$(play "$old" old) $(play "$new" new)"); done
+median() { printf '%s\n' "${p[@]}" | awk -v c="$1" '{ print $c }' | sort -n | sed -n 2p; }
+p_old=$(median 1)
+p_new=$(median 2)
 s_old=$(suite "$old" old)
 s_new=$(suite "$new" new)
 awk -v po="$p_old" -v pn="$p_new" -v so="$s_old" -v sn="$s_new" -v j="$jobs" 'BEGIN {
