@@ -77,7 +77,7 @@ count() {
                 'index($0, fn) { gsub(",", "", $1); s += $1 } END { printf ", of which %.0f in %s", s / n, part }')
     fi
     xargs grep -h '^summary:' <"$out/frames" | awk -v name="$name" -v n="$frames" -v sim="$sim" \
-        '{ s += $2; c++ } END { if (c != n) { print name ": a dump without a summary"; exit } printf "%s %.0f instructions a frame%s (%d frames)\n", name, s / n, sim, n }'
+        '{ s += $2; c++ } END { if (c != n) { print name ": a dump without a summary"; exit } printf "%s %.0f instructions a frame%s (%d frame%s)\n", name, s / n, sim, n, n == 1 ? "" : "s" }'
 }
 
 object=$build/bin/objects_bench
