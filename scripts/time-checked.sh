@@ -54,6 +54,7 @@ suite() {  # build, label: prints the wall seconds
     t1=$(date +%s.%N)
     # A failed suite still has its time, but say so: it may have stopped early.
     [ $status = 0 ] || { echo "$2: the suite failed: $(grep -m1 'tests passed' "$work/$2.suite")" >&2; grep -A30 'tests failed out of' "$work/$2.suite" >&2; }
+    echo "$2 suite's slowest: $(sed -n 's/.*Test *#[0-9]*: \([^ ]*\) .*Passed *\([0-9.]*\) sec/\2 s \1/p' "$work/$2.suite" | sort -nr | head -n 1)" >&2
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }'
 }
 
@@ -61,6 +62,7 @@ suite() {  # build, label: prints the wall seconds
 p=()
 for round in 1 2 3; do p+=("$(play "$old" old) $(play "$new" new)"); done
 median() { printf '%s\n' "${p[@]}" | awk -v c="$1" '{ print $c }' | sort -n | sed -n 2p; }
+printf 'playthrough CPU, old and new in turn: %s\n' "${p[*]}" >&2
 p_old=$(median 1)
 p_new=$(median 2)
 s_old=$(suite "$old" old)
