@@ -264,7 +264,7 @@ void Report(benchmark::State& state, bool hardware)
 
 void BM_StageFrameReference(benchmark::State& state) { Report(state, false); }
 void BM_StageFrameGL(benchmark::State& state) { Report(state, true); }
-BENCHMARK(BM_StageFrameReference)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrameReference)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(40000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFrameGL)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
