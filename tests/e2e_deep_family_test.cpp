@@ -33,10 +33,12 @@ namespace {
 
 constexpr long FRAMES = 2000;
 constexpr int32_t LIVE_OBJECTS_MAX = 1 << 16;
-constexpr int32_t APPEARS_AT = 20;     // stage frames
-constexpr int32_t STAGE_LENGTH = 300;  // stage frames
+constexpr int32_t APPEARS_AT = 20;    // stage frames
+// Every frame the chain stands costs as much as the ceiling's worth of objects, the same each
+// frame: a few of them draw it and show it steady before the stage's end takes it.
+constexpr int32_t STAGE_LENGTH = 60;  // stage frames
 // Into the first stage with button 0 (it starts about frame 243); the shot falls while the chain stands.
-constexpr long SHOT_FRAME = 400;
+constexpr long SHOT_FRAME = 280;
 
 // The manta's script: a child of its own kind in child slot 0, drawn over it, then a frame's wait,
 // for ever.
@@ -120,6 +122,7 @@ TEST(DeepFamily, AChainOfChildrenAsLongAsTheCeilingIsDrawnAndDestroyedAtTheStage
     ASSERT_GE(full, 0) << "the chain never filled the field";
     EXPECT_LT(full, SHOT_FRAME) << "the chain was not standing when the frame was drawn";
     ASSERT_GE(ended, 0) << "the chain was never destroyed";
+    EXPECT_GT(ended, SHOT_FRAME) << "the chain was gone when the frame was drawn";
     EXPECT_NE(lines[ended].Stage, chainStage) << "the chain went before the end of its stage";
     EXPECT_TRUE(fs::exists(dir.Path / ("shot" + std::to_string(SHOT_FRAME) + ".png"))) << "the chain's frame was not drawn";
 }

@@ -5,11 +5,13 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "test_world.h"
+#include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_player.h"
 #include "zd_script.h"
@@ -20,6 +22,7 @@
 #include "zr_game.h"
 #include "zr_game_hooks.h"
 #include "zr_joint.h"
+#include "zr_live_index.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -962,7 +965,7 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
     // Each way of changing what the index stands for behind its back: the next check, after the
     // object pass or at the end of a destruction, stops the program and says what differs. The
     // broken states are made past the game's doors on purpose, as no other test makes them.
-    if (!ZR_LIVE_INDEX::CHECKED) GTEST_SKIP() << "an optimised build does not check the index";
+    if (!CHECKED_BUILD) GTEST_SKIP() << "an optimised build does not check the index";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct CASE {
         const char* What;
@@ -1077,7 +1080,8 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
             c.Break(*Game, *a, *b);
             Game->Update();
         };
-        EXPECT_DEATH(drift(), c.Says) << c.What;
+        // One line for every check: the moment it was asked, then what differs.
+        EXPECT_DEATH(drift(), std::string("cache drift after (the object pass|a destruction|a naming): [^\n]*") + c.Says) << c.What;
     }
     // Through the doors, objects named as they are made, even twice, keep the index whole.
     ZR_OBJECT* a = Game->NewObject();
@@ -1090,6 +1094,25 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
     Game->DestroyObject(a);
     EXPECT_EQ(b->pFirer, nullptr);
     EXPECT_EQ(Live(), std::vector<int32_t>{b->Serial});
+}
+
+TEST(LiveIndexAnswer, EachAnswerOfWhatDiffersIsItsOwnAndAnIndexInStepGivesNone)
+{
+    // Two indexes over lists of their own, each broken its own way: an answer is still whole
+    // after the other index is asked, so a caller can hold both.
+    ZR_OBJECT a, b;
+    ZD_ALIST<ZR_OBJECT*> liveOne, liveTwo, queue;
+    ZR_LIVE_INDEX one(liveOne, queue), two(liveTwo, queue);
+    EXPECT_EQ(one.Differs(), "") << "an empty field";
+    two.List(&b);
+    liveTwo.Add(&b);
+    EXPECT_EQ(two.Differs(), "") << "an object listed through the door";
+    liveOne.Add(&a);  // a slot neither listed nor born
+    liveTwo.Add(&b);
+    const auto first = one.Differs();
+    const auto second = two.Differs();
+    EXPECT_EQ(std::string(first), "the births are not one a slot of the live list (slot 1, serial 0)");
+    EXPECT_EQ(std::string(second), "the births are not one a slot of the live list (slot 2, serial 0)");
 }
 
 TEST_F(ObjectTest, SetAttribTakesTheBitModulo32AndBit14MovesTheFocus)

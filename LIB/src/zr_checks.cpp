@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "zd_debug.h"
-#include "zd_mng.h"
-#include "zd_project.h"
 #include "zd_script.h"
 #include "zr_danmak.h"
 #include "zr_game.h"
@@ -66,7 +64,12 @@ std::string ZR_GAME::CacheDrift() const
         if (const ZR_SCRIPT* s = o->pScript) {
             if (const uint32_t missing = s->EffectsSwitchedOn() & ~s->EffectsOn)
                 return Format("the effect word of serial %lld lacks the bits %#llx of effects that are on", o->Serial, missing);
-            // Neighbours mostly share their script: each run of one is looked at once.
+            // A frame writes a cell only where a thread of a running context steps off it
+            // (ZR_SCRIPT::Advance), into that context's own script; contexts run only in the object
+            // pass, which destroys nothing (its deletions wait in the queue), and a script is loaded,
+            // resolved and inherited before the first frame. So the scripts of the live list are all
+            // a frame can have written. Neighbours mostly share their script: each run of one is
+            // looked at once.
             if (s->pScript && s->pScript != lastScript) {
                 lastScript = s->pScript;
                 if (int32_t sheet = WrittenBlank(lastScript); sheet >= 0)
@@ -78,11 +81,6 @@ std::string ZR_GAME::CacheDrift() const
         return Format("the live chains hold %lld joints where their count says %lld", joints, ChainBudget.Joints());
     if (history != ChainBudget.TraceEntries())
         return Format("the live chains hold %lld trace entries where their count says %lld", history, ChainBudget.TraceEntries());
-    if (pProject)
-        for (const ZD_MNG* resource : pProject->Resources)
-            if (const ZD_SCRIPT* script = MngAs<const ZD_SCRIPT>(resource))
-                if (int32_t sheet = WrittenBlank(script); sheet >= 0)
-                    return Format("the shared blank cell of sheet %lld of a project script was written", sheet);
 
     if (int32_t entry = VelocityMemo.StaleEntry(); entry >= 0)
         return Format("velocity memo entry %lld is not the plain computation of its key", entry);

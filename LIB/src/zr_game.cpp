@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -44,7 +43,7 @@ void ZR_GAME::EndDestroying(bool compact)
     for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
     PlayersToSweep.Count = 0;
     if (compact) LiveIndex.Compact();
-    CheckLiveIndex("at the end of a destruction");
+    CheckLiveIndex("a destruction");
     // Only a destruction that took an emitter's owner can leave an emitter behind it; the object
     // pass's check looks at the rest once a frame.
     if constexpr (CHECKED_BUILD)
@@ -54,14 +53,8 @@ void ZR_GAME::EndDestroying(bool compact)
 
 void ZR_GAME::CheckLiveIndex(const char* when) const
 {
-#ifdef ZD_DEBUG
-    if (const char* what = LiveIndex.Differs()) {
-        DebugPrint("live-object index %s: %s\n", when, what);
-        std::abort();
-    }
-#else
-    (void)when;
-#endif
+    if constexpr (CHECKED_BUILD)
+        if (const std::string what = LiveIndex.Differs(); !what.empty()) CacheDrifted(when, what.c_str());
 }
 
 // Each slot is cleared before its object goes, and objects freed as children of one before it are
@@ -158,7 +151,7 @@ void ZR_GAME::Update()
     for (int32_t i = 0; i < Scrolls.Count; i++) pHooks && pHooks->UpdateScroll ? pHooks->UpdateScroll(*Scrolls[i]) : Scrolls[i]->Update();
     UpdateDanmaku();
     bool timeStop = UpdateObjects();
-    CheckLiveIndex("after the object pass");
+    CheckLiveIndex("the object pass");
     pHooks && pHooks->Collide ? pHooks->Collide(*this) : pContacts->Collide();
     pHooks && pHooks->QueueAppears ? pHooks->QueueAppears(*this) : QueueAppears();
     pHooks && pHooks->SpawnAppears ? pHooks->SpawnAppears(*this) : SpawnAppears();

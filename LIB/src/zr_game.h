@@ -235,8 +235,8 @@ public:
     // ---- the caches against their plain forms (zr_checks.cpp) ----
     // What the first cache whose answer has left its plain form's holds wrong, or empty: the
     // homing candidates, each live object's effect word and heading, the count of the joints
-    // and trace entries the live chains hold, the velocity memo, the scripts' shared blank cells,
-    // the emitters' owners.
+    // and trace entries the live chains hold, the velocity memo, the shared blank cells of the live
+    // objects' scripts, the emitters' owners.
     std::string CacheDrift() const;
     // An emitter whose owner is not in the live list (one that outlived its owner's destruction),
     // or empty.

@@ -75,7 +75,7 @@ void ZR_LIVE_INDEX::Renamed(const ZR_OBJECT* o)
 {
     // Chained once more at its place in the list, it would stand out of the list's order in its
     // new chain: no caller names anew an object made before the last destruction.
-    if constexpr (CHECKED) {
+    if constexpr (CHECKED_BUILD) {
         const ZR_OBJECT::INDEXLINKS& x = o->Index;
         if (x.Chained && (x.Parent != o->ParentSerial || x.pFirer != o->pFirer))
             CacheDrifted("a naming", "a parent or firer is named again for an object already chained");
@@ -102,7 +102,7 @@ void ZR_LIVE_INDEX::Forget(ZR_OBJECT* o)
     }
     x.Listed = false;
     // Every destruction chains what was made before it, and nothing is made while one runs.
-    if constexpr (CHECKED)
+    if constexpr (CHECKED_BUILD)
         if (x.NewSlot >= 0) CacheDrifted("a destruction", "an object is destroyed before it is chained");
     if (x.Chained) {
         UnchainChild(o);
@@ -123,7 +123,7 @@ int32_t ZR_LIVE_INDEX::SlotOf(const ZR_OBJECT* o) const
 {
     const uint64_t birth = o->Index.Birth;
     const int32_t n = Births.Count;
-    if constexpr (CHECKED)
+    if constexpr (CHECKED_BUILD)
         if (n != Live.Count) CacheDrifted("a destruction", "a slot of the live list came or went past the index");
     // An object never listed carries birth 0, below every slot's.
     if (n > 0 && birth >= Births[0] && birth <= Births[n - 1]) {
@@ -154,7 +154,7 @@ void ZR_LIVE_INDEX::Sync()
 
 void ZR_LIVE_INDEX::Compact()
 {
-    if constexpr (CHECKED)
+    if constexpr (CHECKED_BUILD)
         if (Births.Count != Live.Count) CacheDrifted("a destruction", "the births are not one a slot of the live list");
     int32_t kept = 0;
     for (int32_t i = 0; i < Live.Count; i++)
@@ -243,7 +243,7 @@ ZR_OBJECT* ZR_LIVE_INDEX::FirstChild(int32_t serial)
     CHAIN* c = ChildChains.Find(SerialKey(serial));
     if (!c) return nullptr;
     // Parents are named only before an object is chained.
-    if constexpr (CHECKED)
+    if constexpr (CHECKED_BUILD)
         if (c->pHead->ParentSerial != serial) CacheDrifted("a destruction", "a child chain holds an object that names another parent");
     return c->pHead;
 }
@@ -263,7 +263,7 @@ void ZR_LIVE_INDEX::CutFired(const ZR_OBJECT* firer)
             ZR_OBJECT::INDEXLINKS& x = o->Index;
             next = x.pNextFired;
             // Firers are named only before an object is chained.
-            if constexpr (CHECKED)
+            if constexpr (CHECKED_BUILD)
                 if (o->pFirer != firer) CacheDrifted("a destruction", "a firer chain holds an object that names another firer");
             o->pFirer = nullptr;
             x.pFirer = nullptr;
@@ -275,12 +275,10 @@ void ZR_LIVE_INDEX::CutFired(const ZR_OBJECT* firer)
 
 // ---- the plain walks ----
 
-const char* ZR_LIVE_INDEX::Differs() const
+std::string ZR_LIVE_INDEX::Differs() const
 {
-    static std::string text;
     auto differs = [](const char* what, const ZR_OBJECT* o, int32_t slot) {
-        text = std::string(what) + " (slot " + std::to_string(slot) + ", serial " + std::to_string(o ? o->Serial : 0) + ")";
-        return text.c_str();
+        return std::string(what) + " (slot " + std::to_string(slot) + ", serial " + std::to_string(o ? o->Serial : 0) + ")";
     };
     // Every check runs outside a whole-field teardown: its state left on keeps the next field
     // without a serial map or firer chains, and blinds the comparisons below.
@@ -339,5 +337,5 @@ const char* ZR_LIVE_INDEX::Differs() const
     if (BySerial.Count != serials) return differs("the serial map holds a serial no live object has", nullptr, -1);
     if (ChildChains.Count != childChains || FiredChains.Count != firedChains)
         return differs("a chain is kept for a parent or firer no chained object names", nullptr, -1);
-    return nullptr;
+    return {};
 }

@@ -7,6 +7,7 @@
 // it with the plain walks after every frame's object pass and at every destruction's end.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "zd_list.h"
 
@@ -52,16 +53,10 @@ public:
     void CutFired(const ZR_OBJECT* firer);
     bool TearingAll() const { return Dropped; }
 
-    // What differs between the index and the plain walks over the list, or null when nothing does;
-    // the text stays valid until the next call. The checked build stops on it after every frame's
-    // object pass and at the end of every destruction.
-    const char* Differs() const;
-    static constexpr bool CHECKED =
-#ifdef ZD_DEBUG
-        true;
-#else
-        false;
-#endif
+    // What differs between the index and the plain walks over the list, or empty when nothing
+    // does. The checked build stops on it after every frame's object pass and at the end of every
+    // destruction.
+    std::string Differs() const;
 
 private:
     struct SERIALENTRY {
