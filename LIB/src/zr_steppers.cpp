@@ -167,9 +167,9 @@ void ZR_SCRIPT::StepEffects()
     if (EffectsOn == 0) return;
     ZR_SCRIPT& s = *this;
     // An effect's block is looked at only while its bit is set; the bit goes once the block is off.
-#define ZR_STEP_EFFECT(NAME, ON, STEP) \
-    if (EffectsOn & ON_##NAME) {       \
-        if (ON) STEP;                  \
+#define ZR_STEP_EFFECT(NAME, ON, STEP)                \
+    if (EffectsOn & ON_##NAME) {                      \
+        if (ON) STEP;                                 \
         if (!(ON)) EffectsOn &= ~uint32_t(ON_##NAME); \
     }
     ZR_SCRIPT_EFFECTS(ZR_STEP_EFFECT)
