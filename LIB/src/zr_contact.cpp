@@ -60,8 +60,6 @@ void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     constexpr size_t mask = offsetof(ZR_OBJECT, HitMask), area = offsetof(ZR_OBJECT, AttackArea);
-    static_assert(offsetof(ZR_OBJECT, KindBits) > mask && offsetof(ZR_OBJECT, KindBits) < area,
-                  "the mask, the kind bits and the attack area lie side by side");
     static_assert(WorstLines(mask, area + sizeof(ZR_HITAREA) - mask) <= 2,
                   "the mask to the end of the attack area lies on at most two lines");
 #pragma GCC diagnostic pop
@@ -76,7 +74,7 @@ void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
 
 bool CanStrike(const ZR_OBJECT* a, const ZR_OBJECT* t)
 {
-    return (a->HitMask & t->KindBits) != 0 && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
+    return (a->HitMask & t->KindBits()) != 0 && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
 }
 
 }  // namespace
@@ -95,7 +93,7 @@ void ZR_GAME::MarkGone(ZR_OBJECT* o)
 // The geometry of a graze: what the attack pass reads while the attacker is in the cache.
 bool ZR_GAME::MayGraze(const ZR_OBJECT* a, const ZR_OBJECT* ship)
 {
-    return ship && ship != a && (a->HitMask & ship->KindBits) != 0 && a->AttackArea.Overlaps(ship->GrazeArea);
+    return ship && ship != a && (a->HitMask & ship->KindBits()) != 0 && a->AttackArea.Overlaps(ship->GrazeArea);
 }
 
 bool ZR_GAME::Grazes(const ZR_OBJECT* a, const ZR_OBJECT* ship)
@@ -118,6 +116,12 @@ void ZR_GAME::Collide()
 // every pair.
 void ZR_GAME::AttackPass()
 {
+    // Asked here, where the kind bits may be named: PrefetchAttacker's lines hold them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(ZR_OBJECT, Kinds) > offsetof(ZR_OBJECT, HitMask) && offsetof(ZR_OBJECT, Kinds) < offsetof(ZR_OBJECT, AttackArea),
+                  "the mask, the kind bits and the attack area lie side by side");
+#pragma GCC diagnostic pop
     const int32_t attackers = Attackers.Count;
     const int32_t targets = Targets.Count;
     uint32_t filled = 0;
@@ -126,10 +130,10 @@ void ZR_GAME::AttackPass()
         // Far ahead: the loop does little but wait for each target's kind bits.
         constexpr int32_t AHEAD = 48;
         if (i + AHEAD < targets)
-            if (const ZR_OBJECT* ahead = Targets[i + AHEAD]) __builtin_prefetch(&ahead->KindBits);
+            if (const ZR_OBJECT* ahead = Targets[i + AHEAD]) __builtin_prefetch(&ahead->Kinds);
         const ZR_OBJECT* t = Targets[i];
         if (!t) continue;
-        for (uint32_t bits = static_cast<uint32_t>(t->KindBits); bits; bits &= bits - 1) {
+        for (uint32_t bits = static_cast<uint32_t>(t->KindBits()); bits; bits &= bits - 1) {
             int32_t b = std::countr_zero(bits);
             TargetsByKind[b].push_back(i);
             filled |= 1u << b;

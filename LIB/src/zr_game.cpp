@@ -67,7 +67,7 @@ void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
         ZR_OBJECT* o = list[i];
         if (!o) continue;
         list[i] = nullptr;
-        o->Index.Emptied = &list == &LiveObjects;
+        o->Index.Emptied = &list == &LiveList;
         delete o;
     }
 }
@@ -79,7 +79,7 @@ void ZR_GAME::DestroyLiveObjects()
     // field is empty, and a lookup meanwhile walks the list: the serial map and the firer chains
     // are dropped whole instead of object by object.
     LiveIndex.BeginTeardownAll();
-    DestroyListed(LiveObjects);
+    DestroyListed(LiveList);
     LiveIndex.EndTeardownAll();
     EndDestroying(false);
     // The field's storage, kept in the order it was freed (children first), would make the
@@ -178,9 +178,9 @@ void ZR_GAME::FreeDeleteQueue()
 {
     BeginDestroying();
     // The emptied slots of the live list go in the one compaction at the end, which keeps the order.
-    DestroyListed(DeleteQueue);
+    DestroyListed(DeleteList);
     EndDestroying(true);
-    DeleteQueue.Count = 0;
+    LiveIndex.DropQueue();
     TopObjects.Count = 0;
 }
 
@@ -222,13 +222,13 @@ void ZR_GAME::UpdateDanmaku()
 void ZR_GAME::Prefetch(int32_t i) const
 {
     constexpr int32_t OBJECT_AHEAD = 16, SCRIPT_AHEAD = 8, BLOCKS_AHEAD = 4;
-    const int32_t n = LiveObjects.Count;
+    const int32_t n = LiveObjects().Count;
     if (i + OBJECT_AHEAD < n)
-        if (const ZR_OBJECT* o = LiveObjects[i + OBJECT_AHEAD]) o->PrefetchForUpdate();
+        if (const ZR_OBJECT* o = LiveObjects()[i + OBJECT_AHEAD]) o->PrefetchForUpdate();
     if (i + SCRIPT_AHEAD < n)
-        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]) o->PrefetchParts();
+        if (const ZR_OBJECT* o = LiveObjects()[i + SCRIPT_AHEAD]) o->PrefetchParts();
     if (i + BLOCKS_AHEAD < n)
-        if (const ZR_OBJECT* o = LiveObjects[i + BLOCKS_AHEAD]; o && o->pScript) o->pScript->PrefetchEffects();
+        if (const ZR_OBJECT* o = LiveObjects()[i + BLOCKS_AHEAD]; o && o->pScript) o->pScript->PrefetchEffects();
 }
 
 // The object pass; whether an object that stops time was updated.
@@ -237,9 +237,9 @@ bool ZR_GAME::UpdateObjects()
     bool timeStop = false;
     HomingPass(true);
     // The count is read anew each time: objects made during the pass are updated in it.
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+    for (int32_t i = 0; i < LiveObjects().Count; i++) {
         Prefetch(i);
-        ZR_OBJECT* o = LiveObjects[i];
+        ZR_OBJECT* o = LiveObjects()[i];
         if (!o) continue;
         if (!(Hooks.UpdateObject ? Hooks.UpdateObject(*o) : o->Update())) continue;
         if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) timeStop = true;
@@ -251,7 +251,7 @@ bool ZR_GAME::UpdateObjects()
         if (!o->pDef) continue;
         if (o->Link != 0) {
             // An object never hangs in its own child list: drawing it would never end.
-            ZR_OBJECT* parent = o->ParentSerial != 0 ? FindObject(o->ParentSerial) : nullptr;
+            ZR_OBJECT* parent = o->ParentSerial() != 0 ? FindObject(o->ParentSerial()) : nullptr;
             if (parent && parent != o) parent->DrawChildren.Insert(o, o->Z);
             continue;
         }
@@ -387,13 +387,13 @@ void ZR_GAME::DestroyObject(ZR_OBJECT* object)
 
 void ZR_GAME::SetParent(ZR_OBJECT* object, int32_t serial)
 {
-    object->ParentSerial = serial;
+    object->NamedParent = serial;
     LiveIndex.Renamed(object);
 }
 
 void ZR_GAME::SetFirer(ZR_OBJECT* object, ZR_OBJECT* firer)
 {
-    object->pFirer = firer;
+    object->pNamedFirer = firer;
     LiveIndex.Renamed(object);
 }
 
@@ -419,8 +419,8 @@ void ZR_GAME::DeleteChildren(int32_t serial)
         child->Index.TakenApart = true;
         child->BeginTeardown();
         // A step for a serial with no chain would find no child and change nothing.
-        if (child->Serial != 0 && LiveIndex.MayHaveChildren(child->Serial)) {
-            OpenTeardownStep(child->Serial, child);
+        if (child->Serial() != 0 && LiveIndex.MayHaveChildren(child->Serial())) {
+            OpenTeardownStep(child->Serial(), child);
             continue;
         }
         child->EndTeardown();

@@ -32,6 +32,7 @@ class ZR_OBJECT;
 class ZR_PLAYER;
 class ZR_SCRIPT;
 class ZR_SCROLL;
+struct ZR_LIVE_LIST_DRIFT;
 
 class ZR_GAME {
 public:
@@ -105,12 +106,20 @@ public:
     ZR_LAYOUT* pStageLayout = nullptr;  // also in Layouts
     ZD_MUSIC* pMusic = nullptr;
     ZD_ALIST<ZR_LAYOUT*> Layouts;        // owned
-    ZD_ALIST<ZR_OBJECT*> LiveObjects;    // owned, in creation order; written through the live index's doors
+
+private:
+    ZD_ALIST<ZR_OBJECT*> LiveList;  // LiveObjects()
+
+public:
     ZD_ALIST<ZR_OBJECT*> TopObjects;     // this frame's, not owned
     ZD_ALIST<ZR_SCROLL*> Scrolls;        // owned
     ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
     ZD_ALIST<ZR_DANMAK*> Danmaku;        // owned
-    ZD_ALIST<ZR_OBJECT*> DeleteQueue;
+
+private:
+    ZD_ALIST<ZR_OBJECT*> DeleteList;  // DeleteQueue()
+
+public:
     ZD_ALIST<ZR_OBJECT*> Attackers;
     ZD_ALIST<ZR_OBJECT*> Targets;
     ZD_ALIST<ZR_OBJECT*> WallChecks;
@@ -159,17 +168,13 @@ public:
         std::function<ZR_OBJECT*(ZR_GAME&, int32_t, int32_t)> HomingTarget;  // HomingTarget (mask, kept serial)
     } Hooks;
 
-    // The one way past the live-object index's doors: the checked build's drift tests change the
-    // live list behind the index on purpose and see its check stop. Nothing else calls these.
-    struct LIVE_LIST_DRIFT {
-        static void TakeOut(ZR_GAME& game, ZR_OBJECT* object) { game.LiveObjects.Remove(object); }
-        static void Swap(ZR_GAME& game, int32_t a, int32_t b)
-        {
-            ZR_OBJECT* held = game.LiveObjects[a];
-            game.LiveObjects[a] = game.LiveObjects[b];
-            game.LiveObjects[b] = held;
-        }
-    };
+    // The live objects (owned, in creation order) and the deletion queue; written only through
+    // the live index's doors.
+    const ZD_ALIST<ZR_OBJECT*>& LiveObjects() const { return LiveList; }
+    const ZD_ALIST<ZR_OBJECT*>& DeleteQueue() const { return DeleteList; }
+
+    // The one way past the live-object index's doors (zr_live_list_drift.h).
+    using LIVE_LIST_DRIFT = ZR_LIVE_LIST_DRIFT;
 
     ZR_GAME();
     ~ZR_GAME();
@@ -302,9 +307,10 @@ public:
 private:
     friend class ZR_OBJECT;
     friend class ZR_PLAYER;
+    friend struct ZR_LIVE_LIST_DRIFT;
     // The index of the live list and the deletion queue; every write that changes what it answers
     // goes through it.
-    ZR_LIVE_INDEX LiveIndex{LiveObjects, DeleteQueue};
+    ZR_LIVE_INDEX LiveIndex{LiveList, DeleteList};
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
     // Owners destroyed in the destructions under way whose emitters go when they end.

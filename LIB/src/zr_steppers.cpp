@@ -69,7 +69,7 @@ ZR_OBJECT* ZR_SCRIPT::ChildAt(int32_t slot) const
 
 ZR_OBJECT* ZR_SCRIPT::ParentObject() const
 {
-    return pGame && pOwner ? pGame->FindObject(pOwner->ParentSerial) : nullptr;
+    return pGame && pOwner ? pGame->FindObject(pOwner->ParentSerial()) : nullptr;
 }
 
 ZD_RANDOM* ZR_SCRIPT::Random() const
@@ -285,7 +285,7 @@ void ZR_SCRIPT::StepHoming()
         target = game.Hooks.HomingTarget ? game.Hooks.HomingTarget(game, mask, Homing.TargetSerial)
                                          : game.HomingTarget(mask, Homing.TargetSerial);
         if (!target) return;  // waits for a candidate
-        Homing.TargetSerial = target->Serial;
+        Homing.TargetSerial = target->Serial();
         break;
     }
     default: break;

@@ -20,7 +20,7 @@ constexpr int32_t MASKS = 3;  // kind masks 1, 2 and 3
 uint8_t FitsOf(const ZR_OBJECT* o)
 {
     if (!ZR_GAME::IsHomingCandidate(o, MASKS)) return 0;
-    const uint32_t kind = static_cast<uint32_t>(o->KindBits);
+    const uint32_t kind = static_cast<uint32_t>(o->KindBits());
     return static_cast<uint8_t>((kind & 1u) | (kind & 2u) | 4u);
 }
 
@@ -73,7 +73,7 @@ void ZR_GAME::HOMINGINDEXDELETE::operator()(HOMINGINDEX* index) const
 
 bool ZR_GAME::IsHomingCandidate(const ZR_OBJECT* o, int32_t mask)
 {
-    return o && (o->KindBits & mask) != 0 && o->IsDefending();
+    return o && (o->KindBits() & mask) != 0 && o->IsDefending();
 }
 
 void ZR_GAME::HomingPass(bool running)
@@ -89,7 +89,7 @@ void ZR_GAME::BuildHomingIndex()
     if (!pHoming) pHoming.reset(new HOMINGINDEX);
     HOMINGINDEX& x = *pHoming;
     x.Epoch++;
-    const int32_t n = LiveObjects.Count;
+    const int32_t n = LiveObjects().Count;
     // Room for the objects the pass makes: they are indexed as they are reached, without a rebuild.
     int32_t size = 64;
     while (size < n + n / 2) size *= 2;
@@ -104,8 +104,8 @@ void ZR_GAME::BuildHomingIndex()
     constexpr int32_t AHEAD = 16;
     for (int32_t i = 0; i < n; i++) {
         if (i + AHEAD < n)
-            if (const ZR_OBJECT* ahead = LiveObjects[i + AHEAD]) ahead->PrefetchForHoming();
-        ZR_OBJECT* o = LiveObjects[i];
+            if (const ZR_OBJECT* ahead = LiveObjects()[i + AHEAD]) ahead->PrefetchForHoming();
+        ZR_OBJECT* o = LiveObjects()[i];
         uint8_t fits = FitsOf(o);
         x.Fits[static_cast<size_t>(i)] = fits;
         for (int32_t m = 0; m < MASKS; m++)
@@ -149,7 +149,7 @@ void ZR_GAME::ForgetHomingCandidate(ZR_OBJECT* object)
 ZR_OBJECT* ZR_GAME::HomingTarget(int32_t mask, int32_t keptSerial)
 {
     if (mask < 1 || mask > MASKS) return nullptr;
-    const int32_t n = LiveObjects.Count;
+    const int32_t n = LiveObjects().Count;
     if (!HomingLive || !pHoming || n < pHoming->Indexed) BuildHomingIndex();
     HOMINGINDEX& x = *pHoming;
     if (n > x.Size) {
@@ -157,7 +157,7 @@ ZR_OBJECT* ZR_GAME::HomingTarget(int32_t mask, int32_t keptSerial)
     } else {
         // Objects made since: taken in as they stand now.
         for (int32_t i = x.Indexed; i < n; i++) {
-            ZR_OBJECT* o = LiveObjects[i];
+            ZR_OBJECT* o = LiveObjects()[i];
             if (o) {
                 o->HomingSlot = i;
                 o->HomingEpoch = x.Epoch;
@@ -173,7 +173,7 @@ ZR_OBJECT* ZR_GAME::HomingTarget(int32_t mask, int32_t keptSerial)
     if (IsHomingCandidate(kept, mask)) return kept;
     ZD_RANDOM* random = pProject ? &pProject->Random[0] : nullptr;
     int32_t pick = random ? random->Range(0, x.Total[m] - 1) : 0;
-    return LiveObjects[x.Nth(m, pick)];
+    return LiveObjects()[x.Nth(m, pick)];
 }
 
 std::string ZR_GAME::HomingDrift() const
@@ -182,23 +182,23 @@ std::string ZR_GAME::HomingDrift() const
     if (!pHoming || !HomingLive) return {};
     const HOMINGINDEX& x = *pHoming;
     char text[160];
-    if (x.Indexed > LiveObjects.Count || x.Indexed > x.Size) {
-        std::snprintf(text, sizeof text, "the homing candidates span %d slots of a list of %d", x.Indexed, LiveObjects.Count);
+    if (x.Indexed > LiveObjects().Count || x.Indexed > x.Size) {
+        std::snprintf(text, sizeof text, "the homing candidates span %d slots of a list of %d", x.Indexed, LiveObjects().Count);
         return text;
     }
     int32_t counts[MASKS] = {};
     std::vector<int32_t> below[MASKS];  // candidates before each slot, for the trees' nodes
     for (std::vector<int32_t>& b : below) b.assign(static_cast<size_t>(x.Size) + 1, 0);
     for (int32_t i = 0; i < x.Size; i++) {
-        const ZR_OBJECT* o = i < x.Indexed ? LiveObjects[i] : nullptr;
+        const ZR_OBJECT* o = i < x.Indexed ? LiveObjects()[i] : nullptr;
         const uint8_t fits = FitsOf(o);
         if (x.Fits[static_cast<size_t>(i)] != fits) {
             std::snprintf(text, sizeof text, "the homing candidates hold %d for slot %d (serial %d) where the object gives %d",
-                          x.Fits[static_cast<size_t>(i)], i, o ? o->Serial : 0, fits);
+                          x.Fits[static_cast<size_t>(i)], i, o ? o->Serial() : 0, fits);
             return text;
         }
         if (o && (o->HomingEpoch != x.Epoch || o->HomingSlot != i)) {
-            std::snprintf(text, sizeof text, "serial %d in homing slot %d says it is in slot %d", o->Serial, i, o->HomingSlot);
+            std::snprintf(text, sizeof text, "serial %d in homing slot %d says it is in slot %d", o->Serial(), i, o->HomingSlot);
             return text;
         }
         for (int32_t m = 0; m < MASKS; m++) {
