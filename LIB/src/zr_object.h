@@ -79,9 +79,9 @@ public:
         int32_t Value = 0;
     };
 
-    // The keyed fields are read here and written only through their doors: the serial by the
-    // making, the attributes by SetAttrib, the parent and firer by ZR_GAME::SetParent/SetFirer,
-    // the kinds by the making; the live index, keyed by them, would drift past any other write.
+    // Read here, written only through their doors: the serial and kind bits by the making, the
+    // attributes by it and SetAttrib, the parent and firer by ZR_GAME::SetParent and SetFirer, the
+    // index record by the live index. The indexes keyed by them would drift past any other write.
     int32_t Serial() const { return MadeSerial; }
     uint32_t Attrib() const { return AttribBits; }
     int32_t ParentSerial() const { return NamedParent; }
