@@ -139,12 +139,12 @@ public:
             if (!shot) return false;
             shot->pPlayer = player;
             g.SetFirer(shot, ship);
-            g.SetParent(shot, ship->Serial);
+            g.SetParent(shot, ship->Serial());
         }
         for (int32_t i = 0; i < bullets; i++) {
             ZR_OBJECT* b = Place(&BulletDef, Spread(i, 5, 40.0f, FIELD_W - 40.0f), Spread(i, 6, 80.0f, 300.0f), 1.0f, 0.0f);
             if (!b) return false;
-            g.SetParent(b, g.LiveObjects[1 + i % ENEMIES]->Serial);
+            g.SetParent(b, g.LiveObjects()[1 + i % ENEMIES]->Serial());
         }
         return true;
     }
@@ -210,12 +210,12 @@ void BM_ObjectFrame(benchmark::State& state)
     // The first frames take each list's and each hit area's storage; from then on the frame is steady.
     for (int32_t i = 0; i < 3; i++) g.Update();
     int64_t heapRunning = HeapInUse.load();
-    int32_t live = g.LiveObjects.Count;
+    int32_t live = g.LiveObjects().Count;
 
     const double allocationsPerFrame = MeasureFrames(state, g);
 
     // A field that lost objects or stopped testing contacts would measure something else.
-    if (g.LiveObjects.Count != live || g.Contacts().AttackerList().Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
+    if (g.LiveObjects().Count != live || g.Contacts().AttackerList().Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
     int32_t objects = 1 + ENEMIES + SHOTS + bullets;
     state.counters["objects"] = objects;
     state.counters["per_object"] =
@@ -285,9 +285,9 @@ void BM_Teardown(benchmark::State& state)
         }
         ZR_GAME& g = *field->Game;
         if (queued)
-            for (int32_t i = 1; i <= ENEMIES; i++) g.DeleteObject(g.LiveObjects[i]);
+            for (int32_t i = 1; i <= ENEMIES; i++) g.DeleteObject(g.LiveObjects()[i]);
         state.SetIterationTime(TimeTeardown(*field, queued));
-        if (queued && g.LiveObjects.Count != 1 + SHOTS) state.SkipWithError("the enemies' bullets outlived them");
+        if (queued && g.LiveObjects().Count != 1 + SHOTS) state.SkipWithError("the enemies' bullets outlived them");
     }
     state.counters["objects"] = 1 + ENEMIES + SHOTS + bullets;
 }
@@ -318,8 +318,9 @@ void MakeHomingScript(ZD_SCRIPT& script, int32_t mode)
 }
 
 // The field with every hundredth bullet homing: mode 0 on the ship (the plain counterpart), modes
-// 3 to 5 on a random object of kind mask 1, 2 or 3. The enemies carry both kind bits, so each
-// mode has the same hundred candidates; without candidates they have no defence.
+// 3 to 5 on a random object of kind mask 1, 2 or 3. The enemies are of a kind the mode's mask takes
+// (kind 1 carries bit 1, the enemies' own kind bit 0), so each mode has the same hundred
+// candidates; without candidates they have no defence.
 void BM_HomingFrame(benchmark::State& state)
 {
     const int32_t bullets = static_cast<int32_t>(state.range(0));
@@ -328,30 +329,28 @@ void BM_HomingFrame(benchmark::State& state)
     ZD_SCRIPT homing;
     MakeHomingScript(homing, mode);
     FIELD field;
+    if (mode == 4) field.EnemyDef.Kind = 1;
     if (!field.Populate(bullets)) {
         state.SkipWithError("the object ceiling refused part of the field");
         return;
     }
     ZR_GAME& g = *field.Game;
-    for (int32_t i = 1; i <= ENEMIES; i++) {
-        ZR_OBJECT* e = g.LiveObjects[i];
-        e->KindBits = 3;
-        if (!candidates) e->SetAttrib(ZR_OBJECT::ATTR_NODEFENCE, true);
-    }
+    for (int32_t i = 1; i <= ENEMIES; i++)
+        if (!candidates) g.LiveObjects()[i]->SetAttrib(ZR_OBJECT::ATTR_NODEFENCE, true);
     int32_t homers = 0;
     for (int32_t i = 0; i < bullets; i += 100, homers++) {
-        ZR_OBJECT* b = g.LiveObjects[1 + ENEMIES + SHOTS + i];
+        ZR_OBJECT* b = g.LiveObjects()[1 + ENEMIES + SHOTS + i];
         delete b->pScript;
         b->pScript = new ZR_SCRIPT;
         b->pScript->Setup(&g, b, &homing);
         b->SetVelocity(0.0f, 0.0f);  // one that finds no target must not drift away either
     }
     for (int32_t i = 0; i < 3; i++) g.Update();
-    int32_t live = g.LiveObjects.Count;
+    int32_t live = g.LiveObjects().Count;
 
     const double allocationsPerFrame = MeasureFrames(state, g);
 
-    if (g.LiveObjects.Count != live) state.SkipWithError("the field changed");
+    if (g.LiveObjects().Count != live) state.SkipWithError("the field changed");
     state.counters["homers"] = homers;
     state.counters["objects"] = live;
     state.counters["per_object"] =
@@ -396,7 +395,7 @@ void BM_RunnerFrame(benchmark::State& state)
         digestSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(digest);
     }
-    state.counters["objects"] = g.LiveObjects.Count;
+    state.counters["objects"] = g.LiveObjects().Count;
     state.counters["digest_ms"] = 1000.0 * digestSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RunnerFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -427,7 +426,7 @@ void PopulateLinked(FIELD& field, int32_t bullets, int64_t mode)
         ZR_OBJECT* shot = field.Place(&field.ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 330.0f, 370.0f), 0.0f, 0.0f);
         shot->pPlayer = player;
         g.SetFirer(shot, ship);
-        g.SetParent(shot, ship->Serial);
+        g.SetParent(shot, ship->Serial());
     }
     std::vector<ZR_OBJECT*> made;
     for (int32_t i = 0; i < bullets; i++)
@@ -440,10 +439,10 @@ void PopulateLinked(FIELD& field, int32_t bullets, int64_t mode)
             b->Local.X += parent->Local.X;
             b->Local.Y += parent->Local.Y;
             b->World = b->Local;
-            g.SetParent(b, parent->Serial);
+            g.SetParent(b, parent->Serial());
         } else {
             b->Link = ZR_OBJECT::LINK_PARENT;
-            g.SetParent(b, parent->Serial);
+            g.SetParent(b, parent->Serial());
         }
     }
 }
@@ -455,9 +454,9 @@ void BM_LinkedBullets(benchmark::State& state)
     PopulateLinked(field, bullets, state.range(1));
     ZR_GAME& g = *field.Game;
     for (int32_t i = 0; i < 3; i++) g.Update();
-    int32_t live = g.LiveObjects.Count;
+    int32_t live = g.LiveObjects().Count;
     double allocationsPerFrame = MeasureFrames(state, g);
-    if (g.LiveObjects.Count != live || g.Contacts().AttackerList().Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
+    if (g.LiveObjects().Count != live || g.Contacts().AttackerList().Count != ENEMIES + SHOTS + 1 + bullets) state.SkipWithError("the field changed");
     state.counters["objects"] = live;
     state.counters["allocs_per_frame"] = allocationsPerFrame;
 }
@@ -479,14 +478,14 @@ void BM_FrameWithDeletion(benchmark::State& state)
     }
     ZR_GAME& g = *field.Game;
     for (int32_t i = 0; i < 3; i++) g.Update();
-    int32_t live = g.LiveObjects.Count;
+    int32_t live = g.LiveObjects().Count;
     uint32_t n = 0;
     uint64_t allocationsDuring = 0;
     for (auto _ : state) {
         if (deleting) {
             // The oldest bullet goes; a new one, child of the same enemy, takes its place at the end.
-            ZR_OBJECT* old = g.LiveObjects[1 + ENEMIES + SHOTS];
-            int32_t parent = old->ParentSerial;
+            ZR_OBJECT* old = g.LiveObjects()[1 + ENEMIES + SHOTS];
+            int32_t parent = old->ParentSerial();
             g.DeleteObject(old);
             ZR_OBJECT* b = field.Place(&field.BulletDef, Spread(n, 5, 40.0f, FIELD_W - 40.0f), Spread(n, 6, 80.0f, 300.0f), 1.0f, 0.0f);
             g.SetParent(b, parent);
@@ -498,7 +497,7 @@ void BM_FrameWithDeletion(benchmark::State& state)
         allocationsDuring += Allocations.load() - before;
         benchmark::ClobberMemory();
     }
-    if (g.LiveObjects.Count != live) state.SkipWithError("the field changed");
+    if (g.LiveObjects().Count != live) state.SkipWithError("the field changed");
     state.counters["objects"] = live;
     state.counters["allocs_per_frame"] = static_cast<double>(allocationsDuring) / static_cast<double>(state.iterations());
 }
@@ -526,18 +525,18 @@ void BM_ShotTeardown(benchmark::State& state)
         for (int32_t i = 0; i < shots; i++) {
             ZR_OBJECT* shot = field->Place(&field->ShotDef, Spread(i, 3, 8.0f, FIELD_W - 8.0f), Spread(i, 4, 100.0f, 370.0f), 0.0f, -4.0f);
             g.SetFirer(shot, ship);
-            g.SetParent(shot, ship->Serial);
+            g.SetParent(shot, ship->Serial());
             if (!playerShots) continue;
             shot->pPlayer = player;
             player->Shots[i % ZR_PLAYER::ROWS].Add(shot);
         }
         if (queued)
-            for (int32_t i = 1; i < g.LiveObjects.Count; i++) g.DeleteObject(g.LiveObjects[i]);
+            for (int32_t i = 1; i < g.LiveObjects().Count; i++) g.DeleteObject(g.LiveObjects()[i]);
         state.SetIterationTime(TimeTeardown(*field, queued));
         if (queued) {
             int32_t left = 0;
             for (const ZD_ALIST<ZR_OBJECT*>& list : player->Shots) left += list.Count;
-            if (g.LiveObjects.Count != 1 || left != 0) state.SkipWithError("shots outlived the teardown");
+            if (g.LiveObjects().Count != 1 || left != 0) state.SkipWithError("shots outlived the teardown");
         }
     }
     state.counters["objects"] = 1 + shots;

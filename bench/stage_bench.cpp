@@ -165,19 +165,19 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     // Live bullets (every object but the enemies and the ships) held at the count asked: the
     // emitters' own topped up with more spread over the upper two thirds of the field, or cut.
     auto isBullet = [&](ZR_OBJECT* o) {
-        return o->pDef != enemyDef && !(o->Attrib & (1u << ZR_OBJECT::ATTR_SHIP)) && !o->DeleteQueued;
+        return o->pDef != enemyDef && !(o->Attrib() & (1u << ZR_OBJECT::ATTR_SHIP)) && !o->DeleteQueued;
     };
     auto countBullets = [&] {
         int n = 0;
-        for (int32_t k = 0; k < pGame->LiveObjects.Count; k++) n += isBullet(pGame->LiveObjects[k]);
+        for (int32_t k = 0; k < pGame->LiveObjects().Count; k++) n += isBullet(pGame->LiveObjects()[k]);
         return n;
     };
     auto topUp = [&] {
-        for (int32_t k = 0; k < pGame->LiveObjects.Count; k++)
-            if (pGame->LiveObjects[k]->Attrib & (1u << ZR_OBJECT::ATTR_SHIP)) pGame->LiveObjects[k]->SetInvincibleCount(1 << 20);
+        for (int32_t k = 0; k < pGame->LiveObjects().Count; k++)
+            if (pGame->LiveObjects()[k]->Attrib() & (1u << ZR_OBJECT::ATTR_SHIP)) pGame->LiveObjects()[k]->SetInvincibleCount(1 << 20);
         int n = countBullets();
-        for (int32_t k = pGame->LiveObjects.Count - 1; k >= 0 && n > bullets; k--)
-            if (isBullet(pGame->LiveObjects[k])) pGame->DeleteObject(pGame->LiveObjects[k]), n--;
+        for (int32_t k = pGame->LiveObjects().Count - 1; k >= 0 && n > bullets; k--)
+            if (isBullet(pGame->LiveObjects()[k])) pGame->DeleteObject(pGame->LiveObjects()[k]), n--;
         for (; n < bullets; n++) {
             ZR_OBJECT* b = pGame->CreateObject(bulletDef, nullptr);
             if (!b) break;
@@ -196,7 +196,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     for (int f = 0; f < frames; f++) {
         topUp();
         live += countBullets();
-        objects += pGame->LiveObjects.Count;
+        objects += pGame->LiveObjects().Count;
         if (hardware) counting->ReadBackBuffer(px, w, h);  // the driver idle before the clock starts
         const uint64_t allocated = Allocations.load();
         auto t0 = std::chrono::steady_clock::now();

@@ -34,7 +34,7 @@ protected:
         Game->Players.Add(player);
     }
 
-    ZR_OBJECT& Last() { return *Game->LiveObjects[Game->LiveObjects.Count - 1]; }
+    ZR_OBJECT& Last() { return *Game->LiveObjects()[Game->LiveObjects().Count - 1]; }
 };
 
 struct CHANGE {
@@ -72,18 +72,26 @@ TEST_F(DigestTest, EveryCoveredValueMovesTheDigest)
         // up: one more slot and the same objects, with the serial it took given back.
         {"object count",
          [](ZR_GAME& g, ZR_OBJECT& o) {
-             g.SetParent(g.NewObject(), o.Serial);
-             g.DeleteChildren(o.Serial);
+             g.SetParent(g.NewObject(), o.Serial());
+             g.DeleteChildren(o.Serial());
              g.NextSerial -= 1;
          }},
-        // A serial is fixed at an object's making, so no door changes it: the game goes before
-        // anything looks the serial up.
-        {"Serial", [](ZR_GAME&, ZR_OBJECT& o) { o.Serial += 100; }},
+        // A serial is fixed at an object's making: the object is made anew under another, with the
+        // game's next serial as it was.
+        {"Serial",
+         [](ZR_GAME& g, ZR_OBJECT& o) {
+             const int32_t next = g.NextSerial;
+             ZD_OBJECT* def = o.pDef;
+             g.DestroyObject(&o);
+             g.NextSerial = next + 100;
+             g.CreateObject(def, nullptr);
+             g.NextSerial = next;
+         }},
         {"DeleteQueued", [](ZR_GAME& g, ZR_OBJECT& o) { g.DeleteObject(&o); }},
         {"PriorityId", [](ZR_GAME&, ZR_OBJECT& o) { o.PriorityId += 1; }},
-        {"Attrib top bit", [](ZR_GAME&, ZR_OBJECT& o) { o.Attrib ^= 0x80000000u; }},
+        {"Attrib top bit", [](ZR_GAME&, ZR_OBJECT& o) { o.SetAttrib(31, !o.HasAttrib(31)); }},
         {"Link", [](ZR_GAME&, ZR_OBJECT& o) { o.Link += 1; }},
-        {"ParentSerial", [](ZR_GAME& g, ZR_OBJECT& o) { g.SetParent(&o, o.ParentSerial + 1); }},
+        {"ParentSerial", [](ZR_GAME& g, ZR_OBJECT& o) { g.SetParent(&o, o.ParentSerial() + 1); }},
         {"Direction", [](ZR_GAME&, ZR_OBJECT& o) { o.Direction += 1; }},
         {"Life", [](ZR_GAME&, ZR_OBJECT& o) { o.Life -= 1; }},
         {"Score", [](ZR_GAME&, ZR_OBJECT& o) { o.Score += 1; }},

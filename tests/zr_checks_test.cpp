@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "object_attribs.h"
 #include "test_world.h"
 #include "zd_command.h"
 #include "zd_debug.h"
@@ -22,6 +23,7 @@
 #include "zr_game_hooks.h"
 #include "zr_hit.h"
 #include "zr_joint.h"
+#include "zr_live_list_drift.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -117,7 +119,7 @@ struct CROWD {
         EnemyDef.Kind = 11;  // its mask names kind 0
         ZR_GAME& g = Game.Start();
         pShip = g.CreateObject(&ShipDef, nullptr);
-        pShip->Attrib = Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE);
+        SetAttribs(*pShip, Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE));
         pShip->Life = 100;  // outlives its contacts, so it can still be grazed
         Square(pShip->GrazeArea, 0, 0, 16);
         Square(pShip->DefenceArea, 0, 0, 4);
@@ -127,7 +129,7 @@ struct CROWD {
         g.Players.Add(player);
         for (float x : {200.0f, 0.0f}) {
             ZR_OBJECT* a = g.CreateObject(&EnemyDef, nullptr);
-            a->Attrib = Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE);
+            SetAttribs(*a, Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE));
             Square(a->AttackArea, x, 0, 4);
             g.Contacts().AddAttacker(a);
         }
@@ -146,7 +148,7 @@ std::string BucketsWith(int32_t bit, size_t entry, int32_t target)
     CROWD c;
     for (ZD_OBJECT* def : {&c.ShipDef, &otherDef}) {
         ZR_OBJECT* t = c.Game->CreateObject(def, nullptr);
-        t->Attrib = Bit(ZR_OBJECT::ATTR_DEFENCE);
+        SetAttribs(*t, Bit(ZR_OBJECT::ATTR_DEFENCE));
         CROWD::Square(t->DefenceArea, 1000, 1000, 4);
         c.Game->Contacts().AddTarget(t);
     }
@@ -231,9 +233,9 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              w.Game->Hooks().UpdateObject = [&w, &seen, checked](ZR_OBJECT& o) {
                  bool kept = o.Update();
                  if (&o == w.pHomer) {
-                     w.Targets[2]->Attrib &= ~Bit(ZR_OBJECT::ATTR_DEFENCE);
+                     ZR_GAME::LIVE_LIST_DRIFT::Attrib(*w.Targets[2]) &= ~Bit(ZR_OBJECT::ATTR_DEFENCE);
                      seen = w.Game->CacheDrift();
-                     if (!checked) w.Targets[2]->Attrib |= Bit(ZR_OBJECT::ATTR_DEFENCE);
+                     if (!checked) ZR_GAME::LIVE_LIST_DRIFT::Attrib(*w.Targets[2]) |= Bit(ZR_OBJECT::ATTR_DEFENCE);
                  }
                  return kept;
              };

@@ -12,6 +12,7 @@
 
 #include "cell_records.h"
 #include "debug_capture.h"
+#include "object_attribs.h"
 #include "test_world.h"
 #include "zd_bin.h"
 #include "zd_object.h"
@@ -344,7 +345,7 @@ TEST_F(FlowTest, IfWorkTestsASlotAndCanWaitForUse)
     Frames(waiter, 2);
     ExpectOutcome(waiter, STAYS);
     ZR_OBJECT* other = Run(Column(0, 0, {Entry(0), Cmd(CMD_WORK).P(0, 2).P(1, 0).P(2, 5).P(3, 4), Halt()}));
-    other->ChildSerials[0] = waiter->Serial;
+    other->ChildSerials[0] = waiter->Serial();
     Frame(other);
     Frame(waiter);
     ExpectOutcome(waiter, TRUE_PATH);
@@ -592,9 +593,9 @@ TEST_F(FlowTest, SetAttributeSetsAndClearsBits)
     ZR_OBJECT* o = Run(Column(0, 0,
                               {Entry(0), Cmd(CMD_SET_ATTRIB).P(0, 3).P(1, 1), Cmd(CMD_SET_ATTRIB).P(0, 27).P(1, 5),
                                Cmd(CMD_SET_ATTRIB).P(0, 1).P(1, 0), Cmd(CMD_SET_ATTRIB).P(0, 14).P(1, 1), Halt()}));
-    o->Attrib = 1u << 1;
+    SetAttribs(*o, 1u << 1);
     Frame(o);
-    EXPECT_EQ(o->Attrib, (1u << 3) | (1u << 27) | (1u << 14));
+    EXPECT_EQ(o->Attrib(), (1u << 3) | (1u << 27) | (1u << 14));
     EXPECT_EQ(Game->pFocus, o) << "bit 14 makes the focus object";
 }
 
@@ -631,13 +632,13 @@ TEST_F(FlowTest, WorkReachesEachTarget)
         CELL work = Cmd(CMD_WORK).P(0, c.Target).P(1, c.Child).P(2, 6).P(3, 5).P(4, ZR_OBJECT::WORK_ADD);
         all[OWNER] = Run(Column(0, 0, {Entry(0), work, Halt()}));
         ZR_OBJECT* owner = all[OWNER];
-        Game->SetParent(owner, all[PARENT]->Serial);
-        owner->ChildSerials[0] = all[CHILD0]->Serial;
+        Game->SetParent(owner, all[PARENT]->Serial());
+        owner->ChildSerials[0] = all[CHILD0]->Serial();
         owner->ChildSerials[2] = 9999;  // gone
-        owner->ChildSerials[3] = all[CHILD3]->Serial;
-        owner->ChildSerials[15] = all[CHILD15]->Serial;
+        owner->ChildSerials[3] = all[CHILD3]->Serial();
+        owner->ChildSerials[15] = all[CHILD15]->Serial();
         owner->pChain = new ZR_JOINTCHAIN;
-        for (int32_t serial : {0, all[JOINT]->Serial, 8888}) {
+        for (int32_t serial : {0, all[JOINT]->Serial(), 8888}) {
             ZR_OBJECT_JOINT* joint = new ZR_OBJECT_JOINT;
             joint->ChildSerial = serial;
             owner->pChain->Joints.Add(joint);
@@ -732,10 +733,10 @@ TEST_F(FlowTest, EraseQueuesTheOwnerOnceAndEndsItsUpdate)
     ZR_OBJECT* o = Run(Column(0, 0, {Entry(0), Cmd(CMD_ERASE), Mark(0), Halt()}));
     EXPECT_TRUE(Frame(o));
     EXPECT_TRUE(o->DeleteQueued);
-    ASSERT_EQ(Game->DeleteQueue.Count, 1);
-    EXPECT_EQ(Game->DeleteQueue[0], o);
+    ASSERT_EQ(Game->DeleteQueue().Count, 1);
+    EXPECT_EQ(Game->DeleteQueue()[0], o);
     EXPECT_TRUE(Frame(o)) << "entered again while the owner still exists";
-    EXPECT_EQ(Game->DeleteQueue.Count, 1);
+    EXPECT_EQ(Game->DeleteQueue().Count, 1);
     EXPECT_EQ(W(o, 0), 0);
 }
 
@@ -760,7 +761,7 @@ TEST_F(FlowTest, DestroyActsOnEveryRunCall)
         ZD_OBJECT* deathDef = Def();
         ZR_OBJECT* o = Run(Column(0, 0, {Entry(0), Cmd(CMD_DESTROY).P(0, c.P0).W(c.Wait, c.Frame), Halt()}) +
                            Column(11, 0, {Entry(11), Mark(11), Halt()}));
-        o->Attrib = (1u << ZR_OBJECT::ATTR_DEFENCE) | (1u << ZR_OBJECT::ATTR_ATTACK);
+        SetAttribs(*o, (1u << ZR_OBJECT::ATTR_DEFENCE) | (1u << ZR_OBJECT::ATTR_ATTACK));
         o->pDeathObject = deathDef;
         o->World.X = 30.0f;
         o->World.Y = -40.5f;
@@ -768,7 +769,7 @@ TEST_F(FlowTest, DestroyActsOnEveryRunCall)
         Frames(o, 3);
         EXPECT_EQ(W(o, 11), c.Acts) << "thread 11 from its entry each time";
         std::vector<ZR_OBJECT*> deaths;
-        for (ZR_OBJECT* x : Game->LiveObjects)
+        for (ZR_OBJECT* x : Game->LiveObjects())
             if (x && x->pDef == deathDef) deaths.push_back(x);
         ASSERT_EQ(static_cast<int32_t>(deaths.size()), c.Acts);
         for (ZR_OBJECT* d : deaths) {
@@ -788,10 +789,10 @@ TEST_F(FlowTest, DestroyActsOnEveryRunCall)
     // A ship without a player, and an owner without a death object, are destroyed all the same.
     Reset();
     ZR_OBJECT* ship = Run(Column(0, 0, {Entry(0), Cmd(CMD_DESTROY), Halt()}));
-    ship->Attrib = (1u << ZR_OBJECT::ATTR_SHIP) | (1u << ZR_OBJECT::ATTR_DEFENCE);
-    int32_t before = Game->LiveObjects.Count;
+    SetAttribs(*ship, (1u << ZR_OBJECT::ATTR_SHIP) | (1u << ZR_OBJECT::ATTR_DEFENCE));
+    int32_t before = Game->LiveObjects().Count;
     Frame(ship);
-    EXPECT_EQ(Game->LiveObjects.Count, before);
+    EXPECT_EQ(Game->LiveObjects().Count, before);
     EXPECT_FALSE(ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE));
     EXPECT_TRUE(ship->HasAttrib(ZR_OBJECT::ATTR_DYING));
 
@@ -800,7 +801,7 @@ TEST_F(FlowTest, DestroyActsOnEveryRunCall)
     ZD_PLAYER shipDef;
     shipDef.DeadMutek = 77;
     ZR_OBJECT* owned = Run(Column(0, 0, {Entry(0), Cmd(CMD_DESTROY), Halt()}));
-    owned->Attrib = (1u << ZR_OBJECT::ATTR_SHIP) | (1u << ZR_OBJECT::ATTR_DEFENCE);
+    SetAttribs(*owned, (1u << ZR_OBJECT::ATTR_SHIP) | (1u << ZR_OBJECT::ATTR_DEFENCE));
     auto* player = new ZR_PLAYER;
     player->pGame = Game.get();
     player->pDef = &shipDef;
@@ -865,7 +866,7 @@ protected:
         for (ZR_OBJECT*& item : Items) item = nullptr;
         for (int s : slots) {
             Items[s] = Idle();
-            Owner->ChildSerials[s] = Items[s]->Serial;
+            Owner->ChildSerials[s] = Items[s]->Serial();
         }
         // The items open after the menu cell's frame, so the menu's first step is each test's own.
         Frame(Owner);
@@ -1038,7 +1039,7 @@ TEST_F(MenuTest, ItemsAreTheScriptedChildrenAndAnEmptySlotTakesNoMark)
     // A child without a script is no item, but the cursor still counts child slots.
     Make({0, 1});
     ZR_OBJECT* plain = Plain();
-    Owner->ChildSerials[2] = plain->Serial;
+    Owner->ChildSerials[2] = plain->Serial();
     Step();
     Step(0x2000);
     Step(0x2000);

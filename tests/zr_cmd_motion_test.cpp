@@ -297,8 +297,8 @@ TEST(CmdRotate, AnglesTargetsAndTheShortWay)
         ZR_OBJECT* parent = rig.Object(0, -100);
         ZR_OBJECT* child = rig.Object(-100, 0);
         ZR_OBJECT* o = rig.Scripted(rig.Script(Column({{CMD_ROTATE, c.Params}})), 0, 0);
-        rig.Game.SetParent(o, parent->Serial);
-        o->ChildSerials[2] = child->Serial;
+        rig.Game.SetParent(o, parent->Serial());
+        o->ChildSerials[2] = child->Serial();
         o->Local.Angle = c.Start;
         for (size_t f = 0; f < c.Angles.size(); f++) {
             rig.Frame();
@@ -476,9 +476,9 @@ TEST(CmdIfPosition, EachTestOfTheTargetAgainstTheOwner)
             cells.push_back({1, 1, Park()});
             ZR_OBJECT* o = rig.Scripted(rig.Script(cells), 0, 0);
             ZR_OBJECT* t = c.Target == SHIP ? rig.Ship(c.X, c.Y) : rig.Object(c.X, c.Y);
-            if (c.Target == PARENT) rig.Game.SetParent(o, t->Serial);
-            if (c.Target == CHILD) o->ChildSerials[3] = t->Serial;
-            if (c.Target == CHILD) o->ChildSerials[0] = t->Serial;
+            if (c.Target == PARENT) rig.Game.SetParent(o, t->Serial());
+            if (c.Target == CHILD) o->ChildSerials[3] = t->Serial();
+            if (c.Target == CHILD) o->ChildSerials[0] = t->Serial();
             rig.Frame();
             const ZR_SCRIPT::THREAD& th = o->pScript->Threads[0];
             EXPECT_EQ(th.Column, c.Branch ? 1 : 0) << c.Name << " wait " << wait;
@@ -514,8 +514,8 @@ TEST(CmdOrbit, AroundTheTargetTheShortWayAtItsRadius)
         ZR_OBJECT* target = mode == 0 ? rig.Ship(0, 0) : rig.Object(0, 0);
         ZR_OBJECT* o = rig.Scripted(rig.Script(Column({{CMD_ORBIT, c.Params}})), 0, 100);
         o->Local.Angle = o->World.Angle = 1000;
-        if (mode == 1) rig.Game.SetParent(o, target->Serial);
-        if (mode == 2) o->ChildSerials[5] = target->Serial;
+        if (mode == 1) rig.Game.SetParent(o, target->Serial());
+        if (mode == 2) o->ChildSerials[5] = target->Serial();
         int32_t frames = c.Params.at(4);
         for (int32_t f = 1; f <= frames; f++) {
             rig.Frame();

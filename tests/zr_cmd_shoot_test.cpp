@@ -54,7 +54,7 @@ int32_t RowOf(const ZR_OBJECT* o, int32_t thread = 0)
 std::vector<ZR_OBJECT*> MadeFrom(const ZR_GAME& game, const ZD_OBJECT* def)
 {
     std::vector<ZR_OBJECT*> out;
-    for (ZR_OBJECT* o : game.LiveObjects)
+    for (ZR_OBJECT* o : game.LiveObjects())
         if (o && o->pDef == def) out.push_back(o);
     return out;
 }
@@ -252,7 +252,7 @@ TEST(CmdDanmaku, WaitFormsDecideWhenTheThreadLetsTheEmitterGo)
                 EXPECT_EQ(rig.Owner->EmitterCount, emitter ? 1 : 0) << c.Name;
                 d = rig.Emitter();
             }
-            EXPECT_EQ(rig.Game.LiveObjects.Count, 1) << c.Name << " frame " << f;  // the owner alone
+            EXPECT_EQ(rig.Game.LiveObjects().Count, 1) << c.Name << " frame " << f;  // the owner alone
             bool gone = c.Leaves > 0 && f >= c.Leaves;
             EXPECT_EQ(RowOf(rig.Owner), gone ? 2 : 1) << c.Name << " frame " << f;
             // Let go exactly when the thread goes on; never freed by the script itself.
@@ -375,13 +375,13 @@ TEST(CmdChild, PlacesTheChildInItsSlotWithItsDrawOrder)
         if (c.WithDef) CellAt(script, 1)->pResources[2] = &def;
         ZR_OBJECT* o = rig.Scripted(script, 100, 50);
         o->Local.Angle = o->World.Angle = 16384;  // a quarter turn
-        int32_t before = rig.Game.LiveObjects.Count;
+        int32_t before = rig.Game.LiveObjects().Count;
         o->pScript->Update();
         EXPECT_EQ(RowOf(o), 2) << c.Name << ": instant";
         std::vector<ZR_OBJECT*> made = MadeFrom(rig.Game, &def);
         if (c.Z == 0) {
             // Nothing is made that no slot would hold.
-            EXPECT_EQ(rig.Game.LiveObjects.Count, before) << c.Name;
+            EXPECT_EQ(rig.Game.LiveObjects().Count, before) << c.Name;
             for (int32_t s = 0; s < ZR_OBJECT::CHILDREN; s++) EXPECT_EQ(o->ChildSerials[s], 0) << c.Name;
             continue;
         }
@@ -389,8 +389,8 @@ TEST(CmdChild, PlacesTheChildInItsSlotWithItsDrawOrder)
         ZR_OBJECT* child = made[0];
         EXPECT_EQ(child->Z, c.Z) << c.Name;
         EXPECT_EQ(child->Link, ZR_OBJECT::LINK_PARENT) << c.Name;
-        EXPECT_EQ(child->ParentSerial, o->Serial) << c.Name;
-        EXPECT_EQ(o->ChildSerials[c.Slot], child->Serial) << c.Name;
+        EXPECT_EQ(child->ParentSerial(), o->Serial()) << c.Name;
+        EXPECT_EQ(o->ChildSerials[c.Slot], child->Serial()) << c.Name;
         EXPECT_EQ(child->Local.X, 10.0f) << c.Name;
         EXPECT_EQ(child->Local.Y, 20.0f) << c.Name;
         // (10, 20) turned a quarter: (-20, 10) from the parent.
@@ -412,9 +412,9 @@ TEST(CmdChild, ANewChildTakesTheSlotAndTheOldOneLivesOn)
     ASSERT_EQ(MadeFrom(rig.Game, &first).size(), 1u);
     ASSERT_EQ(MadeFrom(rig.Game, &second).size(), 1u);
     ZR_OBJECT* old = MadeFrom(rig.Game, &first)[0];
-    EXPECT_EQ(o->ChildSerials[4], MadeFrom(rig.Game, &second)[0]->Serial);
-    EXPECT_EQ(old->ParentSerial, o->Serial);
-    EXPECT_NE(old->Serial, o->ChildSerials[4]);
+    EXPECT_EQ(o->ChildSerials[4], MadeFrom(rig.Game, &second)[0]->Serial());
+    EXPECT_EQ(old->ParentSerial(), o->Serial());
+    EXPECT_NE(old->Serial(), o->ChildSerials[4]);
 }
 
 // ---- convert ----

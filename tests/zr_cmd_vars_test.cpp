@@ -532,16 +532,16 @@ TEST(CmdSetScore, ReachesEveryTargetThatExists)
         SCRIPT_RIG rig;
         ZR_OBJECT* o = RunsOne(rig, {CMD_SET_SCORE, {{0, c.Target}, {1, c.Slot}, {2, 4321}}});
         ZR_OBJECT* parent = rig.Object(0, 0);
-        rig.Game.SetParent(o, parent->Serial);
+        rig.Game.SetParent(o, parent->Serial());
         std::map<int32_t, ZR_OBJECT*> scored{{0, o}, {1, parent}};
         for (int32_t n : {0, 5, 15}) {
             ZR_OBJECT* child = rig.Object(0, 0);
-            o->ChildSerials[n] = child->Serial;
+            o->ChildSerials[n] = child->Serial();
             scored[2 + n] = child;
         }
         o->ChildSerials[3] = 9999;  // no live object has it
         ZR_OBJECT* stranger = rig.Object(0, 0);
-        for (ZR_OBJECT* x : rig.Game.LiveObjects) x->Score = 7;
+        for (ZR_OBJECT* x : rig.Game.LiveObjects()) x->Score = 7;
         rig.Frame();
         for (auto [who, object] : scored) {
             bool hit = std::find(c.Scored.begin(), c.Scored.end(), who) != c.Scored.end();
@@ -620,7 +620,7 @@ TEST(CmdWaitChildren, WaitsForTheListedChildrenOrTheTimeOut)
         SCRIPT_RIG rig;
         ZR_OBJECT* o = RunsOne(rig, {CMD_WAIT_CHILDREN, c.Params});
         ZR_OBJECT* children[2] = {rig.Object(0, 0), rig.Object(0, 0)};
-        for (int32_t n = 0; n < 2; n++) o->ChildSerials[n] = children[n]->Serial;
+        for (int32_t n = 0; n < 2; n++) o->ChildSerials[n] = children[n]->Serial();
         for (int32_t f = 0; f <= c.InFrame + 2; f++) {
             for (const EVENT& e : c.Events) {
                 if (e.Frame != f) continue;
@@ -652,7 +652,7 @@ TEST(CmdWaitChildren, TimeOutStartsAnewOnEveryEntering)
     };
     ZR_OBJECT* o = rig.Scripted(rig.Script(cells), 0, 0);
     ZR_OBJECT* child = rig.Object(0, 0);
-    o->ChildSerials[0] = child->Serial;
+    o->ChildSerials[0] = child->Serial();
     // Passes in frames 2, 4, 6, ...: three frames counted from and including each entering.
     for (int32_t f = 0; f < 12; f++) {
         rig.Frame();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "object_attribs.h"
 #include "test_world.h"
 #include "zd_object.h"
 #include "zd_player.h"
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         Game.Start();
-        Game->Hooks().WatchHit = [this](ZR_OBJECT& a, ZR_OBJECT& t) { Hits.emplace_back(a.Serial, t.Serial); };
+        Game->Hooks().WatchHit = [this](ZR_OBJECT& a, ZR_OBJECT& t) { Hits.emplace_back(a.Serial(), t.Serial()); };
     }
     void TearDown() override { Game.reset(); }
 
@@ -67,7 +68,7 @@ protected:
     ZR_OBJECT* Object(ZD_OBJECT* def, float x, float y, float half = 8.0f, bool scripted = true)
     {
         ZR_OBJECT* o = Game->CreateObject(def, scripted ? &Script : nullptr);
-        o->Attrib = HITTABLE;
+        SetAttribs(*o, HITTABLE);
         o->World.X = o->Prev.X = x;
         o->World.Y = o->Prev.Y = y;
         Square(o->AttackArea, x, y, half);
@@ -91,7 +92,7 @@ protected:
         Game->Players.Add(p);
         return p;
     }
-    int32_t LiveCount() const { return Game->LiveObjects.Count; }
+    int32_t LiveCount() const { return Game->LiveObjects().Count; }
 };
 
 // ---- one contact ----
@@ -139,7 +140,7 @@ TEST_F(ContactTest, OneContactDamagesKillsOrSparesByTheTable)
         ASSERT_EQ(LiveCount(), before + (c.Dies ? 1 : 0)) << c.Name;
         if (c.Dies) {
             // The death object stands where the target was drawn, with no script of its own.
-            ZR_OBJECT* d = Game->LiveObjects[LiveCount() - 1];
+            ZR_OBJECT* d = Game->LiveObjects()[LiveCount() - 1];
             EXPECT_EQ(d->pDef, death) << c.Name;
             EXPECT_EQ(d->Local.X, 33.0f) << c.Name;
             EXPECT_EQ(d->Local.Y, 44.0f) << c.Name;
@@ -227,8 +228,8 @@ TEST_F(ContactTest, AttackPassSkipsWhatCannotBeHit)
         Hits.clear();
         ZR_OBJECT* a = Object(Def(c.AttackerKind), 0, 0);
         ZR_OBJECT* t = c.Same ? a : Object(Def(c.TargetKind), c.TargetX, 0);
-        a->Attrib = c.AttackerAttrib;
-        if (!c.Same) t->Attrib = c.TargetAttrib;
+        SetAttribs(*a, c.AttackerAttrib);
+        if (!c.Same) SetAttribs(*t, c.TargetAttrib);
         t->Life = 10;
         Game->Contacts().AddAttacker(a);
         Game->Contacts().AddTarget(t);
@@ -259,7 +260,7 @@ TEST_F(ContactTest, TheFirstAttackerThatKillsTakesTheTargetFromTheSecond)
     Game->Contacts().Collide();
 
     using HIT = std::pair<int32_t, int32_t>;
-    EXPECT_EQ(Hits, (std::vector<HIT>{{first->Serial, enemy->Serial}, {first->Serial, other->Serial}, {second->Serial, other->Serial}}));
+    EXPECT_EQ(Hits, (std::vector<HIT>{{first->Serial(), enemy->Serial()}, {first->Serial(), other->Serial()}, {second->Serial(), other->Serial()}}));
     EXPECT_EQ(enemy->Life, 0);
     EXPECT_EQ(other->Life, 90);
     EXPECT_EQ(LiveCount(), before + 1);
@@ -299,7 +300,7 @@ TEST_F(ContactTest, GrazePassMarksTheFirstTwoPlayersWhoseGrazeSquareIsTouched)
         for (int32_t p = 0; p < 3; p++) {
             // Ships of kind 0, which an enemy's hit mask names and a shot's does not.
             ships[p] = Object(Def(KIND_SHOT), 100.0f * static_cast<float>(p), 0, 2.0f);
-            ships[p]->Attrib = p == c.Ship ? c.ShipAttrib : HITTABLE;
+            SetAttribs(*ships[p], p == c.Ship ? c.ShipAttrib : HITTABLE);
             Square(ships[p]->GrazeArea, 100.0f * static_cast<float>(p), 0, 24.0f);
             players[p] = Player(ships[p]);
         }
@@ -313,7 +314,7 @@ TEST_F(ContactTest, GrazePassMarksTheFirstTwoPlayersWhoseGrazeSquareIsTouched)
             Square(a->AttackArea, x, 0, 8.0f);
         } else {
             a = Object(Def(c.AttackerKind), x + offset, 0, 2.0f);
-            a->Attrib = c.AttackerAttrib;
+            SetAttribs(*a, c.AttackerAttrib);
             if (c.Where == OVER_DEFENCE_ONLY) {
                 // The defence area only: a graze square pushed away from the ship.
                 Square(ships[c.Ship]->GrazeArea, x + 60.0f, 0, 24.0f);
@@ -404,7 +405,7 @@ TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
     ZR_OBJECT* member = Walker(1, 3);
     member->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
     auto* record = new ZR_GAME::APPEAR;
-    record->Members.Add(member->Serial);
+    record->Members.Add(member->Serial());
     record->Members.Add(9999);  // another member, still alive
     record->BonusScore = 500;
     Game->GroupAppearList.Add(record);
@@ -516,7 +517,7 @@ TEST_F(WallTest, BounceTakesTheLastMoveAndTheScrollSpeed)
     Wall(1, 5, 0.0f, 1.0f);
     ZR_OBJECT* o = Walker(2, 10);
     o->Prev.X = 36.0f;  // moved 4 pixels right to (40, 10)
-    o->Attrib |= Bit(ZR_OBJECT::ATTR_CONTROL);
+    AddAttribs(*o, Bit(ZR_OBJECT::ATTR_CONTROL));
     Game->Contacts().Collide();
     EXPECT_FLOAT_EQ(o->Local.VX, -1.2f);
     EXPECT_FLOAT_EQ(o->Local.VY, 1.5f);
@@ -576,7 +577,7 @@ TEST_F(WallTest, OnlyAPresentShapedSolidEighthTouches)
         s->X = c.ScrollX;
         Maps.back()->GetTip(1, 0)->Word = c.Word;
         ZR_OBJECT* o = Walker(1, 10);
-        if (c.Dying) o->Attrib |= Bit(ZR_OBJECT::ATTR_DYING);
+        if (c.Dying) AddAttribs(*o, Bit(ZR_OBJECT::ATTR_DYING));
         Game->Contacts().Collide();
         EXPECT_EQ(o->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH), c.Touch) << c.Name;
         EXPECT_EQ(o->Life, c.Touch ? 5 : 10) << c.Name;
@@ -642,7 +643,7 @@ void PairwiseAttackPass(ZR_GAME& game)
         for (int32_t j = 0; j < targets; j++) {
             ZR_OBJECT* t = game.Contacts().TargetList()[j];
             if (a == t) continue;
-            if ((a->HitMask & t->KindBits) == 0) continue;
+            if ((a->HitMask & t->KindBits()) == 0) continue;
             if (!a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) || !t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE)) continue;
             if (a->AttackArea.Overlaps(t->DefenceArea)) game.Contacts().ResolveHit(a, t);
         }
@@ -657,7 +658,7 @@ void PlainGrazePass(ZR_GAME& game)
         for (int32_t p = 0; p < 2; p++) {
             ZR_PLAYER* player = game.GetPlayer(p);
             ZR_OBJECT* ship = player ? player->pShip : nullptr;
-            if (!ship || ship == a || (a->HitMask & ship->KindBits) == 0) continue;
+            if (!ship || ship == a || (a->HitMask & ship->KindBits()) == 0) continue;
             if (!a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) || !ship->HasAttrib(ZR_OBJECT::ATTR_DEFENCE)) continue;
             if (!a->AttackArea.Overlaps(ship->GrazeArea)) continue;
             game.Hooks().WatchGraze(*player, *a);
@@ -690,11 +691,11 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
         const bool swapShip = seed % 3 == 0;
         ZR_OBJECT* replacement = nullptr;
         game.Hooks().WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) {
-            out.Hits.emplace_back(a.Serial, t.Serial);
+            out.Hits.emplace_back(a.Serial(), t.Serial());
             if (swapShip && replacement && out.Hits.size() == 2) game.GetPlayer(0)->pShip = replacement;
         };
         game.Hooks().WatchGraze = [&](ZR_PLAYER& player, ZR_OBJECT& a) {
-            out.Grazes.emplace_back(&player == game.GetPlayer(0) ? 0 : 1, a.Serial);
+            out.Grazes.emplace_back(&player == game.GetPlayer(0) ? 0 : 1, a.Serial());
         };
         defs.push_back(std::make_unique<ZD_OBJECT>());
         ZD_OBJECT* death = defs.back().get();
@@ -710,7 +711,7 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
             ZR_OBJECT* o = game.CreateObject(def, pick(0, 3) ? &script : nullptr);
             if (o->pScript)
                 for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;
-            o->Attrib = (pick(0, 4) ? Bit(0) : 0) | (pick(0, 4) ? Bit(1) : 0);
+            SetAttribs(*o, (pick(0, 4) ? Bit(0) : 0) | (pick(0, 4) ? Bit(1) : 0));
             o->Life = pick(-2, 12);
             o->Attack = pick(0, 8);
             o->World.X = static_cast<float>(pick(0, 120));
@@ -752,14 +753,14 @@ OUTCOME RunFrame(uint32_t seed, bool bucketed)
 
         for (ZR_OBJECT* o : objects) {
             out.Lives.push_back(o->Life);
-            out.Attribs.push_back(o->Attrib);
+            out.Attribs.push_back(o->Attrib());
             uint32_t threads = 0;
             if (o->pScript)
                 for (int n = 0; n < ZR_SCRIPT::THREADS; n++) threads |= (o->pScript->Threads[n].Active ? 1u : 0u) << n;
             out.Threads.push_back(threads);
         }
-        for (int32_t i = count; i < game.LiveObjects.Count; i++)
-            out.Made.emplace_back(game.LiveObjects[i]->World.X, game.LiveObjects[i]->World.Y);
+        for (int32_t i = count; i < game.LiveObjects().Count; i++)
+            out.Made.emplace_back(game.LiveObjects()[i]->World.X, game.LiveObjects()[i]->World.Y);
     }
     return out;
 }
@@ -840,7 +841,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
     {
         TEST_WORLD world;
         ZR_GAME& game = world.Start();
-        game.Hooks().WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial, t.Serial); };
+        game.Hooks().WatchHit = [&](ZR_OBJECT& a, ZR_OBJECT& t) { out.Hits.emplace_back(a.Serial(), t.Serial()); };
         for (int32_t k = pick(1, 2); k > 0; k--) {
             maps.push_back(std::make_unique<ZD_SCROLL>());
             ZD_SCROLL* map = maps.back().get();
@@ -862,7 +863,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
             def->WallHit = 1;  // every one takes damage from walls: none bounces
             ZR_OBJECT* o = game.CreateObject(def, &script);
             for (ZR_SCRIPT::THREAD& t : o->pScript->Threads) t.Active = 0;
-            o->Attrib = HITTABLE;
+            SetAttribs(*o, HITTABLE);
             o->Life = pick(1, 10);
             o->Attack = pick(2, 12);
             o->World.X = static_cast<float>(pick(0, 100));
@@ -921,7 +922,7 @@ FRAMES RunWallFrames(uint32_t seed, bool plain)
             }
             for (const ZR_OBJECT* o : objects) {
                 out.Lives.push_back(o->Life);
-                out.Attribs.push_back(o->Attrib);
+                out.Attribs.push_back(o->Attrib());
                 uint32_t threads = 0;
                 for (int n = 0; n < ZR_SCRIPT::THREADS; n++) threads |= (o->pScript->Threads[n].Active ? 1u : 0u) << n;
                 out.Threads.push_back(threads);

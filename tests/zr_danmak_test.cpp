@@ -57,7 +57,7 @@ protected:
     std::vector<ZR_OBJECT*> Bullets() const
     {
         std::vector<ZR_OBJECT*> out;
-        for (ZR_OBJECT* o : Game->LiveObjects)
+        for (ZR_OBJECT* o : Game->LiveObjects())
             if (o->pDef == &Bullet) out.push_back(o);
         return out;
     }
@@ -410,11 +410,11 @@ TEST_F(EmitterTest, AVolleyIsCutAt65536BulletsOrAtTheObjectCeiling)
     Pattern.ShootNum = Fixed(100000);
     ZR_DANMAK* d = Start();
     // The objects already live take their places under the ceiling first.
-    const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - Game->LiveObjects.Count);
+    const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - Game->LiveObjects().Count);
     d->Update();
     auto bullets = Bullets();
     EXPECT_EQ(bullets.size(), std::min<size_t>(65536u, room));
-    EXPECT_LE(Game->LiveObjects.Count, ZR_GAME::LIVE_OBJECTS_MAX);
+    EXPECT_LE(Game->LiveObjects().Count, ZR_GAME::LIVE_OBJECTS_MAX);
     // Bare bullets linked to nothing: freed without the game's per-object search of every object.
     for (ZR_OBJECT* b : bullets) b->pGame = nullptr;
 }

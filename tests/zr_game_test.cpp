@@ -82,13 +82,13 @@ protected:
     std::vector<int32_t> Serials(const ZD_ALIST<ZR_OBJECT*>& list)
     {
         std::vector<int32_t> out;
-        for (ZR_OBJECT* o : list) out.push_back(o ? o->Serial : -1);
+        for (ZR_OBJECT* o : list) out.push_back(o ? o->Serial() : -1);
         return out;
     }
     std::vector<int32_t> LayerSerials(const ZD_STAGE_PRIO* layer)
     {
         std::vector<int32_t> out;
-        for (void* p : layer->Objects) out.push_back(static_cast<ZR_OBJECT*>(p)->Serial);
+        for (void* p : layer->Objects) out.push_back(static_cast<ZR_OBJECT*>(p)->Serial());
         return out;
     }
 };
@@ -123,13 +123,13 @@ TEST_F(GameTest, UpdateStopsAtPauseFreezeSceneZeroAndMissingStage)
         EXPECT_EQ(SceneCalls, stop >= AT_SCENE ? 1 : 0);
         bool pastScene = stop >= AT_NOSTAGE;
         EXPECT_EQ(Game->ConvertRequest, !pastScene);
-        EXPECT_EQ(Game->LiveObjects.Count, pastScene ? 1 : 2);
+        EXPECT_EQ(Game->LiveObjects().Count, pastScene ? 1 : 2);
         EXPECT_EQ(Game->Contacts().AttackerList().Count, pastScene ? 0 : 1);
         // Only a frame with a stage empties the layers, runs the object pass and counts.
         EXPECT_EQ(layer->Objects.Count, 1);
         EXPECT_EQ(Game->Frame, stop == NONE ? 6 : 5);
         if (stop == NONE) {
-            EXPECT_EQ(LayerSerials(layer), std::vector<int32_t>{kept->Serial});
+            EXPECT_EQ(LayerSerials(layer), std::vector<int32_t>{kept->Serial()});
         }
         Game.reset();
         Stage.Clear();
@@ -158,7 +158,7 @@ protected:
 
     STATE Now() const
     {
-        return {Game->InputHeld,         Game->ConvertRequest, Game->LiveObjects.Count,  Game->TopObjects.Count,
+        return {Game->InputHeld,         Game->ConvertRequest, Game->LiveObjects().Count,  Game->TopObjects.Count,
                 Game->Contacts().AttackerList().Count,   ObjectLayer->Objects.Count, Ship->DrawChildren.Count, Game->Frame,
                 Game->ViewX,             Game->TimeStop,       Game->Paused};
     }
@@ -202,7 +202,7 @@ protected:
         h.UpdateScroll = [this](ZR_SCROLL&) { Note("scroll"); };
         h.UpdateDanmaku = [this](ZR_DANMAK& d) { return Note("emitter"), d.Finished; };
         h.UpdateObject = [this](ZR_OBJECT& o) {
-            Note("object " + Names[o.Serial]);
+            Note("object " + Names[o.Serial()]);
             o.DrawChildren.Clear();  // as the object's own update does
             if (&o == Top) {
                 // A script asks for a conversion, as the conversion effect does.
@@ -232,10 +232,10 @@ protected:
         Ship->World.X = 100.0f;  // pans the view from 7 to (768 - 384) * 100 / 768 = 50
         Child = Object(&Def);
         Child->Link = ZR_OBJECT::LINK_PARENT;
-        Game->SetParent(Child, Ship->Serial);
+        Game->SetParent(Child, Ship->Serial());
         Top = Object();
         Top->SetAttrib(ZR_OBJECT::ATTR_TOPMOST, true);
-        Names = {{doomed->Serial, "doomed"}, {Ship->Serial, "ship"}, {Child->Serial, "child"}, {Top->Serial, "top"}};
+        Names = {{doomed->Serial(), "doomed"}, {Ship->Serial(), "ship"}, {Child->Serial(), "child"}, {Top->Serial(), "top"}};
         Game->DeleteObject(doomed);
 
         ZR_PLAYER* player = new ZR_PLAYER;
@@ -368,7 +368,7 @@ TEST_F(GameTest, ObjectsMadeDuringThePassAreUpdatedInTheSamePass)
     Game->pStage = &Stage;
     std::vector<int32_t> updated;
     Game->Hooks().UpdateObject = [&](ZR_OBJECT& o) {
-        updated.push_back(o.Serial);
+        updated.push_back(o.Serial());
         // Var 0 says how many more generations to spawn.
         if (o.Vars[0] > 0) Object()->Vars[0] = o.Vars[0] - 1;
         return true;
@@ -377,7 +377,7 @@ TEST_F(GameTest, ObjectsMadeDuringThePassAreUpdatedInTheSamePass)
     Object();
     Game->Update();
     EXPECT_EQ(updated, (std::vector<int32_t>{1, 2, 3, 4}));
-    EXPECT_EQ(Game->LiveObjects.Count, 4);
+    EXPECT_EQ(Game->LiveObjects().Count, 4);
 }
 
 TEST_F(GameTest, ObjectPassSortsIntoLayersParentsAndTheTopList)
@@ -403,39 +403,39 @@ TEST_F(GameTest, ObjectPassSortsIntoLayersParentsAndTheTopList)
     five->PriorityId = 5;
     ZR_OBJECT* selfish = Object(&Def);
     selfish->Link = ZR_OBJECT::LINK_PARENT;
-    Game->SetParent(selfish, selfish->Serial);
+    Game->SetParent(selfish, selfish->Serial());
     ZR_OBJECT* orphan = Object(&Def);
     orphan->Link = ZR_OBJECT::LINK_PARENT;
     Game->SetParent(orphan, 999);
     early->Link = ZR_OBJECT::LINK_PARENT;
-    Game->SetParent(early, both->Serial);
+    Game->SetParent(early, both->Serial());
     std::vector<ZR_OBJECT*> children;
     for (int32_t z : {2, -1, 1, -1}) {
         ZR_OBJECT* c = Object(&Def);
         c->Link = ZR_OBJECT::LINK_JOINT;
-        Game->SetParent(c, both->Serial);
+        Game->SetParent(c, both->Serial());
         c->Z = z;
         children.push_back(c);
     }
 
     Game->Update();
 
-    EXPECT_EQ(LayerSerials(first), std::vector<int32_t>{both->Serial});
-    EXPECT_EQ(LayerSerials(second), std::vector<int32_t>{both->Serial});
-    EXPECT_EQ(LayerSerials(other), std::vector<int32_t>{five->Serial});
+    EXPECT_EQ(LayerSerials(first), std::vector<int32_t>{both->Serial()});
+    EXPECT_EQ(LayerSerials(second), std::vector<int32_t>{both->Serial()});
+    EXPECT_EQ(LayerSerials(other), std::vector<int32_t>{five->Serial()});
     // The last matching layer gives the depths; the offsets add as percentages of its depth.
     EXPECT_EQ(both->Depth, 5500.0f + 5500.0f * 15.0f * 0.01f);
     EXPECT_EQ(both->ShadowDepth, 6900.0f);
     EXPECT_EQ(five->Depth, 1000.0f + 1000.0f * 10.0f * 0.01f);
-    EXPECT_EQ(Serials(Game->TopObjects), std::vector<int32_t>{top->Serial});
+    EXPECT_EQ(Serials(Game->TopObjects), std::vector<int32_t>{top->Serial()});
     EXPECT_EQ(top->Depth, 2000.0f);
     std::vector<int32_t> drawn, keys;
     for (auto* n = both->DrawChildren.First(); n != both->DrawChildren.End(); n = n->pNext) {
-        drawn.push_back(n->Value->Serial);
+        drawn.push_back(n->Value->Serial());
         keys.push_back(n->Key);
     }
-    EXPECT_EQ(drawn, (std::vector<int32_t>{children[1]->Serial, children[3]->Serial, children[2]->Serial,
-                                           children[0]->Serial}));
+    EXPECT_EQ(drawn, (std::vector<int32_t>{children[1]->Serial(), children[3]->Serial(), children[2]->Serial(),
+                                           children[0]->Serial()}));
     EXPECT_EQ(keys, (std::vector<int32_t>{-1, -1, 1, 2}));
     EXPECT_EQ(selfish->DrawChildren.Count, 0);
     (void)bare, (void)nowhere, (void)orphan;
@@ -466,16 +466,16 @@ TEST_F(GameTest, DeletionIsQueuedOnceAndDoneAfterTheSceneStep)
     Game->DeleteObject(b);
     Game->DeleteObject(b);
     Game->DeleteObject(nullptr);
-    EXPECT_EQ(Game->DeleteQueue.Count, 1);
+    EXPECT_EQ(Game->DeleteQueue().Count, 1);
     EXPECT_TRUE(b->DeleteQueued);
     SceneAnswers(0);
     Game->Update();
-    EXPECT_EQ(Game->LiveObjects.Count, 3);
+    EXPECT_EQ(Game->LiveObjects().Count, 3);
     Game->TopObjects.Add(a);
     SceneAnswers(1);
     Game->Update();
-    EXPECT_EQ(Serials(Game->LiveObjects), (std::vector<int32_t>{a->Serial, c->Serial}));
-    EXPECT_EQ(Game->DeleteQueue.Count, 0);
+    EXPECT_EQ(Serials(Game->LiveObjects()), (std::vector<int32_t>{a->Serial(), c->Serial()}));
+    EXPECT_EQ(Game->DeleteQueue().Count, 0);
     EXPECT_EQ(Game->TopObjects.Count, 0);
 }
 
@@ -539,7 +539,7 @@ TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirO
             ZR_OBJECT* o = Object();
             owners.push_back(o);
             const bool goes = i % 2 == 0;
-            if (goes && (how == CHILDREN || how == CHILDREN_AT_ONCE)) Game->SetParent(o, parent->Serial);
+            if (goes && (how == CHILDREN || how == CHILDREN_AT_ONCE)) Game->SetParent(o, parent->Serial());
             for (int k = 0; k < 2; k++) (goes ? gone : kept).push_back(Game->CreateDanmaku(nullptr, &Def, o));
         }
         Game->pTestDanmaku = gone[3];
@@ -557,7 +557,7 @@ TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirO
             continue;
         }
         if (how == CHILDREN_AT_ONCE)
-            Game->DeleteChildren(parent->Serial);
+            Game->DeleteChildren(parent->Serial());
         else
             Game->Update();
         ASSERT_EQ(Game->Danmaku.Count, static_cast<int32_t>(kept.size()));
@@ -668,8 +668,8 @@ TEST_F(GameTest, PlayfieldDrawsLayersLastToFirstThenHitAreas)
 {
     std::vector<std::string> drawn;
     auto note = [&](char what, int32_t n) { drawn.push_back(std::string(1, what) += std::to_string(n)); };
-    Game->Hooks().DrawObject = [&](ZR_OBJECT& o) { note('o', o.Serial); };
-    Game->Hooks().DrawHitAreas = [&](ZR_OBJECT& o) { note('h', o.Serial); };
+    Game->Hooks().DrawObject = [&](ZR_OBJECT& o) { note('o', o.Serial()); };
+    Game->Hooks().DrawHitAreas = [&](ZR_OBJECT& o) { note('h', o.Serial()); };
     Game->Hooks().DrawScroll = [&](ZR_SCROLL& s) { note('s', static_cast<int32_t>(s.Color)); };
     ZD_STAGE_PRIO* front = AddLayer(0);
     ZD_STAGE_PRIO* objects = AddLayer(3);
@@ -790,7 +790,7 @@ TEST_F(ScreenTest, StateTextsAreCentredOnThePlayArea)
 TEST_F(ScreenTest, TopObjectsFollowTheLayoutsAndNoStageLayoutShowsNoText)
 {
     std::vector<int32_t> drawn;
-    Game->Hooks().DrawObject = [&](ZR_OBJECT& o) { drawn.push_back(o.Serial); };
+    Game->Hooks().DrawObject = [&](ZR_OBJECT& o) { drawn.push_back(o.Serial()); };
     ZR_OBJECT* a = Object();
     ZR_OBJECT* b = Object();
     Game->TopObjects.Add(b);
@@ -798,7 +798,7 @@ TEST_F(ScreenTest, TopObjectsFollowTheLayoutsAndNoStageLayoutShowsNoText)
     Game->Paused = true;
     Game->pStageLayout = nullptr;
     Game->DrawScreen();
-    EXPECT_EQ(drawn, (std::vector<int32_t>{b->Serial, a->Serial}));
+    EXPECT_EQ(drawn, (std::vector<int32_t>{b->Serial(), a->Serial()}));
     EXPECT_TRUE(Device.Draws.empty());
     // Without a font the texts are skipped.
     Game->pStageLayout = Game->Layouts[0];
@@ -813,7 +813,7 @@ TEST_F(GameTest, LookupsByIndexSerialAndShip)
     Game->NextSerial = 0;
     ZR_OBJECT* zero = Object();
     ZR_OBJECT* one = Object();
-    EXPECT_EQ(zero->Serial, 0);
+    EXPECT_EQ(zero->Serial(), 0);
     EXPECT_EQ(Game->FindObject(0), nullptr);
     EXPECT_EQ(Game->FindObject(1), one);
     EXPECT_EQ(Game->FindObject(2), nullptr);

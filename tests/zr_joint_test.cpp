@@ -359,7 +359,7 @@ protected:
         Parent = Game->NewObject();
         Parent->World.X = 40.0f, Parent->World.Y = 30.0f, Parent->World.Angle = 777;
         Owner = Game->NewObject();
-        Game->SetParent(Owner, Parent->Serial);
+        Game->SetParent(Owner, Parent->Serial());
         Owner->pChain = new ZR_JOINTCHAIN;
         Owner->pChain->Control = ZR_JOINTCHAIN::CONTROL_ROPE;
         Owner->pChain->pOwner = Owner;
@@ -425,7 +425,7 @@ TEST_F(JointRopeTest, ShortRopesAndRopesWithoutAParent)
     ZR_JOINTCHAIN empty;
     empty.Control = ZR_JOINTCHAIN::CONTROL_ROPE;
     empty.pOwner = Owner;
-    Game->SetParent(Owner, Parent->Serial);
+    Game->SetParent(Owner, Parent->Serial());
     empty.Update(5, 70.0f, 80.0f, 0, 0);
     EXPECT_FALSE(empty.Initialised);
     EXPECT_EQ(empty.Joints.Count, 0);

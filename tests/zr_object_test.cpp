@@ -23,6 +23,7 @@
 #include "zr_game_hooks.h"
 #include "zr_joint.h"
 #include "zr_live_index.h"
+#include "zr_live_list_drift.h"
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
@@ -60,13 +61,13 @@ protected:
     ZR_OBJECT* Child(ZR_OBJECT* parent)
     {
         ZR_OBJECT* o = Game->NewObject();
-        Game->SetParent(o, parent->Serial);
+        Game->SetParent(o, parent->Serial());
         return o;
     }
     std::vector<int32_t> Live()
     {
         std::vector<int32_t> out;
-        for (ZR_OBJECT* o : Game->LiveObjects) out.push_back(o->Serial);
+        for (ZR_OBJECT* o : Game->LiveObjects()) out.push_back(o->Serial());
         return out;
     }
 };
@@ -85,7 +86,7 @@ TEST_F(ObjectTest, KindGivesTheCollisionBits)
         def->Kind = c.Kind;
         ZR_OBJECT* o = Game->CreateObject(def, nullptr);
         EXPECT_EQ(o->HitMask, c.HitMask) << c.Kind;
-        EXPECT_EQ(o->KindBits, c.KindBits) << c.Kind;
+        EXPECT_EQ(o->KindBits(), c.KindBits) << c.Kind;
         EXPECT_EQ(o->PriorityId, c.PriorityId) << c.Kind;
     }
 }
@@ -93,9 +94,9 @@ TEST_F(ObjectTest, KindGivesTheCollisionBits)
 TEST_F(ObjectTest, CreationTakesTheDefinitionsStartValues)
 {
     ZR_OBJECT* bare = Game->CreateObject(nullptr, nullptr);
-    EXPECT_EQ(bare->Serial, 1);
+    EXPECT_EQ(bare->Serial(), 1);
     EXPECT_EQ(Game->NextSerial, 2);
-    EXPECT_EQ(Game->LiveObjects[0], bare);
+    EXPECT_EQ(Game->LiveObjects()[0], bare);
     EXPECT_EQ(bare->pGame, Game.get());
     EXPECT_EQ(bare->pDef, nullptr);
     EXPECT_EQ(bare->PriorityId, 3);
@@ -120,7 +121,7 @@ TEST_F(ObjectTest, CreationTakesTheDefinitionsStartValues)
     EXPECT_EQ(o->Life, 11);
     EXPECT_EQ(o->Attack, 12);
     EXPECT_EQ(o->Score, 14);
-    EXPECT_EQ(o->Attrib, def->Attrib);
+    EXPECT_EQ(o->Attrib(), def->Attrib);
     EXPECT_EQ(Game->pFocus, o);
     EXPECT_TRUE(Game->TimeStop);
     EXPECT_EQ(o->Local.X, 0.0f);
@@ -230,7 +231,7 @@ TEST_F(ObjectTest, JointChainIsBuiltWithItsChildObjects)
     EXPECT_EQ(chain->TraceLength, 1 + 4 + 5 + 6);
     EXPECT_NE(chain->pTrace, nullptr);
 
-    EXPECT_EQ(Game->LiveObjects.Count, 3);
+    EXPECT_EQ(Game->LiveObjects().Count, 3);
     EXPECT_EQ(chain->Joints[1]->ChildSerial, 0);
     for (int32_t i : {0, 2}) {
         ZR_OBJECT* child = Game->FindObject(chain->Joints[i]->ChildSerial);
@@ -238,10 +239,10 @@ TEST_F(ObjectTest, JointChainIsBuiltWithItsChildObjects)
         EXPECT_EQ(child->pDef, arm);
         EXPECT_EQ(child->Link, ZR_OBJECT::LINK_JOINT);
         EXPECT_EQ(child->JointIndex, i);
-        EXPECT_EQ(child->ParentSerial, o->Serial);
+        EXPECT_EQ(child->ParentSerial(), o->Serial());
         EXPECT_EQ(child->Z, 1);
     }
-    EXPECT_EQ(Game->LiveObjects[1]->Serial, chain->Joints[0]->ChildSerial);
+    EXPECT_EQ(Game->LiveObjects()[1]->Serial(), chain->Joints[0]->ChildSerial);
 
     // Reach control keeps no history; without attribute 4 there is no chain and no child.
     def->Born.Control = ZR_JOINTCHAIN::CONTROL_REACH;
@@ -249,9 +250,9 @@ TEST_F(ObjectTest, JointChainIsBuiltWithItsChildObjects)
     EXPECT_EQ(reach->pChain->pTrace, nullptr);
     EXPECT_EQ(reach->pChain->TraceLength, 0);
     def->Attrib = 0;
-    int32_t before = Game->LiveObjects.Count;
+    int32_t before = Game->LiveObjects().Count;
     EXPECT_EQ(Game->CreateObject(def, nullptr)->pChain, nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, before + 1);
+    EXPECT_EQ(Game->LiveObjects().Count, before + 1);
 }
 
 TEST_F(ObjectTest, AtTheCeilingOfLiveObjectsNothingIsMade)
@@ -262,7 +263,7 @@ TEST_F(ObjectTest, AtTheCeilingOfLiveObjectsNothingIsMade)
     ZD_OBJECT* arm = NewDef();
     AddJoint(def, arm);
     AddJoint(def, arm);
-    while (Game->LiveObjects.Count < ceiling - 2) Game->NewObject();
+    while (Game->LiveObjects().Count < ceiling - 2) Game->NewObject();
 
     // One place left below the ceiling: the owner and its first joint child take it, the second
     // joint keeps no child.
@@ -272,16 +273,16 @@ TEST_F(ObjectTest, AtTheCeilingOfLiveObjectsNothingIsMade)
     ASSERT_EQ(owner->pChain->Joints.Count, 2);
     EXPECT_NE(owner->pChain->Joints[0]->ChildSerial, 0);
     EXPECT_EQ(owner->pChain->Joints[1]->ChildSerial, 0);
-    EXPECT_EQ(Game->LiveObjects.Count, ceiling);
+    EXPECT_EQ(Game->LiveObjects().Count, ceiling);
 
     const int32_t serial = Game->NextSerial;
     EXPECT_EQ(Game->CreateObject(def, nullptr), nullptr);
     EXPECT_EQ(Game->CreateObject(nullptr, nullptr), nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, ceiling);
+    EXPECT_EQ(Game->LiveObjects().Count, ceiling);
     EXPECT_EQ(Game->NextSerial, serial);  // nothing made, no serial spent
 
     // Once one is freed there is room for one again.
-    Game->DeleteObject(Game->LiveObjects[0]);
+    Game->DeleteObject(Game->LiveObjects()[0]);
     Game->Update();
     EXPECT_NE(Game->CreateObject(nullptr, nullptr), nullptr);
     EXPECT_EQ(Game->CreateObject(nullptr, nullptr), nullptr);
@@ -301,7 +302,7 @@ TEST_F(ObjectTest, AChainKeepsAtMostItsCeilingOfJointsAndOnlyTheirChildren)
     ASSERT_EQ(o->pChain->Joints.Count, ceiling);
     EXPECT_NE(o->pChain->Joints[0]->ChildSerial, 0);
     EXPECT_NE(o->pChain->Joints[ceiling - 1]->ChildSerial, 0);
-    EXPECT_EQ(Game->LiveObjects.Count, 3);
+    EXPECT_EQ(Game->LiveObjects().Count, 3);
     EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
     // A trace chain's history sums the spans of the joints it has.
     def->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
@@ -328,7 +329,7 @@ TEST_F(ObjectTest, AllLiveChainsTogetherStayUnderTheJointCeiling)
     ZR_OBJECT* none = Game->CreateObject(small, nullptr);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->pChain, nullptr);
-    const int32_t live = Game->LiveObjects.Count;
+    const int32_t live = Game->LiveObjects().Count;
 
     // A destroyed owner gives its joints back; a chain made then takes what is left.
     Game->DestroyObject(made[0]);
@@ -339,7 +340,7 @@ TEST_F(ObjectTest, AllLiveChainsTogetherStayUnderTheJointCeiling)
     ASSERT_NE(cut->pChain, nullptr);
     EXPECT_EQ(cut->pChain->Joints.Count, 56);
     EXPECT_EQ(Game->ChainBudget.Joints(), ceiling);
-    EXPECT_EQ(Game->LiveObjects.Count, live - 1 + 2 + 1);  // the 200th joint's child
+    EXPECT_EQ(Game->LiveObjects().Count, live - 1 + 2 + 1);  // the 200th joint's child
     EXPECT_EQ(Game->CacheDrift(), "");
     Game->Clear();
     EXPECT_EQ(Game->ChainBudget.Joints(), 0);
@@ -368,7 +369,7 @@ TEST_F(ObjectTest, TraceHistoriesOfAllLiveChainsStayUnderTheirCeiling)
     AddJoint(head, tail)->TraceSpan = 35525;
     head->Born.Control = ZR_JOINTCHAIN::CONTROL_TRACE;
     ZR_OBJECT* family = Game->CreateObject(head, nullptr);
-    ASSERT_EQ(Game->LiveObjects.Count, static_cast<int32_t>(made.size()) + 3);
+    ASSERT_EQ(Game->LiveObjects().Count, static_cast<int32_t>(made.size()) + 3);
     EXPECT_EQ(family->pChain->TraceLength, 65526);
     ZR_OBJECT* first = Game->FindObject(family->pChain->Joints[0]->ChildSerial);
     ZR_OBJECT* second = Game->FindObject(family->pChain->Joints[1]->ChildSerial);
@@ -398,7 +399,7 @@ TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)
     AddJoint(self, self);
     AddJoint(self, self);
     ZR_OBJECT* o = Game->CreateObject(self, nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, 1);
+    EXPECT_EQ(Game->LiveObjects().Count, 1);
     EXPECT_EQ(o->pChain->Joints.Count, 2);
     EXPECT_EQ(o->pChain->Joints[0]->ChildSerial, 0);
 
@@ -408,7 +409,7 @@ TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)
     AddJoint(a, b);
     AddJoint(b, a);
     Game->CreateObject(a, nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, 3);
+    EXPECT_EQ(Game->LiveObjects().Count, 3);
 
     // A definition used twice side by side is no loop.
     ZD_OBJECT* leaf = NewDef();
@@ -416,14 +417,14 @@ TEST_F(ObjectTest, JointDefinitionsLeadingBackToTheirOwnerAreCut)
     AddJoint(body, leaf);
     AddJoint(body, leaf);
     Game->CreateObject(body, nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, 6);
+    EXPECT_EQ(Game->LiveObjects().Count, 6);
 
     // A chain of distinct definitions nests sixteen joint levels at most.
     std::vector<ZD_OBJECT*> deep;
     for (int i = 0; i < 20; i++) deep.push_back(NewDef());
     for (int i = 0; i + 1 < 20; i++) AddJoint(deep[i], deep[i + 1]);
     Game->CreateObject(deep[0], nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, 6 + 17);
+    EXPECT_EQ(Game->LiveObjects().Count, 6 + 17);
 }
 
 TEST_F(ObjectTest, DestroyingAnObjectTakesItsChildrenJointsAndBulletsTheSameFrame)
@@ -449,28 +450,28 @@ TEST_F(ObjectTest, DestroyingAnObjectTakesItsChildrenJointsAndBulletsTheSameFram
     Game->DeleteObject(lateChild);
     Game->CreateDanmaku(nullptr, nullptr, owner);
     Game->CreateDanmaku(nullptr, nullptr, after);
-    ASSERT_EQ(Game->LiveObjects.Count, 11);
+    ASSERT_EQ(Game->LiveObjects().Count, 11);
 
     Game->Update();
-    EXPECT_EQ(Live(), (std::vector<int32_t>{before->Serial, after->Serial, orphan->Serial}));
+    EXPECT_EQ(Live(), (std::vector<int32_t>{before->Serial(), after->Serial(), orphan->Serial()}));
     ASSERT_EQ(Game->Danmaku.Count, 1);
     EXPECT_EQ(Game->Danmaku[0]->pOwner, after);
-    EXPECT_EQ(Game->DeleteQueue.Count, 0);
+    EXPECT_EQ(Game->DeleteQueue().Count, 0);
 }
 
 TEST_F(ObjectTest, ParentCyclesAndSerialZeroEndTheCascade)
 {
     ZR_OBJECT* a = Game->NewObject();
     ZR_OBJECT* b = Game->NewObject();
-    Game->SetParent(a, b->Serial);
-    Game->SetParent(b, a->Serial);
+    Game->SetParent(a, b->Serial());
+    Game->SetParent(b, a->Serial());
     ZR_OBJECT* self = Game->NewObject();
-    Game->SetParent(self, self->Serial);
+    Game->SetParent(self, self->Serial());
     ZR_OBJECT* keep = Game->NewObject();
     Game->DeleteObject(a);
     Game->DeleteObject(self);
     Game->Update();
-    EXPECT_EQ(Live(), std::vector<int32_t>{keep->Serial});
+    EXPECT_EQ(Live(), std::vector<int32_t>{keep->Serial()});
 
     // Objects made before any stage carry serial 0; deleting one spares everything without a parent.
     Game->NextSerial = 0;
@@ -478,9 +479,9 @@ TEST_F(ObjectTest, ParentCyclesAndSerialZeroEndTheCascade)
     Game->NewObject();
     Game->DeleteObject(zero);
     Game->Update();
-    EXPECT_EQ(Game->LiveObjects.Count, 2);
+    EXPECT_EQ(Game->LiveObjects().Count, 2);
     Game->DeleteChildren(0);
-    EXPECT_EQ(Game->LiveObjects.Count, 2);
+    EXPECT_EQ(Game->LiveObjects().Count, 2);
 }
 
 TEST_F(ObjectTest, DestroyingAnObjectCutsEveryPointerLinkToIt)
@@ -500,7 +501,7 @@ TEST_F(ObjectTest, DestroyingAnObjectCutsEveryPointerLinkToIt)
     EXPECT_EQ(player->pShip, nullptr);
     EXPECT_EQ(player->Options[5].pObject, nullptr);
     EXPECT_EQ(player->Options[3].pObject, option);
-    EXPECT_EQ(bullet->pFirer, nullptr);
+    EXPECT_EQ(bullet->Firer(), nullptr);
     EXPECT_EQ(Game->pFocus, nullptr);
     EXPECT_EQ(Game->FindPlayerByShip(ship), nullptr);
 }
@@ -515,17 +516,17 @@ TEST_F(ObjectTest, EachFieldAfterAStageEndFindsSerialsAndCutsFirersAsTheFirstDid
         ZR_OBJECT* bullet = Game->NewObject();
         Game->SetFirer(bullet, ship);
         ZR_OBJECT* gone = Game->NewObject();
-        const int32_t serial = gone->Serial;
+        const int32_t serial = gone->Serial();
         Game->Update();
         Game->DeleteObject(gone);
         Game->Update();
         EXPECT_EQ(Game->FindObject(serial), nullptr);
-        EXPECT_EQ(Game->FindObject(ship->Serial), ship);
+        EXPECT_EQ(Game->FindObject(ship->Serial()), ship);
         Game->DestroyObject(ship);
-        EXPECT_EQ(bullet->pFirer, nullptr);
-        EXPECT_EQ(Game->FindObject(bullet->Serial), bullet);
+        EXPECT_EQ(bullet->Firer(), nullptr);
+        EXPECT_EQ(Game->FindObject(bullet->Serial()), bullet);
         Game->EndStage();
-        EXPECT_EQ(Game->LiveObjects.Count, 0);
+        EXPECT_EQ(Game->LiveObjects().Count, 0);
         Game->NextSerial = 1;
     }
 }
@@ -637,18 +638,18 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
             ZR_OBJECT* o = objects[id];
             if (deep && random() % 16 != 0) {
                 // The generations run down the list, or up it for a child made before its parent.
-                Game->SetParent(o, objects[round % 50 == 0 ? (id + 1) % n : (id + n - 1) % n]->Serial);
+                Game->SetParent(o, objects[round % 50 == 0 ? (id + 1) % n : (id + n - 1) % n]->Serial());
             } else {
                 switch (random() % 4) {
                 case 0: Game->SetParent(o, 0); break;
                 case 1: Game->SetParent(o, n + 5); break;
-                default: Game->SetParent(o, objects[random() % n]->Serial); break;
+                default: Game->SetParent(o, objects[random() % n]->Serial()); break;
                 }
             }
             int firer = random() % 3 == 0 ? static_cast<int>(random() % n) : -1;
             Game->SetFirer(o, firer >= 0 ? objects[firer] : nullptr);
-            model.Serial.push_back(o->Serial);
-            model.Parent.push_back(o->ParentSerial);
+            model.Serial.push_back(o->Serial());
+            model.Parent.push_back(o->ParentSerial());
             model.Firer.push_back(firer);
             model.Live.push_back(id);
         }
@@ -665,10 +666,10 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
         ASSERT_EQ(log, model.Log) << "round " << round;
         ASSERT_EQ(events, model.Events) << "round " << round;
         std::vector<int> live;
-        for (ZR_OBJECT* o : Game->LiveObjects) {
+        for (ZR_OBJECT* o : Game->LiveObjects()) {
             int id = static_cast<int>(std::find(objects.begin(), objects.end(), o) - objects.begin());
             live.push_back(id);
-            int firer = o->pFirer ? static_cast<int>(std::find(objects.begin(), objects.end(), o->pFirer) - objects.begin()) : -1;
+            int firer = o->Firer() ? static_cast<int>(std::find(objects.begin(), objects.end(), o->Firer()) - objects.begin()) : -1;
             EXPECT_EQ(firer, model.Firer[id]) << "round " << round << " object " << id;
         }
         ASSERT_EQ(live, model.Live) << "round " << round;
@@ -689,8 +690,8 @@ TEST_F(ObjectTest, DestructionFreesTheSameObjectsInTheSameOrderAsWholeListWalks)
 ZR_OBJECT* WalkForSerial(const ZR_GAME& game, int32_t serial)
 {
     if (serial == 0) return nullptr;
-    for (ZR_OBJECT* o : game.LiveObjects)
-        if (o && o->Serial == serial) return o;
+    for (ZR_OBJECT* o : game.LiveObjects())
+        if (o && o->Serial() == serial) return o;
     return nullptr;
 }
 
@@ -754,7 +755,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 int id = live[random() % live.size()];
                 size_t before = model.Log.size();
                 if (random() % 2) {
-                    Game->DeleteChildren(objects[id]->Serial);
+                    Game->DeleteChildren(objects[id]->Serial());
                     model.DeleteChildren(model.Serial[id]);
                 } else {
                     Game->UnlinkObject(objects[id]);
@@ -774,9 +775,9 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 std::vector<int> live = alive();
                 switch (random() % 5) {
                 case 0: Game->SetParent(o, 0); break;
-                case 1: Game->SetParent(o, o->Serial); break;
+                case 1: Game->SetParent(o, o->Serial()); break;
                 case 2: Game->SetParent(o, Game->NextSerial + 3); break;  // named before it exists
-                default: Game->SetParent(o, live.empty() ? 0 : objects[live[random() % live.size()]]->Serial); break;
+                default: Game->SetParent(o, live.empty() ? 0 : objects[live[random() % live.size()]]->Serial()); break;
                 }
                 int firer = !live.empty() && random() % 3 == 0 ? live[random() % live.size()] : -1;
                 Game->SetFirer(o, firer >= 0 ? objects[firer] : nullptr);
@@ -795,8 +796,8 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 }
                 objects.push_back(o);
                 pPlayerOf.push_back(o->pPlayer != nullptr);
-                model.Serial.push_back(o->Serial);
-                model.Parent.push_back(o->ParentSerial);
+                model.Serial.push_back(o->Serial());
+                model.Parent.push_back(o->ParentSerial());
                 model.Firer.push_back(firer);
                 model.Live.push_back(id);
             }
@@ -806,7 +807,7 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
                 std::vector<int> live = alive();
                 int child = static_cast<int>(objects.size()) - 1 - static_cast<int>(random() % made), other = live[random() % live.size()];
                 if (random() % 2) {
-                    Game->SetParent(objects[child], model.Parent[child] = objects[other]->Serial);
+                    Game->SetParent(objects[child], model.Parent[child] = objects[other]->Serial());
                 } else {
                     Game->SetFirer(objects[child], objects[other]);
                     model.Firer[child] = other;
@@ -831,10 +832,10 @@ TEST_F(ObjectTest, TheIndexKeptAcrossFramesFindsAndFreesWhatTheWalksFind)
             ASSERT_EQ(events, model.Events) << "round " << round << " frame " << frame;
 
             std::vector<int> live;
-            for (ZR_OBJECT* o : Game->LiveObjects) {
+            for (ZR_OBJECT* o : Game->LiveObjects()) {
                 int id = idOf(o);
                 live.push_back(id);
-                int firer = o->pFirer ? idOf(o->pFirer) : -1;
+                int firer = o->Firer() ? idOf(o->Firer()) : -1;
                 EXPECT_EQ(firer, model.Firer[id]) << "round " << round << " object " << id;
             }
             ASSERT_EQ(live, model.Live) << "round " << round << " frame " << frame;
@@ -882,7 +883,7 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
         }
         for (int i = 0; i < DEPTH; i++) {
             int parent = c.UpTheList ? i + 1 : i - 1;
-            if (parent >= 0 && parent < DEPTH) Game->SetParent(chain[i], chain[parent]->Serial);
+            if (parent >= 0 && parent < DEPTH) Game->SetParent(chain[i], chain[parent]->Serial());
         }
         ZR_OBJECT* root = chain[c.UpTheList ? DEPTH - 1 : 0];
         switch (c.How) {
@@ -890,7 +891,7 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
             Game->DeleteObject(root);
             Game->Update();
             break;
-        case CHILDREN: Game->DeleteChildren(root->Serial); break;
+        case CHILDREN: Game->DeleteChildren(root->Serial()); break;
         case TEARDOWN: Game.reset(); break;
         }
         std::vector<int> expected;
@@ -899,7 +900,7 @@ TEST_F(ObjectTest, AFamilyOfAnyDepthIsDestroyedWithoutOverflowingTheStack)
         ASSERT_EQ(log, expected);
         if (c.How == TEARDOWN) continue;
         Game->Update();
-        EXPECT_EQ(Live(), (c.How == CHILDREN ? std::vector<int32_t>{keep->Serial, root->Serial} : std::vector<int32_t>{keep->Serial}));
+        EXPECT_EQ(Live(), (c.How == CHILDREN ? std::vector<int32_t>{keep->Serial(), root->Serial()} : std::vector<int32_t>{keep->Serial()}));
         Game.reset();  // while the log its objects write to lives
     }
 }
@@ -909,19 +910,19 @@ TEST_F(ObjectTest, DestructionHeedsObjectsNamedBetweenTwoDestructions)
     // A child made and named after one destruction and before the next is found by the next.
     ZR_OBJECT* first = Game->NewObject();
     ZR_OBJECT* parent = Game->NewObject();
-    Game->DeleteChildren(first->Serial);
+    Game->DeleteChildren(first->Serial());
     ZR_OBJECT* late = Game->NewObject();
-    Game->SetParent(late, parent->Serial);
-    Game->DeleteChildren(parent->Serial);
-    EXPECT_EQ(Game->LiveObjects[2], nullptr);
+    Game->SetParent(late, parent->Serial());
+    Game->DeleteChildren(parent->Serial());
+    EXPECT_EQ(Game->LiveObjects()[2], nullptr);
     Game->Update();  // takes out the freed slot
-    EXPECT_EQ(Live(), (std::vector<int32_t>{first->Serial, parent->Serial}));
+    EXPECT_EQ(Live(), (std::vector<int32_t>{first->Serial(), parent->Serial()}));
 
     Game->UnlinkObject(first);
     ZR_OBJECT* bullet = Game->NewObject();
     Game->SetFirer(bullet, parent);
     Game->UnlinkObject(parent);
-    EXPECT_EQ(bullet->pFirer, nullptr);
+    EXPECT_EQ(bullet->Firer(), nullptr);
 }
 
 TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
@@ -936,7 +937,7 @@ TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
         ZR_OBJECT* parent = Game->NewObject();
         Game->NextSerial = 7;
         ZR_OBJECT* first = Game->NewObject();
-        if (how == AS_A_CHILD) Game->SetParent(first, parent->Serial);
+        if (how == AS_A_CHILD) Game->SetParent(first, parent->Serial());
         Game->NextSerial = 7;
         ZR_OBJECT* second = Game->NewObject();
         Game->Update();
@@ -947,7 +948,7 @@ TEST_F(ObjectTest, ASerialMadeTwiceIsFoundAtItsNextHolderOnceTheFirstIsGone)
             Game->Update();
             break;
         case AS_A_CHILD:
-            Game->DeleteChildren(parent->Serial);
+            Game->DeleteChildren(parent->Serial());
             Game->Update();
             break;
         }
@@ -967,28 +968,29 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
     // broken states are made past the game's doors on purpose, as no other test makes them.
     if (!CHECKED_BUILD) GTEST_SKIP() << "an optimised build does not check the index";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using DRIFT = ZR_GAME::LIVE_LIST_DRIFT;
     struct CASE {
         const char* What;
         void (*Break)(ZR_GAME&, ZR_OBJECT& first, ZR_OBJECT& second);
         const char* Says;
     } cases[] = {
         {"a slot of the live list taken out by hand",
-         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) { ZR_GAME::LIVE_LIST_DRIFT::TakeOut(g, &a); },
+         [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) { DRIFT::TakeOut(g, &a); },
          "births"},
-        {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = 0; }, "another parent"},
-        {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { b.pFirer = &a; }, "another firer"},
-        {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial += 1000; }, "FindObject"},
+        {"a parent renamed past the door", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { DRIFT::ParentSerial(b) = 0; }, "another parent"},
+        {"a firer renamed past the door", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT& b) { DRIFT::Firer(b) = &a; }, "another firer"},
+        {"a serial changed after its making", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { DRIFT::Serial(a) += 1000; }, "FindObject"},
         {"two slots of the live list swapped by hand",
-         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) { ZR_GAME::LIVE_LIST_DRIFT::Swap(g, 0, 1); }, "a birth differs"},
-        {"a serial taken away, so the map holds one no live object has", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { a.Serial = 0; },
+         [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT&) { DRIFT::Swap(g, 0, 1); }, "a birth differs"},
+        {"a serial taken away, so the map holds one no live object has", [](ZR_GAME&, ZR_OBJECT& a, ZR_OBJECT&) { DRIFT::Serial(a) = 0; },
          "the serial map holds a serial"},
-        {"a chained object's record emptied", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.Index.Chained = false; },
+        {"a chained object's record emptied", [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { DRIFT::Index(b).Chained = false; },
          "neither chained nor waiting"},
         {"a link of a child chain cut",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
-             g.SetParent(g.NewObject(), a.Serial);
+             g.SetParent(g.NewObject(), a.Serial());
              g.DestroyObject(g.NewObject());  // the second child chained after the first
-             b.Index.pNextChild = nullptr;
+             DRIFT::Index(b).pNextChild = nullptr;
          },
          "a child chain differs"},
         {"a link of a firer chain cut",
@@ -997,24 +999,24 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
              g.SetFirer(first, &a);
              g.SetFirer(g.NewObject(), &a);
              g.DestroyObject(g.NewObject());  // both chained under their firer
-             first->Index.pNextFired = nullptr;
+             DRIFT::Index(*first).pNextFired = nullptr;
          },
          "a firer chain differs"},
         {"a child taken out of its chain's records, the chain kept",
-         [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { b.ParentSerial = b.Index.Parent = 0; }, "a chain is kept"},
+         [](ZR_GAME&, ZR_OBJECT&, ZR_OBJECT& b) { DRIFT::ParentSerial(b) = DRIFT::Index(b).Parent = 0; }, "a chain is kept"},
         {"a bullet taken out of its firer chain's records, the chain kept",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT&) {
              ZR_OBJECT* bullet = g.NewObject();
              g.SetFirer(bullet, &a);
              g.DestroyObject(g.NewObject());
-             bullet->pFirer = bullet->Index.pFirer = nullptr;
+             DRIFT::Firer(*bullet) = DRIFT::Index(*bullet).pFirer = nullptr;
          },
          "a chain is kept"},
         // The queue is looked at while it holds something: at the end of a destruction.
         {"a queued object's slot of the queue changed",
          [](ZR_GAME& g, ZR_OBJECT&, ZR_OBJECT& b) {
              g.DeleteObject(&b);
-             b.Index.QueueSlot = 3;
+             DRIFT::Index(b).QueueSlot = 3;
              g.DestroyObject(g.NewObject());
          },
          "does not know its slot of the queue"},
@@ -1047,14 +1049,14 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
         // The destructions that follow such a change, before any frame's check.
         {"a slot taken out by hand, then an object destroyed",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
-             ZR_GAME::LIVE_LIST_DRIFT::TakeOut(g, &a);
+             DRIFT::TakeOut(g, &a);
              g.DestroyObject(&b);
          },
          "came or went past the index"},
         {"a parent renamed past the door, then its children destroyed",
          [](ZR_GAME& g, ZR_OBJECT& a, ZR_OBJECT& b) {
-             b.ParentSerial = 0;
-             g.DeleteChildren(a.Serial);
+             DRIFT::ParentSerial(b) = 0;
+             g.DeleteChildren(a.Serial());
          },
          "names another parent"},
         {"a firer renamed past the door, then the firer unlinked",
@@ -1062,7 +1064,7 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
              ZR_OBJECT* bullet = g.NewObject();
              g.SetFirer(bullet, &a);
              g.DestroyObject(g.NewObject());  // chained under its firer
-             bullet->pFirer = nullptr;
+             DRIFT::Firer(*bullet) = nullptr;
              g.UnlinkObject(&a);
          },
          "names another firer"},
@@ -1090,10 +1092,10 @@ TEST_F(ObjectTest, TheCheckedBuildStopsWhereTheLiveIndexDrifts)
     Game->SetFirer(b, a);
     Game->DestroyObject(Game->NewObject());
     Game->Update();
-    EXPECT_EQ(b->pFirer, a);
+    EXPECT_EQ(b->Firer(), a);
     Game->DestroyObject(a);
-    EXPECT_EQ(b->pFirer, nullptr);
-    EXPECT_EQ(Live(), std::vector<int32_t>{b->Serial});
+    EXPECT_EQ(b->Firer(), nullptr);
+    EXPECT_EQ(Live(), std::vector<int32_t>{b->Serial()});
 }
 
 TEST(LiveIndexAnswer, EachAnswerOfWhatDiffersIsItsOwnAndAnIndexInStepGivesNone)
@@ -1104,8 +1106,7 @@ TEST(LiveIndexAnswer, EachAnswerOfWhatDiffersIsItsOwnAndAnIndexInStepGivesNone)
     ZD_ALIST<ZR_OBJECT*> liveOne, liveTwo, queue;
     ZR_LIVE_INDEX one(liveOne, queue), two(liveTwo, queue);
     EXPECT_EQ(one.Differs(), "") << "an empty field";
-    two.List(&b);
-    liveTwo.Add(&b);
+    two.List(&b);  // which puts it in the list too
     EXPECT_EQ(two.Differs(), "") << "an object listed through the door";
     liveOne.Add(&a);  // a slot neither listed nor born
     liveTwo.Add(&b);
@@ -1131,7 +1132,7 @@ TEST_F(ObjectTest, SetAttribTakesTheBitModulo32AndBit14MovesTheFocus)
     };
     for (auto& s : steps) {
         o->SetAttrib(s.N, s.On);
-        EXPECT_EQ(o->Attrib, s.Attrib) << s.N;
+        EXPECT_EQ(o->Attrib(), s.Attrib) << s.N;
         EXPECT_EQ(o->HasAttrib(s.N), s.On) << s.N;
     }
     EXPECT_TRUE(o->HasAttrib(65));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "object_attribs.h"
 #include "recording_device.h"
 #include "test_world.h"
 #include "zd_command.h"
@@ -93,7 +94,7 @@ protected:
     {
         ZR_OBJECT* o = Game->NewObject();
         o->pDef = def;
-        o->Attrib = attrib;
+        SetAttribs(*o, attrib);
         o->Local.X = x;
         o->Local.Y = y;
         o->World = o->Local;
@@ -213,16 +214,16 @@ TEST_F(ObjectUpdateTest, OffScreenDeletionAfterSixtyUpdatesOrAtOnceOnceSeen)
         SCOPED_TRACE(c.Name);
         ZR_OBJECT* o = Place(NewDef(), c.X, 100, c.Attrib);
         // The objects of the cases before stay in the queue: none of them is updated again.
-        const int32_t queued = Game->DeleteQueue.Count;
+        const int32_t queued = Game->DeleteQueue().Count;
         int deletedAt = 0;
         for (int i = 1; i <= c.Updates && !deletedAt; i++) {
             if (!o->Update()) deletedAt = i;
             EXPECT_EQ(o->DeleteQueued, deletedAt != 0) << i;
         }
         EXPECT_EQ(deletedAt, c.DeletedAt);
-        EXPECT_EQ(Game->DeleteQueue.Count, queued + (c.DeletedAt ? 1 : 0));
+        EXPECT_EQ(Game->DeleteQueue().Count, queued + (c.DeletedAt ? 1 : 0));
         if (c.DeletedAt) {
-            EXPECT_EQ(Game->DeleteQueue[Game->DeleteQueue.Count - 1], o);
+            EXPECT_EQ(Game->DeleteQueue()[Game->DeleteQueue().Count - 1], o);
         }
     }
 
@@ -486,7 +487,7 @@ TEST_F(ObjectUpdateTest, ALinkedChildAttacksOnlyWhileItsParentDoes)
     ZR_OBJECT* child = Place(NewDef(sprite), 0, 0, Bit(ZR_OBJECT::ATTR_ATTACK));
     child->PatternSel = 1;
     child->Link = ZR_OBJECT::LINK_PARENT;
-    Game->SetParent(child, parent->Serial);
+    Game->SetParent(child, parent->Serial());
     for (bool parentAttacks : {false, true}) {
         Game->Contacts().BeginFrame();
         parent->SetAttrib(ZR_OBJECT::ATTR_ATTACK, parentAttacks);
@@ -546,7 +547,7 @@ TEST_F(ObjectUpdateTest, ParentGivesAttackBitsColoursAndTheShadowAnchor)
     for (int i = 0; i < 4; i++) parent->World.MulColor0[i] = 0.5f, parent->World.AddColor0[i] = 0.25f;
     for (bool shadowed : {false, true}) {
         ZR_OBJECT* child = Place(NewDef(), 10, 20, shadowed ? Bit(ZR_OBJECT::ATTR_SHADOW) : 0);
-        child->Attrib |= Bit(ZR_OBJECT::ATTR_PARENTATTACK);
+        AddAttribs(*child, Bit(ZR_OBJECT::ATTR_PARENTATTACK));
         child->ShadowX = 1, child->ShadowY = 2;
         for (int i = 0; i < 4; i++) {
             child->Local.MulColor0[i] = 0.5f, child->Local.MulColor1[i] = 0.25f;
@@ -576,7 +577,7 @@ TEST_F(ObjectUpdateTest, LinkedObjectsTakeTheirPlaceInTheUpdate)
     ZR_OBJECT* parent = Place(NewDef(), 100, 50);
     ZR_OBJECT* child = Place(NewDef(), 10, -4);
     child->Link = ZR_OBJECT::LINK_PARENT;
-    Game->SetParent(child, parent->Serial);
+    Game->SetParent(child, parent->Serial());
     ASSERT_TRUE(parent->Update());
     ASSERT_TRUE(child->Update());
     EXPECT_EQ(child->World.X, 110.0f);
@@ -770,7 +771,7 @@ TEST_F(ObjectUpdateTest, JointChildrenSitOnTheirJointTintedByTheParent)
     for (auto& c : cases) {
         ZR_OBJECT* child = Place(NewDef(), 7, 8);
         child->Link = ZR_OBJECT::LINK_JOINT;
-        Game->SetParent(child, parent->Serial);
+        Game->SetParent(child, parent->Serial());
         child->JointIndex = c.Index;
         child->Local.Angle = 99;
         for (int i = 0; i < 4; i++) child->Local.MulColor1[i] = 0.5f, child->Local.AddColor0[i] = 0.125f;
@@ -837,7 +838,7 @@ TEST_F(ObjectUpdateTest, DrawTreeDrawsChildrenByZAroundTheParentAtItsDepth)
     ZR_OBJECT* grandchild = make(tint(7), -1);
     kids[1]->DrawChildren.Insert(grandchild, grandchild->Z);
     ZR_OBJECT* hidden = make(tint(8), 1);
-    hidden->Attrib |= Bit(ZR_OBJECT::ATTR_SUSPENDED);
+    AddAttribs(*hidden, Bit(ZR_OBJECT::ATTR_SUSPENDED));
     parent->DrawChildren.Insert(hidden, hidden->Z);
     hidden->DrawChildren.Insert(make(tint(9), 1), 1);
 
@@ -853,10 +854,10 @@ TEST_F(ObjectUpdateTest, DrawTreeDrawsChildrenByZAroundTheParentAtItsDepth)
     EXPECT_EQ(grandchild->Depth, 500.0f);
 
     Device.Draws.clear();
-    parent->Attrib |= Bit(ZR_OBJECT::ATTR_SUSPENDED);
+    AddAttribs(*parent, Bit(ZR_OBJECT::ATTR_SUSPENDED));
     parent->DrawTree();
     EXPECT_TRUE(Device.Draws.empty());
-    for (ZR_OBJECT* o : Game->LiveObjects) o->DrawChildren.Clear();
+    for (ZR_OBJECT* o : Game->LiveObjects()) o->DrawChildren.Clear();
 }
 
 // The drawing walks written as their plain nesting: children of Z 0 and below under the object,
@@ -920,9 +921,9 @@ TEST_F(ObjectUpdateTest, DrawingWalksDrawRandomFamiliesInTheOrderOfTheirNesting)
             o->Depth = static_cast<float>(random() % 1000);
             o->ShadowDepth = static_cast<float>(1000 + random() % 1000);
             o->ShadowX = 10.0f * static_cast<float>(id);
-            if (random() % 10 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_SUSPENDED);
-            if (random() % 10 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_HIDDEN);
-            if (random() % 3 == 0) o->Attrib |= Bit(ZR_OBJECT::ATTR_SHADOW);
+            if (random() % 10 == 0) AddAttribs(*o, Bit(ZR_OBJECT::ATTR_SUSPENDED));
+            if (random() % 10 == 0) AddAttribs(*o, Bit(ZR_OBJECT::ATTR_HIDDEN));
+            if (random() % 3 == 0) AddAttribs(*o, Bit(ZR_OBJECT::ATTR_SHADOW));
             o->AttackArea.BuildSquare(2, 10.0f * static_cast<float>(id), 0.0f, 65536, 0);
             model.Objects.push_back(o);
             if (id > 0 && random() % 4 != 0) {

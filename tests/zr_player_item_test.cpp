@@ -269,19 +269,19 @@ TEST_F(ItemTest, GaugeObjectEffectsConvertAndCreate)
     EXPECT_TRUE(Game->ConvertRequest);
     EXPECT_EQ(Game->pConvertObject, &fullObject);
     ASSERT_EQ(CountObjectsOf(&fullObject), 1);
-    for (ZR_OBJECT* o : Game->LiveObjects)
+    for (ZR_OBJECT* o : Game->LiveObjects())
         if (o->pDef == &fullObject) {
             EXPECT_EQ(o->Local.X, 192.0f);
             EXPECT_EQ(o->Local.Y, -16.0f);
         }
 
     // The empty side names no object: the request still goes out, nothing is created.
-    int32_t before = Game->LiveObjects.Count;
+    int32_t before = Game->LiveObjects().Count;
     Game->ConvertRequest = false;
     Player->AddGauge(0, -200);
     EXPECT_TRUE(Game->ConvertRequest);
     EXPECT_EQ(Game->pConvertObject, nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, before);
+    EXPECT_EQ(Game->LiveObjects().Count, before);
 }
 
 TEST_F(ItemTest, GaugeAdditionsIgnoreWhatTheyMayNotTouch)

@@ -235,7 +235,7 @@ TEST_F(PlayerTest, SetupTakesTheDefinitionAndStageStartNeedsAStage)
     Game->pStage = nullptr;
     p->StartStage();
     EXPECT_EQ(p->pShip, nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, 0);
+    EXPECT_EQ(Game->LiveObjects().Count, 0);
 }
 
 TEST_F(PlayerTest, ADefinitionWithoutItsShipObjectLeavesAPlayerThatNeverActs)
@@ -247,7 +247,7 @@ TEST_F(PlayerTest, ADefinitionWithoutItsShipObjectLeavesAPlayerThatNeverActs)
     p->SetInput(RIGHT);
     p->Update();
     EXPECT_EQ(p->pShip, nullptr);
-    EXPECT_EQ(Game->LiveObjects.Count, 0);
+    EXPECT_EQ(Game->LiveObjects().Count, 0);
     EXPECT_EQ(p->SelectWeapon(0, 0, false), 0);
     EXPECT_EQ(p->WeaponState(0, 0), -1);
 }

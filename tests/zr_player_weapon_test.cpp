@@ -261,7 +261,7 @@ TEST_F(WeaponTest, ABombIsNotFiredAgainWhileItsLastBulletIsInPlay)
     Frame(B2);
     ASSERT_EQ(Player->Shots[2].Count, 1);
     ZR_OBJECT* bomb = Player->Shots[2][0];
-    EXPECT_EQ(Player->BombSerial, bomb->Serial);
+    EXPECT_EQ(Player->BombSerial, bomb->Serial());
     EXPECT_EQ(Player->Bombs, 1);
     EXPECT_EQ(ship->InvincibleCount(), 90);
 
@@ -306,7 +306,7 @@ TEST_F(WeaponTest, ABombInFlightAtTheStageEndDoesNotHoldBackTheNextStagesBomb)
     EXPECT_EQ(Player->BombSerial, 0);
     ZR_OBJECT* enemy = nullptr;
     while (Game->NextSerial <= inFlight) enemy = Game->CreateObject(&enemyDef, nullptr);
-    ASSERT_EQ(enemy->Serial, inFlight);
+    ASSERT_EQ(enemy->Serial(), inFlight);
 
     Frame(0);
     Frame(B2);
@@ -321,7 +321,7 @@ TEST_F(WeaponTest, AtTheObjectCeilingNoShotIsMadeAndNoBombIsPaid)
     AddLine(AddWeapon(2), 0, -1);
     ZR_OBJECT* ship = Start();
     Player->Bombs = 2;
-    while (Game->LiveObjects.Count < ZR_GAME::LIVE_OBJECTS_MAX) Game->NewObject();
+    while (Game->LiveObjects().Count < ZR_GAME::LIVE_OBJECTS_MAX) Game->NewObject();
 
     Frame(B0 | B2);
     EXPECT_EQ(Player->Shots[0].Count, 0);
@@ -329,10 +329,10 @@ TEST_F(WeaponTest, AtTheObjectCeilingNoShotIsMadeAndNoBombIsPaid)
     EXPECT_EQ(Player->BombSerial, 0);
     EXPECT_EQ(Player->Bombs, 2);
     EXPECT_EQ(ship->InvincibleCount(), 0);
-    EXPECT_EQ(Game->LiveObjects.Count, ZR_GAME::LIVE_OBJECTS_MAX);
+    EXPECT_EQ(Game->LiveObjects().Count, ZR_GAME::LIVE_OBJECTS_MAX);
 
     // Room for one: the main shot of the next frame takes it, then the bomb has none.
-    Destroy(Game->LiveObjects[Game->LiveObjects.Count - 1]);
+    Destroy(Game->LiveObjects()[Game->LiveObjects().Count - 1]);
     Frame(B0);
     Frame(B0 | B2);
     EXPECT_EQ(Player->Shots[0].Count, 1);
@@ -537,8 +537,8 @@ TEST_F(WeaponTest, ABulletIsPlacedFromTheShipAndTurnedWhenRotated)
         EXPECT_EQ(b->PatternSel, 6);
         EXPECT_EQ(b->Attack, 12);
         EXPECT_EQ(b->pPlayer, Player);
-        EXPECT_EQ(b->pFirer, ship);
-        EXPECT_EQ(b->ParentSerial, ship->Serial);
+        EXPECT_EQ(b->Firer(), ship);
+        EXPECT_EQ(b->ParentSerial(), ship->Serial());
         EXPECT_EQ(b->FollowAxes, c.Winder);
         EXPECT_EQ(b->HasAttrib(ZR_OBJECT::ATTR_FOLLOWFIRER), c.Winder != 0);
         EXPECT_EQ(Player->SinceShot, 0);
@@ -780,8 +780,8 @@ TEST_F(WeaponTest, OptionsFireTheirRowsWithTheirOwnLimits)
     EXPECT_EQ(Player->Options[2].Shots[3].Count, 0);
     EXPECT_EQ(Player->Shots[3].Count, 0);
     ZR_OBJECT* b = Player->Options[0].Shots[3][0];
-    EXPECT_EQ(b->pFirer, objects[0]);
-    EXPECT_EQ(b->ParentSerial, objects[0]->Serial);
+    EXPECT_EQ(b->Firer(), objects[0]);
+    EXPECT_EQ(b->ParentSerial(), objects[0]->Serial());
     EXPECT_EQ(b->pPlayer, Player);
 
     Destroy(b);
@@ -793,7 +793,7 @@ TEST_F(WeaponTest, OptionsFireTheirRowsWithTheirOwnLimits)
     EXPECT_EQ(Player->Shots[0].Count, 1);
     EXPECT_EQ(Player->Options[1].Shots[0].Count, 1);
     EXPECT_EQ(Player->Options[0].Shots[0].Count, 0);
-    EXPECT_EQ(Player->Options[1].Shots[0][0]->pFirer, objects[1]);
+    EXPECT_EQ(Player->Options[1].Shots[0][0]->Firer(), objects[1]);
 
     // A disabled option fires nothing.
     Player->Options[1].Enabled = false;

@@ -740,10 +740,10 @@ TEST_F(TestPlayTest, AnObjectIsPlacedAgainOnceTheLastOneIsGone)
         EXPECT_TRUE(Game->AppearOff);
         EXPECT_EQ(Game->pStage, TestStage);
         EXPECT_EQ(Def->Builds, 2);  // through the test stage's list and by the test play itself
-        ASSERT_EQ(Game->LiveObjects.Count, 1);
-        const ZR_OBJECT& o = *Game->LiveObjects[0];
+        ASSERT_EQ(Game->LiveObjects().Count, 1);
+        const ZR_OBJECT& o = *Game->LiveObjects()[0];
         EXPECT_EQ(o.pDef, Def);
-        EXPECT_EQ(o.Serial, 2);
+        EXPECT_EQ(o.Serial(), 2);
         EXPECT_EQ(Game->LastSpawnSerial, 2);
         EXPECT_EQ(o.Local.X, c.X);
         EXPECT_EQ(o.Local.Y, c.Y);
@@ -762,7 +762,7 @@ TEST_F(TestPlayTest, AGroupIsPlacedAgainOnceItsRecordAndMembersAreGone)
     }
     Launch(group, 100);
     Before[3] = [this] {
-        for (ZR_OBJECT* o : Game->LiveObjects) {
+        for (ZR_OBJECT* o : Game->LiveObjects()) {
             Game->OnGroupMemberGone(nullptr, o);
             Game->DeleteObject(o);
         }
@@ -770,9 +770,9 @@ TEST_F(TestPlayTest, AGroupIsPlacedAgainOnceItsRecordAndMembersAreGone)
     Run(7);
     // The freed record's slot is cleared at once but removed by the next spawn pass.
     EXPECT_EQ(Runs(), "8/101:0, 8/102:0, 8/102:1 x2, 8/101:1, 8/102:0, 8/102:1");
-    ASSERT_EQ(Game->LiveObjects.Count, 2);
-    EXPECT_EQ(Game->LiveObjects[0]->Local.X, 3 + 192);
-    EXPECT_EQ(Game->LiveObjects[1]->Local.X, 3 + 192 + 10);
+    ASSERT_EQ(Game->LiveObjects().Count, 2);
+    EXPECT_EQ(Game->LiveObjects()[0]->Local.X, 3 + 192);
+    EXPECT_EQ(Game->LiveObjects()[1]->Local.X, 3 + 192 + 10);
     EXPECT_EQ(Game->LastSpawnSerial, 4);
 }
 
@@ -786,13 +786,13 @@ TEST_F(TestPlayTest, AStageRestartsAtTheStartFrameEachTimeItRunsOut)
     Launch(stage, 200);
     Game->StartFrame = 2;
     std::vector<int32_t> objects;
-    Before[3] = [this, &objects] { objects.push_back(Game->LiveObjects.Count); };
+    Before[3] = [this, &objects] { objects.push_back(Game->LiveObjects().Count); };
     Run(7);
     EXPECT_EQ(Runs(), "8/201:0, 8/202:0, 8/202:1 x2, 8/203:0, 8/201:0, 8/202:0");
     EXPECT_EQ(Game->pStage, stage);
     EXPECT_EQ(Game->Frame, 2);
     EXPECT_EQ(objects, std::vector<int32_t>{1});  // its own placements come
-    EXPECT_EQ(Game->LiveObjects.Count, 0);
+    EXPECT_EQ(Game->LiveObjects().Count, 0);
 }
 
 TEST_F(TestPlayTest, ABulletPatternRestartsTwoSecondsAfterItEnds)
@@ -861,17 +861,17 @@ TEST_F(TestPlayTest, ABulletPatternWithoutADebugBulletMakesNoEmitter)
         Tp.Project.DebugTama = withBullet ? ZD_GUID{bullet->Guid, bullet} : ZD_GUID{};
         Launch(pattern, 300);
         Run(1);
-        const int32_t before = Game->LiveObjects.Count;
+        const int32_t before = Game->LiveObjects().Count;
         Run(30);
         EXPECT_EQ(Runs(), "8/301:1, 8/302:1 x30");
         EXPECT_EQ(Game->Danmaku.Count, withBullet ? 1 : 0);
         EXPECT_EQ(Game->pTestDanmaku != nullptr, withBullet);
         // Its owner and its bullets come only with the emitter.
         int32_t bullets = 0;
-        for (ZR_OBJECT* o : Game->LiveObjects) bullets += o->pDef == bullet ? 1 : 0;
+        for (ZR_OBJECT* o : Game->LiveObjects()) bullets += o->pDef == bullet ? 1 : 0;
         EXPECT_EQ(bullets > 0, withBullet);
         if (!withBullet) {
-            EXPECT_EQ(Game->LiveObjects.Count, before);
+            EXPECT_EQ(Game->LiveObjects().Count, before);
         }
     }
 }

@@ -337,7 +337,7 @@ TEST_F(StageTest, EndStageFreesTheStageAndKeepsPlayersWithoutShips)
     EXPECT_EQ(def->Unloads, 1);
     EXPECT_EQ(first->PrioList[0]->pScroll, nullptr);
     EXPECT_EQ(Game->Scrolls.Count, 0);
-    EXPECT_EQ(Game->LiveObjects.Count, 0);
+    EXPECT_EQ(Game->LiveObjects().Count, 0);
     EXPECT_EQ(Game->AppearList.Count, 0);
     EXPECT_EQ(Game->Layouts.Count, 1);
     EXPECT_EQ(Game->pStage, second);
@@ -460,8 +460,8 @@ TEST_F(StageTest, SinglePlacementsSpawnWhereTheirKindAndDirectionPutThem)
         Game->AppearList.Add(record);
         Game->SpawnAppears();
         EXPECT_EQ(Game->AppearList.Count, 0);
-        ASSERT_EQ(Game->LiveObjects.Count, 1);
-        const ZR_OBJECT& o = *Game->LiveObjects[0];
+        ASSERT_EQ(Game->LiveObjects().Count, 1);
+        const ZR_OBJECT& o = *Game->LiveObjects()[0];
         EXPECT_EQ(o.pDef, def);
         EXPECT_EQ(Game->LastSpawnSerial, 9);
         EXPECT_FLOAT_EQ(o.Local.X, c.X);
@@ -509,14 +509,14 @@ TEST_F(StageTest, GroupMembersFollowTheirFormsDelays)
         int32_t allAt = -1;
         for (int32_t f = 0; f < 12; f++) {
             AppearFrame();
-            for (ZR_OBJECT* o : Game->LiveObjects)
+            for (ZR_OBJECT* o : Game->LiveObjects())
                 for (size_t i = 0; i < defs.size(); i++)
                     if (o->pDef == defs[i] && spawned[i] < 0) spawned[i] = f - 2;
             if (allAt < 0 && Game->GroupAppearList.Count == 1 && Game->GroupAppearList[0]->AllSpawned) allAt = f - 2;
         }
         EXPECT_EQ(spawned, c.Spawned);
         EXPECT_EQ(allAt, c.AllSpawnedAt);
-        for (ZR_OBJECT* o : Game->LiveObjects) EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_GROUPMEMBER));
+        for (ZR_OBJECT* o : Game->LiveObjects()) EXPECT_TRUE(o->HasAttrib(ZR_OBJECT::ATTR_GROUPMEMBER));
         Game->EndStage();
     }
 }
@@ -542,15 +542,15 @@ TEST_F(StageTest, BackgroundSyncedGroupsFollowTheirAnchor)
     Game->GroupAppearList.Add(record);
 
     Game->SpawnAppears();
-    ASSERT_EQ(Game->LiveObjects.Count, 1);
-    EXPECT_FLOAT_EQ(Game->LiveObjects[0]->Local.X, 3 + 5 + 90);
-    EXPECT_FLOAT_EQ(Game->LiveObjects[0]->Local.Y, 4 + 6 - 31.5f);
+    ASSERT_EQ(Game->LiveObjects().Count, 1);
+    EXPECT_FLOAT_EQ(Game->LiveObjects()[0]->Local.X, 3 + 5 + 90);
+    EXPECT_FLOAT_EQ(Game->LiveObjects()[0]->Local.Y, 4 + 6 - 31.5f);
     EXPECT_FLOAT_EQ(record->AnchorX, 90);
     EXPECT_FLOAT_EQ(record->AnchorY, -30);
     Game->SpawnAppears();
-    ASSERT_EQ(Game->LiveObjects.Count, 2);
-    EXPECT_FLOAT_EQ(Game->LiveObjects[1]->Local.X, 90);
-    EXPECT_FLOAT_EQ(Game->LiveObjects[1]->Local.Y, -30);
+    ASSERT_EQ(Game->LiveObjects().Count, 2);
+    EXPECT_FLOAT_EQ(Game->LiveObjects()[1]->Local.X, 90);
+    EXPECT_FLOAT_EQ(Game->LiveObjects()[1]->Local.Y, -30);
     EXPECT_TRUE(record->AllSpawned);
 }
 
@@ -566,7 +566,7 @@ TEST_F(StageTest, GroupWithoutItsGroupIsDroppedAndOneWithoutMembersStays)
     ASSERT_EQ(Game->GroupAppearList.Count, 1);
     EXPECT_TRUE(Game->GroupAppearList[0]->AllSpawned);
     EXPECT_EQ(Game->GroupAppearList[0]->Members.Count, 0);
-    EXPECT_EQ(Game->LiveObjects.Count, 0);
+    EXPECT_EQ(Game->LiveObjects().Count, 0);
 }
 
 TEST_F(StageTest, FormationBonusIsPaidOnlyForAWholeUnbrokenKill)
@@ -609,8 +609,8 @@ TEST_F(StageTest, FormationBonusIsPaidOnlyForAWholeUnbrokenKill)
         Game->StartStage(stage, 0);
         AppearFrame();
         AppearFrame();
-        ASSERT_EQ(Game->LiveObjects.Count, 4);
-        std::vector<ZR_OBJECT*> members(Game->LiveObjects.begin(), Game->LiveObjects.end());
+        ASSERT_EQ(Game->LiveObjects().Count, 4);
+        std::vector<ZR_OBJECT*> members(Game->LiveObjects().begin(), Game->LiveObjects().end());
         for (size_t i = 0; i < members.size(); i++) members[i]->World.X = 10.0f * (i + 1), members[i]->World.Y = 7.0f;
         ZR_PLAYER player;
         player.Combo = 3;  // the bonus is added as it stands, never multiplied by the combo
@@ -625,7 +625,7 @@ TEST_F(StageTest, FormationBonusIsPaidOnlyForAWholeUnbrokenKill)
         }
         EXPECT_EQ(player.Score, c.Score);
         int bonuses = 0;
-        for (ZR_OBJECT* o : Game->LiveObjects)
+        for (ZR_OBJECT* o : Game->LiveObjects())
             if (o->pDef == item) {
                 bonuses++;
                 EXPECT_EQ(o->Local.X, members[last]->World.X);
@@ -669,10 +669,10 @@ TEST_F(StageTest, AMemberTheCeilingRefusesBreaksTheFormation)
         ZR_PLAYER player;
         ZR_OBJECT* shooter = Game->NewObject();
         shooter->pPlayer = &player;
-        while (Game->LiveObjects.Count < ZR_GAME::LIVE_OBJECTS_MAX - c.Room) Game->NewObject();
+        while (Game->LiveObjects().Count < ZR_GAME::LIVE_OBJECTS_MAX - c.Room) Game->NewObject();
         AppearFrame();
         std::vector<ZR_OBJECT*> members;
-        for (ZR_OBJECT* o : Game->LiveObjects)
+        for (ZR_OBJECT* o : Game->LiveObjects())
             if (o->pDef == member) members.push_back(o);
         ASSERT_EQ(static_cast<int32_t>(members.size()), c.Made);
         for (ZR_OBJECT* m : members) Game->OnGroupMemberGone(shooter, m);
@@ -690,9 +690,9 @@ TEST_F(StageTest, AnObjectOutsideEveryGroupChangesNoRecord)
     AddPlace(stage, 0, 0, 0, 0, NewGroup({{member, 0}}, 500), 1);
     Game->StartStage(stage, 0);
     AppearFrame();
-    ZR_OBJECT* stranger = Game->CreateObject(member, nullptr);
     // Same serial as the member, but not a group member: nothing happens.
-    stranger->Serial = Game->LiveObjects[0]->Serial;
+    Game->NextSerial = Game->LiveObjects()[0]->Serial();
+    ZR_OBJECT* stranger = Game->CreateObject(member, nullptr);
     Game->OnGroupMemberGone(nullptr, stranger);
     ASSERT_EQ(Game->GroupAppearList.Count, 1);
     EXPECT_FALSE(Game->GroupAppearList[0]->Broken);
@@ -718,11 +718,11 @@ TEST_F(StageTest, ConversionReplacesConvertibleObjectsOnce)
     Game->DeleteObject(queued);
     Game->pConvertObject = into;
     Game->ConvertObjects();
-    ASSERT_EQ(Game->LiveObjects.Count, 4);
+    ASSERT_EQ(Game->LiveObjects().Count, 4);
     EXPECT_FALSE(plain->DeleteQueued);
     EXPECT_TRUE(convertible->DeleteQueued);
-    ASSERT_EQ(Game->DeleteQueue.Count, 2);
-    const ZR_OBJECT& made = *Game->LiveObjects[3];
+    ASSERT_EQ(Game->DeleteQueue().Count, 2);
+    const ZR_OBJECT& made = *Game->LiveObjects()[3];
     EXPECT_EQ(made.pDef, into);
     EXPECT_EQ(made.Local.X, 12.0f);
     EXPECT_EQ(made.Local.Y, 34.0f);
@@ -730,7 +730,7 @@ TEST_F(StageTest, ConversionReplacesConvertibleObjectsOnce)
     EXPECT_EQ(made.pPlayer, &player);
     EXPECT_FALSE(made.DeleteQueued);
     convertible->pPlayer = nullptr;
-    Game->LiveObjects[3]->pPlayer = nullptr;
+    Game->LiveObjects()[3]->pPlayer = nullptr;
 }
 
 // At the ceiling a conversion cannot make the replacement, and the convertible object stays as it
@@ -754,18 +754,18 @@ TEST_F(StageTest, AConversionAtTheCeilingKeepsWhatItCannotReplace)
             convertible[i]->SetAttrib(ZR_OBJECT::ATTR_CONVERTIBLE, true);
             convertible[i]->World.X = 10.0f * (i + 1);
         }
-        while (Game->LiveObjects.Count < ZR_GAME::LIVE_OBJECTS_MAX - c.Room) Game->NewObject();
-        const int32_t before = Game->LiveObjects.Count;
+        while (Game->LiveObjects().Count < ZR_GAME::LIVE_OBJECTS_MAX - c.Room) Game->NewObject();
+        const int32_t before = Game->LiveObjects().Count;
         Game->pConvertObject = into;
         Game->ConvertObjects();
-        EXPECT_EQ(Game->LiveObjects.Count, before + c.Converted);
-        EXPECT_EQ(Game->DeleteQueue.Count, c.Converted);
+        EXPECT_EQ(Game->LiveObjects().Count, before + c.Converted);
+        EXPECT_EQ(Game->DeleteQueue().Count, c.Converted);
         for (int32_t i = 0; i < 2; i++) {
             EXPECT_EQ(convertible[i]->DeleteQueued, i < c.Converted) << "object " << i;
             EXPECT_TRUE(convertible[i]->HasAttrib(ZR_OBJECT::ATTR_CONVERTIBLE)) << "object " << i;
         }
         for (int32_t i = 0; i < c.Converted; i++) {
-            const ZR_OBJECT& made = *Game->LiveObjects[before + i];
+            const ZR_OBJECT& made = *Game->LiveObjects()[before + i];
             EXPECT_EQ(made.pDef, into);
             EXPECT_EQ(made.World.X, convertible[i]->World.X);
         }

@@ -368,7 +368,7 @@ TEST(StepOrbit, CircleAroundTheTargetAndTurnTheOwner)
     ZR_OBJECT* target = rig.Object(50, 50);
     ZR_OBJECT* o = rig.Scripted(nullptr, 50, -50);  // above the target, 100 away
     P::ORBIT& b = P::Orbit(*o->pScript);
-    b = {true, true, true, target->Serial, 0, 4, 0, 16384, 1000, 100.0f, 100.0f};
+    b = {true, true, true, target->Serial(), 0, 4, 0, 16384, 1000, 100.0f, 100.0f};
     for (int k = 1; k <= 4; k++) {
         rig.Frame();
         double a = 4096.0 * k * 6.283185307179586 / 65536.0;
@@ -385,7 +385,7 @@ TEST(StepOrbit, CircleAroundTheTargetAndTurnTheOwner)
     ZR_OBJECT* t2 = rig2.Object(0, 0);
     ZR_OBJECT* o2 = rig2.Scripted(nullptr, 0, -100);
     o2->Local.Angle = 777;
-    P::Orbit(*o2->pScript) = {true, true, false, t2->Serial, 0, 2, 0, 0, 0, 100.0f, 200.0f};
+    P::Orbit(*o2->pScript) = {true, true, false, t2->Serial(), 0, 2, 0, 0, 0, 100.0f, 200.0f};
     rig2.Frame();
     EXPECT_NEAR(o2->Local.Y, -150.0f, 1e-3f);
     rig2.Frame();
@@ -512,20 +512,25 @@ TEST(StepHoming, CountdownMissingTargetsAndModes)
 
 TEST(StepHoming, RandomTargetsAmongFittingObjectsStayChosenWhileTheyFit)
 {
+    // The kind bits come with the making: kind 0 gives bit 0, kind 1 bit 1, kind 11 bits 0, 2, 3, 4.
+    ZD_OBJECT kinds[12];
+    for (int32_t k = 0; k < 12; k++) kinds[k].Kind = k;
     SCRIPT_RIG rig;
-    auto make = [&](int32_t kinds, float x) {
-        ZR_OBJECT* t = rig.Object(x, 100);
-        t->KindBits = kinds;
+    auto make = [&](int32_t kind, float x) {
+        ZR_OBJECT* t = rig.Game.CreateObject(&kinds[kind], nullptr);
+        t->Local.X = x;
+        t->Local.Y = 100;
+        t->World = t->Local;
         t->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, true);
         t->SetAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE, true);
         return t;
     };
-    ZR_OBJECT* a = make(1, -50);
-    make(2, 0);                  // other kind
-    ZR_OBJECT* c = make(5, 50);  // shares bit 0
-    ZR_OBJECT* d = make(1, 80);
+    ZR_OBJECT* a = make(0, -50);
+    make(1, 0);                   // other kind
+    ZR_OBJECT* c = make(11, 50);  // shares bit 0
+    ZR_OBJECT* d = make(0, 80);
     d->SetInvincibleCount(2);  // not a candidate
-    ZR_OBJECT* e = make(1, 90);
+    ZR_OBJECT* e = make(0, 90);
     e->SetAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE, false);  // not a candidate
     ZR_OBJECT* o = rig.Scripted(nullptr, 0, 0);
     o->SetVelocity(0, 1);
@@ -536,23 +541,23 @@ TEST(StepHoming, RandomTargetsAmongFittingObjectsStayChosenWhileTheyFit)
     ZR_OBJECT* candidates[] = {a, c};
     ZR_OBJECT* first = candidates[expect.Range(0, 1)];
     o->pScript->Update();
-    EXPECT_EQ(h.TargetSerial, first->Serial);
+    EXPECT_EQ(h.TargetSerial, first->Serial());
 
     // Kept while it fits: no further draw.
     o->pScript->Update();
-    EXPECT_EQ(h.TargetSerial, first->Serial);
+    EXPECT_EQ(h.TargetSerial, first->Serial());
     EXPECT_EQ(rig.Project.Random[0].Next(), expect.Next());
 
     // It stops fitting (no defence any more): the other is the only candidate left.
     first->SetAttrib(ZR_OBJECT::ATTR_NODEFENCE, true);
     o->pScript->Update();
-    EXPECT_EQ(h.TargetSerial, (first == a ? c : a)->Serial);
+    EXPECT_EQ(h.TargetSerial, (first == a ? c : a)->Serial());
 
     // Mode 4 asks for bit 1, mode 5 for bits 0 and 1.
     h.TargetMode = 4;
     h.TargetSerial = -1;
     o->pScript->Update();
-    EXPECT_EQ(h.TargetSerial, rig.Game.LiveObjects[1]->Serial);
+    EXPECT_EQ(h.TargetSerial, rig.Game.LiveObjects()[1]->Serial());
 }
 
 // ---- path ----
@@ -740,7 +745,7 @@ struct SHOOT_RIG : SCRIPT_RIG {
     std::vector<ZR_OBJECT*> Bullets() const
     {
         std::vector<ZR_OBJECT*> out;
-        for (ZR_OBJECT* o : Game.LiveObjects)
+        for (ZR_OBJECT* o : Game.LiveObjects())
             if (o && o->pDef == &Bullet) out.push_back(o);
         return out;
     }
@@ -951,7 +956,7 @@ TEST(StepShoot, VolleyIsCutAtTheEmittersLimitOrAtTheObjectCeiling)
     SHOOT_RIG rig(0, 0);
     rig.Start({{1, 70000}, {2, 0}, {4, 1}});
     // The objects already live (the owner) take their places under the ceiling first.
-    const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - rig.Game.LiveObjects.Count);
+    const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - rig.Game.LiveObjects().Count);
     rig.Owner->pScript->Update();
     EXPECT_EQ(rig.Bullets().size(), std::min<size_t>(65536u, room));
     // The game's teardown frees the field whole.
@@ -1113,20 +1118,20 @@ namespace plain {
 ZR_OBJECT* HomingTarget(ZR_GAME& game, int32_t mask, int32_t kept, int32_t& draws)
 {
     auto fits = [mask](const ZR_OBJECT* o) {
-        return o && (o->KindBits & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
+        return o && (o->KindBits() & mask) != 0 && o->HasAttrib(ZR_OBJECT::ATTR_DEFENCE) &&
                o->HasAttrib(ZR_OBJECT::ATTR_PARENTDEFENCE) && !o->HasAttrib(ZR_OBJECT::ATTR_NODEFENCE) &&
                o->InvincibleCount() == 0;
     };
     ZR_OBJECT* target = game.FindObject(kept);
     if (fits(target)) return target;
     int32_t count = 0;
-    for (const ZR_OBJECT* o : game.LiveObjects)
+    for (const ZR_OBJECT* o : game.LiveObjects())
         if (fits(o)) count++;
     if (count == 0) return nullptr;
     draws++;
     ZD_RANDOM* random = game.pProject ? &game.pProject->Random[0] : nullptr;
     int32_t pick = random ? random->Range(0, count - 1) : 0;
-    for (ZR_OBJECT* o : game.LiveObjects)
+    for (ZR_OBJECT* o : game.LiveObjects())
         if (fits(o) && pick-- == 0) return o;
     return nullptr;
 }
@@ -1293,18 +1298,18 @@ WORLD RunWorld(uint32_t seed, bool plainHoming, bool plainStepping)
             if (pick(0, 3) == 0) o->SetInvincibleCount(pick(1, 30));
             if (i > 0 && pick(0, 5) == 0) {
                 o->Link = ZR_OBJECT::LINK_PARENT;
-                game.SetParent(o, game.LiveObjects[pick(1, game.LiveObjects.Count - 2)]->Serial);
+                game.SetParent(o, game.LiveObjects()[pick(1, game.LiveObjects().Count - 2)]->Serial());
             }
         }
         for (int32_t frame = 0; frame < 40; frame++) {
             game.Update();
-            for (const ZR_OBJECT* o : game.LiveObjects) {
+            for (const ZR_OBJECT* o : game.LiveObjects()) {
                 if (!o) continue;
                 for (float f : {o->Local.X, o->Local.Y, o->Local.VX, o->Local.VY})
                     out.Frames.push_back(std::bit_cast<uint32_t>(f));
-                out.Frames.push_back(static_cast<uint32_t>(o->Serial));
+                out.Frames.push_back(static_cast<uint32_t>(o->Serial()));
                 out.Frames.push_back(static_cast<uint32_t>(o->Direction));
-                out.Frames.push_back(o->Attrib);
+                out.Frames.push_back(o->Attrib());
                 out.Frames.push_back(static_cast<uint32_t>(o->InvincibleCount()));
                 if (o->pScript) {
                     out.Frames.push_back(static_cast<uint32_t>(P::HomingTargetSerial(*o->pScript)));

@@ -51,8 +51,8 @@ std::string ZR_GAME::CacheDrift() const
 
     const ZD_SCRIPT* lastScript = nullptr;
     int64_t joints = 0, history = 0;
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
-        const ZR_OBJECT* o = LiveObjects[i];
+    for (int32_t i = 0; i < LiveObjects().Count; i++) {
+        const ZR_OBJECT* o = LiveObjects()[i];
         if (!o) continue;
         if (const ZR_JOINTCHAIN* chain = o->pChain) {
             joints += chain->JointsHeld;
@@ -60,10 +60,10 @@ std::string ZR_GAME::CacheDrift() const
         }
         const int32_t plain = HeadingOfVelocity(std::bit_cast<float>(o->HeadingVX), std::bit_cast<float>(o->HeadingVY));
         if (o->Heading != plain)
-            return Format("the heading memo of serial %lld holds %lld where its velocity gives %lld", o->Serial, o->Heading, plain);
+            return Format("the heading memo of serial %lld holds %lld where its velocity gives %lld", o->Serial(), o->Heading, plain);
         if (const ZR_SCRIPT* s = o->pScript) {
             if (const uint32_t missing = s->EffectsSwitchedOn() & ~s->EffectsOn)
-                return Format("the effect word of serial %lld lacks the bits %#llx of effects that are on", o->Serial, missing);
+                return Format("the effect word of serial %lld lacks the bits %#llx of effects that are on", o->Serial(), missing);
             // A frame writes a cell only where a thread of a running context steps off it
             // (ZR_SCRIPT::Advance), into that context's own script; contexts run only in the object
             // pass, which destroys nothing (its deletions wait in the queue), and a script is loaded,
@@ -73,7 +73,7 @@ std::string ZR_GAME::CacheDrift() const
             if (s->pScript && s->pScript != lastScript) {
                 lastScript = s->pScript;
                 if (int32_t sheet = WrittenBlank(lastScript); sheet >= 0)
-                    return Format("the shared blank cell of sheet %lld of the script of serial %lld was written", sheet, o->Serial);
+                    return Format("the shared blank cell of sheet %lld of the script of serial %lld was written", sheet, o->Serial());
             }
         }
     }
@@ -102,13 +102,13 @@ std::string ZR_GAME::DanmakuDrift() const
     std::sort(owners.begin(), owners.end());
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
     size_t live = 0;
-    for (const ZR_OBJECT* o : LiveObjects)
+    for (const ZR_OBJECT* o : LiveObjects())
         if (o && std::binary_search(owners.begin(), owners.end(), o)) live++;
     if (live == owners.size()) return {};
     int32_t first = 0;
     for (; first < Danmaku.Count; first++) {
         const ZR_DANMAK* d = Danmaku[first];
-        if (d && std::find(LiveObjects.begin(), LiveObjects.end(), d->pOwner) == LiveObjects.end()) break;
+        if (d && std::find(LiveObjects().begin(), LiveObjects().end(), d->pOwner) == LiveObjects().end()) break;
     }
     return Format("emitter %lld of %lld names an owner that is not live", first, Danmaku.Count);
 }

@@ -205,7 +205,7 @@ int32_t ZR_SCRIPT::CmdWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         };
         switch (cell.Param[0]) {
         case 0: work(pOwner); break;
-        case 1: work(pGame->FindObject(pOwner->ParentSerial)); break;
+        case 1: work(pGame->FindObject(pOwner->ParentSerial())); break;
         case 2:
             if (cell.Param[1] == ZR_OBJECT::CHILDREN) {
                 for (int32_t i = 0; i < ZR_OBJECT::CHILDREN; i++) work(ChildIn(*pGame, *pOwner, i));

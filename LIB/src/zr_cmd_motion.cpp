@@ -131,7 +131,7 @@ int32_t ZR_SCRIPT::CmdRotate(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         // Kept: without its target the end angle is what the previous rotation left there.
         if (target) {
             Rotation.HasTarget = true;
-            Rotation.TargetSerial = target->Serial;
+            Rotation.TargetSerial = target->Serial();
             Rotation.End = AngleToward(pOwner->World.X, pOwner->World.Y, target->World.X, target->World.Y);
         }
         Rotation.End = NearestTurn(Rotation.End, Rotation.Start);
@@ -241,7 +241,7 @@ int32_t ZR_SCRIPT::CmdOrbit(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         if (P[5] >= 0 && P[5] <= 2) {
             target = P[5] == 0 ? PlayerShip() : P[5] == 1 ? ParentObject() : ChildAt(P[6]);
             Orbit.HasTarget = true;
-            Orbit.TargetSerial = target ? target->Serial : 0;
+            Orbit.TargetSerial = target ? target->Serial() : 0;
         }
         // Kept: without its target the angles and radii are what the previous orbit left there.
         if (target) {

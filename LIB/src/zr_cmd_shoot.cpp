@@ -119,9 +119,9 @@ int32_t ZR_SCRIPT::CmdChild(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
                 child->Local.Y = static_cast<float>(P[4]);
                 child->Link = ZR_OBJECT::LINK_PARENT;
                 child->Z = ChildDrawOrder[P[5]];
-                pGame->SetParent(child, pOwner->Serial);
+                pGame->SetParent(child, pOwner->Serial());
                 // A child already in the slot lives on, no longer reachable through it.
-                pOwner->ChildSerials[P[0]] = child->Serial;
+                pOwner->ChildSerials[P[0]] = child->Serial();
                 child->ApplyParent(pOwner);
             }
         }

@@ -175,7 +175,7 @@ int32_t ZR_SCRIPT::CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     if (Entering(thread)) {
         switch (P[0]) {
         case SCORE_OWNER:
-            if (ZR_OBJECT* o = pGame->FindObject(pOwner->Serial)) o->Score = P[2];
+            if (ZR_OBJECT* o = pGame->FindObject(pOwner->Serial())) o->Score = P[2];
             break;
         case SCORE_PARENT:
             if (ZR_OBJECT* o = ParentObject()) o->Score = P[2];

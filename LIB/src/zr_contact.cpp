@@ -67,7 +67,7 @@ void PrefetchAttacker(const ZD_ALIST<ZR_OBJECT*>& list, int32_t i)
 
 bool CanStrike(const ZR_OBJECT* a, const ZR_OBJECT* t)
 {
-    return (a->HitMask & t->KindBits) != 0 && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
+    return (a->HitMask & t->KindBits()) != 0 && a->HasAttrib(ZR_OBJECT::ATTR_ATTACK) && t->HasAttrib(ZR_OBJECT::ATTR_DEFENCE);
 }
 
 std::string Format(const char* format, ...) ZD_PRINTF_FORMAT(1, 2);
@@ -97,7 +97,7 @@ void ZR_CONTACTS::MarkGone(ZR_OBJECT* o)
 // The geometry of a graze: what the attack pass reads while the attacker is in the cache.
 bool ZR_CONTACTS::MayGraze(const ZR_OBJECT* a, const ZR_OBJECT* ship)
 {
-    return ship && ship != a && (a->HitMask & ship->KindBits) != 0 && a->AttackArea.Overlaps(ship->GrazeArea);
+    return ship && ship != a && (a->HitMask & ship->KindBits()) != 0 && a->AttackArea.Overlaps(ship->GrazeArea);
 }
 
 bool ZR_CONTACTS::Grazes(const ZR_OBJECT* a, const ZR_OBJECT* ship)
@@ -163,10 +163,10 @@ void ZR_CONTACTS::AttackPass()
         // Far ahead: the loop does little but wait for each target's kind bits.
         constexpr int32_t AHEAD = 48;
         if (i + AHEAD < targets)
-            if (const ZR_OBJECT* ahead = Targets[i + AHEAD]) __builtin_prefetch(&ahead->KindBits);
+            if (const ZR_OBJECT* ahead = Targets[i + AHEAD]) ahead->PrefetchKindBits();
         const ZR_OBJECT* t = Targets[i];
         if (!t) continue;
-        for (uint32_t bits = static_cast<uint32_t>(t->KindBits); bits; bits &= bits - 1) {
+        for (uint32_t bits = static_cast<uint32_t>(t->KindBits()); bits; bits &= bits - 1) {
             int32_t b = std::countr_zero(bits);
             TargetsByKind[b].push_back(i);
             filled |= 1u << b;
@@ -372,7 +372,7 @@ std::string ZR_CONTACTS::BucketDrift() const
         plain.clear();
         ForEachTargetOf(mask & KindsFilled, [&tried](int32_t j) { tried.push_back(j); });
         for (int32_t j = 0; j < Targets.Count; j++)
-            if (const ZR_OBJECT* t = Targets[j]; t && (mask & static_cast<uint32_t>(t->KindBits)) != 0) plain.push_back(j);
+            if (const ZR_OBJECT* t = Targets[j]; t && (mask & static_cast<uint32_t>(t->KindBits())) != 0) plain.push_back(j);
         if (tried == plain) continue;
         size_t k = 0;
         while (k < tried.size() && k < plain.size() && tried[k] == plain[k]) k++;

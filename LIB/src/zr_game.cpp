@@ -65,7 +65,7 @@ void ZR_GAME::DestroyListed(ZD_ALIST<ZR_OBJECT*>& list)
         ZR_OBJECT* o = list[i];
         if (!o) continue;
         list[i] = nullptr;
-        o->Index.Emptied = &list == &LiveObjects;
+        o->Index.Emptied = &list == &LiveList;
         delete o;
     }
 }
@@ -77,7 +77,7 @@ void ZR_GAME::DestroyLiveObjects()
     // field is empty, and a lookup meanwhile walks the list: the serial map and the firer chains
     // are dropped whole instead of object by object.
     LiveIndex.BeginTeardownAll();
-    DestroyListed(LiveObjects);
+    DestroyListed(LiveList);
     LiveIndex.EndTeardownAll();
     EndDestroying(false);
     // The field's storage, kept in the order it was freed (children first), would make the
@@ -183,9 +183,9 @@ void ZR_GAME::FreeDeleteQueue()
 {
     BeginDestroying();
     // The emptied slots of the live list go in the one compaction at the end, which keeps the order.
-    DestroyListed(DeleteQueue);
+    DestroyListed(DeleteList);
     EndDestroying(true);
-    DeleteQueue.Count = 0;
+    LiveIndex.DropQueue();
     TopObjects.Count = 0;
 }
 
@@ -227,13 +227,13 @@ void ZR_GAME::UpdateDanmaku()
 void ZR_GAME::Prefetch(int32_t i) const
 {
     constexpr int32_t OBJECT_AHEAD = 16, SCRIPT_AHEAD = 8, BLOCKS_AHEAD = 4;
-    const int32_t n = LiveObjects.Count;
+    const int32_t n = LiveObjects().Count;
     if (i + OBJECT_AHEAD < n)
-        if (const ZR_OBJECT* o = LiveObjects[i + OBJECT_AHEAD]) o->PrefetchForUpdate();
+        if (const ZR_OBJECT* o = LiveObjects()[i + OBJECT_AHEAD]) o->PrefetchForUpdate();
     if (i + SCRIPT_AHEAD < n)
-        if (const ZR_OBJECT* o = LiveObjects[i + SCRIPT_AHEAD]) o->PrefetchParts();
+        if (const ZR_OBJECT* o = LiveObjects()[i + SCRIPT_AHEAD]) o->PrefetchParts();
     if (i + BLOCKS_AHEAD < n)
-        if (const ZR_OBJECT* o = LiveObjects[i + BLOCKS_AHEAD]; o && o->pScript) o->pScript->PrefetchEffects();
+        if (const ZR_OBJECT* o = LiveObjects()[i + BLOCKS_AHEAD]; o && o->pScript) o->pScript->PrefetchEffects();
 }
 
 // The object pass; whether an object that stops time was updated.
@@ -245,9 +245,9 @@ bool ZR_GAME::UpdateObjects()
     // register per object; an object seam first set during a pass counts from the next one.
     const std::function<bool(ZR_OBJECT&)>* updateSeam = pHooks && pHooks->UpdateObject ? &pHooks->UpdateObject : nullptr;
     // The count is read anew each time: objects made during the pass are updated in it.
-    for (int32_t i = 0; i < LiveObjects.Count; i++) {
+    for (int32_t i = 0; i < LiveObjects().Count; i++) {
         Prefetch(i);
-        ZR_OBJECT* o = LiveObjects[i];
+        ZR_OBJECT* o = LiveObjects()[i];
         if (!o) continue;
         if (!(updateSeam && *updateSeam ? (*updateSeam)(*o) : o->Update())) continue;
         if (o->HasAttrib(ZR_OBJECT::ATTR_TIMESTOP)) timeStop = true;
@@ -259,7 +259,7 @@ bool ZR_GAME::UpdateObjects()
         if (!o->pDef) continue;
         if (o->Link != 0) {
             // An object never hangs in its own child list: drawing it would never end.
-            ZR_OBJECT* parent = o->ParentSerial != 0 ? FindObject(o->ParentSerial) : nullptr;
+            ZR_OBJECT* parent = o->ParentSerial() != 0 ? FindObject(o->ParentSerial()) : nullptr;
             if (parent && parent != o) parent->DrawChildren.Insert(o, o->Z);
             continue;
         }
@@ -395,13 +395,13 @@ void ZR_GAME::DestroyObject(ZR_OBJECT* object)
 
 void ZR_GAME::SetParent(ZR_OBJECT* object, int32_t serial)
 {
-    object->ParentSerial = serial;
+    object->NamedParent = serial;
     LiveIndex.Renamed(object);
 }
 
 void ZR_GAME::SetFirer(ZR_OBJECT* object, ZR_OBJECT* firer)
 {
-    object->pFirer = firer;
+    object->pNamedFirer = firer;
     LiveIndex.Renamed(object);
 }
 
@@ -433,9 +433,9 @@ void ZR_GAME::DeleteChildren(int32_t serial)
         child->Index.TakenApart = true;
         child->BeginTeardown();
         // A step for a serial with no chain would find no child and change nothing.
-        if (child->Serial != 0 && LiveIndex.MayHaveChildren(child->Serial)) {
+        if (child->Serial() != 0 && LiveIndex.MayHaveChildren(child->Serial())) {
             BeginDestroying();
-            Teardown.Open(child->Serial, child);
+            Teardown.Open(child->Serial(), child);
             continue;
         }
         child->EndTeardown();

@@ -38,6 +38,7 @@ class ZR_PLAYER;
 class ZR_SCRIPT;
 class ZR_SCROLL;
 struct ZR_GAME_HOOKS;
+struct ZR_LIVE_LIST_DRIFT;
 
 class ZR_GAME {
 public:
@@ -110,12 +111,20 @@ public:
     ZR_LAYOUT* pStageLayout = nullptr;  // also in Layouts
     ZD_MUSIC* pMusic = nullptr;
     ZD_ALIST<ZR_LAYOUT*> Layouts;        // owned
-    ZD_ALIST<ZR_OBJECT*> LiveObjects;    // owned, in creation order; written through the live index's doors
+
+private:
+    ZD_ALIST<ZR_OBJECT*> LiveList;  // LiveObjects()
+
+public:
     ZD_ALIST<ZR_OBJECT*> TopObjects;     // this frame's, not owned
     ZD_ALIST<ZR_SCROLL*> Scrolls;        // owned
     ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
     ZD_ALIST<ZR_DANMAK*> Danmaku;        // owned
-    ZD_ALIST<ZR_OBJECT*> DeleteQueue;
+
+private:
+    ZD_ALIST<ZR_OBJECT*> DeleteList;  // DeleteQueue()
+
+public:
     ZD_ALIST<APPEAR*> AppearList;        // owned
     ZD_ALIST<APPEAR*> GroupAppearList;   // owned
     bool Playing = false;
@@ -134,17 +143,13 @@ public:
     ZR_GAME_HOOKS& Hooks();
     const ZR_GAME_HOOKS* HooksIfAny() const { return pHooks; }
 
-    // The one way past the live-object index's doors: the checked build's drift tests change the
-    // live list behind the index on purpose and see its check stop. Nothing else calls these.
-    struct LIVE_LIST_DRIFT {
-        static void TakeOut(ZR_GAME& game, ZR_OBJECT* object) { game.LiveObjects.Remove(object); }
-        static void Swap(ZR_GAME& game, int32_t a, int32_t b)
-        {
-            ZR_OBJECT* held = game.LiveObjects[a];
-            game.LiveObjects[a] = game.LiveObjects[b];
-            game.LiveObjects[b] = held;
-        }
-    };
+    // The live objects (owned, in creation order) and the deletion queue; written only through
+    // the live index's doors.
+    const ZD_ALIST<ZR_OBJECT*>& LiveObjects() const { return LiveList; }
+    const ZD_ALIST<ZR_OBJECT*>& DeleteQueue() const { return DeleteList; }
+
+    // The one way past the live-object index's doors (zr_live_list_drift.h).
+    using LIVE_LIST_DRIFT = ZR_LIVE_LIST_DRIFT;
 
     ZR_GAME();
     ~ZR_GAME();
@@ -217,7 +222,7 @@ public:
 
     // The homing targets of the object pass (zr_homing_index.h); the object pass opens and closes
     // it, and the objects tell it of the changes that may make them candidates or not.
-    ZR_HOMING_INDEX HomingTargets{LiveObjects, LiveIndex};
+    ZR_HOMING_INDEX HomingTargets{LiveList, LiveIndex};
 
     // ---- scenes, pause and game over (zr_scene.cpp) ----
     int32_t UpdateScene();
@@ -247,9 +252,10 @@ public:
 private:
     friend class ZR_OBJECT;
     friend class ZR_PLAYER;
+    friend struct ZR_LIVE_LIST_DRIFT;
     // The index of the live list and the deletion queue; every write that changes what it answers
     // goes through it.
-    ZR_LIVE_INDEX LiveIndex{LiveObjects, DeleteQueue};
+    ZR_LIVE_INDEX LiveIndex{LiveList, DeleteList};
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
     // Owners destroyed in the destructions under way whose emitters go when they end.

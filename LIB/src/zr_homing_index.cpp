@@ -17,7 +17,7 @@ constexpr int32_t MASKS = ZR_HOMING_INDEX::MASKS;
 uint8_t FitsOf(const ZR_OBJECT* o)
 {
     if (!ZR_HOMING_INDEX::IsCandidate(o, MASKS)) return 0;
-    const uint32_t kind = static_cast<uint32_t>(o->KindBits);
+    const uint32_t kind = static_cast<uint32_t>(o->KindBits());
     return static_cast<uint8_t>((kind & 1u) | (kind & 2u) | 4u);
 }
 
@@ -93,7 +93,7 @@ void ZR_HOMING_INDEX::COUNTS::Build(const ZD_ALIST<ZR_OBJECT*>& live, int32_t si
 
 bool ZR_HOMING_INDEX::IsCandidate(const ZR_OBJECT* o, int32_t mask)
 {
-    return o && (o->KindBits & mask) != 0 && o->IsDefending();
+    return o && (o->KindBits() & mask) != 0 && o->IsDefending();
 }
 
 void ZR_HOMING_INDEX::Pass(bool running)
@@ -178,11 +178,11 @@ std::string ZR_HOMING_INDEX::Drift() const
         const uint8_t held = x.Fits[static_cast<size_t>(i)], plain = fresh.Fits[static_cast<size_t>(i)];
         if (held != plain) {
             std::snprintf(text, sizeof text, "the homing candidates hold %d for slot %d (serial %d) where a fresh build gives %d", held,
-                          i, o ? o->Serial : 0, plain);
+                          i, o ? o->Serial() : 0, plain);
             return text;
         }
         if (o && (o->HomingEpoch != Epoch || o->HomingSlot != i)) {
-            std::snprintf(text, sizeof text, "serial %d in homing slot %d says it is in slot %d", o->Serial, i, o->HomingSlot);
+            std::snprintf(text, sizeof text, "serial %d in homing slot %d says it is in slot %d", o->Serial(), i, o->HomingSlot);
             return text;
         }
     }

@@ -161,7 +161,7 @@ void ZR_JOINTCHAIN::FollowRope(int32_t angle, float x, float y)
 {
     const int32_t n = Joints.Count;
     if (n == 0 || !pOwner || !pOwner->pGame) return;
-    const ZR_OBJECT* parent = pOwner->pGame->FindObject(pOwner->ParentSerial);
+    const ZR_OBJECT* parent = pOwner->pGame->FindObject(pOwner->ParentSerial());
     if (!parent) return;
     Place(*Joints[0], x, y, angle);
     ZR_OBJECT_JOINT& last = *Joints[n - 1];

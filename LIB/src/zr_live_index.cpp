@@ -20,32 +20,39 @@ uint64_t PointerKey(const void* p)
 // One kind of chain through the objects' index records: its two links.
 using CHAINLINK = ZR_OBJECT* ZR_OBJECT::INDEXLINKS::*;
 
-void LinkAtTail(ZR_OBJECT*& head, ZR_OBJECT*& tail, bool empty, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
-{
-    if (empty) {
-        head = o;
-    } else {
-        tail->Index.*next = o;
-        o->Index.*prev = tail;
-    }
-    tail = o;
-}
+}  // namespace
 
-// Whether the chain is empty after.
-bool Unlink(ZR_OBJECT*& head, ZR_OBJECT*& tail, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
-{
-    ZR_OBJECT::INDEXLINKS& x = o->Index;
-    if (x.*prev)
-        (x.*prev)->Index.*next = x.*next;
-    else
-        head = x.*next;
-    if (x.*next)
-        (x.*next)->Index.*prev = x.*prev;
-    else
-        tail = x.*prev;
-    x.*prev = x.*next = nullptr;
-    return head == nullptr;
-}
+// The chains' links lie in the objects' index records, which only the index may touch.
+struct ZR_LIVE_INDEX::CHAINLINKS {
+    static void LinkAtTail(ZR_OBJECT*& head, ZR_OBJECT*& tail, bool empty, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
+    {
+        if (empty) {
+            head = o;
+        } else {
+            tail->Index.*next = o;
+            o->Index.*prev = tail;
+        }
+        tail = o;
+    }
+
+    // Whether the chain is empty after.
+    static bool Unlink(ZR_OBJECT*& head, ZR_OBJECT*& tail, ZR_OBJECT* o, CHAINLINK prev, CHAINLINK next)
+    {
+        ZR_OBJECT::INDEXLINKS& x = o->Index;
+        if (x.*prev)
+            (x.*prev)->Index.*next = x.*next;
+        else
+            head = x.*next;
+        if (x.*next)
+            (x.*next)->Index.*prev = x.*prev;
+        else
+            tail = x.*prev;
+        x.*prev = x.*next = nullptr;
+        return head == nullptr;
+    }
+};
+
+namespace {
 
 constexpr CHAINLINK PREVCHILD = &ZR_OBJECT::INDEXLINKS::pPrevChild, NEXTCHILD = &ZR_OBJECT::INDEXLINKS::pNextChild;
 constexpr CHAINLINK PREVFIRED = &ZR_OBJECT::INDEXLINKS::pPrevFired, NEXTFIRED = &ZR_OBJECT::INDEXLINKS::pNextFired;
@@ -54,16 +61,17 @@ constexpr CHAINLINK PREVFIRED = &ZR_OBJECT::INDEXLINKS::pPrevFired, NEXTFIRED = 
 
 void ZR_LIVE_INDEX::List(ZR_OBJECT* o)
 {
+    Live.Add(o);
     ZR_OBJECT::INDEXLINKS& x = o->Index;
     // Serial 0 is never looked up.
-    if (o->Serial != 0) {
+    if (o->Serial() != 0) {
         bool inserted = false;
-        SERIALENTRY& e = BySerial.Insert(SerialKey(o->Serial), inserted);
+        SERIALENTRY& e = BySerial.Insert(SerialKey(o->Serial()), inserted);
         // Made last, so it follows every object that holds the serial already.
         if (inserted) e = SERIALENTRY{0, o};
         e.Count++;
         x.Listed = true;
-        x.Serial = o->Serial;
+        x.Serial = o->Serial();
     }
     x.NewSlot = Unchained.Count;
     Unchained.Add(o);
@@ -77,7 +85,7 @@ void ZR_LIVE_INDEX::Renamed(const ZR_OBJECT* o)
     // new chain: no caller names anew an object made before the last destruction.
     if constexpr (CHECKED_BUILD) {
         const ZR_OBJECT::INDEXLINKS& x = o->Index;
-        if (x.Chained && (x.Parent != o->ParentSerial || x.pFirer != o->pFirer))
+        if (x.Chained && (x.Parent != o->ParentSerial() || x.pFirer != o->Firer()))
             CacheDrifted("a naming", "a parent or firer is named again for an object already chained");
     }
 }
@@ -184,17 +192,17 @@ void ZR_LIVE_INDEX::Chain(ZR_OBJECT* o)
     ZR_OBJECT::INDEXLINKS& x = o->Index;
     x.NewSlot = -1;
     x.Chained = true;
-    x.Parent = o->ParentSerial;
-    x.pFirer = o->pFirer;
+    x.Parent = o->ParentSerial();
+    x.pFirer = o->Firer();
     x.pPrevChild = x.pNextChild = x.pPrevFired = x.pNextFired = nullptr;
     bool inserted = false;
     if (x.Parent != 0) {
         CHAIN& c = ChildChains.Insert(SerialKey(x.Parent), inserted);
-        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVCHILD, NEXTCHILD);
+        CHAINLINKS::LinkAtTail(c.pHead, c.pTail, inserted, o, PREVCHILD, NEXTCHILD);
     }
     if (x.pFirer) {
         CHAIN& c = FiredChains.Insert(PointerKey(x.pFirer), inserted);
-        LinkAtTail(c.pHead, c.pTail, inserted, o, PREVFIRED, NEXTFIRED);
+        CHAINLINKS::LinkAtTail(c.pHead, c.pTail, inserted, o, PREVFIRED, NEXTFIRED);
     }
 }
 
@@ -203,7 +211,7 @@ void ZR_LIVE_INDEX::UnchainChild(ZR_OBJECT* o)
     ZR_OBJECT::INDEXLINKS& x = o->Index;
     if (x.Parent == 0) return;
     uint64_t key = SerialKey(x.Parent);
-    if (CHAIN* c = ChildChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVCHILD, NEXTCHILD)) ChildChains.Erase(key);
+    if (CHAIN* c = ChildChains.Find(key); c && CHAINLINKS::Unlink(c->pHead, c->pTail, o, PREVCHILD, NEXTCHILD)) ChildChains.Erase(key);
     x.Parent = 0;
 }
 
@@ -212,7 +220,7 @@ void ZR_LIVE_INDEX::UnchainFired(ZR_OBJECT* o)
     ZR_OBJECT::INDEXLINKS& x = o->Index;
     if (!x.pFirer) return;
     uint64_t key = PointerKey(x.pFirer);
-    if (CHAIN* c = FiredChains.Find(key); c && Unlink(c->pHead, c->pTail, o, PREVFIRED, NEXTFIRED)) FiredChains.Erase(key);
+    if (CHAIN* c = FiredChains.Find(key); c && CHAINLINKS::Unlink(c->pHead, c->pTail, o, PREVFIRED, NEXTFIRED)) FiredChains.Erase(key);
     x.pFirer = nullptr;
 }
 
@@ -223,14 +231,14 @@ ZR_OBJECT* ZR_LIVE_INDEX::Find(int32_t serial) const
     if (!e) {
         if (!Dropped) return nullptr;
         for (ZR_OBJECT* o : Live)
-            if (o && o->Serial == serial) return o;
+            if (o && o->Serial() == serial) return o;
         return nullptr;
     }
-    if (e->pFirst && e->pFirst->Serial == serial) return e->pFirst;
+    if (e->pFirst && e->pFirst->Serial() == serial) return e->pFirst;
     // A serial made twice: the first in the list, as a walk finds it.
     ZR_OBJECT* found = nullptr;
     for (ZR_OBJECT* o : Live)
-        if (o && o->Serial == serial) {
+        if (o && o->Serial() == serial) {
             found = o;
             break;
         }
@@ -244,7 +252,7 @@ ZR_OBJECT* ZR_LIVE_INDEX::FirstChild(int32_t serial)
     if (!c) return nullptr;
     // Parents are named only before an object is chained.
     if constexpr (CHECKED_BUILD)
-        if (c->pHead->ParentSerial != serial) CacheDrifted("a destruction", "a child chain holds an object that names another parent");
+        if (c->pHead->ParentSerial() != serial) CacheDrifted("a destruction", "a child chain holds an object that names another parent");
     return c->pHead;
 }
 
@@ -264,8 +272,8 @@ void ZR_LIVE_INDEX::CutFired(const ZR_OBJECT* firer)
             next = x.pNextFired;
             // Firers are named only before an object is chained.
             if constexpr (CHECKED_BUILD)
-                if (o->pFirer != firer) CacheDrifted("a destruction", "a firer chain holds an object that names another firer");
-            o->pFirer = nullptr;
+                if (o->Firer() != firer) CacheDrifted("a destruction", "a firer chain holds an object that names another firer");
+            o->pNamedFirer = nullptr;
             x.pFirer = nullptr;
             x.pPrevFired = x.pNextFired = nullptr;
         }
@@ -278,7 +286,7 @@ void ZR_LIVE_INDEX::CutFired(const ZR_OBJECT* firer)
 std::string ZR_LIVE_INDEX::Differs() const
 {
     auto differs = [](const char* what, const ZR_OBJECT* o, int32_t slot) {
-        return std::string(what) + " (slot " + std::to_string(slot) + ", serial " + std::to_string(o ? o->Serial : 0) + ")";
+        return std::string(what) + " (slot " + std::to_string(slot) + ", serial " + std::to_string(o ? o->Serial() : 0) + ")";
     };
     // Every check runs outside a whole-field teardown: its state left on keeps the next field
     // without a serial map or firer chains, and blinds the comparisons below.
@@ -305,18 +313,18 @@ std::string ZR_LIVE_INDEX::Differs() const
         const ZR_OBJECT::INDEXLINKS& x = o->Index;
         if (Births[i] != x.Birth || x.Birth <= last) return differs("a birth differs from its object's, or the births do not rise", o, i);
         last = x.Birth;
-        if (o->Serial != 0) {
+        if (o->Serial() != 0) {
             // The object found is live, holds the serial and comes no later: for the first holder,
             // that is the holder itself.
-            const ZR_OBJECT* found = Find(o->Serial);
+            const ZR_OBJECT* found = Find(o->Serial());
             const int32_t at = found ? SlotOf(found) : -1;
-            if (at < 0 || Live[at] != found || found->Serial != o->Serial || found->Index.Birth > x.Birth)
+            if (at < 0 || Live[at] != found || found->Serial() != o->Serial() || found->Index.Birth > x.Birth)
                 return differs("FindObject differs from the walk", o, i);
             if (found == o) serials++;
         }
         if (x.Chained) {
-            if (x.Parent != o->ParentSerial) return differs("an object is chained under another parent than it names", o, i);
-            if (x.pFirer != o->pFirer) return differs("an object is chained under another firer than it names", o, i);
+            if (x.Parent != o->ParentSerial()) return differs("an object is chained under another parent than it names", o, i);
+            if (x.pFirer != o->Firer()) return differs("an object is chained under another firer than it names", o, i);
             if (x.Parent != 0) {
                 if (!linked(o, PREVCHILD, NEXTCHILD, ChildChains, SerialKey(x.Parent), [&](const ZR_OBJECT* m) { return m->Index.Parent == x.Parent; }))
                     return differs("a child chain differs from the walk of the parent's children", o, i);

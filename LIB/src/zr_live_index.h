@@ -21,7 +21,7 @@ public:
     ZR_LIVE_INDEX& operator=(const ZR_LIVE_INDEX&) = delete;
 
     // ---- what changes it ----
-    // A new object at the end of the live list.
+    // A new object, put at the end of the live list.
     void List(ZR_OBJECT* o);
     // The object's parent serial or firer is named. Its maker names them before any destruction
     // chains it, and it is chained by what it names when the next destructions begin; the checked
@@ -29,6 +29,9 @@ public:
     void Renamed(const ZR_OBJECT* o);
     // Into the deletion queue, once.
     void Enqueue(ZR_OBJECT* o);
+    // The queue is emptied whole, its objects left as they are (a stage's end, a clear, the queue
+    // freed).
+    void DropQueue() { Queue.Count = 0; }
     // A destruction begins: the object leaves the map, the chains, and its slots of the live list
     // (unless the one destroying it emptied that already) and of the queue.
     void Forget(ZR_OBJECT* o);
@@ -67,6 +70,7 @@ private:
         ZR_OBJECT* pHead;
         ZR_OBJECT* pTail;
     };
+    struct CHAINLINKS;
     ZD_ALIST<ZR_OBJECT*>& Live;
     ZD_ALIST<ZR_OBJECT*>& Queue;
     mutable ZD_KEYMAP<SERIALENTRY> BySerial;

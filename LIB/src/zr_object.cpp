@@ -105,7 +105,7 @@ ZR_OBJECT::~ZR_OBJECT()
 {
     if (Index.TakenApart) return;
     BeginTeardown();
-    if (pGame) pGame->DeleteChildren(Serial);
+    if (pGame) pGame->DeleteChildren(Serial());
     EndTeardown();
 }
 
@@ -147,13 +147,13 @@ void ZR_OBJECT::SetAttribTelling(int32_t n, bool on)
 {
     n &= 31;
     uint32_t bit = 1u << n;
-    uint32_t was = Attrib;
+    uint32_t was = Attrib();
     if (on)
-        Attrib |= bit;
+        AttribBits |= bit;
     else
-        Attrib &= ~bit;
+        AttribBits &= ~bit;
     if (n == ATTR_FOCUS && pGame) pGame->SetFocusObject(this, on);
-    if (Attrib != was && (bit & HOMING_ATTRIBS) && pGame) pGame->HomingTargets.Changed(this);
+    if (Attrib() != was && (bit & HOMING_ATTRIBS) && pGame) pGame->HomingTargets.Changed(this);
 }
 
 void ZR_OBJECT::SetInvincibleCount(int32_t count)
@@ -204,7 +204,7 @@ int32_t ZR_OBJECT::HeadingOf(float vx, float vy)
         if (const int32_t plain = HeadingOfVelocity(vx, vy); plain != Heading) {
             char what[160];
             std::snprintf(what, sizeof what, "the heading memo of serial %d gives %d for the velocity (%a, %a), which gives %d",
-                          Serial, Heading, static_cast<double>(vx), static_cast<double>(vy), plain);
+                          Serial(), Heading, static_cast<double>(vx), static_cast<double>(vy), plain);
             CacheDrifted("a heading lookup", what);
         }
     return Heading;
@@ -248,9 +248,8 @@ ZR_OBJECT* ZR_GAME::NewObject(bool withScript)
     o->ScriptBeside = withScript;
     o->pGame = this;
     o->pDef = nullptr;
-    o->Serial = NextSerial;
+    o->MadeSerial = NextSerial;
     NextSerial = WrapAdd(NextSerial, 1);
-    LiveObjects.Add(o);
     LiveIndex.List(o);
     return o;
 }
@@ -262,7 +261,7 @@ ZR_OBJECT* ZR_GAME::CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script)
 
 ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path)
 {
-    if (LiveObjects.Count >= LIVE_OBJECTS_MAX) return nullptr;
+    if (LiveObjects().Count >= LIVE_OBJECTS_MAX) return nullptr;
     // A listed script that does not resolve still gets a context, bound to no script.
     const bool scripted = def && (script || def->SctGuids.Count > 0);
     ZR_OBJECT* o = NewObject(scripted);
@@ -270,7 +269,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
     if (!def) return o;
 
     o->PatternSel = def->Param[ZD_OBJECT::PARAM_PATTERN];
-    o->Attrib = def->Attrib;
+    o->AttribBits = def->Attrib;
     o->Life = def->Param[ZD_OBJECT::PARAM_LIFE];
     o->Attack = def->Param[ZD_OBJECT::PARAM_ATTACK];
     o->Score = def->Param[ZD_OBJECT::PARAM_SCORE];
@@ -338,15 +337,15 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             if (!child) continue;
             child->Link |= ZR_OBJECT::LINK_JOINT;
             child->JointIndex = i;
-            SetParent(child, o->Serial);
+            SetParent(child, o->Serial());
             child->Z = 1;
-            joint->ChildSerial = child->Serial;
+            joint->ChildSerial = child->Serial();
         }
     }
 
     if (def->Kind >= 0 && def->Kind < static_cast<int32_t>(std::size(CollisionKinds))) {
         o->HitMask = CollisionKinds[def->Kind].HitMask;
-        o->KindBits = CollisionKinds[def->Kind].KindBits;
+        o->Kinds = CollisionKinds[def->Kind].KindBits;
     }
     if (def->Kind == KIND_NOHIT) o->PriorityId = 7;
     return o;

@@ -16,9 +16,11 @@ class ZD_OBJECT_EFF;
 class ZD_SPRITE_ANIM;
 class ZR_GAME;
 class ZR_JOINTCHAIN;
+class ZR_LIVE_INDEX;
 class ZR_OBJECT_EFF;
 class ZR_PLAYER;
 class ZR_SCRIPT;
+struct ZR_LIVE_LIST_DRIFT;
 
 class ZR_OBJECT final {
 public:
@@ -78,15 +80,38 @@ public:
         int32_t Value = 0;
     };
 
-    int32_t Serial = 0;
+    // Read here, written only through their doors: the serial and kind bits by the making, the
+    // attributes by it and SetAttrib, the parent and firer by ZR_GAME::SetParent and SetFirer, the
+    // index record by the live index. The indexes keyed by them would drift past any other write.
+    int32_t Serial() const { return MadeSerial; }
+    uint32_t Attrib() const { return AttribBits; }
+    int32_t ParentSerial() const { return NamedParent; }
+    ZR_OBJECT* Firer() const { return pNamedFirer; }
+    int32_t KindBits() const { return Kinds; }
+
+private:
+    friend class ZR_GAME;
+    friend class ZR_LIVE_INDEX;
+    friend struct ZR_LIVE_LIST_DRIFT;
+    int32_t MadeSerial = 0;
+
+public:
     bool DeleteQueued = false;
     bool ScriptBeside = false;  // made WITH_SCRIPT: ScriptRoom() is its block's
     int32_t PriorityId = 3;
-    uint32_t Attrib = 0;
+
+private:
+    uint32_t AttribBits = 0;
+
+public:
     int32_t Link = 0;
     int32_t JointIndex = 0;
     int32_t Z = 0;
-    int32_t ParentSerial = 0;
+
+private:
+    int32_t NamedParent = 0;
+
+public:
     int32_t Direction = 0;
     STATE Local;
     STATE World;
@@ -126,12 +151,20 @@ public:
     ZR_SCRIPT* pScript = nullptr;     // owned
     ZR_JOINTCHAIN* pChain = nullptr;  // owned
     ZR_PLAYER* pPlayer = nullptr;
+
+private:
     // A player's bullet: the ship or option that fired it. Destroying the firer clears it.
-    ZR_OBJECT* pFirer = nullptr;
+    ZR_OBJECT* pNamedFirer = nullptr;
+
+public:
     int32_t FollowAxes = 0;
     // What the contacts read of an attacker, side by side.
     int32_t HitMask = 0;
-    int32_t KindBits = 0;
+
+private:
+    int32_t Kinds = 0;
+
+public:
     ZR_HITAREA AttackArea;
     ZR_HITAREA DefenceArea;
     ZD_ALIST<ZR_OBJECT_EFF*> MeshEffects{0};  // owned; the base grid first; no storage until used
@@ -153,7 +186,8 @@ public:
 
     // Where the game's index of live objects holds this object (zr_live_index.cpp): under the
     // serial it was made with, and in the chains of the parent serial and the firer it named when
-    // the index took it in. Only the index touches these, but TakenApart, the game's destruction's.
+    // the index took it in. Only the index touches these, but TakenApart and Emptied, the game's
+    // destruction's.
     struct INDEXLINKS {
         bool Listed = false;
         bool Emptied = false;    // its slot of the live list was emptied by the one destroying it
@@ -169,7 +203,12 @@ public:
         ZR_OBJECT* pNextChild = nullptr;
         ZR_OBJECT* pPrevFired = nullptr;
         ZR_OBJECT* pNextFired = nullptr;
-    } Index;
+    };
+
+private:
+    INDEXLINKS Index;
+
+public:
 
     // Made and destroyed by the hundred a frame: the storage is reused. Made WITH_SCRIPT, the
     // object's block also holds the storage of its script context, right behind it.
@@ -206,13 +245,13 @@ public:
     void SetAttrib(int32_t n, bool on)
     {
         const uint32_t bit = 1u << (n & 31);
-        const uint32_t next = on ? Attrib | bit : Attrib & ~bit;
-        if ((n & 31) == ATTR_FOCUS || (next != Attrib && (bit & HOMING_ATTRIBS)))
+        const uint32_t next = on ? AttribBits | bit : AttribBits & ~bit;
+        if ((n & 31) == ATTR_FOCUS || (next != AttribBits && (bit & HOMING_ATTRIBS)))
             SetAttribTelling(n, on);
         else
-            Attrib = next;
+            AttribBits = next;
     }
-    bool HasAttrib(int32_t n) const { return ((Attrib >> (n & 31)) & 1u) != 0; }
+    bool HasAttrib(int32_t n) const { return ((AttribBits >> (n & 31)) & 1u) != 0; }
     int32_t InvincibleCount() const { return Invincible; }
     // Tells the game's homing candidates when the object starts or stops being invincible.
     void SetInvincibleCount(int32_t count);
@@ -256,12 +295,14 @@ public:
     void PrefetchForUpdate() const;
     // Once the object is at hand: the head of its script and the storage of its hit rectangles.
     void PrefetchParts() const;
+    // What the kind buckets read of a target.
+    void PrefetchKindBits() const { __builtin_prefetch(&Kinds); }
     // What the homing candidates' test and slot read.
     void PrefetchForHoming() const
     {
-        __builtin_prefetch(&Attrib);
+        __builtin_prefetch(&AttribBits);
         __builtin_prefetch(&Invincible);
-        __builtin_prefetch(&KindBits);
+        __builtin_prefetch(&Kinds);
         __builtin_prefetch(&HomingSlot);
     }
 
@@ -274,7 +315,7 @@ struct ZR_OBJECT_LAYOUT {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     // An attacker's test (PrefetchAttacker, zr_contact.cpp).
     static constexpr size_t MASK = offsetof(ZR_OBJECT, HitMask), AREA = offsetof(ZR_OBJECT, AttackArea);
-    static_assert(offsetof(ZR_OBJECT, KindBits) > MASK && offsetof(ZR_OBJECT, KindBits) < AREA,
+    static_assert(offsetof(ZR_OBJECT, Kinds) > MASK && offsetof(ZR_OBJECT, Kinds) < AREA,
                   "the mask, the kind bits and the attack area lie side by side");
     static_assert(WorstLines(MASK, AREA + sizeof(ZR_HITAREA) - MASK) <= 2,
                   "the mask to the end of the attack area lies on at most two lines");

@@ -86,9 +86,9 @@ bool ZR_OBJECT::Update()
     }
 
     // The firer's movement of this frame as it last computed it; a quarter-turned layout swaps axes.
-    if (HasAttrib(ATTR_FOLLOWFIRER) && pPlayer && pFirer) {
-        float dx = pFirer->World.X - pFirer->Prev.X;
-        float dy = pFirer->World.Y - pFirer->Prev.Y;
+    if (HasAttrib(ATTR_FOLLOWFIRER) && pPlayer && Firer()) {
+        float dx = Firer()->World.X - Firer()->Prev.X;
+        float dy = Firer()->World.Y - Firer()->Prev.Y;
         if (pPlayer->Rotated == 0) {
             if (FollowAxes & 1) Local.X += dx;
             if (FollowAxes & 2) Local.Y += dy;
@@ -115,10 +115,10 @@ bool ZR_OBJECT::Update()
     ShadowX = World.X + (stage ? static_cast<float>(stage->ShadowPosX) : 0.0f);
     ShadowY = World.Y + (stage ? static_cast<float>(stage->ShadowPosY) : 0.0f);
 
-    if ((Link & LINK_PARENT) && game) ApplyParent(game->FindObject(ParentSerial));
+    if ((Link & LINK_PARENT) && game) ApplyParent(game->FindObject(ParentSerial()));
 
     if ((Link & LINK_JOINT) && game) {
-        ZR_OBJECT* parent = game->FindObject(ParentSerial);
+        ZR_OBJECT* parent = game->FindObject(ParentSerial());
         ZR_JOINTCHAIN* chain = parent ? parent->pChain : nullptr;
         // A joint index outside the chain finds no joint, as a parent without a chain.
         if (chain && JointIndex >= 0 && JointIndex < chain->Joints.Count && chain->Joints[JointIndex]) {
@@ -419,7 +419,7 @@ void DrawFamily(ZR_OBJECT* root, ENTER enter, SELF self)
 {
     static thread_local std::vector<DRAWSTEP> steps;
     const size_t base = steps.size();
-    const size_t depthMax = root->pGame ? static_cast<size_t>(root->pGame->LiveObjects.Count) + 1 : SIZE_MAX;
+    const size_t depthMax = root->pGame ? static_cast<size_t>(root->pGame->LiveObjects().Count) + 1 : SIZE_MAX;
     steps.push_back(DRAWSTEP{root, root->DrawChildren.First(), false});
     while (steps.size() > base) {
         DRAWSTEP& step = steps.back();
@@ -465,7 +465,7 @@ void ZR_OBJECT::DrawTree()
 
 void ZR_OBJECT::PrefetchForDraw() const
 {
-    __builtin_prefetch(&Attrib);
+    __builtin_prefetch(&AttribBits);
     __builtin_prefetch(&World.X);
     __builtin_prefetch(&World.AddColor0[3]);
     __builtin_prefetch(&Depth);

@@ -130,7 +130,7 @@ int32_t ZR_PLAYER::FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t ro
             if (!ShotLimitAllows(s, option.Shots[row])) continue;
             ZR_OBJECT* bullet = FireBullet(s, option.pObject);
             if (!bullet) continue;
-            last = bullet->Serial;
+            last = bullet->Serial();
             Fired.Add(FIRED{i, bullet});
             option.AimShot(*this, bullet);
         }
@@ -156,7 +156,7 @@ int32_t ZR_PLAYER::FireWeapon(ZR_OBJECT* ship, ZD_ALIST<SHOT>& table, int32_t ro
         } else {
             if (withCommon) fromOptions(s, true);
             if (ZR_OBJECT* bullet = FireBullet(s, ship)) {
-                last = bullet->Serial;
+                last = bullet->Serial();
                 Fired.Add(FIRED{-1, bullet});
             }
         }
@@ -193,7 +193,7 @@ ZR_OBJECT* ZR_PLAYER::FireBullet(SHOT& shot, ZR_OBJECT* firer)
     bullet->pPlayer = this;
     pGame->SetFirer(bullet, firer);
     bullet->FollowAxes = line.Winder;
-    pGame->SetParent(bullet, firer ? firer->Serial : 0);
+    pGame->SetParent(bullet, firer ? firer->Serial() : 0);
     if (line.Winder != 0) bullet->SetAttrib(ZR_OBJECT::ATTR_FOLLOWFIRER, true);
 
     TurnShot(bullet, shot);

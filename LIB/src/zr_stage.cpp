@@ -121,7 +121,7 @@ void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
 
 void ZR_GAME::EndStage()
 {
-    DeleteQueue.Count = 0;
+    LiveIndex.DropQueue();
     TopObjects.Count = 0;
     pContacts->Clear();
     ClearAppears();
@@ -164,7 +164,7 @@ void ZR_GAME::Clear()
 {
     if (pStage) pStage->Unload();
     // The per-frame lists name objects that are about to go.
-    DeleteQueue.Count = 0;
+    LiveIndex.DropQueue();
     TopObjects.Count = 0;
     pContacts->Clear();
 
@@ -281,7 +281,7 @@ void ZR_GAME::SpawnSingle(APPEAR* record)
     if (!def) return;
     ZR_OBJECT* o = CreateObject(def, nullptr);
     if (!o) return;
-    LastSpawnSerial = o->Serial;
+    LastSpawnSerial = o->Serial();
     PlaceObject(*o, place, ScrollPos(*this), 0.0f, 0.0f);
     if (ZD_OBJECT* item = place.ItemGuid.As<ZD_OBJECT>()) o->pDeathObject = item;
     o->PlaceA = place.ParamA;
@@ -316,7 +316,7 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
         // longer be downed whole. A form without its object is no member and breaks nothing.
         if (def && !o) record->Broken = true;
         if (o) {
-            LastSpawnSerial = o->Serial;
+            LastSpawnSerial = o->Serial();
             if (synced) {
                 o->Local.X = F(def->Param[ZD_OBJECT::PARAM_APPEAR_X]) + F(form.OffsetX) + record->AnchorX;
                 o->Local.Y = F(def->Param[ZD_OBJECT::PARAM_APPEAR_Y]) + F(form.OffsetY) + record->AnchorY;
@@ -325,7 +325,7 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
             }
             record->pBonusObject = place.ItemGuid.As<ZD_OBJECT>();
             record->BonusScore = group->Score;
-            record->Members.Add(o->Serial);
+            record->Members.Add(o->Serial());
             o->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
             o->PlaceA = place.ParamA;
             o->PlaceB = place.ParamB;
@@ -367,7 +367,7 @@ void ZR_GAME::SpawnAppears()
 void ZR_GAME::OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member)
 {
     if (!member || !member->HasAttrib(ZR_OBJECT::ATTR_GROUPMEMBER)) return;
-    int32_t serial = member->Serial;
+    int32_t serial = member->Serial();
     for (int32_t i = 0; i < GroupAppearList.Count; i++) {
         APPEAR* record = GroupAppearList[i];
         if (!record) continue;
@@ -404,9 +404,9 @@ void ZR_GAME::OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member)
 void ZR_GAME::ConvertObjects()
 {
     if (!pConvertObject) return;
-    int32_t n = LiveObjects.Count;
-    for (int32_t i = 0; i < n && i < LiveObjects.Count; i++) {
-        ZR_OBJECT* old = LiveObjects[i];
+    int32_t n = LiveObjects().Count;
+    for (int32_t i = 0; i < n && i < LiveObjects().Count; i++) {
+        ZR_OBJECT* old = LiveObjects()[i];
         if (!old || !old->HasAttrib(ZR_OBJECT::ATTR_CONVERTIBLE) || old->DeleteQueued) continue;
         // The replacement first: at the object ceiling it cannot be made, and the old one stays.
         ZR_OBJECT* o = CreateObject(pConvertObject, nullptr);

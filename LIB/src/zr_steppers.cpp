@@ -71,7 +71,7 @@ ZR_OBJECT* ZR_SCRIPT::ChildAt(int32_t slot) const
 
 ZR_OBJECT* ZR_SCRIPT::ParentObject() const
 {
-    return pGame && pOwner ? pGame->FindObject(pOwner->ParentSerial) : nullptr;
+    return pGame && pOwner ? pGame->FindObject(pOwner->ParentSerial()) : nullptr;
 }
 
 ZD_RANDOM* ZR_SCRIPT::Random() const
@@ -266,7 +266,7 @@ void ZR_SCRIPT::StepHoming()
         target = hooks && hooks->HomingTarget ? hooks->HomingTarget(game, mask, Homing.TargetSerial)
                                               : game.HomingTargets.Target(mask, Homing.TargetSerial, Random());
         if (!target) return;  // waits for a candidate
-        Homing.TargetSerial = target->Serial;
+        Homing.TargetSerial = target->Serial();
         break;
     }
     default: break;

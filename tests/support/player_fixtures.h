@@ -94,7 +94,7 @@ protected:
     int32_t CountObjectsOf(const ZD_OBJECT* def) const
     {
         int32_t n = 0;
-        for (ZR_OBJECT* o : Game->LiveObjects)
+        for (ZR_OBJECT* o : Game->LiveObjects())
             if (o && o->pDef == def) n++;
         return n;
     }

@@ -175,9 +175,9 @@ public:
     // One frame: every script in list order, then every object moves by its velocity.
     void Frame()
     {
-        for (int32_t i = 0; i < Game.LiveObjects.Count; i++)
-            if (ZR_OBJECT* o = Game.LiveObjects[i]; o && o->pScript) o->pScript->Update();
-        for (ZR_OBJECT* o : Game.LiveObjects) {
+        for (int32_t i = 0; i < Game.LiveObjects().Count; i++)
+            if (ZR_OBJECT* o = Game.LiveObjects()[i]; o && o->pScript) o->pScript->Update();
+        for (ZR_OBJECT* o : Game.LiveObjects()) {
             if (!o) continue;
             o->Local.X += o->Local.VX;
             o->Local.Y += o->Local.VY;

@@ -38,7 +38,7 @@ constexpr int32_t PREFETCH_AHEAD = 4;
 void Prefetch(const ZR_OBJECT* o)
 {
     if (!o) return;
-    for (const void* p : {static_cast<const void*>(&o->Serial), static_cast<const void*>(&o->Direction),
+    for (const void* p : {static_cast<const void*>(o), static_cast<const void*>(&o->Direction),
                           static_cast<const void*>(&o->Vars[0]), static_cast<const void*>(&o->Work[0]),
                           static_cast<const void*>(&o->Work[ZR_OBJECT::WORKS - 1]), static_cast<const void*>(&o->Local.X),
                           static_cast<const void*>(&o->Local.AddColor1[3]), static_cast<const void*>(&o->World.X),
@@ -54,7 +54,7 @@ uint64_t GameDigest(const ZR_GAME& g)
     d.Add(g.Frozen), d.Add(g.TimeStop), d.Add(g.Paused), d.Add(g.GameOver), d.Add(g.GameOverState), d.Add(g.GameOverTimer);
     d.Add(g.PauseState), d.Add(g.Frame), d.Add(g.Scene), d.Add(g.Step), d.Add(g.PlayerType), d.Add(g.StageIndex);
     d.Add(g.NextStage), d.Add(g.NextSerial), d.Add(g.ViewX), d.Add(g.ViewY), d.Add(g.InputHeld), d.Add(g.InputPressed);
-    d.Add(g.LastSpawnSerial), d.Add(g.LiveObjects.Count), d.Add(g.Players.Count), d.Add(g.Danmaku.Count);
+    d.Add(g.LastSpawnSerial), d.Add(g.LiveObjects().Count), d.Add(g.Players.Count), d.Add(g.Danmaku.Count);
     // Playing and Recording are left out: they are all that tells a play from its replay, whose
     // frames must digest alike.
     d.Add(g.AppearList.Count), d.Add(g.GroupAppearList.Count);
@@ -65,12 +65,12 @@ uint64_t GameDigest(const ZR_GAME& g)
         d.Add(r.Index);
         for (uint32_t w : r.State) d.Add(w);
     }
-    for (int32_t i = 0; i < g.LiveObjects.Count; i++) {
-        const ZR_OBJECT* o = g.LiveObjects[i];
+    for (int32_t i = 0; i < g.LiveObjects().Count; i++) {
+        const ZR_OBJECT* o = g.LiveObjects()[i];
         // Objects lie apart on the heap: the ones a few ahead are fetched while this one digests.
-        if (i + PREFETCH_AHEAD < g.LiveObjects.Count) Prefetch(g.LiveObjects[i + PREFETCH_AHEAD]);
+        if (i + PREFETCH_AHEAD < g.LiveObjects().Count) Prefetch(g.LiveObjects()[i + PREFETCH_AHEAD]);
         if (!o) continue;
-        d.Add(o->Serial), d.Add(o->DeleteQueued), d.Add(o->PriorityId), d.Add(o->Attrib), d.Add(o->Link), d.Add(o->ParentSerial);
+        d.Add(o->Serial()), d.Add(o->DeleteQueued), d.Add(o->PriorityId), d.Add(o->Attrib()), d.Add(o->Link), d.Add(o->ParentSerial());
         d.Add(o->Direction), d.Add(o->Life), d.Add(o->Score), d.Add(o->Attack), d.Add(o->Pattern), d.Add(o->PatternSel);
         d.Add(o->AnimFrame), d.Add(o->AnimCount), d.Add(o->InvincibleCount()), d.Add(o->EmitterCount);
         for (int32_t v : o->Vars) d.Add(v);

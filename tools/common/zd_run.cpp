@@ -201,7 +201,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                     frame.Scene = pGame->Scene;
                     frame.Step = pGame->Step;
                     frame.Stage = pGame->StageIndex;
-                    frame.Objects = pGame->LiveObjects.Count;
+                    frame.Objects = pGame->LiveObjects().Count;
                     frame.ScriptSteps = ZR_GAME::SCRIPT_STEPS_MAX - pGame->ScriptStepsLeft;
                     frame.DrawCost = System.DrawStats.CostMost;
                     frame.DrawsLeftOut = System.DrawStats.LeftOut;
