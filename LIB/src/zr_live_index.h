@@ -7,7 +7,7 @@
 // it with the plain walks after every frame's object pass and at every destruction's end.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <iosfwd>
 
 #include "zd_list.h"
 
