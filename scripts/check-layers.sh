@@ -10,28 +10,29 @@ cd "$root" || exit 2
 is_core() { [ -f "LIB/core/$1" ]; }
 
 bad=0
-check() {  # file, the directories its own includes may come from
-    local file=$1 line name dir found
+# One grep over a whole file set gives "file:#include "name"" lines; the rest is bash's own tests,
+# so the check costs a few processes however many lines the sources have.
+check() {  # own: 1 when a file's own directory may hold its includes, 0 when not; then dirs; files on stdin
+    local own=$1 hit file name dir found
     shift
-    while IFS= read -r line; do
-        name=$(printf '%s\n' "$line" | sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p')
-        [ -n "$name" ] || continue
+    while IFS= read -r hit; do
+        file=${hit%%:*}
+        name=${hit#*:}
+        name=${name#*\"}
+        name=${name%\"}
         is_core "$name" && continue
         found=0
+        if [ "$own" = 1 ] && [ -f "${file%/*}/$name" ]; then found=1; fi
         for dir in "$@"; do [ -f "$dir/$name" ] && found=1; done
         if [ $found = 0 ]; then
             echo "$file includes \"$name\", which is above its layer"
             bad=1
         fi
-    done <"$file"
+    done < <(xargs -r -d '\n' grep -H -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' --)
 }
 
-while IFS= read -r f; do
-    check "$f"  # core headers only
-done < <(find LIB/core -name '*.cpp' -o -name '*.h' | sort)
-while IFS= read -r f; do
-    check "$f" "$(dirname "$f")" platform
-done < <(find platform -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
+check 0 < <(find LIB/core -name '*.cpp' -o -name '*.h' | sort)  # core headers only
+check 1 platform < <(find platform -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
 
 [ $bad = 0 ] && echo "layers: platform and core include nothing above them"
 exit $bad

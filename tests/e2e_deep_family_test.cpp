@@ -36,9 +36,9 @@ constexpr int32_t LIVE_OBJECTS_MAX = 1 << 16;
 constexpr int32_t APPEARS_AT = 20;    // stage frames
 // Every frame the chain stands costs as much as the ceiling's worth of objects, the same each
 // frame: a few of them draw it and show it steady before the stage's end takes it.
-constexpr int32_t STAGE_LENGTH = 60;  // stage frames
+constexpr int32_t STAGE_LENGTH = 30;  // stage frames
 // Into the first stage with button 0 (it starts about frame 243); the shot falls while the chain stands.
-constexpr long SHOT_FRAME = 280;
+constexpr long SHOT_FRAME = 268;
 
 // The manta's script: a child of its own kind in child slot 0, drawn over it, then a frame's wait,
 // for ever.

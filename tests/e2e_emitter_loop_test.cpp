@@ -18,7 +18,15 @@ namespace {
 // Without the emitters' ceiling the list grew by about 90 MB a frame and the run died some 110
 // frames after the enemy came in (sooner under the address-space bound below).
 constexpr long FRAMES_PAST = 150;
+// The checked build plays only a few frames past the enemy: the objects and the emitters are both
+// at their ceilings two frames after it comes in, and every later frame does the same work at them
+// again, so its checks of each frame's caches see in these what they would see in more. The
+// emitters' count says whether their ceiling held; the long play, which shows the memory staying
+// bounded, is the optimised build's, under its address-space bound (the sanitizers' run has none
+// to fail against, and each of its frames at the ceilings costs seconds).
+constexpr long FRAMES_PAST_CHECKED = 10;
 constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+constexpr int LIVE_EMITTERS_MAX = 1 << 16;
 // Far above what the run needs (the sanitizers make each frame of 65,536 objects slow).
 constexpr int BOUND_SECONDS = 20 * 60;
 // The optimised run's bound on its address space: a list that grows without end fails within a
@@ -34,7 +42,7 @@ TEST(EmitterCeiling, AnEnemyStartingLongLivedPatternsInALoopLeavesAPlayThatGoesO
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteEmitterLoopGame(dir.Path.string()));
     ASSERT_TRUE(WriteInputFile(dir.Path.string(), EmitterLoopInput()));
-    const long frames = EMITTER_LOOP_FIRST_FRAME + FRAMES_PAST;
+    const long frames = EMITTER_LOOP_FIRST_FRAME + (SANITIZED ? FRAMES_PAST_CHECKED : FRAMES_PAST);
     const std::string bound = SANITIZED ? "" : "ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + " && ";
     HEADLESS_PLAY play;
     ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy starts patterns in a loop", &play, " --cpu", bound));
@@ -47,6 +55,9 @@ TEST(EmitterCeiling, AnEnemyStartingLongLivedPatternsInALoopLeavesAPlayThatGoesO
     EXPECT_LE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME + 2);
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
     EXPECT_EQ(lines.back().Frame, frames - 1);
+    const size_t at = run.Output.find("emitters_max=");
+    ASSERT_NE(at, std::string::npos) << "the runner says the most emitters held";
+    EXPECT_EQ(std::stol(run.Output.substr(at + 13)), LIVE_EMITTERS_MAX) << "the patterns fill the emitters' ceiling and stay under it";
     const size_t peak = run.Output.find("peak_rss_kb=");
     ASSERT_NE(peak, std::string::npos) << "the runner says its peak resident size";
     if (!SANITIZED) {

@@ -14,8 +14,9 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-// Every step pays for the sanitizers here: a stretch past the enemy's first frame shows the same.
-constexpr long FRAMES_PAST = 20;
+// Every step pays for the sanitizers here: a stretch past the enemy's first frame shows the same,
+// the ceiling being full within two frames of it and every frame after spending the same budgets.
+constexpr long FRAMES_PAST = 10;
 #else
 constexpr long FRAMES_PAST = 150;
 #endif

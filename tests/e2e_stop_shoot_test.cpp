@@ -21,6 +21,10 @@
 namespace {
 
 constexpr long FRAMES_PAST = 30;
+// The objects and the emitters are at their ceilings two frames after the enemy comes in, and each
+// frame after does the same stops at the full list again: the checked build, whose frames there
+// cost seconds, checks a few of them; a walk of the whole list shows in any one.
+constexpr long FRAMES_PAST_CHECKED = 10;
 constexpr int LIVE_OBJECTS_MAX = 1 << 16;
 constexpr int LIVE_EMITTERS_MAX = 1 << 16;
 constexpr long long SCRIPT_STEPS_MAX = 1 << 22;
@@ -39,7 +43,7 @@ TEST(StopShootAtTheEmitterCeiling, AnEnemyStoppingAndStartingInALoopCostsItsOwnE
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteStopShootGame(dir.Path.string()));
     ASSERT_TRUE(WriteInputFile(dir.Path.string(), StopShootInput()));
-    const long frames = STOP_SHOOT_FIRST_FRAME + FRAMES_PAST;
+    const long frames = STOP_SHOOT_FIRST_FRAME + (SANITIZED ? FRAMES_PAST_CHECKED : FRAMES_PAST);
     HEADLESS_PLAY play;
     ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy stops and starts patterns in a loop", &play,
                              " --cpu"));

@@ -79,7 +79,15 @@ std::string Key(const char* format, int a, int b = 0)
     return text;
 }
 
+// A mebibyte: the image, and the count it lets a damaged record ask for, are far past what every
+// project has, so the bound shows the bytes per byte and not the constant. The sanitizer's build
+// pads a sixteenth of that: it counts only the bytes held, not the peak the bound is about, and
+// its checks see every kind's load run the same code at that size for a sixteenth of the cost.
+#if ZD_ADDRESS_SANITIZER
+constexpr int32_t PADDING = 1 << 16;
+#else
 constexpr int32_t PADDING = 1 << 20;
+#endif
 
 void Pad(ZD_BIN* node)
 {
