@@ -162,7 +162,11 @@ inline CORNER CornerAt(const uint8_t* p)
 }
 
 // Finite corners only (the devices draw nothing with others): min and max of floats pick the same
-// values as of their doubles.
+// values as of their doubles. By value, as std::min and std::max choose, so that nothing is taken
+// from memory by a chosen address.
+inline float Least(float a, float b) { return b < a ? b : a; }
+inline float Most(float a, float b) { return a < b ? b : a; }
+
 struct BOX {
     float X0, X1, Y0, Y1;
     bool operator==(const BOX& o) const { return X0 == o.X0 && X1 == o.X1 && Y0 == o.Y0 && Y1 == o.Y1; }
@@ -170,13 +174,13 @@ struct BOX {
 
 inline BOX BoxOf(const CORNER& a, const CORNER& b)
 {
-    return BOX{std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y)};
+    return BOX{Least(a.X, b.X), Most(a.X, b.X), Least(a.Y, b.Y), Most(a.Y, b.Y)};
 }
-inline BOX BoxOf(const CORNER& a, const CORNER& b, const CORNER& c)
+inline BOX BoxOf(const BOX& box, const CORNER& c)
 {
-    return BOX{std::min(std::min(a.X, b.X), c.X), std::max(std::max(a.X, b.X), c.X), std::min(std::min(a.Y, b.Y), c.Y),
-               std::max(std::max(a.Y, b.Y), c.Y)};
+    return BOX{Least(box.X0, c.X), Most(box.X1, c.X), Least(box.Y0, c.Y), Most(box.Y1, c.Y)};
 }
+inline BOX BoxOf(const CORNER& a, const CORNER& b, const CORNER& c) { return BoxOf(BoxOf(a, b), c); }
 
 // The spans of the last box asked: the triangles of a sprite or a tile mostly share theirs. No box
 // equals the first, which is not a number.
@@ -191,6 +195,14 @@ struct SPANS {
     }
 };
 
+// A triangle's pixels' weight.
+inline uint64_t WeightOf(const CORNER& a, const CORNER& b, const CORNER& c, uint64_t flat)
+{
+    const bool shaded = ((a.Diffuse ^ b.Diffuse) | (a.Diffuse ^ c.Diffuse) | (a.Specular ^ b.Specular) | (a.Specular ^ c.Specular)) != 0;
+    const bool depths = a.Z != b.Z || a.Z != c.Z;
+    return flat + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0);
+}
+
 // A triangle's pixels' share, beyond DRAW_PRIMITIVE_COST.
 inline uint64_t TriangleCost(const CORNER& a, const CORNER& b, const CORNER& c, SPANS& spans, uint32_t width,
                              uint32_t height, uint64_t flat)
@@ -198,10 +210,46 @@ inline uint64_t TriangleCost(const CORNER& a, const CORNER& b, const CORNER& c, 
     if ((a.Exponents | b.Exponents | c.Exponents) & XY_TOPS) return 0;  // the devices draw none of it
     spans.Of(BoxOf(a, b, c), width, height);
     if (!spans.Columns || !spans.Rows) return 0;
-    const bool shaded = ((a.Diffuse ^ b.Diffuse) | (a.Diffuse ^ c.Diffuse) | (a.Specular ^ b.Specular) | (a.Specular ^ c.Specular)) != 0;
-    const bool depths = a.Z != b.Z || a.Z != c.Z;
-    const uint64_t weight = flat + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0);
-    return spans.Rows * (DRAW_ROW_COST + spans.Columns * weight);
+    return spans.Rows * (DRAW_ROW_COST + spans.Columns * WeightOf(a, b, c, flat));
+}
+
+// The draw of a sprite or a tile: two triangles over one box, corners 0 1 2 and 1 2 3 of a strip or
+// 0 1 2 and 3 4 5 of a list, all of one colour, specular and depth. Its cost as the loop counts it,
+// with the box's spans made once, and 0 where the draw is not such a one, for the loop to count.
+// Depths of the same bits are equal unless they are not a number.
+template <bool STRIP>
+inline uint64_t QuadCost(const uint8_t* p, size_t stride, uint32_t width, uint32_t height, uint64_t flat, uint64_t enough)
+{
+    constexpr int N = STRIP ? 4 : 6;
+    float x[N], y[N];
+    uint64_t exponents = 0;
+    uint32_t first[3], differ = 0;
+    for (int i = 0; i < N; i++, p += stride) {
+        uint64_t xy;
+        uint32_t same[3];  // depth, diffuse, specular
+        std::memcpy(&xy, p + offsetof(ZD_GFXVERTEX, X), sizeof xy);
+        std::memcpy(&x[i], p + offsetof(ZD_GFXVERTEX, X), sizeof x[i]);
+        std::memcpy(&y[i], p + offsetof(ZD_GFXVERTEX, Y), sizeof y[i]);
+        std::memcpy(&same[0], p + offsetof(ZD_GFXVERTEX, Z), sizeof same[0]);
+        std::memcpy(&same[1], p + offsetof(ZD_GFXVERTEX, Diffuse), sizeof same[1]);
+        std::memcpy(&same[2], p + offsetof(ZD_GFXVERTEX, Specular), sizeof same[2]);
+        exponents |= (xy & XY_EXPONENTS) + XY_EXPONENT_ONE;
+        if (i == 0) first[0] = same[0], first[1] = same[1], first[2] = same[2];
+        differ |= (same[0] ^ first[0]) | (same[1] ^ first[1]) | (same[2] ^ first[2]);
+    }
+    if ((exponents & XY_TOPS) || differ || (first[0] & 0x7fffffffu) > 0x7f800000u) return 0;
+    constexpr int D = STRIP ? 1 : 3;  // the second triangle's first corner
+    const BOX box{Least(Least(x[0], x[1]), x[2]), Most(Most(x[0], x[1]), x[2]), Least(Least(y[0], y[1]), y[2]),
+                  Most(Most(y[0], y[1]), y[2])};
+    const BOX other{Least(Least(x[D], x[D + 1]), x[D + 2]), Most(Most(x[D], x[D + 1]), x[D + 2]),
+                    Least(Least(y[D], y[D + 1]), y[D + 2]), Most(Most(y[D], y[D + 1]), y[D + 2])};
+    if (!(box == other)) return 0;
+    uint64_t cost = DRAW_CALL_COST + DRAW_PRIMITIVE_COST;
+    const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
+    if (!columns || !rows) return cost + (cost <= enough ? DRAW_PRIMITIVE_COST : 0);
+    const uint64_t pixels = rows * (DRAW_ROW_COST + columns * flat);
+    cost += pixels;
+    return cost > enough ? cost : cost + DRAW_PRIMITIVE_COST + pixels;
 }
 
 }  // namespace
@@ -227,10 +275,15 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
         return cost;
     }
     const uint64_t flat = 1 + (linear ? DRAW_LINEAR_WEIGHT : 0);
+    if (cost > enough) return cost;
+    if (primitiveCount == 2) {
+        const uint64_t quad = type == GFX_TRIANGLESTRIP ? QuadCost<true>(base, stride, width, height, flat, enough)
+                                                        : QuadCost<false>(base, stride, width, height, flat, enough);
+        if (quad) return quad;
+    }
     SPANS spans;
     if (type == GFX_TRIANGLESTRIP) {
         // Each triangle after the first takes one new corner.
-        if (cost > enough) return cost;
         CORNER a = CornerAt(base), b = CornerAt(base + stride);
         const uint8_t* p = base + 2 * size_t(stride);
         for (uint32_t i = 0; i < primitiveCount && cost <= enough; i++, p += stride) {
