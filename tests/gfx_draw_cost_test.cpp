@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -160,7 +161,9 @@ private:
     {
         if (v.empty()) return;
         const uint32_t diffuse = Pick(2) ? 0xFFFFFFFFu : uint32_t(Random()), specular = Pick(2) ? 0 : uint32_t(Random());
-        const float z = Pick(2) ? 0.5f : Pick(2) ? -0.0f : 0.0f;
+        // Every corner's depth not a number too, of the least payload as well.
+        static const float nans[] = {NaN, std::bit_cast<float>(0x7f800001u), std::bit_cast<float>(0xff800001u)};
+        const float z = Pick(2) ? 0.5f : Pick(2) ? -0.0f : Pick(3) ? 0.0f : nans[Pick(3)];
         for (ZD_GFXVERTEX& c : v) {
             c.X = Coordinate(), c.Y = Coordinate();
             c.Z = z, c.Rhw = 1.0f, c.Diffuse = diffuse, c.Specular = specular, c.U = 0, c.V = 0;
