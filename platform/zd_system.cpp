@@ -1,6 +1,7 @@
 #include "zd_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -106,8 +107,8 @@ namespace {
 // The devices snap positions to 1/256 of a pixel: a pixel centre that close to a box counts as in it.
 constexpr double SNAP = 1.0 / 256.0;
 
-// Exact for the integers of -1..2^32 and what lies between them, where truncation is exact; the
-// libm calls cost far more without SSE4.1.
+// Exact within -1..2^32, where truncation to an integer is: the libm calls cost far more without
+// SSE4.1.
 inline int64_t CeilOf(double d)
 {
     const int64_t t = static_cast<int64_t>(d);
@@ -141,6 +142,7 @@ struct CORNER {
     uint64_t Exponents;  // of X and Y, each with its lane's top bit set where it is all ones
 };
 static_assert(offsetof(ZD_GFXVERTEX, Y) == offsetof(ZD_GFXVERTEX, X) + 4);
+static_assert(offsetof(ZD_GFXVERTEX, Specular) == offsetof(ZD_GFXVERTEX, Diffuse) + 4);
 
 // Adding one to an exponent of all ones carries into the lane's top bit: no other does, and no lane
 // carries into the next.
@@ -213,43 +215,51 @@ inline uint64_t TriangleCost(const CORNER& a, const CORNER& b, const CORNER& c, 
     return spans.Rows * (DRAW_ROW_COST + spans.Columns * WeightOf(a, b, c, flat));
 }
 
-// The draw of a sprite or a tile: two triangles over one box, corners 0 1 2 and 1 2 3 of a strip or
-// 0 1 2 and 3 4 5 of a list, all of one colour, specular and depth. Its cost as the loop counts it,
-// with the box's spans made once, and 0 where the draw is not such a one, for the loop to count.
-// Depths of the same bits are equal unless they are not a number.
+// A draw of two triangles, a sprite's or a tile's mostly: corners 0 1 2 and 1 2 3 of a strip or
+// 0 1 2 and 3 4 5 of a list. Its cost as the loop counts it, with each corner read once, the spans
+// of a box both triangles share made once, and the weights made once where every corner is of one
+// colour, specular and depth (depths of the same bits are equal unless they are not a number). 0
+// where a corner is not finite, for the loop to count. Every corner of the draw is read, as the
+// device reads them, though the budget may stop before the second triangle.
 template <bool STRIP>
-inline uint64_t QuadCost(const uint8_t* p, size_t stride, uint32_t width, uint32_t height, uint64_t flat, uint64_t enough)
+inline uint64_t PairCost(const uint8_t* p, size_t stride, uint32_t width, uint32_t height, uint64_t flat, uint64_t enough)
 {
-    constexpr int N = STRIP ? 4 : 6;
+    constexpr int N = STRIP ? 4 : 6, D = STRIP ? 1 : 3;  // D: the second triangle's first corner
     float x[N], y[N];
-    uint64_t exponents = 0;
-    uint32_t first[3], differ = 0;
-    for (int i = 0; i < N; i++, p += stride) {
-        uint64_t xy;
-        uint32_t same[3];  // depth, diffuse, specular
-        std::memcpy(&xy, p + offsetof(ZD_GFXVERTEX, X), sizeof xy);
-        std::memcpy(&x[i], p + offsetof(ZD_GFXVERTEX, X), sizeof x[i]);
-        std::memcpy(&y[i], p + offsetof(ZD_GFXVERTEX, Y), sizeof y[i]);
-        std::memcpy(&same[0], p + offsetof(ZD_GFXVERTEX, Z), sizeof same[0]);
-        std::memcpy(&same[1], p + offsetof(ZD_GFXVERTEX, Diffuse), sizeof same[1]);
-        std::memcpy(&same[2], p + offsetof(ZD_GFXVERTEX, Specular), sizeof same[2]);
+    uint64_t exponents = 0, differ = 0, paints0 = 0;
+    uint32_t depth0 = 0;
+    for (int i = 0; i < N; i++) {
+        const uint8_t* c = p + i * stride;
+        uint64_t xy, paints;  // diffuse and specular
+        uint32_t depth;
+        std::memcpy(&xy, c + offsetof(ZD_GFXVERTEX, X), sizeof xy);
+        std::memcpy(&x[i], c + offsetof(ZD_GFXVERTEX, X), sizeof x[i]);
+        std::memcpy(&y[i], c + offsetof(ZD_GFXVERTEX, Y), sizeof y[i]);
+        std::memcpy(&depth, c + offsetof(ZD_GFXVERTEX, Z), sizeof depth);
+        std::memcpy(&paints, c + offsetof(ZD_GFXVERTEX, Diffuse), sizeof paints);
         exponents |= (xy & XY_EXPONENTS) + XY_EXPONENT_ONE;
-        if (i == 0) first[0] = same[0], first[1] = same[1], first[2] = same[2];
-        differ |= (same[0] ^ first[0]) | (same[1] ^ first[1]) | (same[2] ^ first[2]);
+        if (i == 0) depth0 = depth, paints0 = paints;
+        differ |= (depth ^ depth0) | (paints ^ paints0);
     }
-    if ((exponents & XY_TOPS) || differ || (first[0] & 0x7fffffffu) > 0x7f800000u) return 0;
-    constexpr int D = STRIP ? 1 : 3;  // the second triangle's first corner
+    if (exponents & XY_TOPS) return 0;
+    uint64_t weight = flat, otherWeight = flat;
+    if (differ || (depth0 & 0x7fffffffu) > 0x7f800000u) {
+        const CORNER a = CornerAt(p), b = CornerAt(p + stride), c = CornerAt(p + 2 * stride);
+        weight = WeightOf(a, b, c, flat);
+        otherWeight = STRIP ? WeightOf(b, c, CornerAt(p + 3 * stride), flat)
+                            : WeightOf(CornerAt(p + 3 * stride), CornerAt(p + 4 * stride), CornerAt(p + 5 * stride), flat);
+    }
     const BOX box{Least(Least(x[0], x[1]), x[2]), Most(Most(x[0], x[1]), x[2]), Least(Least(y[0], y[1]), y[2]),
                   Most(Most(y[0], y[1]), y[2])};
     const BOX other{Least(Least(x[D], x[D + 1]), x[D + 2]), Most(Most(x[D], x[D + 1]), x[D + 2]),
                     Least(Least(y[D], y[D + 1]), y[D + 2]), Most(Most(y[D], y[D + 1]), y[D + 2])};
-    if (!(box == other)) return 0;
-    uint64_t cost = DRAW_CALL_COST + DRAW_PRIMITIVE_COST;
-    const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-    if (!columns || !rows) return cost + (cost <= enough ? DRAW_PRIMITIVE_COST : 0);
-    const uint64_t pixels = rows * (DRAW_ROW_COST + columns * flat);
-    cost += pixels;
-    return cost > enough ? cost : cost + DRAW_PRIMITIVE_COST + pixels;
+    uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
+    const uint64_t pixels = columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0;
+    const uint64_t cost = DRAW_CALL_COST + DRAW_PRIMITIVE_COST + pixels;
+    if (cost > enough) return cost;
+    if (other == box && otherWeight == weight) return cost + DRAW_PRIMITIVE_COST + pixels;
+    if (!(other == box)) columns = Span(other.X0, other.X1, width), rows = Span(other.Y0, other.Y1, height);
+    return cost + DRAW_PRIMITIVE_COST + (columns && rows ? rows * (DRAW_ROW_COST + columns * otherWeight) : 0);
 }
 
 }  // namespace
@@ -277,9 +287,9 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
     const uint64_t flat = 1 + (linear ? DRAW_LINEAR_WEIGHT : 0);
     if (cost > enough) return cost;
     if (primitiveCount == 2) {
-        const uint64_t quad = type == GFX_TRIANGLESTRIP ? QuadCost<true>(base, stride, width, height, flat, enough)
-                                                        : QuadCost<false>(base, stride, width, height, flat, enough);
-        if (quad) return quad;
+        const uint64_t pair = type == GFX_TRIANGLESTRIP ? PairCost<true>(base, stride, width, height, flat, enough)
+                                                        : PairCost<false>(base, stride, width, height, flat, enough);
+        if (pair) return pair;
     }
     SPANS spans;
     if (type == GFX_TRIANGLESTRIP) {
