@@ -249,10 +249,13 @@ inline uint64_t PairCost(const uint8_t* p, size_t stride, uint32_t width, uint32
         otherWeight = STRIP ? WeightOf(b, c, CornerAt(p + 3 * stride), flat)
                             : WeightOf(CornerAt(p + 3 * stride), CornerAt(p + 4 * stride), CornerAt(p + 5 * stride), flat);
     }
-    const BOX box{Least(Least(x[0], x[1]), x[2]), Most(Most(x[0], x[1]), x[2]), Least(Least(y[0], y[1]), y[2]),
-                  Most(Most(y[0], y[1]), y[2])};
-    const BOX other{Least(Least(x[D], x[D + 1]), x[D + 2]), Most(Most(x[D], x[D + 1]), x[D + 2]),
-                    Least(Least(y[D], y[D + 1]), y[D + 2]), Most(Most(y[D], y[D + 1]), y[D + 2])};
+    // A strip's triangles share corners 1 and 2: their box is made once. The order in which corners
+    // are taken changes no box but for the sign of a 0, which no span or comparison sees.
+    const BOX shared{Least(x[1], x[2]), Most(x[1], x[2]), Least(y[1], y[2]), Most(y[1], y[2])};
+    const BOX box{Least(x[0], shared.X0), Most(x[0], shared.X1), Least(y[0], shared.Y0), Most(y[0], shared.Y1)};
+    const BOX other = STRIP ? BOX{Least(x[3], shared.X0), Most(x[3], shared.X1), Least(y[3], shared.Y0), Most(y[3], shared.Y1)}
+                            : BOX{Least(Least(x[D], x[D + 1]), x[D + 2]), Most(Most(x[D], x[D + 1]), x[D + 2]),
+                                  Least(Least(y[D], y[D + 1]), y[D + 2]), Most(Most(y[D], y[D + 1]), y[D + 2])};
     uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
     const uint64_t pixels = columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0;
     const uint64_t cost = DRAW_CALL_COST + DRAW_PRIMITIVE_COST + pixels;
