@@ -144,7 +144,7 @@ bool ZR_SCRIPT::Update(int32_t& stepsLeft)
         // stopped it, and so given threads 1 to 15 their storage.
         if (i > 0 && !Threads.HasMore()) break;
         if (!Threads[i].Active) continue;
-        switch (RunThread(i, stepsLeft)) {
+        switch (i == 0 ? Turn(Threads[0], 0, stepsLeft) : RunThread(i, stepsLeft)) {
         case TURN_END_UPDATE: return true;
         case TURN_OUT_OF_STEPS: return false;  // later threads and the effects miss this frame
         default: break;
@@ -155,9 +155,9 @@ bool ZR_SCRIPT::Update(int32_t& stepsLeft)
     return false;
 }
 
-int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& stepsLeft)
+// Thread 0 runs in nearly every script: its turn is built into Update, the others call RunThread.
+[[gnu::always_inline]] inline int32_t ZR_SCRIPT::Turn(THREAD& t, int32_t n, int32_t& stepsLeft)
 {
-    THREAD& t = Threads[n];
     // The thread's own budget, or what the frame has left when that is less; either way the
     // thread stops alike when it runs out. Counted in a local the handlers cannot reach; the
     // frame's count is read and settled once, at the end of the turn.
@@ -226,6 +226,11 @@ int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& stepsLeft)
             return TURN_OVER;
         }
     }
+}
+
+int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& stepsLeft)
+{
+    return Turn(Threads[n], n, stepsLeft);
 }
 
 bool ZR_SCRIPT::Advance(THREAD& thread, ZD_SCRIPT_LOGIC& cell)

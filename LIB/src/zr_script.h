@@ -486,6 +486,8 @@ private:
     // One turn of thread n on sheet n, of at most STEP_BUDGET - 1 steps and no more than stepsLeft,
     // which it lowers by the steps run.
     int32_t RunThread(int32_t n, int32_t& stepsLeft);
+    // The same turn, of thread t = Threads[n], built into its caller.
+    int32_t Turn(THREAD& t, int32_t n, int32_t& stepsLeft);
 };
 
 // The head's layout, as PrefetchHeadAt and the idle frame rely on it.
