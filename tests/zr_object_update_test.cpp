@@ -392,7 +392,8 @@ TEST_F(ObjectUpdateTest, AScriptThatEndsTheUpdateEndsTheObjectsUpdateThere)
 
 // Objects whose thread walks a column of empty cells without a wait spend their whole budget
 // each frame (var 0 counts the rounds); past the frame's budget of script steps every thread still
-// to run stops as at its own: it takes no step, and its effects miss the frame.
+// to run stops as at its own: it takes no step, and its effects miss the frame. Thread 0 and the
+// others run their turns through different calls: the burners' one thread is 0, 1 or 15.
 TEST_F(ObjectUpdateTest, AFramesScriptStepsStopAtTheFramesBudget)
 {
     constexpr int32_t THREAD_STEPS = ZR_SCRIPT::STEP_BUDGET - 1, ROUND = 9;  // 9 rows
@@ -406,6 +407,10 @@ TEST_F(ObjectUpdateTest, AFramesScriptStepsStopAtTheFramesBudget)
     count->SetCommand(CMD_CALC);
     count->Param[0] = 0, count->Param[3] = 0, count->Param[5] = 0, count->Param[6] = 1, count->Param[7] = 1;
     count->Wait = 0;
+    for (int32_t sheet : {1, 15}) {
+        burn.GetCell(sheet, 0, 0)->SetCommand(CMD_ENTRY);
+        burn.GetCell(sheet, 0, 1)->Assign(*count);
+    }
     burn.Resolve();
     // Counts once and stays for ever: three steps.
     ZD_SCRIPT quiet;
@@ -421,16 +426,20 @@ TEST_F(ObjectUpdateTest, AFramesScriptStepsStopAtTheFramesBudget)
         int32_t lastRounds;   // var 0 of the last burner after the frame
         bool quietRuns;       // the quiet object after them takes its step and its effects run
         int32_t stepsTaken;
+        int32_t thread = 0;   // the burners' thread
     };
     const CASE cases[] = {
         {1, THREAD_STEPS / ROUND, true, THREAD_STEPS + 3},
         {FULL, THREAD_STEPS / ROUND, true, FULL * THREAD_STEPS + 3},
         {FULL + 1, (REST - 2) / ROUND + 1, false, ZR_GAME::SCRIPT_STEPS_MAX},
         {FULL + 3, 0, false, ZR_GAME::SCRIPT_STEPS_MAX},
+        {FULL, THREAD_STEPS / ROUND, true, FULL * THREAD_STEPS + 3, 1},
+        {FULL + 1, (REST - 2) / ROUND + 1, false, ZR_GAME::SCRIPT_STEPS_MAX, 1},
+        {FULL + 3, 0, false, ZR_GAME::SCRIPT_STEPS_MAX, 15},
     };
     ZD_OBJECT* def = NewDef();
     for (const CASE& c : cases) {
-        SCOPED_TRACE(std::to_string(c.burners) + " burners");
+        SCOPED_TRACE(std::to_string(c.burners) + " burners on thread " + std::to_string(c.thread));
         SetUp();
         Game->pStage = &Stage;
         Game->Hooks().Scene = [](ZR_GAME&) { return 1; };
@@ -443,7 +452,12 @@ TEST_F(ObjectUpdateTest, AFramesScriptStepsStopAtTheFramesBudget)
             return o;
         };
         std::vector<ZR_OBJECT*> burners;
-        for (int32_t i = 0; i < c.burners; i++) burners.push_back(scripted(&burn));
+        for (int32_t i = 0; i < c.burners; i++) {
+            ZR_OBJECT* o = burners.emplace_back(scripted(&burn));
+            if (c.thread == 0) continue;
+            o->pScript->Threads[0].Active = 0;
+            o->pScript->StartThread(c.thread, false);
+        }
         ZR_OBJECT* calm = scripted(&quiet);
         // The second frame finds the budget whole again.
         for (int frame = 0; frame < 2; frame++) {

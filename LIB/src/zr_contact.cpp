@@ -95,7 +95,7 @@ void ZR_CONTACTS::MarkGone(ZR_OBJECT* o)
 }
 
 // The geometry of a graze: what the attack pass reads while the attacker is in the cache.
-bool ZR_CONTACTS::MayGraze(const ZR_OBJECT* a, const ZR_OBJECT* ship)
+[[gnu::always_inline]] inline bool ZR_CONTACTS::MayGraze(const ZR_OBJECT* a, const ZR_OBJECT* ship)
 {
     return ship && ship != a && (a->HitMask & ship->KindBits()) != 0 && a->AttackArea.Overlaps(ship->GrazeArea);
 }

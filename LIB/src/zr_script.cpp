@@ -144,13 +144,7 @@ bool ZR_SCRIPT::Update(int32_t& stepsLeft)
         // stopped it, and so given threads 1 to 15 their storage.
         if (i > 0 && !Threads.HasMore()) break;
         if (!Threads[i].Active) continue;
-        // The thread's own budget, or what the frame has left when that is less; either way the
-        // thread stops alike when it runs out.
-        const int32_t start = stepsLeft < STEP_BUDGET ? stepsLeft + 1 : STEP_BUDGET;
-        int32_t budget = start;
-        const int32_t turn = RunThread(i, budget);
-        stepsLeft -= turn == TURN_OUT_OF_STEPS ? start - 1 : start - budget;
-        switch (turn) {
+        switch (i == 0 ? Turn(Threads[0], 0, stepsLeft) : RunThread(i, stepsLeft)) {
         case TURN_END_UPDATE: return true;
         case TURN_OUT_OF_STEPS: return false;  // later threads and the effects miss this frame
         default: break;
@@ -161,21 +155,24 @@ bool ZR_SCRIPT::Update(int32_t& stepsLeft)
     return false;
 }
 
-int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& budget)
+// Thread 0 runs in nearly every script: its turn is built into Update, the others call RunThread.
+[[gnu::always_inline]] inline int32_t ZR_SCRIPT::Turn(THREAD& t, int32_t n, int32_t& stepsLeft)
 {
-    THREAD& t = Threads[n];
-    // Counted in a local the handlers cannot reach, and handed back at every end of the turn.
-    int32_t left = budget;
+    // The thread's own budget, or what the frame has left when that is less; either way the
+    // thread stops alike when it runs out. Counted in a local the handlers cannot reach; the
+    // frame's count is read and settled once, at the end of the turn.
+    const int32_t start = stepsLeft < STEP_BUDGET ? stepsLeft + 1 : STEP_BUDGET;
+    int32_t left = start;
     for (;;) {
         if (--left == 0) {
-            budget = left;
+            stepsLeft -= start - 1;
             return TURN_OUT_OF_STEPS;
         }
         ZD_SCRIPT_LOGIC* pLogic = pScript->GetCell(n, t.Column, t.Row);
         t.pLogic = pLogic;
         if (!pLogic) {
             AssertFailed(CHECK_SCRIPT_CELL);
-            budget = left;
+            stepsLeft -= start - left;
             return TURN_OVER;
         }
         // Kept: the same cell serves all three calls, even when a handler moves the thread.
@@ -192,7 +189,7 @@ int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& budget)
             case RESULT_END_UPDATE:
                 // The leave call comes with the thread's next step.
                 t.Phase = 2;
-                budget = left;
+                stepsLeft -= start - left;
                 return TURN_END_UPDATE;
             case RESULT_ADVANCE_END:
                 t.Phase = 2;
@@ -225,10 +222,15 @@ int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& budget)
             t.Phase = 0;
         }
         if (!stepOn) {
-            budget = left;
+            stepsLeft -= start - left;
             return TURN_OVER;
         }
     }
+}
+
+int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& stepsLeft)
+{
+    return Turn(Threads[n], n, stepsLeft);
 }
 
 bool ZR_SCRIPT::Advance(THREAD& thread, ZD_SCRIPT_LOGIC& cell)

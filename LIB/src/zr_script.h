@@ -483,8 +483,11 @@ private:
     // The end angle moved by a full turn when it lies more than half a turn from the start.
     static int32_t NearestTurn(int32_t end, int32_t start);
     enum { TURN_OVER, TURN_END_UPDATE, TURN_OUT_OF_STEPS };
-    // One turn of thread n on sheet n, of at most budget - 1 steps.
-    int32_t RunThread(int32_t n, int32_t& budget);
+    // One turn of thread n on sheet n, of at most STEP_BUDGET - 1 steps and no more than stepsLeft,
+    // which it lowers by the steps run.
+    int32_t RunThread(int32_t n, int32_t& stepsLeft);
+    // The same turn, of thread t = Threads[n], built into its caller.
+    int32_t Turn(THREAD& t, int32_t n, int32_t& stepsLeft);
 };
 
 // The head's layout, as PrefetchHeadAt and the idle frame rely on it.
