@@ -26,13 +26,14 @@
 #include "zd_sample_game.h"
 #include "zd_script.h"
 #include "zd_stage.h"
+#include "zr_game.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr long FRAMES = 2000;
-constexpr int32_t LIVE_OBJECTS_MAX = 1 << 16;
+constexpr int32_t LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 constexpr int32_t APPEARS_AT = 20;    // stage frames
 // Every frame the chain stands costs as much as the ceiling's worth of objects, the same each
 // frame: a few of them draw it and show it steady before the stage's end takes it.

@@ -16,6 +16,7 @@
 #include "zd_joint_fanout_game.h"
 #include "zd_many_layers_game.h"
 #include "zd_system.h"
+#include "zr_game.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(DrawBudget, ThousandsOfScrollLayersLeaveEveryDrawnFrameBounded)
 
 TEST(DrawBudget, AFieldOfJointedObjectsAtTheCeilingLeavesEveryDrawnFrameBounded)
 {
-    constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+    constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
     SCRATCH_DIR dir("zd_joint_fanout_");
     ASSERT_TRUE(dir.Made());
     ASSERT_TRUE(WriteJointFanoutGame(dir.Path.string()));

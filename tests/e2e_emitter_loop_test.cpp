@@ -12,6 +12,7 @@
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_emitter_loop_game.h"
+#include "zr_game.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ constexpr long FRAMES_PAST = 150;
 // bounded, is the optimised build's, under its address-space bound (the sanitizers' run has none
 // to fail against, and each of its frames at the ceilings costs seconds).
 constexpr long FRAMES_PAST_CHECKED = 10;
-constexpr int LIVE_OBJECTS_MAX = 1 << 16;
-constexpr int LIVE_EMITTERS_MAX = 1 << 16;
+constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
+constexpr int LIVE_EMITTERS_MAX = ZR_GAME::LIVE_EMITTERS_MAX;
 // Far above what the run needs (the sanitizers make each frame of 65,536 objects slow).
 constexpr int BOUND_SECONDS = 20 * 60;
 // The optimised run's bound on its address space: a list that grows without end fails within a

@@ -29,6 +29,7 @@
 #include "zd_project_writer.h"
 #include "zd_sample_game.h"
 #include "zd_stage.h"
+#include "zr_game.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,7 @@ constexpr bool SANITIZED = false;
 constexpr long FRAMES = 1000;
 #endif
 constexpr int32_t FLOOD = 2000000000;
-constexpr int32_t LIVE_OBJECTS_MAX = 1 << 16;
+constexpr int32_t LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 constexpr long PEAK_KB = 200 * 1024;
 // Once the objects have reached their ceiling the memory may still move a little (lists that
 // settle, the allocator's bins), but not by a volley's worth.

@@ -10,6 +10,7 @@
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_loop_children_game.h"
+#include "zr_game.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr long FRAMES_PAST = 10;
 #else
 constexpr long FRAMES_PAST = 150;
 #endif
-constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 // Far above what the run needs; a frame of the whole budgets of 65,536 objects would miss it.
 constexpr int BOUND_SECONDS = 20 * 60;
 

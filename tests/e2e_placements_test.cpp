@@ -10,6 +10,7 @@
 #include "scratch_dir.h"
 #include "stage_input.h"
 #include "zd_placements_game.h"
+#include "zr_game.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr long FRAMES_PAST = 30;
 #else
 constexpr long FRAMES_PAST = 300;
 #endif
-constexpr int LIVE_OBJECTS_MAX = 1 << 16;
+constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 // Far above what the run needs; the exchange sort's half of n squared comparisons took 31 s.
 constexpr int BOUND_SECONDS = 20 * 60;
 

@@ -17,6 +17,7 @@
 #include "stage_input.h"
 #include "zd_game_edits.h"
 #include "zd_stop_shoot_game.h"
+#include "zr_game.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ constexpr long FRAMES_PAST = 30;
 // frame after does the same stops at the full list again: the checked build, whose frames there
 // cost seconds, checks a few of them; a walk of the whole list shows in any one.
 constexpr long FRAMES_PAST_CHECKED = 10;
-constexpr int LIVE_OBJECTS_MAX = 1 << 16;
-constexpr int LIVE_EMITTERS_MAX = 1 << 16;
-constexpr long long SCRIPT_STEPS_MAX = 1 << 22;
+constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
+constexpr int LIVE_EMITTERS_MAX = ZR_GAME::LIVE_EMITTERS_MAX;
+constexpr long long SCRIPT_STEPS_MAX = ZR_GAME::SCRIPT_STEPS_MAX;
 // A frame's compactions and sweeps look at the list a few times, and each stop at the emitters it
 // takes out. The walk looked at the whole list at each of the enemy's some 3,300 stops a frame:
 // over 200 million entries.

@@ -72,6 +72,11 @@ HEAP_USE LoadedHeap(const std::vector<uint8_t>& image, std::unique_ptr<ZD_PROJEC
 constexpr int64_t LOAD_HEAP_PER_BYTE = 256;
 constexpr int64_t LOAD_HEAP_CONSTANT = 4 << 20;
 
+int64_t LoadHeapBound(const std::vector<uint8_t>& image)
+{
+    return LOAD_HEAP_PER_BYTE * static_cast<int64_t>(image.size()) + LOAD_HEAP_CONSTANT;
+}
+
 std::string Key(const char* format, int a, int b = 0)
 {
     char text[48];
@@ -111,7 +116,7 @@ TEST(LoadHeap, DefinitionCountsPastWhatIsStored)
         const std::vector<uint8_t> image = TreeImage(root);
         std::unique_ptr<ZD_PROJECT> project;
         const HEAP_USE use = LoadedHeap(image, &project);
-        const int64_t bound = LOAD_HEAP_PER_BYTE * static_cast<int64_t>(image.size()) + LOAD_HEAP_CONSTANT;
+        const int64_t bound = LoadHeapBound(image);
         EXPECT_LE(use.Peak, bound) << "kind " << kind << ": " << use.Peak / 1024 << " KiB at the peak for " << image.size() / 1024
                                    << " KiB of image";
         EXPECT_LE(use.Held, bound) << "kind " << kind;
@@ -140,7 +145,7 @@ void ExpectStoredDefinitionsBounded(int32_t recordBytes, bool oneKey, const char
         const std::vector<uint8_t> image = TreeImage(root);
         std::unique_ptr<ZD_PROJECT> project;
         const HEAP_USE use = LoadedHeap(image, &project);
-        const int64_t bound = LOAD_HEAP_PER_BYTE * static_cast<int64_t>(image.size()) + LOAD_HEAP_CONSTANT;
+        const int64_t bound = LoadHeapBound(image);
         EXPECT_LE(use.Peak, bound) << "kind " << kind << ": " << use.Peak / 1024 << " KiB at the peak for " << image.size() / 1024
                                    << " KiB of image";
         ASSERT_TRUE(project);
@@ -198,7 +203,7 @@ TEST(LoadHeap, CountedListsInsideADefinition)
                 for (int32_t i = 0; i < stored; i++) holder->CreateChild(ZD_BIN::IndexedKey(l.Child, i));
             const std::vector<uint8_t> image = TreeImage(root);
             const HEAP_USE use = LoadedHeap(image);
-            const int64_t bound = LOAD_HEAP_PER_BYTE * static_cast<int64_t>(image.size()) + LOAD_HEAP_CONSTANT;
+            const int64_t bound = LoadHeapBound(image);
             EXPECT_LE(use.Peak, bound) << l.CountKey << (padded ? " padded" : " stored empty") << ": " << use.Peak / 1024
                                        << " KiB at the peak for " << image.size() / 1024 << " KiB of image";
             std::printf("%s %s: peak %lld KiB, held %lld KiB for %zu KiB\n", l.CountKey, padded ? "padded" : "stored empty",

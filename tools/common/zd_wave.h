@@ -4,18 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "zd_bytes.h"
+
 // Writes the header into the first 44 bytes of out, which holds the whole file: `dataBytes` of
 // samples of `bits` bits at `rate` frames a second follow it.
 inline void PutMonoWaveHeader(std::vector<uint8_t>& out, uint32_t rate, uint32_t bits, uint32_t dataBytes)
 {
-    auto put16 = [&](size_t at, uint32_t v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
+    auto put16 = [&](size_t at, uint32_t v) { WriteLe16(out.data() + at, static_cast<uint16_t>(v)); };
+    auto put32 = [&](size_t at, uint32_t v) { WriteLe32(out.data() + at, v); };
     const uint32_t frameBytes = bits / 8;
     std::memcpy(out.data(), "RIFF", 4);
     put32(4, static_cast<uint32_t>(out.size() - 8));
