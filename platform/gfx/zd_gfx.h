@@ -162,6 +162,16 @@ public:
     virtual void BeginScene() = 0;
     virtual void EndScene() = 0;
     virtual int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
+    // Upright sprites drawn one after another under the states and texture set now: count quads of
+    // four corners each in strip order (top-left, bottom-left, top-right, bottom-right), every quad
+    // axis-aligned in position and in texture, with one diffuse, specular, depth and rhw at all four
+    // corners. The caller guarantees that shape, so a device need not test it. The pixels are those
+    // of drawing each quad as a two-triangle strip, which is what this plain form does.
+    virtual void DrawUprightQuads(const ZD_GFXVERTEX* corners, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; i++)
+            DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, corners + 4 * size_t{i}, sizeof(ZD_GFXVERTEX));
+    }
     virtual bool Present() = 0;
 
     // The back buffer as ARGB words, row by row (screenshots and golden images). The back buffer has
