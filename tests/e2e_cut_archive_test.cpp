@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,7 +13,9 @@
 #include "runner_lines.h"
 #include "scratch_dir.h"
 #include "stage_input.h"
+#include "zd_startup.h"
 #include "zd_bin.h"
+#include "zd_filesys.h"
 #include "zd_sample_game.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +65,13 @@ TEST(CutArchive, AGameDatCutInHalfSaysOnceWhatLiesPastItsEndAndPlaysOn)
         }
     }
     ASSERT_GT(pastCount, 1);
+    // Whole, its last member ends exactly at the file's end, and that is no cut.
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < count; i++) end = std::max(end, uint64_t(Le32(bytes, 16 + size_t(i) * 64 + 12)) + Le32(bytes, 16 + size_t(i) * 64 + 4));
+    ASSERT_EQ(end, bytes.size());
+    ASSERT_TRUE(FileSystem.OpenVolume(game.string()));
+    EXPECT_EQ(CutArchiveLine("game.dat", dir.Path.string() + "/", *FileSystem.FindVolume(game.string()), nullptr), "");
+    FileSystem.Clear();
     ASSERT_GE(past.size(), 2u) << "the cut should reach more than one kind of member";
     fs::resize_file(game, half);
     std::string kinds;

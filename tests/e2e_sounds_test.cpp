@@ -4,10 +4,13 @@
 // one sound or all sounds together may take stay silent, and the device never holds more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "audio/zd_audio.h"
+#include "debug_capture.h"
 #include "scratch_dir.h"
 #include "zd_project.h"
 #include "zd_run.h"
@@ -26,6 +29,8 @@ struct BUILT {
     int32_t Slow = 0, SlowBuilt = 0;
     uint64_t Frames = 0;  // what the buffers hold converted
     uint64_t Held = 0;    // what the device counts
+    std::vector<std::string> SlowFiles, Refused;  // the slow sounds, and those left silent
+    std::vector<std::string> Lines;    // what the diagnostics printed
 };
 
 // Runs the game of the folder for one frame with the sound device open and looks at its sounds.
@@ -46,13 +51,23 @@ BUILT BuildSounds(const std::string& dir)
             if (!s || s->SoundName.empty()) continue;
             const bool slow = s->Title.rfind("Slow ", 0) == 0;
             (slow ? b.Slow : b.Sample)++;
-            if (!s->pHandle) continue;
+            if (slow) b.SlowFiles.push_back(s->SoundName);
+            if (!s->pHandle) {
+                if (slow) b.Refused.push_back(s->SoundName);
+                continue;
+            }
             (slow ? b.SlowBuilt : b.SampleBuilt)++;
             b.Frames += s->pHandle->pBuffer->Samples().size() / 2;
         }
     };
     std::string error;
+    DEBUG_CAPTURE printed;
     EXPECT_EQ(RunGame(options, &error), 0) << error;
+    for (size_t from = 0; from < printed.Text.size();) {
+        const size_t to = std::min(printed.Text.find('\n', from), printed.Text.size());
+        b.Lines.push_back(printed.Text.substr(from, to - from));
+        from = to + 1;
+    }
     return b;
 }
 
@@ -103,5 +118,17 @@ TEST(GameSounds, SlowSoundsPastTheCeilingsStaySilent)
         }
         EXPECT_LE(b.Frames, AUDIO_SOUNDS_FRAMES_MAX) << r.Frames;
         EXPECT_EQ(b.Held, b.Frames) << r.Frames;
+        // Each sound left silent has one line that names its file and says so; a built one, none.
+        for (const std::string& file : b.SlowFiles) {
+            const bool refused = std::find(b.Refused.begin(), b.Refused.end(), file) != b.Refused.end();
+            size_t naming = 0, saying = 0;
+            for (const std::string& line : b.Lines) {
+                if (line.find(file) == std::string::npos) continue;
+                naming++;
+                saying += line.find("silent") != std::string::npos || line.find("refused") != std::string::npos;
+            }
+            EXPECT_EQ(naming, refused ? 1u : 0u) << r.Frames << ": " << file;
+            EXPECT_EQ(saying, naming) << r.Frames << ": " << file;
+        }
     }
 }

@@ -133,14 +133,20 @@ TEST_F(DrawPassTest, DrawsPastTheBudgetAreLeftOutToTheEndOfThePass)
     EXPECT_EQ(System.DrawStats.CostMost, FIT * FULL);
     EXPECT_EQ(System.DrawStats.LeftOut, 2u);
 
-    // The next pass starts with the whole budget.
+    // The next pass starts with the whole budget and nothing left out: as many fit again, and
+    // only the one past them is left out.
     System.BeginDrawPass(W, H);
-    EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, small.data(), 32), 0);
+    EXPECT_EQ(System.DrawPass.Cost, 0u);
+    for (uint64_t i = 0; i < FIT; i++) EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, full.data(), 32), 0) << i;
+    EXPECT_FALSE(System.DrawsLeftOut());
+    EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, full.data(), 32), -1);
     System.EndDrawPass();
-    EXPECT_EQ(Draws(), FIT + 1);
+    EXPECT_EQ(Draws(), 2 * FIT);
+    EXPECT_EQ(System.DrawStats.CostMost, FIT * FULL);
+    EXPECT_EQ(System.DrawStats.LeftOut, 3u);
     // Outside a pass nothing is counted.
     for (uint64_t i = 0; i < FIT + 10; i++) System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, full.data(), 32);
-    EXPECT_EQ(Draws(), 2 * FIT + 11);
+    EXPECT_EQ(Draws(), 3 * FIT + 10);
 }
 
 uint32_t Colour(uint64_t i) { return 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFFu); }

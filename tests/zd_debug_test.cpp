@@ -162,7 +162,9 @@ TEST_F(DebugTest, WhatIsRememberedOfTextsPastTheRoomIsBounded)
 {
     for (size_t i = 0; i < DEBUG_TEXTS_COUNTED; i++) DebugPrint("named %zu\n", i);
     Lines.clear();
-    const size_t fresh = 3 * DEBUG_TEXTS_REMEMBERED;
+    // With "again", just enough texts to fill both generations past "new 0" and forget it: a room
+    // one text larger than stated keeps it.
+    const size_t fresh = 2 * DEBUG_TEXTS_REMEMBERED - 1;
     for (size_t i = 0; i < fresh; i++) {
         DebugPrint("new %zu\n", i);
         DebugPrint("again\n");
@@ -170,10 +172,13 @@ TEST_F(DebugTest, WhatIsRememberedOfTextsPastTheRoomIsBounded)
     EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "again\n"), DEBUG_REPEATS_SHOWN);
     EXPECT_EQ(Lines.size(), fresh + DEBUG_REPEATS_SHOWN) << "every new text shown once";
     Lines.clear();
-    DebugPrint("new 0\n");  // forgotten: shown as new
+    // Forgotten: shown as new, its first times all over again (one still remembered would be
+    // shown one time fewer).
+    for (int i = 0; i < DEBUG_REPEATS_SHOWN; i++) DebugPrint("new 0\n");
+    EXPECT_EQ(Lines, std::vector<std::string>(DEBUG_REPEATS_SHOWN, "new 0\n"));
+    Lines.clear();
     for (int i = 0; i < DEBUG_REPEATS_SHOWN; i++) DebugPrint("new %zu\n", fresh - 1);  // remembered: once more is one too many
-    EXPECT_EQ(Lines, (std::vector<std::string>{"new 0\n", "new " + std::to_string(fresh - 1) + "\n",
-                                               "new " + std::to_string(fresh - 1) + "\n"}));
+    EXPECT_EQ(Lines, std::vector<std::string>(DEBUG_REPEATS_SHOWN - 1, "new " + std::to_string(fresh - 1) + "\n"));
     Lines.clear();
     ReportLeftOutLines();
     EXPECT_EQ(Lines, std::vector<std::string>{"left out " + std::to_string(fresh - DEBUG_REPEATS_SHOWN + 1) +

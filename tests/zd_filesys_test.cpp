@@ -467,6 +467,10 @@ TEST_F(FileSysTest, AForgedTinyArchiveOpensWithItsSizesCutAndValidSizesKept)
     archive.insert(archive.end(), data.begin(), data.end());
     WriteTestFile(Path("forged.dat"), archive);
     ASSERT_TRUE(FileSystem.OpenVolume(Path("forged.dat")));
+    // The one that ends exactly at the file's end is whole, not cut.
+    const ZD_FILEVOLM* volume = FileSystem.FindVolume(Path("forged.dat"));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->CutEntries, (std::vector<int32_t>{1, 2}));
     FileSystem.StartLoader();
     for (const auto& m : members) {
         SCOPED_TRACE(m.name);

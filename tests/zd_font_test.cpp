@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -165,7 +166,8 @@ TEST(ZdFontGlyph, CharacterToPattern)
 
 TEST(ZdFontLoad, OperationsPassToTheSprite)
 {
-    char path[] = "/tmp/zd_font_testXXXXXX";
+    std::string name = (std::filesystem::temp_directory_path() / "zd_font_testXXXXXX").string();
+    char* path = name.data();
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "glyphs", 6), 6);

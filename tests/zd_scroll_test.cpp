@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -362,7 +363,8 @@ TEST(ZdScrollDamaged, MapWithoutTilesWritesAndReadsBackQuietly)
 
 TEST(ZdScrollBanks, NineBanksLoadBuildAndUnloadTogether)
 {
-    char path[] = "/tmp/zd_scroll_testXXXXXX";
+    std::string name = (std::filesystem::temp_directory_path() / "zd_scroll_testXXXXXX").string();
+    char* path = name.data();
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "tiles", 5), 5);

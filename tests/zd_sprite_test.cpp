@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -491,7 +492,8 @@ TEST(ZdSpriteBuild, EmbeddedBankBuildsThroughTheDevice)
 
 TEST(ZdSpriteLoad, EveryBankCountsItsOwnLoads)
 {
-    char path[] = "/tmp/zd_sprite_testXXXXXX";
+    std::string name = (std::filesystem::temp_directory_path() / "zd_sprite_testXXXXXX").string();
+    char* path = name.data();
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     const char content[] = "not really an image";

@@ -583,6 +583,23 @@ TEST(StageQueues, TheSortTakesNoQuadraticCountOfComparisons)
     }
 }
 
+// The stage's own sorts, as its start runs them over a hundred thousand placements due at once (and
+// as many at one position): at least the comparisons any sort of them needs, far under n squared.
+TEST(StageQueues, AStageStartSortsItsQueuesInNLogNComparisons)
+{
+    constexpr int32_t N = 100000;
+    for (int32_t type : {0, 1}) {
+        ZD_STAGE stage;
+        stage.StageDir = ZD_STAGE::DIR_VERTICAL;
+        for (int32_t i = 0; i < N; i++) AddPlace(stage, type, 600, 0, i % 2 ? 0 : -1);
+        stage.BuildAppearQueues(0, 0, 0);
+        ASSERT_EQ((type == 0 ? stage.TimeQueue : stage.PosQueue).Count, N) << type;
+        EXPECT_GE(stage.QueueSortComparisons, N - 1) << type;
+        // n log2 n is 1.7 million here; n squared over two, 5 billion.
+        EXPECT_LT(stage.QueueSortComparisons, int64_t(20) * N * 17) << type;
+    }
+}
+
 // Each queue's key and direction: time ascending, POSY descending on a vertical stage, POSX
 // ascending on a horizontal one, each against the plain exchange sort of the same placements.
 TEST(StageQueues, EachQueueComesOutAsTheExchangeSortLeavesIt)

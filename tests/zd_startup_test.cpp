@@ -1,8 +1,14 @@
 // The plain lines of a start-up that fails, and when the missing display stops it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "scratch_dir.h"
+#include "test_archive.h"
+#include "zd_filesys.h"
 #include "zd_startup.h"
 
 namespace {
@@ -47,3 +53,40 @@ TEST(NoDisplay, OnlyADriverThatShowsNothingAndThatNobodyAskedForStopsTheStart)
 }
 
 }  // namespace
+
+// The cut-short line from the volume's own table, with no project loaded: an archive whose last
+// member ends exactly at the file's end says nothing, and a cut through entry 0 names the project.
+TEST(CutArchive, TheLineCountsTheMembersPastTheEndOfTheFileAndNamesTheProject)
+{
+    SCRATCH_DIR dir("zd_cut_line_");
+    ASSERT_TRUE(dir.Made());
+    const std::vector<uint8_t> whole =
+        MakeArchive({{"project", BytePattern(100, 1)}, {"image\\a.png", BytePattern(50, 2)}, {"sound\\b.wav", BytePattern(30, 3)}});
+    const size_t firstMember = 16 + 3 * 64;
+    struct CASE {
+        size_t Bytes;      // of the archive the file keeps
+        const char* Line;  // after "game.dat in the folder F/ is cut short (a download or copy that stopped?): "
+    } cases[] = {
+        {whole.size(), nullptr},
+        {whole.size() - 1, "1 of its 3 members lies past its end (1 member no definition names)"},
+        {firstMember + 100, "2 of its 3 members lie past its end (2 members no definition names)"},
+        {firstMember + 99, "3 of its 3 members lie past its end (the project, 2 members no definition names)"},
+    };
+    const std::string path = (dir.Path / "game.dat").string();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        ASSERT_TRUE(WriteTestFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.Bytes))));
+        ASSERT_TRUE(FileSystem.OpenVolume(path));
+        const ZD_FILEVOLM* volume = FileSystem.FindVolume(path);
+        ASSERT_NE(volume, nullptr);
+        const std::string line = CutArchiveLine("game.dat", "F/", *volume, nullptr);
+        FileSystem.CloseVolume(path);
+        if (!c.Line) {
+            EXPECT_EQ(line, "");
+            continue;
+        }
+        EXPECT_EQ(line, std::string("game.dat in the folder F/ is cut short (a download or copy that stopped?): ") + c.Line +
+                            "; the game plays on without what is missing");
+    }
+    FileSystem.Clear();
+}

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -553,19 +554,26 @@ TEST_F(StreamTest, OpenFailuresLeaveNothingBehind)
 
 TEST_F(StreamTest, NamesLongerThan255CharactersAreRefused)
 {
-    // Both files exist; only the one whose name fits is opened.
+    // Both files exist; only the one whose name fits is opened. The names are relative to the
+    // scratch folder, so their length is the test's whatever folder holds it.
     Bytes file = EncodeOgg(Tones(4410, 2, 44100), 2, 44100);
-    std::string dir = Dir.Path + "/" + std::string(200, 'd');
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(Dir.Path.c_str()), 0);
+    const std::string dir(200, 'd');
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    std::string fits = dir + "/" + std::string(255 - dir.size() - 1, 'f');
-    std::string over = fits + "g";
+    const std::string fits = dir + "/" + std::string(255 - dir.size() - 1, 'f');
+    const std::string over = fits + "g";
     ASSERT_EQ(fits.size(), 255u);
     for (const std::string& p : {fits, over}) WriteTestFile(p, file);
-    ZD_STREAM s;
-    EXPECT_TRUE(s.Open(&Dev, fits.c_str()));
-    EXPECT_STREQ(s.FileName, fits.c_str());
-    EXPECT_FALSE(s.Open(&Dev, over.c_str()));
-    EXPECT_FALSE(s.IsOpen);
+    {
+        ZD_STREAM s;
+        EXPECT_TRUE(s.Open(&Dev, fits.c_str()));
+        EXPECT_STREQ(s.FileName, fits.c_str());
+        EXPECT_FALSE(s.Open(&Dev, over.c_str()));
+        EXPECT_FALSE(s.IsOpen);
+    }
+    ASSERT_EQ(::chdir(cwd), 0);
 }
 
 TEST_F(StreamTest, FilesThatGiveNoSoundPlaySilenceInsteadOfRetryingForEver)

@@ -159,6 +159,28 @@ std::string BucketsWith(int32_t bit, size_t entry, int32_t target)
     return c.Game->Contacts().BucketDrift();
 }
 
+// The crowd with a third attacker of a mask of its own (kind 4: mask bit 9 alone) and a target of
+// kind bit 9, both out of reach; the first contact makes bucket 9's one entry name the ship. Only
+// the third attacker's mask reads that bucket.
+std::string SecondMaskBucketNamingTheShip()
+{
+    ZD_OBJECT attackerDef, targetDef;
+    attackerDef.Kind = 4;
+    targetDef.Kind = 9;
+    CROWD c;
+    ZR_OBJECT* a = c.Game->CreateObject(&attackerDef, nullptr);
+    SetAttribs(*a, Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE));
+    CROWD::Square(a->AttackArea, 2000, 2000, 4);
+    c.Game->Contacts().AddAttacker(a);
+    ZR_OBJECT* t = c.Game->CreateObject(&targetDef, nullptr);
+    SetAttribs(*t, Bit(ZR_OBJECT::ATTR_DEFENCE));
+    CROWD::Square(t->DefenceArea, 1000, 1000, 4);
+    c.Game->Contacts().AddTarget(t);
+    c.Game->Hooks().WatchHit = [&c](ZR_OBJECT&, ZR_OBJECT&) { ZR_CONTACTS::BUCKET_DRIFT::Misplace(c.Game->Contacts(), 9, 0, 0); };
+    c.Game->Contacts().Collide();
+    return c.Game->Contacts().BucketDrift();
+}
+
 TEST(CacheChecks, AFrameOfTheWorldsAgreesWithEveryPlainForm)
 {
     WORLD w;
@@ -268,6 +290,33 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              if (checked) w.Game->Update();
              return w.Game->CacheDrift();
          }},
+        // The turner's script comes after the homer's in the live list.
+        {"a shared blank cell of a later script", "cache drift after the object pass: the shared blank cell of sheet 5",
+         [](bool checked) {
+             WORLD w;
+             w.Game->Update();
+             w.Turning.Sheets[5]->Blank.Param[1] = 9;
+             if (checked) w.Game->Update();
+             return w.Game->CacheDrift();
+         }},
+        // A node of the tree alone, its candidates and their count kept: once the homer has asked,
+        // unless the pass is to find it, the node is mended before the pass ends.
+        {"a node of the homing candidates' tree", "cache drift after the object pass: node 1 of the homing tree of mask 1 holds",
+         [](bool checked) {
+             WORLD w;
+             std::string seen;
+             w.Game->Hooks().UpdateObject = [&w, &seen, checked](ZR_OBJECT& o) {
+                 bool kept = o.Update();
+                 if (&o == w.pHomer) {
+                     ZR_GAME::LIVE_LIST_DRIFT::HomingNode(*w.Game, 1, 1) += 1;
+                     seen = w.Game->CacheDrift();
+                     if (!checked) ZR_GAME::LIVE_LIST_DRIFT::HomingNode(*w.Game, 1, 1) -= 1;
+                 }
+                 return kept;
+             };
+             w.Game->Update();
+             return seen;
+         }},
         // An emitter's owner is compared as an address only: any object the list does not hold.
         // The end of a destruction that took an owner looks, and every frame's object pass.
         {"an emitter's owner, at a destruction", "cache drift after a destruction: emitter 0 of 1 names an owner that is not live",
@@ -310,6 +359,9 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
         {"a kind bucket naming a target twice",
          "cache drift after the attack pass: the kind buckets let attacker 0 try 3 targets where trying every pair gives 3, first apart at pair 0",
          [](bool) { return BucketsWith(0, 0, 1); }, false},
+        {"a kind bucket only a later attacker's mask reads",
+         "cache drift after the attack pass: the kind buckets let attacker 2 try 1 targets where trying every pair gives 1, first apart at pair 0",
+         [](bool) { return SecondMaskBucketNamingTheShip(); }, false},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Cache);

@@ -219,6 +219,27 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              first->pOwnerNext = nullptr;
              return std::function<void()>([first, last] { first->pOwnerNext = last; });
          }},
+        {"an owner's chain linked forward and not back", "the emitters by owner link slot 0 forward and not back",
+         [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT* b) {
+             ZR_DANMAK* first = rig.Start(a);
+             rig.Start(b);
+             ZR_DANMAK* last = rig.Start(a);
+             last->pOwnerPrev = nullptr;
+             return std::function<void()>([first, last] { last->pOwnerPrev = first; });
+         }},
+        // The frame closes the list up before its object pass: the slot comes again in that pass.
+        {"an empty slot the count of empty slots missed", "the emitter list has 1 empty slots where its count says 0",
+         [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT*) {
+             rig.Start(a);
+             ZR_GAME* g = rig.Game.get();
+             g->Danmaku.Add(nullptr);
+             g->Hooks().UpdateObject = [g](ZR_OBJECT& o) {
+                 const bool kept = o.Update();
+                 if (g->Danmaku[g->Danmaku.Count - 1]) g->Danmaku.Add(nullptr);
+                 return kept;
+             };
+             return std::function<void()>([g] { g->Danmaku.Count--; });
+         }},
         {"an emitter listed behind the door", "the emitters by owner give slot -1 where a walk of the list finds slot 1",
          [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT* b) {
              rig.Start(a);

@@ -77,11 +77,22 @@ int32_t UpgradeKind(int32_t kind)
     }
 }
 
+// A queue's key, counting the comparisons made of it.
+struct COUNTED_KEY {
+    int64_t Value;
+    int64_t* pCompared;
+    bool operator<(const COUNTED_KEY& o) const
+    {
+        ++*pCompared;
+        return Value < o.Value;
+    }
+};
+
 template <class KEY>
-void SortQueue(ZD_ALIST<ZD_STAGE_PLACE*>& queue, KEY key)
+void SortQueue(ZD_ALIST<ZD_STAGE_PLACE*>& queue, KEY key, int64_t* compared)
 {
-    std::vector<int64_t> keys(static_cast<size_t>(queue.Count));
-    for (int32_t i = 0; i < queue.Count; i++) keys[static_cast<size_t>(i)] = key(queue[i]);
+    std::vector<COUNTED_KEY> keys(static_cast<size_t>(queue.Count));
+    for (int32_t i = 0; i < queue.Count; i++) keys[static_cast<size_t>(i)] = {key(queue[i]), compared};
     const std::vector<int32_t> order = ExchangeSortOrder(keys);
     std::vector<ZD_STAGE_PLACE*> stored(queue.begin(), queue.end());
     for (int32_t i = 0; i < queue.Count; i++) queue[i] = stored[static_cast<size_t>(order[static_cast<size_t>(i)])];
@@ -245,11 +256,11 @@ int32_t ZD_STAGE::BuildAppearQueues(int32_t startFrame, int32_t x, int32_t y)
     }
     // Kept: the order of the queues' exchange sort, equal keys included (A5 B5 C3 comes out C3 B5
     // A5); the appear order of stages relies on it.
-    SortQueue(TimeQueue, [](const ZD_STAGE_PLACE* p) { return static_cast<int64_t>(p->Time); });
+    SortQueue(TimeQueue, [](const ZD_STAGE_PLACE* p) { return static_cast<int64_t>(p->Time); }, &QueueSortComparisons);
     if (StageDir == DIR_VERTICAL)
-        SortQueue(PosQueue, [](const ZD_STAGE_PLACE* p) { return -static_cast<int64_t>(p->PosY); });
+        SortQueue(PosQueue, [](const ZD_STAGE_PLACE* p) { return -static_cast<int64_t>(p->PosY); }, &QueueSortComparisons);
     else
-        SortQueue(PosQueue, [](const ZD_STAGE_PLACE* p) { return static_cast<int64_t>(p->PosX); });
+        SortQueue(PosQueue, [](const ZD_STAGE_PLACE* p) { return static_cast<int64_t>(p->PosX); }, &QueueSortComparisons);
     TimeNext = 0;
     PosNext = 0;
     return 0;

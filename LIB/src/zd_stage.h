@@ -84,6 +84,9 @@ public:
     ZD_ALIST<ZD_STAGE_PLACE*> PosQueue{0};
     int32_t TimeNext = 0;
     int32_t PosNext = 0;
+    // Key comparisons the queues' sorts have made: a hundred thousand placements due at once must
+    // cost n log n of them, never the exchange sort's n squared.
+    int64_t QueueSortComparisons = 0;
     int32_t Snap = 0;
     int32_t Offset = 0;
     ZD_ALIST<ZD_GUID> ResList{0};  // may repeat: one entry per load it stands for

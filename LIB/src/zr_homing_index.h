@@ -13,8 +13,11 @@
 class ZD_RANDOM;
 class ZR_LIVE_INDEX;
 class ZR_OBJECT;
+struct ZR_LIVE_LIST_DRIFT;
 
 class ZR_HOMING_INDEX {
+    friend struct ZR_LIVE_LIST_DRIFT;
+
 public:
     enum { MASKS = 3 };  // kind masks 1, 2 and 3
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -24,10 +25,10 @@ class BOUNDED_CHILD {
 public:
     explicit BOUNDED_CHILD(const std::string& command)
     {
-        char name[] = "/tmp/zd_child_output_XXXXXX";
-        Out = ::mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "zd_child_output_XXXXXX").string();
+        Out = ::mkstemp(name.data());
         if (Out < 0) return;
-        ::unlink(name);
+        ::unlink(name.c_str());
         Pid = ::fork();
         if (Pid == 0) {
             ::setpgid(0, 0);
