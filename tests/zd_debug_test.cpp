@@ -183,10 +183,20 @@ TEST_F(DebugTest, WhatIsRememberedOfTextsPastTheRoomIsBounded)
     ReportLeftOutLines();
     EXPECT_EQ(Lines, std::vector<std::string>{"left out " + std::to_string(fresh - DEBUG_REPEATS_SHOWN + 1) +
                                               " more lines of other texts\n"});
-    // Every count starts again after the report.
+    // Every count starts again after the report: past the named texts again, of the newer
+    // generation ("again"), of the older (which holds "new DEBUG_TEXTS_REMEMBERED" by now), and of
+    // the copies left out.
+    for (size_t i = 0; i < DEBUG_TEXTS_COUNTED; i++) DebugPrint("named %zu\n", i);
     Lines.clear();
     DebugPrint("again\n");
-    EXPECT_EQ(Lines, std::vector<std::string>{"again\n"});
+    const std::string older = "new " + std::to_string(DEBUG_TEXTS_REMEMBERED) + "\n";
+    for (int i = 0; i < DEBUG_REPEATS_SHOWN; i++) DebugPrint("%s", older.c_str());
+    std::vector<std::string> shown(DEBUG_REPEATS_SHOWN + 1, older);
+    shown[0] = "again\n";
+    EXPECT_EQ(Lines, shown);
+    Lines.clear();
+    ReportLeftOutLines();
+    EXPECT_EQ(Lines, std::vector<std::string>{});
 }
 
 // The old sink hears what it was spared before a new one takes over, and the new one sees every
