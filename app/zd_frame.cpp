@@ -143,6 +143,7 @@ std::string OutOfMemoryLine(ZD_SAVED_AT_END saved)
     std::string line = "the game ran out of memory: an allocation in play failed, so the game ends here";
     switch (saved) {
     case SAVED_SCORES: return line + " (the high scores and flags were saved to score.bin first)";
+    case SAVE_FAILED: return line + ", and score.bin could not be saved either (the line above says why)";
     case SAVE_RAN_OUT: return line + ", and score.bin could not be saved for want of memory either";
     default: return line;
     }

@@ -33,6 +33,6 @@ void HoldMemoryReserve();
 void ReleaseMemoryReserve();
 
 // What a run that an allocation in play ended had saved as it ended.
-enum ZD_SAVED_AT_END { SAVED_NOTHING, SAVED_SCORES, SAVE_RAN_OUT };
+enum ZD_SAVED_AT_END { SAVED_NOTHING, SAVED_SCORES, SAVE_FAILED, SAVE_RAN_OUT };
 // The plain line that says such a run ends, and what it saved.
 std::string OutOfMemoryLine(ZD_SAVED_AT_END saved);

@@ -90,6 +90,16 @@ std::string ArchiveFailureLine(const std::string& name, const std::string& folde
     return name + " in the folder " + folder + " could not be loaded: " + cause;
 }
 
+std::string OutOfMemoryCause(const std::string& where)
+{
+    return "memory ran out while " + where;
+}
+
+std::string StartOutOfMemoryLine(const std::string& where)
+{
+    return "the game ran out of memory while " + where + ", so it cannot start";
+}
+
 std::string NoDisplayLine(const char* driver, const char* requested, const char* display, const char* wayland, const char* error)
 {
     const bool blind = !driver || SameName(driver, "offscreen") || SameName(driver, "dummy");

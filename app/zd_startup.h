@@ -12,6 +12,12 @@ std::string ArchiveOpenFailure(const std::string& path);
 // The whole line for an archive that did not load: its name, its folder and the cause.
 std::string ArchiveFailureLine(const std::string& name, const std::string& folder, const std::string& cause);
 
+// The cause of a load that an allocation ended, said of the archive: "memory ran out while <where>".
+std::string OutOfMemoryCause(const std::string& where);
+// The whole line for a start-up that an allocation ended once the project was loaded, or that
+// could not start a thread for want of memory: where it was.
+std::string StartOutOfMemoryLine(const std::string& where);
+
 // The line that stops a start-up where SDL's video driver shows nothing (offscreen, dummy) and
 // SDL_VIDEODRIVER did not ask for it; empty when the driver can show the game. A null driver means
 // that no video driver started at all; `error` is then SDL's reason.

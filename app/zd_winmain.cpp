@@ -22,6 +22,7 @@
 #include "zd_system.h"
 #include "zd_version.h"
 #include "zr_game.h"
+#include "zr_game_hooks.h"
 #include "zr_shell.h"
 
 const char* const MSG_ERROR_CAPTION = "\x83G\x83\x89\x81[";
@@ -54,22 +55,37 @@ void EnterGameFolder()
 
 }  // namespace
 
-bool LoadGameArchive(const std::string& folder, void** image, std::string* cause)
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause, bool* ranOut)
 {
+    if (ranOut) *ranOut = false;
     auto fail = [&](const std::string& why) {
         if (cause) *cause = why;
         return false;
     };
-    if (!FileSystem.OpenVolume("game.dat")) return fail(ArchiveOpenFailure(PlainFileName("game.dat")));
-    // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
-    if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0)
-        return fail("it holds no project: the archive has no entries");
-    size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
-    if (RequestFileIndex(0, image, false) == -1) return fail("its project (entry 0) could not be read");
-    if (!LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{}))
-        return fail("it holds no project: its entry 0 (" + std::to_string(size) + " bytes) is no readable project");
-    ReportCutArchive(folder);
-    return true;
+    auto noMemory = [&](const std::string& where) {
+        if (ranOut) *ranOut = true;
+        return fail(OutOfMemoryCause(where));
+    };
+    try {
+        if (!FileSystem.OpenVolume("game.dat")) return fail(ArchiveOpenFailure(PlainFileName("game.dat")));
+        // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
+        if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0)
+            return fail("it holds no project: the archive has no entries");
+        size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
+        const std::string entry = "its project (entry 0, " + std::to_string(size) + " bytes)";
+        // Entry 0 is there: a read that queues nothing found no memory for its bytes.
+        if (RequestFileIndex(0, image, false) == -1 || FileSystem.TakeReadRanOut()) return noMemory("reading " + entry);
+        try {
+            if (!LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{}))
+                return fail("it holds no project: its entry 0 (" + std::to_string(size) + " bytes) is no readable project");
+        } catch (const std::bad_alloc&) {
+            return noMemory("loading " + entry);
+        }
+        ReportCutArchive(folder);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return noMemory("opening it");
+    }
 }
 
 const std::string& GameFolder()
@@ -77,14 +93,21 @@ const std::string& GameFolder()
     return FolderString();
 }
 
-void Shutdown(bool, bool saveScores)
+bool Shutdown(bool, bool saveScores)
 {
     ZD_PROJECT* project = pGameProject;
+    bool saved = true;
     if (project && pGame) {
         // A playback still running has its replay's flags in place; the saved table keeps the
         // player's. Once it has ended, the flags are the player's again and stay as written.
         if (pGame->GlobalFlagsSaved) pGame->RestoreGlobalFlags();
-        if (saveScores) pGame->ScoreTable.Save();
+        if (saveScores) {
+            const ZR_GAME_HOOKS* hooks = pGame->HooksIfAny();
+            if (hooks && hooks->SaveAtShutdown)
+                saved = hooks->SaveAtShutdown(*pGame);
+            else
+                saved = pGame->ScoreTable.Save();
+        }
     }
     if (project) {
         for (ZD_MNG* m : project->Resources) {
@@ -96,18 +119,19 @@ void Shutdown(bool, bool saveScores)
     pGame = nullptr;
     delete project;
     pGameProject = nullptr;
+    return saved;
 }
 
-bool ShutdownOutOfMemory(bool saveScores)
+ZD_SAVED_AT_END ShutdownOutOfMemory(bool saveScores)
 {
     ReleaseMemoryReserve();
     try {
-        Shutdown(false, saveScores);
-        return true;
+        const bool saved = Shutdown(false, saveScores);
+        return !saveScores ? SAVED_NOTHING : saved ? SAVED_SCORES : SAVE_FAILED;
     } catch (const std::bad_alloc&) {
         // The save comes before anything is deleted: what is left goes without it.
         Shutdown(false, false);
-        return false;
+        return saveScores ? SAVE_RAN_OUT : SAVED_NOTHING;
     }
 }
 
@@ -133,64 +157,83 @@ int WinMain()
     ZD_WINDOW window;
     window.Create(MSG_LOADING, 100, 100, ZD_LOADINGPICTURE::AREA_W, ZD_LOADINGPICTURE::AREA_H);
     ZD_LOADINGPICTURE picture;
-    picture.Load("GAME.BMP");
-    SDL_PumpEvents();  // let the window appear before it is drawn
-    std::string unknownDevice;
-    GfxChoiceFromEnvironment(&unknownDevice);
-    if (!unknownDevice.empty()) std::fprintf(stderr, "%s\n", unknownDevice.c_str());
-    System.pDevice = CreateLoadingDevice(window, &System.DeviceNote);
-    picture.Show(System.pDevice, ZD_LOADINGPICTURE::AREA_W, ZD_LOADINGPICTURE::AREA_H);
-
     void* image = nullptr;
     const char* failure = nullptr;
     bool ranOut = false;  // an allocation in play failed
     std::string plain;  // the same failure in plain words: file, folder, cause
+    // Where the start-up is, for the line that says it ran out of memory there.
+    std::string where = "showing the loading picture";
+    bool started = false;
 
-    FileSystem.StartLoader();
-    EnterGameFolder();
-    std::string cause;
-    if (!LoadGameArchive(GameFolder(), &image, &cause)) {
-        failure = MSG_LOAD_FAILED;
-        plain = ArchiveFailureLine("game.dat", GameFolder(), cause);
-    }
-    if (!failure) {
-        window.SetTitle(pGameProject->Title);
-        System.Init(&window);
-        System.LoadConfig();
-        System.ScreenMode = System.ConfigFull != 0 ? 1 : 0;
-        System.WindowW = System.FullW = pGameProject->ScreenRect.W;
-        System.WindowH = System.FullH = pGameProject->ScreenRect.H;
-        if (BindVorbis() != 0) {
-            failure = MSG_NO_DECODER;
-            plain = VorbisBindFailure();
+    try {
+        picture.Load("GAME.BMP");
+        SDL_PumpEvents();  // let the window appear before it is drawn
+        std::string unknownDevice;
+        GfxChoiceFromEnvironment(&unknownDevice);
+        if (!unknownDevice.empty()) std::fprintf(stderr, "%s\n", unknownDevice.c_str());
+        System.pDevice = CreateLoadingDevice(window, &System.DeviceNote);
+        picture.Show(System.pDevice, ZD_LOADINGPICTURE::AREA_W, ZD_LOADINGPICTURE::AREA_H);
+
+        if (!FileSystem.StartLoader()) {
+            failure = MSG_LOAD_FAILED;
+            plain = StartOutOfMemoryLine("starting the thread that reads game.dat");
         }
-    }
-    if (!failure) {
-        VorbisSetCPUType(VorbisDetectCPU());
-        if (!System.InitDirectX()) {
-            failure = MSG_NO_DEVICE;
-            plain = "the game's devices could not be set up: " + System.InitFailure;
-        }
-    }
-    if (!failure) {
-        // A tester reads here which device the run draws with (README).
-        if (!System.DeviceNote.empty()) std::fprintf(stderr, "%s\n", System.DeviceNote.c_str());
-        if (!System.SoundNote.empty()) std::fprintf(stderr, "%s\n", System.SoundNote.c_str());
-        // The device now has the game's back buffer (and perhaps the full screen): drawn again.
-        picture.Show(System.pDevice, System.PresentParams.BackBufferWidth, System.PresentParams.BackBufferHeight);
-        picture.Release();
         EnterGameFolder();
-        StartGame();
-        std::free(image);
-        image = nullptr;
-        ResizeGameWindow();
+        std::string cause;
+        if (!failure && !LoadGameArchive(GameFolder(), &image, &cause)) {
+            failure = MSG_LOAD_FAILED;
+            plain = ArchiveFailureLine("game.dat", GameFolder(), cause);
+        }
+        if (!failure) {
+            where = "setting up the window, the settings and the sound";
+            window.SetTitle(pGameProject->Title);
+            System.Init(&window);
+            System.LoadConfig();
+            System.ScreenMode = System.ConfigFull != 0 ? 1 : 0;
+            System.WindowW = System.FullW = pGameProject->ScreenRect.W;
+            System.WindowH = System.FullH = pGameProject->ScreenRect.H;
+            if (BindVorbis() != 0) {
+                failure = MSG_NO_DECODER;
+                plain = VorbisBindFailure();
+            }
+        }
+        if (!failure) {
+            where = "setting up the drawing device";
+            VorbisSetCPUType(VorbisDetectCPU());
+            if (!System.InitDirectX()) {
+                failure = MSG_NO_DEVICE;
+                plain = "the game's devices could not be set up: " + System.InitFailure;
+            }
+        }
+        if (!failure) {
+            // A tester reads here which device the run draws with (README).
+            if (!System.DeviceNote.empty()) std::fprintf(stderr, "%s\n", System.DeviceNote.c_str());
+            if (!System.SoundNote.empty()) std::fprintf(stderr, "%s\n", System.SoundNote.c_str());
+            // The device now has the game's back buffer (and perhaps the full screen): drawn again.
+            picture.Show(System.pDevice, System.PresentParams.BackBufferWidth, System.PresentParams.BackBufferHeight);
+            picture.Release();
+            EnterGameFolder();
+            where = "starting the game (its definitions, first images and sounds)";
+            StartGame();
+            std::free(image);
+            image = nullptr;
+            ResizeGameWindow();
+            started = true;
+        }
+    } catch (const std::bad_alloc&) {
+        // Nothing was played, so nothing is saved; what was made goes.
+        Shutdown(false, false);
+        failure = MSG_LOAD_FAILED;
+        plain = StartOutOfMemoryLine(where);
+    }
+    if (started) {
         window.ShowCursor(false);
         if (MainLoop(window)) {
             Shutdown(false);
         } else {
             ranOut = true;
             // The box writes its line on stderr too, before it waits for a click.
-            ShowMessageBox(OutOfMemoryLine(ShutdownOutOfMemory(true) ? SAVED_SCORES : SAVE_RAN_OUT), MSG_ERROR_CAPTION);
+            ShowMessageBox(OutOfMemoryLine(ShutdownOutOfMemory(true)), MSG_ERROR_CAPTION);
         }
         window.ShowCursor(true);
     } else {

@@ -2,18 +2,23 @@
 #pragma once
 #include <string>
 
+#include "zd_frame.h"
+
 // The whole run: 0 after a game that ran and was quit, 1 for a start-up that failed.
 int WinMain();
-// Saves the scores and deletes the game and the project.
-void Shutdown(bool wait, bool saveScores = true);
-// Shutdown after an allocation in play failed, the memory reserve given back first; false when
-// saving the scores ran out of memory too (the game and the project are gone either way).
-bool ShutdownOutOfMemory(bool saveScores);
+// Saves the scores and deletes the game and the project; false when the scores were to be saved
+// and were not.
+bool Shutdown(bool wait, bool saveScores = true);
+// Shutdown after an allocation in play failed, the memory reserve given back first: what it saved
+// (the game and the project are gone either way).
+ZD_SAVED_AT_END ShutdownOutOfMemory(bool saveScores);
 
 // Opens game.dat in the current directory and loads the project from its entry 0 into the
-// global project; the image is the caller's to free. False for a missing archive, no entry 0 or
-// an unreadable project; *cause (when given) then says which, in plain words.
-bool LoadGameArchive(const std::string& folder, void** image, std::string* cause = nullptr);
+// global project; the image is the caller's to free. False for a missing archive, no entry 0, an
+// unreadable project or memory that ran out; *cause (when given) then says which, in plain words,
+// and *ranOut whether it was memory. The project a failed load leaves (pGameProject) is the
+// caller's to delete.
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause = nullptr, bool* ranOut = nullptr);
 
 // The game folder: the start directory followed by a separator.
 const std::string& GameFolder();

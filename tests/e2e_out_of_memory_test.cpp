@@ -5,8 +5,10 @@
 // memory on a game that fills its ceilings.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,8 +19,10 @@
 #include "bounded_run.h"
 #include "runner_lines.h"
 #include "scratch_dir.h"
+#include "test_archive.h"
 #include "wait_for.h"
 #include "zd_emitter_loop_game.h"
+#include "zd_filesys.h"
 #include "zd_run.h"
 #include "zr_game.h"
 #include "zr_game_hooks.h"
@@ -97,6 +101,51 @@ TEST(OutOfMemory, ARunWhoseFrameRunsOutSavesWhatQuittingSavesAndSaysSo)
         if (save) {
             EXPECT_TRUE(ReadAll(failed / "score.bin") == ReadAll(quit / "score.bin")) << "the table a quit writes";
         }
+    }
+}
+
+// A run that runs out of memory and then cannot save says that the save failed, whether the save
+// itself found no memory or its write failed.
+TEST(OutOfMemory, ARunWhoseFrameRunsOutAndWhoseSaveFailsSaysTheSaveFailed)
+{
+    SCRATCH_DIR dir("zd_out_of_memory_save_");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_TRUE(WriteEmitterLoopGame(dir.Path.string()));
+    const struct {
+        const char* Name;
+        bool SaveRunsOut;
+        std::string Line;
+    } cases[] = {
+        {"the save finds no memory", true, ", and score.bin could not be saved for want of memory either"},
+        {"the save's write fails", false, ", and score.bin could not be saved either (the line above says why)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path work = dir.Path / (c.SaveRunsOut ? "runs_out" : "write_fails");
+        fs::create_directories(work);
+        // A folder at the temporary's name, with something in it, fails the write.
+        if (!c.SaveRunsOut) {
+            fs::create_directories(work / "score.bin.tmp");
+            std::ofstream(work / "score.bin.tmp" / "kept") << "x";
+        }
+        ZD_RUN_OPTIONS options;
+        options.GameDir = dir.Path.string();
+        options.WorkDir = work.string();
+        options.SaveScores = true;
+        options.Frames = FAILING_FRAME + 50;
+        const bool runsOut = c.SaveRunsOut;
+        options.OnFrame = [&](const ZD_RUN_FRAME& f) {
+            if (f.Frame != FAILING_FRAME - 1) return;
+            pGame->Hooks().UpdateObject = [](ZR_OBJECT&) -> bool { throw std::bad_alloc(); };
+            if (runsOut) pGame->Hooks().SaveAtShutdown = [](ZR_GAME&) -> bool { throw std::bad_alloc(); };
+        };
+        std::string error;
+        int status = -1;
+        EXPECT_NO_THROW(status = RunGame(options, &error));
+        EXPECT_EQ(pGame, nullptr);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(error, "frame " + std::to_string(FAILING_FRAME) + ": " + RanOut + c.Line);
+        EXPECT_FALSE(fs::exists(work / "score.bin"));
     }
 }
 
@@ -211,6 +260,96 @@ TEST(OutOfMemory, ThePlayerOutOfMemoryInPlayShowsItsLineAfterSavingTheScoresAndE
     EXPECT_NE(run.Output.find(": " + RanOut + Saved + "\n"), std::string::npos) << run.Output;
     ASSERT_TRUE(fs::exists(hurt / "score.bin")) << "what quitting saves";
     EXPECT_TRUE(ReadAll(hurt / "score.bin") == ReadAll(calm / "score.bin")) << "the table a quit writes";
+}
+
+// The sample game's folder of the build.
+const fs::path SampleGame = fs::path(ZD_BIN_DIR) / ".." / "game";
+
+FILE* OpenFindingNoMemory(const std::string&)
+{
+    errno = ENOMEM;
+    return nullptr;
+}
+
+// A read of the project that finds no memory says so, not that the archive holds no project:
+// the loader that cannot open the archive for it, and the buffer that cannot be had.
+TEST(OutOfMemory, AnArchiveReadThatFindsNoMemoryIsSaidAsMemoryNotAsNoProject)
+{
+    const std::string said = "/game.dat could not be loaded: memory ran out while reading its project (entry 0, ";
+    {
+        SCOPED_TRACE("the loader finds no memory to open the archive");
+        SCRATCH_DIR work("zd_out_of_memory_read_");
+        ASSERT_TRUE(work.Made());
+        ZD_RUN_OPTIONS options;
+        options.GameDir = SampleGame.string();
+        options.WorkDir = work.Path.string();
+        options.Frames = 1;
+        FileSystem.pOpenForRead = OpenFindingNoMemory;
+        std::string error;
+        const int status = RunGame(options, &error);
+        FileSystem.pOpenForRead = nullptr;
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(error.rfind(options.GameDir + said, 0), 0u) << error;
+        EXPECT_FALSE(FileSystem.TakeReadRanOut()) << "the failure was taken by the load that it failed";
+    }
+    if (SANITIZED) GTEST_SKIP() << NO_BOUND_UNDER_SANITIZER;
+    SCOPED_TRACE("the project's buffer cannot be had");
+    SCRATCH_DIR dir("zd_out_of_memory_buffer_");
+    ASSERT_TRUE(dir.Made());
+    // Entry 0 holds 1.5 GB, all but its first bytes a hole of the file: the read asks for them whole.
+    const uint32_t held = 3u << 29;
+    std::vector<uint8_t> archive = MakeArchive({{"project", std::vector<uint8_t>(16, 0)}});
+    std::memcpy(archive.data() + 16 + 4, &held, 4);
+    ASSERT_TRUE(WriteTestFile((dir.Path / "game.dat").string(), archive));
+    fs::resize_file(dir.Path / "game.dat", 16 + 64 + uintmax_t{held});
+    const BOUNDED_RUN run = RunBounded(InDir(dir.Path, "ulimit -v 1048576 && exec '" + Headless + "' . 1"));
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.Status, 1) << run.Output;
+    EXPECT_NE(run.Output.find("headless: ." + said + std::to_string(held) + " bytes)\n"), std::string::npos) << run.Output;
+}
+
+// The sample game under bounds of address space from below what its libraries take to above what
+// its title takes: every run that starts ends with one line that says where memory ran out, and
+// exits 1, and some of them run out before the play begins: in the runner and in the player.
+TEST(OutOfMemory, BeforePlayTheRunnerAndThePlayerSayWhereTheyRanOutAndExitOne)
+{
+    if (SANITIZED) GTEST_SKIP() << NO_BOUND_UNDER_SANITIZER;
+    SCRATCH_DIR dir("zd_out_of_memory_start_");
+    ASSERT_TRUE(dir.Made());
+    fs::copy_file(SampleGame / "game.dat", dir.Path / "game.dat");
+    const struct {
+        const char* Name;
+        std::string Command;
+    } programs[] = {
+        {"the runner", "exec '" + Headless + "' . 10"},
+        {"the player", "exec '" + Player + "'"},
+    };
+    const std::string beforePlay[] = {"the game ran out of memory while ", " could not be loaded: memory ran out while "};
+    for (const auto& p : programs) {
+        int startsThatRanOut = 0;
+        // 40 MB ends both in their start-up or their first frames.
+        for (int mb = 24; mb <= 40; mb += 2) {
+            SCOPED_TRACE(std::string(p.Name) + " under " + std::to_string(mb) + " MB");
+            const BOUNDED_RUN run = RunBounded(InDir(dir.Path, "ulimit -v " + std::to_string(mb << 10) + " && " + p.Command));
+            ASSERT_TRUE(run.Ended);
+            // The dynamic loader's refusal comes before any of the program's own code.
+            if (run.Status == 127 && run.Output.find("error while loading shared libraries") != std::string::npos) continue;
+            EXPECT_EQ(run.Status, 1) << run.Output;
+            EXPECT_EQ(run.Output.find("terminate"), std::string::npos) << run.Output;
+            bool said = run.Output.find("the game ran out of memory: an allocation in play failed") != std::string::npos;
+            for (const std::string& line : beforePlay) {
+                const size_t at = run.Output.find(line);
+                if (at == std::string::npos) continue;
+                said = true;
+                startsThatRanOut++;
+                const std::string rest = run.Output.substr(at, run.Output.find('\n', at) - at);
+                EXPECT_TRUE(line[0] == ' ' || rest.find(", so it cannot start") != std::string::npos) << rest;
+            }
+            EXPECT_TRUE(said) << run.Output;
+            EXPECT_FALSE(fs::exists(dir.Path / "score.bin")) << "nothing was played long enough to save";
+        }
+        EXPECT_GT(startsThatRanOut, 0) << p.Name << ": no bound ended a start-up";
+    }
 }
 
 }  // namespace

@@ -850,3 +850,43 @@ TEST_F(GLCOMPARE, ATextureTheDriverFailsIsRefusedForTheMomentOnly)
     EXPECT_TRUE(made);
     EXPECT_EQ(why, ZD_GFXREFUSAL::NONE);
 }
+
+namespace {
+
+// A driver whose textures are at most TEXTURE_LIMIT texels on a side: the device reads its limit
+// as it starts.
+constexpr GLint TEXTURE_LIMIT = 64;
+decltype(epoxy_glGetIntegerv) RealGetIntegerv = nullptr;
+
+void SmallTexturesGetIntegerv(GLenum name, GLint* value)
+{
+    RealGetIntegerv(name, value);
+    if (name == GL_MAX_TEXTURE_SIZE) *value = TEXTURE_LIMIT;
+}
+
+}  // namespace
+
+// An image larger than the device will ever take is refused for what it is, so that it is not
+// decoded again at every build; one at the limit is made.
+TEST_F(GLCOMPARE, AnImagePastTheDevicesTextureSizeIsRefusedForWhatItIs)
+{
+    ZD_GFXPRESENT p = UnpacedPresent(SIZE_W, SIZE_H);
+    RealGetIntegerv = epoxy_glGetIntegerv;
+    epoxy_glGetIntegerv = SmallTexturesGetIntegerv;
+    std::unique_ptr<ZD_GFXDEVICE> d(CreateGfxDevice(Window, p, true));
+    epoxy_glGetIntegerv = RealGetIntegerv;
+    ASSERT_TRUE(d && d->IsHardware());
+    const uint32_t limit = static_cast<uint32_t>(TEXTURE_LIMIT);
+    const struct {
+        uint32_t W, H;
+        bool Made;
+    } cases[] = {{limit, 1, true}, {1, limit, true}, {limit + 1, 1, false}, {1, limit + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + " by " + std::to_string(c.H));
+        const std::vector<uint8_t> png = ArgbPng(static_cast<int>(c.W), static_cast<int>(c.H), std::vector<uint32_t>(size_t{c.W} * c.H, RED));
+        ZD_GFXREFUSAL why = ZD_GFXREFUSAL::DEVICE;
+        std::unique_ptr<ZD_GFXTEXTURE> t(d->CreateTextureFromMemory(png.data(), png.size(), 0, &why));
+        EXPECT_EQ(t != nullptr, c.Made);
+        EXPECT_EQ(why, c.Made ? ZD_GFXREFUSAL::NONE : ZD_GFXREFUSAL::IMAGE);
+    }
+}

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -180,12 +181,17 @@ ZD_FILESYS::~ZD_FILESYS()
     Clear();
 }
 
-void ZD_FILESYS::StartLoader()
+bool ZD_FILESYS::StartLoader()
 {
-    if (hThread.joinable()) return;
+    if (hThread.joinable()) return true;
     StopRequest = false;
     Stopped = false;
-    hThread = std::thread(&ZD_FILESYS::LoaderThread, this);
+    try {
+        hThread = std::thread(&ZD_FILESYS::LoaderThread, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void ZD_FILESYS::StopLoader()
@@ -214,7 +220,10 @@ void ZD_FILESYS::LoaderThread()
                 ZD_FILECOMD* c = Commands[0];
                 if (c->State == 1) c->State = 2;
                 if (c->State == 2) {
-                    c->pFile = OpenRegularStream(c->pVolume->Path);
+                    errno = 0;
+                    c->pFile = pOpenForRead ? pOpenForRead(c->pVolume->Path) : OpenRegularStream(c->pVolume->Path);
+                    // The main thread ends the run at its next poll: zeros are no member.
+                    if (!c->pFile && errno == ENOMEM) ReadRanOut = true;
                     ReadMemberBytes(c->pFile, ZD_FILEENTRY::Offset(c->pEntry), ZD_FILEENTRY::Size(c->pEntry), c->pBuffer);
                     if (c->pFile) std::fclose(c->pFile);
                     c->pFile = nullptr;
@@ -416,6 +425,12 @@ bool ZD_FILESYS::IsDone(int32_t id)
     return true;
 }
 
+bool ZD_FILESYS::TakeReadRanOut()
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    return std::exchange(ReadRanOut, false);
+}
+
 ZD_FILECOMD* ZD_FILESYS::OpenMember(std::string_view name)
 {
     std::lock_guard<std::mutex> hold(Lock);
@@ -515,12 +530,15 @@ bool PollDataRead(int32_t& pending)
     if (pending == -1) return true;
     if (!IsLoadDone(pending)) return false;
     pending = -1;
+    if (FileSystem.TakeReadRanOut()) throw std::bad_alloc();
     return true;
 }
 
 void WaitDataRead(int32_t& pending)
 {
-    while (!PollDataRead(pending)) SleepOneMs();
+    // Called as definitions are freed: it never throws, and leaves a read's failure to a poll.
+    while (pending != -1 && !IsLoadDone(pending)) SleepOneMs();
+    pending = -1;
 }
 
 int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t offset)

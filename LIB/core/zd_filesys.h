@@ -60,11 +60,14 @@ public:
     std::atomic<bool> Stopped{false};
     std::mutex Lock;
     int32_t LastId = 0;
+    // How the loader opens the archive for a read; a test stands in one that finds no memory.
+    FILE* (*pOpenForRead)(const std::string& path) = nullptr;
 
     ZD_FILESYS() = default;
     ~ZD_FILESYS();
 
-    void StartLoader();
+    // False when the thread cannot be made (no memory for its stack): nothing would ever read.
+    bool StartLoader();
     void StopLoader();
     bool OpenVolume(std::string_view path);
     bool CloseVolume(std::string_view path);
@@ -76,6 +79,9 @@ public:
     int32_t RequestRead(std::string_view name, void** slot, bool noWait);
     int32_t RequestReadIndex(int32_t index, void** slot, bool noWait);
     bool IsDone(int32_t id);
+    // Whether a read found no memory since the last asking (its buffer then holds zeros); asking
+    // clears it.
+    bool TakeReadRanOut();
     ZD_FILECOMD* OpenMember(std::string_view name);
     int SeekMember(ZD_FILECOMD* handle, int32_t offset, int origin);
     void Clear();
@@ -88,6 +94,7 @@ private:
     const uint8_t* FindMember(uint32_t hash, ZD_FILEVOLM** volume);  // caller holds Lock
     ZD_FILEVOLM* FindVolumeLocked(uint32_t pathHash);
     void ClearLocked();
+    bool ReadRanOut = false;  // under Lock
 };
 
 extern ZD_FILESYS FileSystem;
@@ -106,7 +113,9 @@ bool IsLoadDone(int32_t id);
 // The usual load of a definition's file: its size, then its read queued into a new buffer.
 // Returns the read's id; a missing file gives size 0.
 int32_t QueueDataRead(std::string_view name, uint8_t** data, int32_t* size);
-// True once the read is done (no read, -1, counts as done); the id is then -1.
+// True once the read is done (no read, -1, counts as done); the id is then -1. Throws
+// std::bad_alloc once the loader has found no memory for a read (TakeReadRanOut), as an
+// allocation of the caller's own would.
 bool PollDataRead(int32_t& pending);
 // Waits, 1 ms at a time, until the read is done; the id is then -1.
 void WaitDataRead(int32_t& pending);

@@ -90,12 +90,12 @@ int32_t ZR_SCRIPT::CmdLoop(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     // The body begins at the cell after this one, so the loop cell is not run again.
     switch (cell.OutDir) {
     case 0:
-        loop->Column = thread.Column;
-        loop->Row = thread.Row + 1;
+        loop->Column = LoopPlace(thread.Column);
+        loop->Row = LoopPlace(WrapAdd(thread.Row, 1));
         break;
     case 1:
-        loop->Column = thread.Column + 1;
-        loop->Row = thread.Row;
+        loop->Column = LoopPlace(WrapAdd(thread.Column, 1));
+        loop->Row = LoopPlace(thread.Row);
         break;
     default: break;
     }

@@ -37,6 +37,7 @@ struct ZR_GAME_HOOKS {
     std::function<void(ZR_PLAYER&)> SavePlayerLife;             // ZR_PLAYER::SaveLife
     std::function<int32_t(ZR_GAME&, int32_t)> EnterHighScore;   // EnterHighScore
     std::function<void(ZR_GAME&)> SaveScores;                   // ZR_SCORETABLE::Save
+    std::function<bool(ZR_GAME&)> SaveAtShutdown;               // ZR_SCORETABLE::Save as the game shuts down
     std::function<bool(ZR_GAME&, int32_t, int32_t&)> LoadReplay;  // ZR_REPLAY::Load (slot, ship)
     std::function<void(ZR_LAYOUT&, int32_t)> BeginNameEntry;    // ZR_LAYOUT::BeginNameEntry
     std::function<void(ZR_SCRIPT&)> StepEffects;                // ZR_SCRIPT::StepEffects

@@ -288,6 +288,10 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             break;
         }
     if (first) {
+        // Room for exactly what is made: a list's first step would hold 256, for every object.
+        int32_t enabled = 1;
+        for (ZD_OBJECT_EFF* e : def->Effects) enabled += e && e->Enabled;
+        o->MeshEffects.Reserve(enabled);
         if (ZR_OBJECT_EFF* grid = o->CreateEffect(first, true)) o->MeshEffects.Add(grid);
         for (ZD_OBJECT_EFF* e : def->Effects)
             if (e && e->Enabled)
@@ -316,6 +320,7 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
             chain->pTrace = new ZR_JOINTCHAIN::TRACE[chain->TraceLength]();
         }
         const JOINTPATH here{def, path, path ? path->Depth + 1 : 1};
+        chain->Joints.Reserve(joints);  // exactly: a list's first step would hold 256, for every chain
         for (int32_t i = 0; i < joints; i++) {
             const ZD_OBJECT_JOINT* jd = def->Born.Joints[i];
             ZR_OBJECT_JOINT* joint = new ZR_OBJECT_JOINT;

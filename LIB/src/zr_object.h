@@ -115,7 +115,12 @@ public:
     int32_t Direction = 0;
     STATE Local;
     STATE World;
-    STATE Prev;
+    // Where the object was in the world before this frame's update: only the place is read.
+    struct PLACE {
+        float X = 0.0f;
+        float Y = 0.0f;
+    };
+    PLACE Prev;
     float ShadowX = 0.0f;
     float ShadowY = 0.0f;
     float Depth = 0.0f;

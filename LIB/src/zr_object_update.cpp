@@ -68,7 +68,7 @@ bool ZR_OBJECT::Update()
 {
     ZR_GAME* game = pGame;
     DrawChildren.Clear();
-    Prev = World;
+    Prev = {World.X, World.Y};
 
     if (pScript && pDef && (game ? pScript->Update(game->ScriptStepsLeft) : pScript->Update())) return false;
     if (HasAttrib(ATTR_SUSPENDED)) return true;

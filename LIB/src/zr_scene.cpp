@@ -252,7 +252,7 @@ void ZR_GAME::EndPlay()
         if (slot >= 0 && !Replay.Save(slot, PlayerType, 0))
             for (ZR_SCORETABLE::ENTRY& e : ScoreTable.Entries)
                 if (e.ReplaySlot == slot) e.ReplaySlot = -1;
-        pHooks && pHooks->SaveScores ? pHooks->SaveScores(*this) : ScoreTable.Save();
+        pHooks && pHooks->SaveScores ? pHooks->SaveScores(*this) : (void)ScoreTable.Save();
     }
     if (Playing) {
         Replay.SetMode(ZR_REPLAY::MODE_OFF);

@@ -77,7 +77,7 @@ void ZR_SCORETABLE::Load()
     if (read == PLAIN_LOADED) ReadTree(*tree);
 }
 
-void ZR_SCORETABLE::Save()
+bool ZR_SCORETABLE::Save()
 {
     if (KeepAside) {
         std::string kept, why;
@@ -85,7 +85,7 @@ void ZR_SCORETABLE::Save()
         if (aside == ASIDE_FAILED) {
             // Saving now would destroy the only copy of the rows the file may still hold.
             DebugPrint("%s could not be read and cannot be kept aside: the table is not saved\n  %s\n", SCORE_FILE, why.c_str());
-            return;
+            return false;
         }
         if (aside == ASIDE_KEPT) DebugPrint("%s could not be read: kept as %s\n", SCORE_FILE, kept.c_str());
         KeepAside = false;
@@ -98,7 +98,9 @@ void ZR_SCORETABLE::Save()
     int32_t put = SaveFile(SCORE_FILE, image, static_cast<int32_t>(size), &why);
     std::free(image);
     // The old file is still in place: SaveFile only renames a complete copy over it.
-    if (put != static_cast<int32_t>(size)) DebugPrint("%s could not be written\n  %s\n", SCORE_FILE, why.c_str());
+    if (put == static_cast<int32_t>(size)) return true;
+    DebugPrint("%s could not be written\n  %s\n", SCORE_FILE, why.c_str());
+    return false;
 }
 
 void ZR_SCORETABLE::ReadTree(ZD_BIN& node)

@@ -34,7 +34,8 @@ public:
     void Load();
     // Writes the table and the game's GlobalFlags to score.bin, after keeping aside a file that
     // failed to load.
-    void Save();
+    // False when score.bin was not written (its message says why): the old file stands.
+    bool Save();
     void ReadTree(ZD_BIN& node);
     void WriteTree(ZD_BIN& node) const;
 };

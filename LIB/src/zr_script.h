@@ -44,11 +44,14 @@ public:
     // How a command's run call answers its cell's WAIT (see WaitResult).
     enum { WAIT_INSTANT = 0, WAIT_EFFECT = 1, WAIT_WAIT = 2 };
 
+    // A loop starts from a cell of the grid (at most 256 a side), so its body's place fits 16 bits;
+    // LoopPlace keeps a place off the grid off it. Sixteen a thread, sixteen threads an object.
     struct LOOP {
         int32_t Count = 0;
-        int32_t Column = 0;
-        int32_t Row = 0;
+        int16_t Column = 0;
+        int16_t Row = 0;
     };
+    static int16_t LoopPlace(int32_t v) { return v < -1 ? int16_t{-1} : v > INT16_MAX ? int16_t{INT16_MAX} : static_cast<int16_t>(v); }
 
     // What a turn reads every frame comes first; the loop counters last.
     struct THREAD {

@@ -28,13 +28,25 @@ namespace {
 
 // The game's archive from its folder, with the plain files (score.bin, the replays) in another
 // folder: the volume is opened by its full path, so its members are found from anywhere.
-bool LoadGameArchiveApart(const std::string& archive, const std::string& work, void** image, const ZD_PROJECT::LAUNCH& launch)
+bool LoadGameArchiveApart(const std::string& archive, const std::string& work, void** image, const ZD_PROJECT::LAUNCH& launch,
+                          std::string* cause, bool* ranOut)
 {
     if (!FileSystem.OpenVolume(archive)) return false;
     if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0) return false;
     size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
-    if (RequestFileIndex(0, image, false) == -1) return false;
-    if (!LoadProject(work.c_str(), *image, size, launch)) return false;
+    const std::string entry = "its project (entry 0, " + std::to_string(size) + " bytes)";
+    auto noMemory = [&](const std::string& where) {
+        *ranOut = true;
+        *cause = OutOfMemoryCause(where);
+        return false;
+    };
+    // Entry 0 is there: a read that queues nothing found no memory for its bytes.
+    if (RequestFileIndex(0, image, false) == -1 || FileSystem.TakeReadRanOut()) return noMemory("reading " + entry);
+    try {
+        if (!LoadProject(work.c_str(), *image, size, launch)) return false;
+    } catch (const std::bad_alloc&) {
+        return noMemory("loading " + entry);
+    }
     ReportCutArchive(archive.substr(0, archive.rfind('/') + 1));
     return true;
 }
@@ -155,30 +167,60 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
     }
     const std::string folder = CurrentDirectory() + "/";
 
-    FileSystem.StartLoader();
     void* image = nullptr;
     int status = 0;
     // The player's own load takes no test play.
     const bool apart = !work.empty() || options.Launch.StartGuid != 0;
     const std::string volume = apart ? folder + "game.dat" : std::string("game.dat");
-    if (!(apart ? LoadGameArchiveApart(volume, work.empty() ? folder : work, &image, options.Launch)
-                : LoadGameArchive(folder, &image))) {
-        Say(error, options.GameDir + "/game.dat holds no readable project");
+    bool ranOut = false;
+    std::string cause;
+    bool loaded = false;
+    if (!FileSystem.StartLoader()) {
+        Say(error, StartOutOfMemoryLine("starting the thread that reads game.dat"));
         status = 1;
     } else {
-        SCRIPTED_KEYS keys;
-        System.Init(nullptr);
-        System.LoadConfig();
-        FitSystemToProject();
-        System.pDevice = System.WindowW > 0 && System.WindowH > 0 ? CreateReferenceDevice(System.PresentParams) : nullptr;
-        System.pInput = &keys;
-        if (options.Sound) System.InitSound();
-        if (!System.pDevice) {
-            Say(error, "the project's screen size " + std::to_string(System.WindowW) + "x" + std::to_string(System.WindowH) +
-                           " has no device");
+        try {
+            loaded = apart ? LoadGameArchiveApart(volume, work.empty() ? folder : work, &image, options.Launch, &cause, &ranOut)
+                           : LoadGameArchive(folder, &image, &cause, &ranOut);
+        } catch (const std::bad_alloc&) {
+            ranOut = true;
+            cause = OutOfMemoryCause("opening it");
+        }
+        if (!loaded) {
+            if (!ranOut)
+                Say(error, options.GameDir + "/game.dat holds no readable project");
+            else
+                Say(error, options.GameDir + "/game.dat could not be loaded: " + cause);
             status = 1;
-        } else {
-            StartGame();
+        }
+    }
+    if (loaded) {
+        SCRIPTED_KEYS keys;
+        bool started = false;
+        std::string where = "setting up the device and the settings";
+        try {
+            System.Init(nullptr);
+            System.LoadConfig();
+            FitSystemToProject();
+            System.pDevice = System.WindowW > 0 && System.WindowH > 0 ? CreateReferenceDevice(System.PresentParams) : nullptr;
+            System.pInput = &keys;
+            if (options.Sound) System.InitSound();
+            if (!System.pDevice) {
+                Say(error, "the project's screen size " + std::to_string(System.WindowW) + "x" + std::to_string(System.WindowH) +
+                               " has no device");
+                status = 1;
+            } else {
+                where = "starting the game (its definitions, first images and sounds)";
+                StartGame();
+                started = true;
+            }
+        } catch (const std::bad_alloc&) {
+            // Nothing was played, so nothing is saved.
+            Shutdown(false, false);
+            Say(error, StartOutOfMemoryLine(where));
+            status = 1;
+        }
+        if (started) {
             const std::vector<uint32_t>& words = options.Words;
             int32_t grazed = 0;
             long ranOutIn = -1;  // the frame in which an allocation failed
@@ -242,9 +284,7 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
                 Shutdown(false, options.SaveScores);
             } else {
                 // The game may be half way through the frame: it goes, and the run with it.
-                const bool saved = ShutdownOutOfMemory(options.SaveScores);
-                Say(error, "frame " + std::to_string(ranOutIn) + ": " +
-                               OutOfMemoryLine(!options.SaveScores ? SAVED_NOTHING : saved ? SAVED_SCORES : SAVE_RAN_OUT));
+                Say(error, "frame " + std::to_string(ranOutIn) + ": " + OutOfMemoryLine(ShutdownOutOfMemory(options.SaveScores)));
                 status = 1;
             }
         }
