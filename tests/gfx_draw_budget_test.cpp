@@ -21,6 +21,8 @@ constexpr uint32_t W = 64, H = 48;
 
 // The cost of a triangle whose box covers c columns and r rows of the target, its pixels of weight w.
 constexpr uint64_t Tri(uint64_t c, uint64_t r, uint64_t w = 1) { return DRAW_PRIMITIVE_COST + (c ? r * (DRAW_ROW_COST + c * w) : 0); }
+// A pair's, whose two triangles' box covers c columns and r rows, at the dearer one's weight w.
+constexpr uint64_t Pair(uint64_t c, uint64_t r, uint64_t w = 1) { return DRAW_PRIMITIVE_COST + Tri(c, r, w); }
 // A line's.
 constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? DRAW_LINE_WEIGHT * (c + r) : 0); }
 
@@ -48,6 +50,11 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
     shaded[0].Diffuse = RED;  // in the first triangle alone
     deep[3].Z = 0.25f;        // in the second alone
     lit[1].Specular = 0x00102030;
+    // Corners at 20,10 10,20 30,20 20,30: the triangles' boxes are each half of the square's.
+    const std::vector<ZD_GFXVERTEX> diamond = {Vtx(20, 10, 0.5f, WHITE, 0, 0, 0), Vtx(10, 20, 0.5f, WHITE, 0, 0, 0),
+                                               Vtx(30, 20, 0.5f, WHITE, 0, 0, 0), Vtx(20, 30, 0.5f, WHITE, 0, 0, 0)};
+    std::vector<ZD_GFXVERTEX> tileAndOne = TileAt(0, 0, 8, 8);
+    for (int i = 0; i < 3; i++) tileAndOne.push_back(TileAt(20, 0, 4, 4)[size_t(i)]);
     const std::vector<ZD_GFXVERTEX> line = {Vtx(10.5f, 10.0f, 0.5f, WHITE, 0, 0, 0), Vtx(40.5f, 10.0f, 0.5f, WHITE, 0, 0, 0)};
     const std::vector<ZD_GFXVERTEX> outsideLine = {Vtx(-10, -5, 0.5f, WHITE, 0, 0, 0), Vtx(-1, -20, 0.5f, WHITE, 0, 0, 0)};
     struct CASE {
@@ -57,17 +64,19 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
         std::vector<ZD_GFXVERTEX> Vertices;
         uint64_t Cost;
     } cases[] = {
-        {"a 32 by 16 sprite inside", GFX_TRIANGLESTRIP, 2, QuadAt(10, 10, 32, 16), DRAW_CALL_COST + 2 * Tri(32, 16)},
-        {"the same as two tile triangles", GFX_TRIANGLELIST, 2, TileAt(10, 10, 32, 16), DRAW_CALL_COST + 2 * Tri(32, 16)},
-        {"half over the left edge", GFX_TRIANGLESTRIP, 2, QuadAt(-16, 0, 32, 16), DRAW_CALL_COST + 2 * Tri(16, 16)},
-        {"over the bottom right corner", GFX_TRIANGLESTRIP, 2, QuadAt(W - 4, H - 2, 32, 16), DRAW_CALL_COST + 2 * Tri(4, 2)},
-        {"corners of two colours", GFX_TRIANGLESTRIP, 2, shaded, DRAW_CALL_COST + Tri(32, 16, 1 + DRAW_SHADED_WEIGHT) + Tri(32, 16)},
-        {"corners of two depths", GFX_TRIANGLESTRIP, 2, deep, DRAW_CALL_COST + Tri(32, 16) + Tri(32, 16, 1 + DRAW_DEPTH_WEIGHT)},
-        {"corners of two speculars", GFX_TRIANGLESTRIP, 2, lit, DRAW_CALL_COST + 2 * Tri(32, 16, 1 + DRAW_SHADED_WEIGHT)},
-        {"wholly outside", GFX_TRIANGLESTRIP, 2, QuadAt(W + 10, 0, 32, 16), DRAW_CALL_COST + 2 * Tri(0, 0)},
-        {"far larger than the target", GFX_TRIANGLESTRIP, 2, QuadAt(-1e9f, -1e9f, 2e9f, 2e9f), DRAW_CALL_COST + 2 * Tri(W, H)},
-        {"a corner not a number", GFX_TRIANGLESTRIP, 2, withNan, DRAW_CALL_COST + 2 * Tri(0, 0)},
-        {"a corner infinite", GFX_TRIANGLESTRIP, 2, withInf, DRAW_CALL_COST + Tri(8, 8) + Tri(0, 0)},
+        {"a 32 by 16 sprite inside", GFX_TRIANGLESTRIP, 2, QuadAt(10, 10, 32, 16), DRAW_CALL_COST + Pair(32, 16)},
+        {"the same as two tile triangles", GFX_TRIANGLELIST, 2, TileAt(10, 10, 32, 16), DRAW_CALL_COST + Pair(32, 16)},
+        {"half over the left edge", GFX_TRIANGLESTRIP, 2, QuadAt(-16, 0, 32, 16), DRAW_CALL_COST + Pair(16, 16)},
+        {"over the bottom right corner", GFX_TRIANGLESTRIP, 2, QuadAt(W - 4, H - 2, 32, 16), DRAW_CALL_COST + Pair(4, 2)},
+        {"a turned square: the box of both triangles", GFX_TRIANGLESTRIP, 2, diamond, DRAW_CALL_COST + Pair(21, 21)},
+        {"a tile and a lone triangle", GFX_TRIANGLELIST, 3, tileAndOne, DRAW_CALL_COST + Pair(8, 8) + Tri(4, 4)},
+        {"corners of two colours", GFX_TRIANGLESTRIP, 2, shaded, DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_SHADED_WEIGHT)},
+        {"corners of two depths", GFX_TRIANGLESTRIP, 2, deep, DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_DEPTH_WEIGHT)},
+        {"corners of two speculars", GFX_TRIANGLESTRIP, 2, lit, DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_SHADED_WEIGHT)},
+        {"wholly outside", GFX_TRIANGLESTRIP, 2, QuadAt(W + 10, 0, 32, 16), DRAW_CALL_COST + Pair(0, 0)},
+        {"far larger than the target", GFX_TRIANGLESTRIP, 2, QuadAt(-1e9f, -1e9f, 2e9f, 2e9f), DRAW_CALL_COST + Pair(W, H)},
+        {"a corner not a number", GFX_TRIANGLESTRIP, 2, withNan, DRAW_CALL_COST + Pair(0, 0)},
+        {"a corner infinite: the other triangle's box", GFX_TRIANGLESTRIP, 2, withInf, DRAW_CALL_COST + Pair(8, 8)},
         {"a line 30 pixels long", GFX_LINELIST, 1, line, DRAW_CALL_COST + Line(30, 1)},
         {"a line outside", GFX_LINELIST, 1, outsideLine, DRAW_CALL_COST + Line(0, 0)},
         {"no primitive", GFX_TRIANGLESTRIP, 0, QuadAt(0, 0, 8, 8), DRAW_CALL_COST},
@@ -77,7 +86,7 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
         EXPECT_EQ(DrawCost(c.Type, c.Count, c.Vertices.data(), sizeof(ZD_GFXVERTEX), W, H), c.Cost) << c.What;
     const std::vector<ZD_GFXVERTEX> q = QuadAt(0, 0, 8, 8);
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, shaded.data(), sizeof(ZD_GFXVERTEX), W, H, true),
-              DRAW_CALL_COST + Tri(32, 16, 1 + DRAW_LINEAR_WEIGHT + DRAW_SHADED_WEIGHT) + Tri(32, 16, 1 + DRAW_LINEAR_WEIGHT))
+              DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_LINEAR_WEIGHT + DRAW_SHADED_WEIGHT))
         << "filtered linearly";
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, nullptr, sizeof(ZD_GFXVERTEX), W, H), DRAW_CALL_COST) << "no vertices";
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, q.data(), 16, W, H), DRAW_CALL_COST) << "a stride the devices refuse";
@@ -87,10 +96,10 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
     std::vector<ZD_GFXVERTEX> many;
     for (int i = 0; i < 100000; i++)
         for (const ZD_GFXVERTEX& v : TileAt(0, 0, float(W), float(H))) many.push_back(v);
-    const uint64_t enough = 10 * Tri(W, H);
+    const uint64_t enough = 10 * Pair(W, H);
     const uint64_t counted = DrawCost(GFX_TRIANGLELIST, 200000, many.data(), sizeof(ZD_GFXVERTEX), W, H, false, enough);
     EXPECT_GT(counted, enough);
-    EXPECT_LE(counted, enough + Tri(W, H));
+    EXPECT_LE(counted, enough + Pair(W, H));
 }
 
 // Quads over the whole target, each of its own colour, then a small one of another: as many as the
@@ -98,7 +107,7 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
 class DrawPassTest : public ::testing::Test {
 protected:
     RECORDING_DEVICE Device;
-    static constexpr uint64_t FULL = DRAW_CALL_COST + 2 * Tri(W, H);
+    static constexpr uint64_t FULL = DRAW_CALL_COST + Pair(W, H);
     static constexpr uint64_t FIT = ZD_SYSTEM::DRAW_PASS_BUDGET / FULL;
     void SetUp() override
     {
@@ -125,7 +134,7 @@ TEST_F(DrawPassTest, DrawsPastTheBudgetAreLeftOutToTheEndOfThePass)
     EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, full.data(), 32), -1) << "one past the budget";
     EXPECT_TRUE(System.DrawsLeftOut());
     // Room for the small one is left, yet it comes after a draw left out.
-    ASSERT_LT(FIT * FULL + DRAW_CALL_COST + 2 * Tri(2, 2), ZD_SYSTEM::DRAW_PASS_BUDGET);
+    ASSERT_LT(FIT * FULL + DRAW_CALL_COST + Pair(2, 2), ZD_SYSTEM::DRAW_PASS_BUDGET);
     EXPECT_EQ(System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, small.data(), 32), -1);
     EXPECT_EQ(Draws(), FIT);
     System.EndDrawPass();

@@ -51,30 +51,41 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
         std::memcpy(&v, base + i * stride, sizeof v);
         return v;
     };
-    for (uint32_t i = 0; i < primitiveCount && cost <= enough; i++) {
-        cost += DRAW_PRIMITIVE_COST;
-        if (type == GFX_LINELIST) {
+    if (type == GFX_LINELIST) {
+        for (uint32_t i = 0; i < primitiveCount && cost <= enough; i++) {
+            cost += DRAW_PRIMITIVE_COST;
             const ZD_GFXVERTEX a = vertex(2 * size_t(i)), b = vertex(2 * size_t(i) + 1);
             if (!Finite(a) || !Finite(b)) continue;
             BOX box = BoxOf(a);
             box.Take(b);
             const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
             if (columns && rows) cost += DRAW_LINE_WEIGHT * (columns + rows);
-            continue;
         }
-        const size_t first = type == GFX_TRIANGLELIST ? 3 * size_t(i) : size_t(i);
-        const ZD_GFXVERTEX a = vertex(first), b = vertex(first + 1), c = vertex(first + 2);
-        if (!Finite(a) || !Finite(b) || !Finite(c)) continue;
-        BOX box = BoxOf(a);
-        box.Take(b);
-        box.Take(c);
+        return cost;
+    }
+    // Triangles in pairs: the box of the pair's drawn triangles, at the dearer one's weight.
+    for (uint32_t i = 0; i < primitiveCount && cost <= enough; i += 2) {
+        bool any = false;
+        BOX box{};
+        uint64_t weight = 0;
+        for (uint32_t t = i; t < i + 2 && t < primitiveCount; t++) {
+            cost += DRAW_PRIMITIVE_COST;
+            const size_t first = type == GFX_TRIANGLELIST ? 3 * size_t(t) : size_t(t);
+            const ZD_GFXVERTEX a = vertex(first), b = vertex(first + 1), c = vertex(first + 2);
+            if (!Finite(a) || !Finite(b) || !Finite(c)) continue;
+            if (!any) box = BoxOf(a);
+            any = true;
+            box.Take(a);
+            box.Take(b);
+            box.Take(c);
+            const bool shaded = a.Diffuse != b.Diffuse || a.Diffuse != c.Diffuse || a.Specular != b.Specular || a.Specular != c.Specular;
+            const bool depths = a.Z != b.Z || a.Z != c.Z;
+            weight = std::max<uint64_t>(
+                weight, 1 + (linear ? DRAW_LINEAR_WEIGHT : 0) + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0));
+        }
+        if (!any) continue;
         const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-        if (!columns || !rows) continue;
-        const bool shaded = a.Diffuse != b.Diffuse || a.Diffuse != c.Diffuse || a.Specular != b.Specular || a.Specular != c.Specular;
-        const bool depths = a.Z != b.Z || a.Z != c.Z;
-        const uint64_t weight =
-            1 + (linear ? DRAW_LINEAR_WEIGHT : 0) + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0);
-        cost += rows * (DRAW_ROW_COST + columns * weight);
+        if (columns && rows) cost += rows * (DRAW_ROW_COST + columns * weight);
     }
     return cost;
 }
