@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gfx_fixtures.h"
@@ -209,6 +210,146 @@ TEST_F(DrawPassTest, TheReferenceAndTheOpenGLDeviceLeaveOutTheSameDrawsAndDrawTh
     size_t off = 0;
     for (size_t i = 0; i < hw.Back.size(); i++) off += hw.Back[i] != ref.Back[i];
     EXPECT_EQ(off, 0u) << "pixels that differ between the devices";
+}
+
+// Notes every run of upright quads it is handed before drawing it as the plain form does.
+class RUN_DEVICE : public RECORDING_DEVICE {
+public:
+    void DrawUprightQuads(const ZD_GFXVERTEX* corners, uint32_t count) override
+    {
+        Calls.push_back({"Run", count});
+        RECORDING_DEVICE::DrawUprightQuads(corners, count);
+    }
+    std::vector<CALL> WithoutRuns() const
+    {
+        std::vector<CALL> calls;
+        for (const CALL& c : Calls)
+            if (c.What != "Run") calls.push_back(c);
+        return calls;
+    }
+    std::vector<uint32_t> Runs() const
+    {
+        std::vector<uint32_t> runs;
+        for (const CALL& c : Calls)
+            if (c.What == "Run") runs.push_back(c.A);
+        return runs;
+    }
+};
+
+// A frame's worth of sprites drawn through DrawQuad and the same drawn one strip each through
+// DrawPrimitiveUP: the same calls reach the device in the same order, the same draws are left out
+// at the same cost; upright quads of one texture and state go out together, up to the next state
+// change, draw of another shape or the pass's end.
+TEST(DrawQuad, UprightQuadsGoInRunsWithTheSameDrawsStatesAndBudgetAsStripsOneByOne)
+{
+    std::vector<ZD_GFXVERTEX> turned = QuadAt(10, 10, 8, 8);
+    turned[0].X += 1.0f;
+    std::vector<ZD_GFXVERTEX> mirrored = QuadAt(10, 10, 8, 8);
+    std::swap(mirrored[0].X, mirrored[2].X);
+    std::swap(mirrored[1].X, mirrored[3].X);
+    const std::vector<ZD_GFXVERTEX> full = QuadAt(0, 0, W, H);
+    struct RESULT {
+        std::vector<RECORDING_DEVICE::CALL> Calls;
+        std::vector<uint32_t> Runs;
+        ZD_SYSTEM::DRAWPASS Pass;
+    };
+    auto play = [&](bool quads) {
+        RUN_DEVICE device;
+        ZD_GFXTEXTURE* a = device.CreateRenderTarget(8, 8);
+        ZD_GFXTEXTURE* b = device.CreateRenderTarget(8, 8);
+        System = ZD_SYSTEM{};
+        System.pDevice = &device;
+        auto draw = [&](const std::vector<ZD_GFXVERTEX>& q) {
+            if (quads)
+                System.DrawQuad(q.data());
+            else
+                System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), sizeof(ZD_GFXVERTEX));
+        };
+        System.BeginDrawPass(W, H);
+        System.SetTexture(a);
+        for (int i = 0; i < 3; i++) draw(QuadAt(float(i), 2, 4, 4));
+        System.SetTexture(b);
+        draw(QuadAt(1, 1, 30, 20));
+        draw(QuadAt(2, 2, 30, 20));
+        draw(turned);
+        draw(QuadAt(3, 3, 5, 5));
+        System.SetBlendMode(1);
+        draw(QuadAt(4, 4, 5, 5));
+        draw(mirrored);
+        System.SetTexture(a);  // the cached one again: no state change, no end of the run
+        System.SetFilter(1);
+        // Filtered linearly, past the budget.
+        for (uint64_t i = 0; i < ZD_SYSTEM::DRAW_PASS_BUDGET / (DRAW_CALL_COST + Pair(W, H, 1 + DRAW_LINEAR_WEIGHT)) + 5; i++) draw(full);
+        RESULT r;
+        r.Pass = System.DrawPass;
+        System.EndDrawPass();
+        r.Calls = device.WithoutRuns();
+        r.Runs = device.Runs();
+        System.pDevice = nullptr;
+        System = ZD_SYSTEM{};
+        delete a;
+        delete b;
+        return r;
+    };
+    const RESULT strips = play(false), runs = play(true);
+    EXPECT_EQ(runs.Calls, strips.Calls);
+    EXPECT_EQ(runs.Pass.Cost, strips.Pass.Cost);
+    EXPECT_EQ(runs.Pass.Drawn, strips.Pass.Drawn);
+    EXPECT_EQ(runs.Pass.LeftOut, strips.Pass.LeftOut);
+    EXPECT_EQ(runs.Pass.LeftOut, 6u) << "the five past the budget and one whose room the small draws took";
+    const uint64_t fit = ZD_SYSTEM::DRAW_PASS_BUDGET / (DRAW_CALL_COST + Pair(W, H, 1 + DRAW_LINEAR_WEIGHT));
+    ASSERT_GT(runs.Runs.size(), 4u);
+    EXPECT_EQ(std::vector<uint32_t>(runs.Runs.begin(), runs.Runs.begin() + 4), (std::vector<uint32_t>{3, 2, 1, 1}));
+    uint64_t linear = 0;
+    for (size_t i = 4; i < runs.Runs.size(); i++) linear += runs.Runs[i];
+    EXPECT_EQ(linear, fit - 1);
+    EXPECT_TRUE(strips.Runs.empty());
+}
+
+// Only quads the device's run entry may take without a test of its own go into a run: each of
+// these is drawn at once as a strip, between the runs of the upright quads around it.
+TEST(DrawQuad, AQuadNotUprightIsDrawnAsAStripInItsPlace)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct CASE {
+        const char* What;
+        void (*Change)(std::vector<ZD_GFXVERTEX>&, float, float);
+    } cases[] = {
+        {"turned", [](std::vector<ZD_GFXVERTEX>& q, float, float) { q[3].X += 0.5f; }},
+        {"mirrored left to right", [](std::vector<ZD_GFXVERTEX>& q, float, float) { std::swap(q[0].X, q[2].X), std::swap(q[1].X, q[3].X); }},
+        {"upside down", [](std::vector<ZD_GFXVERTEX>& q, float, float) { std::swap(q[0].Y, q[1].Y), std::swap(q[2].Y, q[3].Y); }},
+        {"its texture turned", [](std::vector<ZD_GFXVERTEX>& q, float, float) { q[1].U += 0.25f; }},
+        {"its texture sheared", [](std::vector<ZD_GFXVERTEX>& q, float, float) { q[2].V += 0.25f; }},
+        {"a corner of another colour", [](std::vector<ZD_GFXVERTEX>& q, float, float) { q[3].Diffuse = RED; }},
+        {"a corner of another specular", [](std::vector<ZD_GFXVERTEX>& q, float, float) { q[2].Specular = 1; }},
+        {"a corner of another depth", [](std::vector<ZD_GFXVERTEX>& q, float, float) { q[1].Z = 0.25f; }},
+        {"a corner of another rhw", [](std::vector<ZD_GFXVERTEX>& q, float, float) { q[3].Rhw = 0.25f; }},
+        {"depths not a number", [](std::vector<ZD_GFXVERTEX>& q, float nan, float) { for (ZD_GFXVERTEX& v : q) v.Z = nan; }},
+        {"an edge not a number", [](std::vector<ZD_GFXVERTEX>& q, float nan, float) { q[0].X = q[1].X = nan; }},
+        {"an edge infinite", [](std::vector<ZD_GFXVERTEX>& q, float, float inf) { q[2].X = q[3].X = inf; }},
+    };
+    for (const CASE& c : cases) {
+        RUN_DEVICE device;
+        System = ZD_SYSTEM{};
+        System.pDevice = &device;
+        std::vector<ZD_GFXVERTEX> odd = QuadAt(8, 8, 16, 16);
+        c.Change(odd, nan, inf);
+        const std::vector<ZD_GFXVERTEX> upright = QuadAt(1, 1, 4, 4);
+        System.BeginDrawPass(W, H);
+        System.DrawQuad(upright.data());
+        System.DrawQuad(upright.data());
+        System.DrawQuad(odd.data());
+        System.DrawQuad(upright.data());
+        System.EndDrawPass();
+        const std::vector<RECORDING_DEVICE::CALL> want = {{"Run", 2}, {"Draw", GFX_TRIANGLESTRIP, 2, 32}, {"Draw", GFX_TRIANGLESTRIP, 2, 32},
+                                                          {"Draw", GFX_TRIANGLESTRIP, 2, 32}, {"Run", 1}, {"Draw", GFX_TRIANGLESTRIP, 2, 32}};
+        EXPECT_EQ(device.Calls, want) << c.What;
+        ASSERT_EQ(device.Draws.size(), 4u) << c.What;
+        for (size_t i = 0; i < 4; i++)
+            EXPECT_EQ(device.Draws[2][i].X == odd[i].X || (std::isnan(odd[i].X) && std::isnan(device.Draws[2][i].X)), true) << c.What;
+        System.pDevice = nullptr;
+        System = ZD_SYSTEM{};
+    }
 }
 
 }  // namespace

@@ -256,4 +256,43 @@ TEST(DrawCost, IsThePlainFormsValueAtTheEdgesOfTheSnapAndTheTarget)
             }
 }
 
+// The units a sprite or a tile hands in with its draw are what the count makes of its corners, as a
+// strip and as two triangles of a list, at either filter, at and beyond the target's edges.
+TEST(DrawCost, AnUprightQuadsUnitsAreTheCountOfItsCorners)
+{
+    std::mt19937 random(1219);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    auto coordinate = [&](uint32_t size) {
+        const float whole = float(int32_t(pick(size + 40)) - 20);
+        switch (pick(5)) {
+        case 0: return whole - 0.5f;
+        case 1: return whole + SNAP;
+        case 2: return std::nextafter(whole - SNAP, INF);
+        case 3: return whole * 1e6f;
+        default: return whole + float(pick(256)) / 256.0f;
+        }
+    };
+    System = ZD_SYSTEM{};
+    size_t withPixels = 0;
+    for (int i = 0; i < 200000; i++) {
+        const uint32_t w = pick(3) ? 384 : SIZES[pick(std::size(SIZES))], h = pick(3) ? 480 : SIZES[pick(std::size(SIZES))];
+        System.BeginDrawPass(w, h);
+        System.CacheFilter = int32_t(pick(3));
+        const float x0 = coordinate(w), y0 = coordinate(h);
+        const float x1 = pick(4) ? x0 + float(pick(70)) : std::max(x0, coordinate(w));
+        const float y1 = pick(4) ? y0 + float(pick(70)) : std::max(y0, coordinate(h));
+        const ZD_GFXVERTEX tl{x0, y0, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 0, 0}, bl{x0, y1, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 0, 1},
+            tr{x1, y0, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 1, 0}, br{x1, y1, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 1, 1};
+        const ZD_GFXVERTEX strip[4] = {tl, bl, tr, br}, tile[6] = {tl, bl, tr, bl, tr, br};
+        const bool linear = System.CacheFilter == 1;
+        const uint64_t units = DRAW_CALL_COST + System.UprightQuadUnits(x0, x1, y0, y1);
+        ASSERT_EQ(units, DrawCost(GFX_TRIANGLESTRIP, 2, strip, sizeof(ZD_GFXVERTEX), w, h, linear)) << x0 << " " << x1 << " " << y0 << " " << y1 << " in " << w << " by " << h;
+        ASSERT_EQ(units, DrawCost(GFX_TRIANGLELIST, 2, tile, sizeof(ZD_GFXVERTEX), w, h, linear)) << x0 << " " << x1 << " " << y0 << " " << y1 << " in " << w << " by " << h;
+        withPixels += units > DRAW_CALL_COST + 2 * DRAW_PRIMITIVE_COST;
+        System.EndDrawPass();
+    }
+    EXPECT_GT(withPixels, 50000u);
+    System = ZD_SYSTEM{};
+}
+
 }  // namespace
