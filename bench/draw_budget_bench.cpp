@@ -19,18 +19,30 @@ namespace {
 
 constexpr uint32_t SCREEN_W = 640, SCREEN_H = 480, FIELD_W = 384, FIELD_H = 480;
 
-enum SHAPE { LAYERS, TURNED, SPRITE_CALLS, TINY_LIST, SLIVERS, LINES, MISSING, SHAPES };
+enum SHAPE { LAYERS, TURNED, SPRITE_CALLS, TINY_LIST, SLIVERS, LINES, MISSING, FOLDED, SPRITES16, SPRITES32, LINEAR32, TILES, SHAPES };
 const char* const Names[SHAPES] = {"whole-target layers", "turned blended sprites", "a 16x16 sprite a call",
-                                   "1-pixel triangles in lists", "slivers 1 pixel wide", "lines", "triangles off the target"};
+                                   "1-pixel triangles in lists", "slivers 1 pixel wide", "lines", "triangles off the target",
+                                   "pairs of one sliver twice", "16x16 upright sprites", "32x32 upright sprites",
+                                   "32x32 upright sprites, linear", "16x16 tiles in lists"};
 
 ZD_GFXVERTEX V(float x, float y, float z, uint32_t d, float u, float v) { return {x, y, z, 1.0f - z, d, 0x00102030u, u, v}; }
 
-// The draws of a shape, each a primitive type, a count and its vertices.
+// The draws of a shape, each a primitive type, a count and its vertices; a quad of QUAD goes
+// through ZD_SYSTEM::DrawQuad, as the game's sprites do.
+constexpr ZD_GFXPRIMITIVE QUAD = static_cast<ZD_GFXPRIMITIVE>(0);
 struct DRAW {
     ZD_GFXPRIMITIVE Type;
     uint32_t Count;
     std::vector<ZD_GFXVERTEX> Vertices;
 };
+
+// A blended upright sprite of one colour and depth, as the game draws a bullet.
+DRAW Sprite(float x, float y, float size)
+{
+    const uint32_t d = 0xFFFFFFFF;
+    return {QUAD, 2, {V(x, y, 0.5f, d, 0, 0), V(x, y + size, 0.5f, d, 0, 0.25f), V(x + size, y, 0.5f, d, 0.25f, 0),
+                      V(x + size, y + size, 0.5f, d, 0.25f, 0.25f)}};
+}
 
 std::vector<DRAW> Draws(SHAPE shape)
 {
@@ -102,6 +114,46 @@ std::vector<DRAW> Draws(SHAPE shape)
         draws.push_back(d);
         break;
     }
+    case FOLDED: {
+        DRAW d{GFX_TRIANGLELIST, 0, {}};
+        for (int i = 0; i < 300; i++) {
+            const float x = float(i) + 0.3f;
+            for (int twice = 0; twice < 2; twice++) {
+                d.Vertices.push_back(V(x, -0.5f, 0.5f, 0xFFFFFFFF, 0, 0));
+                d.Vertices.push_back(V(x + 0.9f, h - 0.5f, 0.5f, 0xFFFFFFFF, 1, 1));
+                d.Vertices.push_back(V(x + 0.1f, h - 0.5f, 0.5f, 0xFFFFFFFF, 0, 1));
+                d.Count++;
+            }
+        }
+        draws.push_back(d);
+        break;
+    }
+    case SPRITES16:
+    case SPRITES32:
+    case LINEAR32: {
+        const float size = shape == SPRITES16 ? 16.0f : 32.0f;
+        for (int i = 0; i < 1024; i++)
+            draws.push_back(Sprite(float(i * 29 % int(w - size)) - 0.5f, float(i * 41 % int(h - size)) - 0.5f, size));
+        break;
+    }
+    case TILES: {
+        // A layer of 16x16 tiles over the target, in lists of 170 as the game's batches go.
+        DRAW d{GFX_TRIANGLELIST, 0, {}};
+        for (int r = 0; r < 30; r++)
+            for (int c = 0; c < 24; c++) {
+                const float x = float(c * 16) - 0.5f, y = float(r * 16) - 0.5f;
+                const ZD_GFXVERTEX tl = V(x, y, 0.5f, 0xFFFFFFFF, 0, 0), bl = V(x, y + 16, 0.5f, 0xFFFFFFFF, 0, 0.25f),
+                                   tr = V(x + 16, y, 0.5f, 0xFFFFFFFF, 0.25f, 0), br = V(x + 16, y + 16, 0.5f, 0xFFFFFFFF, 0.25f, 0.25f);
+                for (const ZD_GFXVERTEX& v : {tl, bl, tr, bl, tr, br}) d.Vertices.push_back(v);
+                d.Count += 2;
+                if (d.Count == 340) {
+                    draws.push_back(d);
+                    d = DRAW{GFX_TRIANGLELIST, 0, {}};
+                }
+            }
+        if (d.Count) draws.push_back(d);
+        break;
+    }
     default: break;
     }
     return draws;
@@ -130,16 +182,23 @@ void BM_PassAtItsBudget(benchmark::State& state)
         SetDefaultRenderStates();
         System.SetFVF(GFX_FVF_TLVERTEX);
         System.SetTexture(texture);
-        System.SetFilter(shape == TURNED ? 1 : 0);
-        System.SetBlendMode(shape == TURNED ? 1 : 0);
+        System.SetFilter(shape == TURNED || shape == LINEAR32 ? 1 : 0);
+        System.SetBlendMode(shape == TURNED || shape >= SPRITES16 ? 1 : 0);
         System.BeginDrawPass(FIELD_W, FIELD_H);
         while (!System.DrawsLeftOut())
-            for (const DRAW& d : draws) System.DrawPrimitiveUP(d.Type, d.Count, d.Vertices.data(), sizeof(ZD_GFXVERTEX));
+            for (const DRAW& d : draws)
+                if (d.Type == QUAD)
+                    System.DrawQuad(d.Vertices.data());
+                else
+                    System.DrawPrimitiveUP(d.Type, d.Count, d.Vertices.data(), sizeof(ZD_GFXVERTEX));
         made += System.DrawPass.Drawn;
         passes++;
         System.EndDrawPass();
     }
     state.counters["draws"] = passes ? double(made) / double(passes) : 0.0;
+    // Nanoseconds a unit: the shapes' should lie close for the budget to bound every one alike.
+    state.counters["ns/unit"] =
+        benchmark::Counter(double(passes) * double(ZD_SYSTEM::DRAW_PASS_BUDGET) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     System.pDevice->SetRenderTarget(nullptr);
     delete texture;
     delete target;

@@ -11,6 +11,7 @@ ZD_SYSTEM System;
 void ZD_SYSTEM::SetBlendMode(int32_t mode)
 {
     if (mode == CacheBlend || !pDevice) return;
+    FlushQuads();
     CacheBlend = mode;
     switch (mode) {
     case 1:
@@ -35,6 +36,7 @@ void ZD_SYSTEM::SetBlendMode(int32_t mode)
 void ZD_SYSTEM::SetFilter(int32_t mode)
 {
     if (mode == CacheFilter || !pDevice) return;
+    FlushQuads();
     CacheFilter = mode;
     uint32_t filter = mode == 1 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT;
     pDevice->SetSamplerState(0, GFX_SAMP_MINFILTER, filter);
@@ -44,6 +46,7 @@ void ZD_SYSTEM::SetFilter(int32_t mode)
 void ZD_SYSTEM::SetAddressMode(int32_t mode)
 {
     if (mode == CacheAddress || !pDevice) return;
+    FlushQuads();
     CacheAddress = mode;
     uint32_t address = mode == 1 ? GFX_ADDRESS_WRAP : mode == 2 ? GFX_ADDRESS_MIRROR : GFX_ADDRESS_CLAMP;
     pDevice->SetSamplerState(0, GFX_SAMP_ADDRESSU, address);
@@ -54,6 +57,7 @@ void ZD_SYSTEM::SetTexture(ZD_GFXTEXTURE* texture)
 {
     uint64_t id = texture ? texture->Id : 0;
     if (id == CacheTextureId || !pDevice) return;
+    FlushQuads();
     CacheTextureId = id;
     pDevice->SetTexture(0, texture);
 }
@@ -61,6 +65,7 @@ void ZD_SYSTEM::SetTexture(ZD_GFXTEXTURE* texture)
 void ZD_SYSTEM::SetFVF(uint32_t fvf)
 {
     if (fvf == CacheFVF || !pDevice) return;
+    FlushQuads();
     CacheFVF = fvf;
     pDevice->SetFVF(fvf);
 }
@@ -74,20 +79,64 @@ int32_t ZD_SYSTEM::DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount
             return -1;
         }
         const uint64_t left = DRAW_PASS_BUDGET - DrawPass.Cost;
-        const uint64_t cost =
-            DrawCost(type, primitiveCount, vertices, stride, DrawPass.Width, DrawPass.Height, CacheFilter == 1, left);
-        if (cost > left) {
-            DrawPass.LeftOut = 1;
+        if (!Admit(DrawCost(type, primitiveCount, vertices, stride, DrawPass.Width, DrawPass.Height, CacheFilter == 1, left)))
             return -1;
-        }
-        DrawPass.Cost += cost;
-        DrawPass.Drawn++;
     }
+    FlushQuads();
     return pDevice->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
+}
+
+int32_t ZD_SYSTEM::DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride,
+                                   uint64_t units)
+{
+    if (!pDevice) return -1;
+    if (DrawPass.Open && !Admit(units)) return -1;
+    FlushQuads();
+    return pDevice->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
+}
+
+void ZD_SYSTEM::DrawQuad(const void* corners)
+{
+    if (!pDevice) return;
+    if (DrawPass.LeftOut && DrawPass.Open) {
+        DrawPass.LeftOut++;
+        return;
+    }
+    // Read where it would wait: the corners are copied once.
+    if (RunCount == RUN_QUADS) SendRun();
+    ZD_GFXVERTEX* q = &Run[4 * size_t{RunCount}];
+    std::memcpy(q, corners, 4 * sizeof(ZD_GFXVERTEX));
+    const float x0 = q[0].X, x1 = q[2].X, y0 = q[0].Y, y1 = q[1].Y;
+    // Depths and rhw compared as floats, as the count compares depths: one not a number is no one
+    // depth.
+    const bool upright = q[1].X == x0 && q[3].X == x1 && q[2].Y == y0 && q[3].Y == y1 && x0 <= x1 && y0 <= y1 &&
+                         std::isfinite(x1 - x0) && std::isfinite(y1 - y0) && q[1].U == q[0].U && q[3].U == q[2].U &&
+                         q[2].V == q[0].V && q[3].V == q[1].V && q[1].Z == q[0].Z && q[2].Z == q[0].Z &&
+                         q[3].Z == q[0].Z && q[1].Rhw == q[0].Rhw && q[2].Rhw == q[0].Rhw && q[3].Rhw == q[0].Rhw &&
+                         q[1].Diffuse == q[0].Diffuse && q[2].Diffuse == q[0].Diffuse && q[3].Diffuse == q[0].Diffuse &&
+                         q[1].Specular == q[0].Specular && q[2].Specular == q[0].Specular && q[3].Specular == q[0].Specular;
+    if (!upright) {
+        // The run goes out first; the slot past it stays as copied.
+        DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, sizeof(ZD_GFXVERTEX));
+        return;
+    }
+    if (!DrawPass.Open) {
+        pDevice->DrawUprightQuads(q, 1);
+        return;
+    }
+    if (Admit(DRAW_CALL_COST + UprightQuadUnits(x0, x1, y0, y1))) RunCount++;
+}
+
+void ZD_SYSTEM::SendRun()
+{
+    const uint32_t count = RunCount;
+    RunCount = 0;
+    pDevice->DrawUprightQuads(Run.data(), count);
 }
 
 void ZD_SYSTEM::BeginDrawPass(uint32_t targetWidth, uint32_t targetHeight)
 {
+    FlushQuads();
     DrawPass = DRAWPASS{};
     DrawPass.Open = true;
     DrawPass.Width = targetWidth;
@@ -97,6 +146,7 @@ void ZD_SYSTEM::BeginDrawPass(uint32_t targetWidth, uint32_t targetHeight)
 void ZD_SYSTEM::EndDrawPass()
 {
     if (!DrawPass.Open) return;
+    FlushQuads();
     DrawStats.CostMost = std::max(DrawStats.CostMost, DrawPass.Cost);
     DrawStats.LeftOut += DrawPass.LeftOut;
     DrawPass.Open = false;
@@ -184,19 +234,6 @@ inline BOX BoxOf(const BOX& box, const CORNER& c)
 }
 inline BOX BoxOf(const CORNER& a, const CORNER& b, const CORNER& c) { return BoxOf(BoxOf(a, b), c); }
 
-// The spans of the last box asked: the triangles of a sprite or a tile mostly share theirs. No box
-// equals the first, which is not a number.
-struct SPANS {
-    BOX Box{NAN, NAN, NAN, NAN};
-    uint64_t Columns = 0, Rows = 0;
-    void Of(const BOX& box, uint32_t width, uint32_t height)
-    {
-        if (box == Box) return;
-        Box = box;
-        Columns = Span(box.X0, box.X1, width), Rows = Span(box.Y0, box.Y1, height);
-    }
-};
-
 // A triangle's pixels' weight.
 inline uint64_t WeightOf(const CORNER& a, const CORNER& b, const CORNER& c, uint64_t flat)
 {
@@ -205,67 +242,43 @@ inline uint64_t WeightOf(const CORNER& a, const CORNER& b, const CORNER& c, uint
     return flat + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0);
 }
 
-// A triangle's pixels' share, beyond DRAW_PRIMITIVE_COST.
-inline uint64_t TriangleCost(const CORNER& a, const CORNER& b, const CORNER& c, SPANS& spans, uint32_t width,
-                             uint32_t height, uint64_t flat)
+// What a triangle adds to its pair's box: nothing where a corner is not finite.
+struct TRIANGLE {
+    BOX Box;
+    uint64_t Weight;
+    bool Drawn;
+};
+inline TRIANGLE TriangleOf(const CORNER& a, const CORNER& b, const CORNER& c, uint64_t flat)
 {
-    if ((a.Exponents | b.Exponents | c.Exponents) & XY_TOPS) return 0;  // the devices draw none of it
-    spans.Of(BoxOf(a, b, c), width, height);
-    if (!spans.Columns || !spans.Rows) return 0;
-    return spans.Rows * (DRAW_ROW_COST + spans.Columns * WeightOf(a, b, c, flat));
+    return TRIANGLE{BoxOf(a, b, c), WeightOf(a, b, c, flat), ((a.Exponents | b.Exponents | c.Exponents) & XY_TOPS) == 0};
 }
 
-// A draw of two triangles, a sprite's or a tile's mostly: corners 0 1 2 and 1 2 3 of a strip or
-// 0 1 2 and 3 4 5 of a list. Its cost as the loop counts it, with each corner read once, the spans
-// of a box both triangles share made once, and the weights made once where every corner is of one
-// colour, specular and depth (depths of the same bits are equal unless they are not a number). 0
-// where a corner is not finite, for the loop to count. Every corner of the draw is read, as the
-// device reads them, though the budget may stop before the second triangle.
-template <bool STRIP>
-inline uint64_t PairCost(const uint8_t* p, size_t stride, uint32_t width, uint32_t height, uint64_t flat, uint64_t enough)
+inline uint64_t PixelsOf(const BOX& box, uint64_t weight, uint32_t width, uint32_t height)
 {
-    constexpr int N = STRIP ? 4 : 6, D = STRIP ? 1 : 3;  // D: the second triangle's first corner
-    float x[N], y[N];
-    uint64_t exponents = 0, differ = 0, paints0 = 0;
-    uint32_t depth0 = 0;
-    for (int i = 0; i < N; i++) {
-        const uint8_t* c = p + i * stride;
-        uint64_t xy, paints;  // diffuse and specular
-        uint32_t depth;
-        std::memcpy(&xy, c + offsetof(ZD_GFXVERTEX, X), sizeof xy);
-        std::memcpy(&x[i], c + offsetof(ZD_GFXVERTEX, X), sizeof x[i]);
-        std::memcpy(&y[i], c + offsetof(ZD_GFXVERTEX, Y), sizeof y[i]);
-        std::memcpy(&depth, c + offsetof(ZD_GFXVERTEX, Z), sizeof depth);
-        std::memcpy(&paints, c + offsetof(ZD_GFXVERTEX, Diffuse), sizeof paints);
-        exponents |= (xy & XY_EXPONENTS) + XY_EXPONENT_ONE;
-        if (i == 0) depth0 = depth, paints0 = paints;
-        differ |= (depth ^ depth0) | (paints ^ paints0);
+    const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
+    return columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0;
+}
+
+// A pair's pixels' share: the box of both its triangles, at the dearer one's weight.
+inline uint64_t PairPixels(const TRIANGLE& s, const TRIANGLE& t, uint32_t width, uint32_t height)
+{
+    if (s.Drawn && t.Drawn) {
+        const BOX box{Least(s.Box.X0, t.Box.X0), Most(s.Box.X1, t.Box.X1), Least(s.Box.Y0, t.Box.Y0), Most(s.Box.Y1, t.Box.Y1)};
+        return PixelsOf(box, std::max(s.Weight, t.Weight), width, height);
     }
-    if (exponents & XY_TOPS) return 0;
-    uint64_t weight = flat, otherWeight = flat;
-    if (differ || (depth0 & 0x7fffffffu) > 0x7f800000u) {
-        const CORNER a = CornerAt(p), b = CornerAt(p + stride), c = CornerAt(p + 2 * stride);
-        weight = WeightOf(a, b, c, flat);
-        otherWeight = STRIP ? WeightOf(b, c, CornerAt(p + 3 * stride), flat)
-                            : WeightOf(CornerAt(p + 3 * stride), CornerAt(p + 4 * stride), CornerAt(p + 5 * stride), flat);
-    }
-    // A strip's triangles share corners 1 and 2: their box is made once. The order in which corners
-    // are taken changes no box but for the sign of a 0, which no span or comparison sees.
-    const BOX shared{Least(x[1], x[2]), Most(x[1], x[2]), Least(y[1], y[2]), Most(y[1], y[2])};
-    const BOX box{Least(x[0], shared.X0), Most(x[0], shared.X1), Least(y[0], shared.Y0), Most(y[0], shared.Y1)};
-    const BOX other = STRIP ? BOX{Least(x[3], shared.X0), Most(x[3], shared.X1), Least(y[3], shared.Y0), Most(y[3], shared.Y1)}
-                            : BOX{Least(Least(x[D], x[D + 1]), x[D + 2]), Most(Most(x[D], x[D + 1]), x[D + 2]),
-                                  Least(Least(y[D], y[D + 1]), y[D + 2]), Most(Most(y[D], y[D + 1]), y[D + 2])};
-    uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-    const uint64_t pixels = columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0;
-    const uint64_t cost = DRAW_CALL_COST + DRAW_PRIMITIVE_COST + pixels;
-    if (cost > enough) return cost;
-    if (other == box && otherWeight == weight) return cost + DRAW_PRIMITIVE_COST + pixels;
-    if (!(other == box)) columns = Span(other.X0, other.X1, width), rows = Span(other.Y0, other.Y1, height);
-    return cost + DRAW_PRIMITIVE_COST + (columns && rows ? rows * (DRAW_ROW_COST + columns * otherWeight) : 0);
+    if (s.Drawn) return PixelsOf(s.Box, s.Weight, width, height);
+    if (t.Drawn) return PixelsOf(t.Box, t.Weight, width, height);
+    return 0;
 }
 
 }  // namespace
+
+uint64_t ZD_SYSTEM::UprightQuadUnits(float x0, float x1, float y0, float y1) const
+{
+    const uint64_t columns = Span(x0, x1, DrawPass.Width), rows = Span(y0, y1, DrawPass.Height);
+    const uint64_t weight = CacheFilter == 1 ? 1 + DRAW_LINEAR_WEIGHT : 1;
+    return 2 * DRAW_PRIMITIVE_COST + (columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0);
+}
 
 uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t width,
                   uint32_t height, bool linear, uint64_t enough)
@@ -288,28 +301,29 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
         return cost;
     }
     const uint64_t flat = 1 + (linear ? DRAW_LINEAR_WEIGHT : 0);
-    if (cost > enough) return cost;
-    if (primitiveCount == 2) {
-        const uint64_t pair = type == GFX_TRIANGLESTRIP ? PairCost<true>(base, stride, width, height, flat, enough)
-                                                        : PairCost<false>(base, stride, width, height, flat, enough);
-        if (pair) return pair;
-    }
-    SPANS spans;
+    constexpr TRIANGLE NONE{BOX{}, 0, false};
     if (type == GFX_TRIANGLESTRIP) {
-        // Each triangle after the first takes one new corner.
+        // Each triangle after the first takes one new corner: a pair, two.
         CORNER a = CornerAt(base), b = CornerAt(base + stride);
         const uint8_t* p = base + 2 * size_t(stride);
-        for (uint32_t i = 0; i < primitiveCount && cost <= enough; i++, p += stride) {
+        for (uint32_t i = 0; i < primitiveCount && cost <= enough; i += 2, p += 2 * size_t(stride)) {
             const CORNER c = CornerAt(p);
-            cost += DRAW_PRIMITIVE_COST + TriangleCost(a, b, c, spans, width, height, flat);
-            a = b, b = c;
+            const TRIANGLE s = TriangleOf(a, b, c, flat);
+            if (i + 1 == primitiveCount) return cost + DRAW_PRIMITIVE_COST + PairPixels(s, NONE, width, height);
+            const CORNER d = CornerAt(p + stride);
+            cost += 2 * DRAW_PRIMITIVE_COST + PairPixels(s, TriangleOf(b, c, d, flat), width, height);
+            a = c, b = d;
         }
         return cost;
     }
     const size_t step = 3 * size_t(stride);
     const uint8_t* p = base;
-    for (uint32_t i = 0; i < primitiveCount && cost <= enough; i++, p += step)
-        cost += DRAW_PRIMITIVE_COST + TriangleCost(CornerAt(p), CornerAt(p + stride), CornerAt(p + 2 * size_t(stride)), spans,
-                                                   width, height, flat);
+    for (uint32_t i = 0; i < primitiveCount && cost <= enough; i += 2, p += 2 * step) {
+        const TRIANGLE s = TriangleOf(CornerAt(p), CornerAt(p + stride), CornerAt(p + 2 * size_t(stride)), flat);
+        if (i + 1 == primitiveCount) return cost + DRAW_PRIMITIVE_COST + PairPixels(s, NONE, width, height);
+        const uint8_t* q = p + step;
+        cost += 2 * DRAW_PRIMITIVE_COST +
+                PairPixels(s, TriangleOf(CornerAt(q), CornerAt(q + stride), CornerAt(q + 2 * size_t(stride)), flat), width, height);
+    }
     return cost;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gfx/zd_gfx.h"
 #include "os/zd_input.h"
@@ -74,6 +75,31 @@ public:
     void SetFVF(uint32_t fvf);
     // Draws through the device unless the pass's budget leaves it out (below): -1 then.
     int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+    // The same for a caller that built the draw and knows its units, DrawCost's value for it in the
+    // pass's target under the states set now: the corners are not read again to count them.
+    int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride,
+                            uint64_t units);
+    // A sprite's quad: four corners (ZD_GFXVERTEX's layout) in strip order (top-left, bottom-left, top-right, bottom-right),
+    // drawn as a two-triangle strip and counted as one alone. Inside a pass, an upright one (axis-
+    // aligned in position and texture, left to right and top to bottom, finite, of one colour,
+    // depth and rhw at every corner) waits with the upright quads before it for one
+    // DrawUprightQuads of the device; the run goes out before any other draw, state change or the
+    // pass's end, so the device sees the draws in the same order under the same states.
+    void DrawQuad(const void* corners);
+    // Hands the waiting upright quads to the device. For whoever sets device states directly.
+    void FlushQuads()
+    {
+        if (RunCount) SendRun();
+    }
+    // The units of an upright quad's pixels from x0 to x1 and y0 to y1 in the pass's target under
+    // the filter set now, DrawCost's share beyond DRAW_CALL_COST for a strip or list of its two
+    // triangles of one colour and depth: for callers that build such quads, finite ones only.
+    uint64_t UprightQuadUnits(float x0, float x1, float y0, float y1) const;
+    // Draws the game asked for and did not build, the pass leaving them out: counted as left out.
+    void LeaveOut(uint64_t draws)
+    {
+        if (DrawPass.Open) DrawPass.LeftOut += draws;
+    }
 
     // ---- the work of a drawing pass ----
     // What a pass draws is bounded whatever the data asks (thousands of layers, every object at
@@ -82,8 +108,10 @@ public:
     // in that pass, as the step budget leaves out the rest of a frame's scripts. The count is made
     // here, in front of the device and never from a clock, so every device leaves out the same
     // draws and draws the same picture. Outside a pass (tests, the loading picture) nothing is
-    // counted.
-    static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{1} << 25;
+    // counted. The budget holds a field of 20,000 32x32 sprites filtered linearly, the dearest
+    // field a real game draws, which takes the reference device about as long as a pass spent to
+    // the budget in the dearest shape for what it counts.
+    static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{3} << 25;
     struct DRAWPASS {
         bool Open = false;
         uint32_t Width = 0, Height = 0;  // the target's
@@ -102,8 +130,28 @@ public:
     void BeginDrawPass(uint32_t targetWidth, uint32_t targetHeight);
     void EndDrawPass();
     // True once a draw of the open pass was left out: every later one is, so work that only
-    // leads to draws may stop there.
+    // leads to draws may stop there, telling LeaveOut the draws it would have made.
     bool DrawsLeftOut() const { return DrawPass.Open && DrawPass.LeftOut != 0; }
+
+private:
+    // The upright quads waiting for the device, RUN_QUADS at most.
+    static constexpr uint32_t RUN_QUADS = 512;
+    std::vector<ZD_GFXVERTEX> Run = std::vector<ZD_GFXVERTEX>(4 * RUN_QUADS);
+    uint32_t RunCount = 0;
+    void SendRun();
+    // Whether the pass has room for a draw of `units`; false leaves it out, with every later one.
+    bool Admit(uint64_t units)
+    {
+        if (DrawPass.LeftOut || units > DRAW_PASS_BUDGET - DrawPass.Cost) {
+            DrawPass.LeftOut++;
+            return false;
+        }
+        DrawPass.Cost += units;
+        DrawPass.Drawn++;
+        return true;
+    }
+
+public:
 
     // Why nothing was made (NONE also where nothing was tried: no device, no bytes).
     ZD_GFXREFUSAL CreateTexture(ZD_TEXTURE* texture);
@@ -212,14 +260,16 @@ public:
 extern ZD_SYSTEM System;
 
 // What a draw costs a pass, in pixels weighed by the work the reference device does for them.
-// Each triangle costs DRAW_PRIMITIVE_COST, and for every row of its bounding box inside a target
-// of width by height DRAW_ROW_COST and the box's columns there, each weighed 1, and more where the
-// device's pixel work grows: DRAW_LINEAR_WEIGHT more when the texture is filtered linearly,
-// DRAW_SHADED_WEIGHT more when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their
-// depths do. A line costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its
-// box. The call costs DRAW_CALL_COST. A box bounds the pixels any device covers, so a cost is
-// never below them; a draw the devices refuse costs the call alone. Counting stops once the cost
-// passes `enough`.
+// Triangles are counted in pairs, the first with the second, the third with the fourth and so on,
+// as a sprite's or a tile's two make one quad: each triangle costs DRAW_PRIMITIVE_COST, and a pair
+// for every row of the bounding box of its triangles inside a target of width by height
+// DRAW_ROW_COST and the box's columns there, each weighed 1, and more where the device's pixel work
+// grows: DRAW_LINEAR_WEIGHT more when the texture is filtered linearly, DRAW_SHADED_WEIGHT more
+// when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their depths do (the dearer of the
+// pair's two triangles). A triangle with a corner not finite draws nothing and adds no box. A line
+// costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its box. The call costs
+// DRAW_CALL_COST. A pair's box bounds the pixels any device covers for it; a draw the devices
+// refuse costs the call alone. Counting stops once the cost passes `enough`.
 constexpr uint64_t DRAW_CALL_COST = 256;
 constexpr uint64_t DRAW_PRIMITIVE_COST = 128;
 constexpr uint64_t DRAW_ROW_COST = 8;

@@ -66,8 +66,9 @@ void Play(const SCRATCH_DIR& dir, const std::string& input, long frames, PLAYED&
 }
 
 // Before `hurt` every frame draws all it asks for; from `cut` on every frame's costlier pass stops
-// at its budget; no pass goes past it; the play outlasts the run.
-void ExpectBounded(const PLAYED& played, long hurt, long cut)
+// at its budget, and at least `leftOut` of the draws it asked for are counted as left out; no pass
+// goes past it; the play outlasts the run.
+void ExpectBounded(const PLAYED& played, long hurt, long cut, unsigned long long leftOut)
 {
     for (const DRAWN& d : played.Drawn) {
         EXPECT_LE(d.Cost, ZD_SYSTEM::DRAW_PASS_BUDGET) << "frame " << d.Frame;
@@ -76,7 +77,7 @@ void ExpectBounded(const PLAYED& played, long hurt, long cut)
         }
         if (d.Frame >= cut) {
             EXPECT_GT(d.Cost, ZD_SYSTEM::DRAW_PASS_BUDGET / 2) << "frame " << d.Frame;
-            EXPECT_GT(d.LeftOut, 0u) << "frame " << d.Frame << " drew all its draws";
+            EXPECT_GE(d.LeftOut, leftOut) << "frame " << d.Frame << ": the draws left out";
         }
     }
     EXPECT_EQ(played.Lines.back().Scene, 6) << "the play outlasts the run";
@@ -90,7 +91,10 @@ TEST(DrawBudget, ThousandsOfScrollLayersLeaveEveryDrawnFrameBounded)
     PLAYED played;
     Play(dir, ManyLayersInput(), MANY_LAYERS_FIRST_FRAME + FRAMES_PAST, played);
     if (HasFatalFailure()) return;
-    ExpectBounded(played, MANY_LAYERS_FIRST_FRAME, MANY_LAYERS_FIRST_FRAME);
+    // A pass holds no more whole-field layers than the budget has room for their pixels; every
+    // other layer is at least one draw left out.
+    constexpr uint64_t FIELD = 384 * 480;
+    ExpectBounded(played, MANY_LAYERS_FIRST_FRAME, MANY_LAYERS_FIRST_FRAME, MANY_LAYERS_COUNT - ZD_SYSTEM::DRAW_PASS_BUDGET / FIELD);
 }
 
 TEST(DrawBudget, AFieldOfJointedObjectsAtTheCeilingLeavesEveryDrawnFrameBounded)
@@ -106,7 +110,9 @@ TEST(DrawBudget, AFieldOfJointedObjectsAtTheCeilingLeavesEveryDrawnFrameBounded)
     for (const FRAME_LINE& f : played.Lines)
         if (ceiling < 0 && f.Objects == LIVE_OBJECTS_MAX) ceiling = f.Frame;
     ASSERT_GE(ceiling, JOINT_FANOUT_FIRST_FRAME) << "the mantas never reach the ceiling";
-    ExpectBounded(played, JOINT_FANOUT_FIRST_FRAME, ceiling);
+    // Each manta asks for three draws, its own and its joints'; the budget holds well under two
+    // thirds of them.
+    ExpectBounded(played, JOINT_FANOUT_FIRST_FRAME, ceiling, LIVE_OBJECTS_MAX);
     EXPECT_EQ(played.Lines.back().Objects, LIVE_OBJECTS_MAX);
 }
 

@@ -51,30 +51,41 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
         std::memcpy(&v, base + i * stride, sizeof v);
         return v;
     };
-    for (uint32_t i = 0; i < primitiveCount && cost <= enough; i++) {
-        cost += DRAW_PRIMITIVE_COST;
-        if (type == GFX_LINELIST) {
+    if (type == GFX_LINELIST) {
+        for (uint32_t i = 0; i < primitiveCount && cost <= enough; i++) {
+            cost += DRAW_PRIMITIVE_COST;
             const ZD_GFXVERTEX a = vertex(2 * size_t(i)), b = vertex(2 * size_t(i) + 1);
             if (!Finite(a) || !Finite(b)) continue;
             BOX box = BoxOf(a);
             box.Take(b);
             const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
             if (columns && rows) cost += DRAW_LINE_WEIGHT * (columns + rows);
-            continue;
         }
-        const size_t first = type == GFX_TRIANGLELIST ? 3 * size_t(i) : size_t(i);
-        const ZD_GFXVERTEX a = vertex(first), b = vertex(first + 1), c = vertex(first + 2);
-        if (!Finite(a) || !Finite(b) || !Finite(c)) continue;
-        BOX box = BoxOf(a);
-        box.Take(b);
-        box.Take(c);
+        return cost;
+    }
+    // Triangles in pairs: the box of the pair's drawn triangles, at the dearer one's weight.
+    for (uint32_t i = 0; i < primitiveCount && cost <= enough; i += 2) {
+        bool any = false;
+        BOX box{};
+        uint64_t weight = 0;
+        for (uint32_t t = i; t < i + 2 && t < primitiveCount; t++) {
+            cost += DRAW_PRIMITIVE_COST;
+            const size_t first = type == GFX_TRIANGLELIST ? 3 * size_t(t) : size_t(t);
+            const ZD_GFXVERTEX a = vertex(first), b = vertex(first + 1), c = vertex(first + 2);
+            if (!Finite(a) || !Finite(b) || !Finite(c)) continue;
+            if (!any) box = BoxOf(a);
+            any = true;
+            box.Take(a);
+            box.Take(b);
+            box.Take(c);
+            const bool shaded = a.Diffuse != b.Diffuse || a.Diffuse != c.Diffuse || a.Specular != b.Specular || a.Specular != c.Specular;
+            const bool depths = a.Z != b.Z || a.Z != c.Z;
+            weight = std::max<uint64_t>(
+                weight, 1 + (linear ? DRAW_LINEAR_WEIGHT : 0) + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0));
+        }
+        if (!any) continue;
         const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-        if (!columns || !rows) continue;
-        const bool shaded = a.Diffuse != b.Diffuse || a.Diffuse != c.Diffuse || a.Specular != b.Specular || a.Specular != c.Specular;
-        const bool depths = a.Z != b.Z || a.Z != c.Z;
-        const uint64_t weight =
-            1 + (linear ? DRAW_LINEAR_WEIGHT : 0) + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0);
-        cost += rows * (DRAW_ROW_COST + columns * weight);
+        if (columns && rows) cost += rows * (DRAW_ROW_COST + columns * weight);
     }
     return cost;
 }
@@ -243,6 +254,45 @@ TEST(DrawCost, IsThePlainFormsValueAtTheEdgesOfTheSnapAndTheTarget)
                               plain::DrawCost(type, 2, strip, sizeof(ZD_GFXVERTEX), w, 48, false, UINT64_MAX))
                         << type << ": " << lo << " to " << hi << " in " << w;
             }
+}
+
+// The units a sprite or a tile hands in with its draw are what the count makes of its corners, as a
+// strip and as two triangles of a list, at either filter, at and beyond the target's edges.
+TEST(DrawCost, AnUprightQuadsUnitsAreTheCountOfItsCorners)
+{
+    std::mt19937 random(1219);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    auto coordinate = [&](uint32_t size) {
+        const float whole = float(int32_t(pick(size + 40)) - 20);
+        switch (pick(5)) {
+        case 0: return whole - 0.5f;
+        case 1: return whole + SNAP;
+        case 2: return std::nextafter(whole - SNAP, INF);
+        case 3: return whole * 1e6f;
+        default: return whole + float(pick(256)) / 256.0f;
+        }
+    };
+    System = ZD_SYSTEM{};
+    size_t withPixels = 0;
+    for (int i = 0; i < 200000; i++) {
+        const uint32_t w = pick(3) ? 384 : SIZES[pick(std::size(SIZES))], h = pick(3) ? 480 : SIZES[pick(std::size(SIZES))];
+        System.BeginDrawPass(w, h);
+        System.CacheFilter = int32_t(pick(3));
+        const float x0 = coordinate(w), y0 = coordinate(h);
+        const float x1 = pick(4) ? x0 + float(pick(70)) : std::max(x0, coordinate(w));
+        const float y1 = pick(4) ? y0 + float(pick(70)) : std::max(y0, coordinate(h));
+        const ZD_GFXVERTEX tl{x0, y0, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 0, 0}, bl{x0, y1, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 0, 1},
+            tr{x1, y0, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 1, 0}, br{x1, y1, 0.5f, 0.5f, 0xFF808080u, 0x00102030u, 1, 1};
+        const ZD_GFXVERTEX strip[4] = {tl, bl, tr, br}, tile[6] = {tl, bl, tr, bl, tr, br};
+        const bool linear = System.CacheFilter == 1;
+        const uint64_t units = DRAW_CALL_COST + System.UprightQuadUnits(x0, x1, y0, y1);
+        ASSERT_EQ(units, DrawCost(GFX_TRIANGLESTRIP, 2, strip, sizeof(ZD_GFXVERTEX), w, h, linear)) << x0 << " " << x1 << " " << y0 << " " << y1 << " in " << w << " by " << h;
+        ASSERT_EQ(units, DrawCost(GFX_TRIANGLELIST, 2, tile, sizeof(ZD_GFXVERTEX), w, h, linear)) << x0 << " " << x1 << " " << y0 << " " << y1 << " in " << w << " by " << h;
+        withPixels += units > DRAW_CALL_COST + 2 * DRAW_PRIMITIVE_COST;
+        System.EndDrawPass();
+    }
+    EXPECT_GT(withPixels, 50000u);
+    System = ZD_SYSTEM{};
 }
 
 }  // namespace

@@ -91,11 +91,28 @@ public:
         Texture = texture;
         HaveTexture = true;
     }
+    // A quad whose units the caller knows (System.UprightQuadUnits); any quad added without them
+    // leaves the batch's draw to the generic count.
+    ZR_VERTEX* AddQuad(uint64_t units)
+    {
+        Units += units;
+        return Add();
+    }
     ZR_VERTEX* AddQuad()
     {
-        ZR_VERTEX* q = &Vertices[static_cast<size_t>(Count)];
+        Counted = false;
+        return Add();
+    }
+    // Once the pass leaves out every draw, a quad only adds to the batch it would have gone out in,
+    // which is counted as a draw left out where it would have been drawn.
+    void SkipQuad(ZD_GFXTEXTURE* texture)
+    {
+        if (!HaveTexture || texture != Texture) {
+            Flush();
+            Texture = texture;
+            HaveTexture = true;
+        }
         Count += 6;
-        return q;
     }
     void AfterQuad()
     {
@@ -103,14 +120,31 @@ public:
     }
     void Flush()
     {
-        if (Count) System.DrawPrimitiveUP(GFX_TRIANGLELIST, static_cast<uint32_t>(Count / 3), Vertices.data(), ZR_STRIDE);
+        if (!Count) return;
+        if (System.DrawsLeftOut())
+            System.LeaveOut(1);
+        else if (Counted)
+            System.DrawPrimitiveUP(GFX_TRIANGLELIST, static_cast<uint32_t>(Count / 3), Vertices.data(), ZR_STRIDE,
+                                   DRAW_CALL_COST + Units);
+        else
+            System.DrawPrimitiveUP(GFX_TRIANGLELIST, static_cast<uint32_t>(Count / 3), Vertices.data(), ZR_STRIDE);
         Count = 0;
+        Units = 0;
+        Counted = true;
     }
 
 private:
     static thread_local std::vector<std::vector<ZR_VERTEX>> Spare;
     std::vector<ZR_VERTEX> Vertices;
     int32_t Count = 0;
+    uint64_t Units = 0;
+    bool Counted = true;
+    ZR_VERTEX* Add()
+    {
+        ZR_VERTEX* q = &Vertices[static_cast<size_t>(Count)];
+        Count += 6;
+        return q;
+    }
     ZD_GFXTEXTURE* Texture = nullptr;
     bool HaveTexture = false;
 };
@@ -158,7 +192,7 @@ void DrawSprite(ZR_SPRITE_DRAW& record)
     System.SetTexture(DeviceTexture(record.pSprite->GetBank(record.pPattern)));
     System.SetFVF(ZR_FVF);
     // Index -1 sets pattern 0's states and draws nothing.
-    if (record.PatternIndex >= 0) System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, quad, ZR_STRIDE);
+    if (record.PatternIndex >= 0) System.DrawQuad(quad);
 }
 
 void DrawSpriteMeshGrids(ZR_SPRITE_DRAW& record, const ZR_MESHGRID* grids, int32_t count)
@@ -172,7 +206,11 @@ void DrawSpriteMeshGrids(ZR_SPRITE_DRAW& record, const ZR_MESHGRID* grids, int32
     if (count <= 0 || !grids[0].pVertices || grids[0].DivX < 1 || grids[0].DivY < 1) return;
     const int32_t divX = grids[0].DivX, divY = grids[0].DivY, stride = divX + 1;
     std::vector<ZR_VERTEX> strip(static_cast<size_t>(2 * stride));
-    for (int32_t i = 0; i < divY && !System.DrawsLeftOut(); i++) {
+    if (System.DrawsLeftOut()) {
+        System.LeaveOut(static_cast<uint64_t>(divY));
+        return;
+    }
+    for (int32_t i = 0; i < divY; i++) {
         for (int32_t j = 0; j <= divX; j++) {
             ZR_VERTEX& top = strip[static_cast<size_t>(2 * j)];
             ZR_VERTEX& bottom = strip[static_cast<size_t>(2 * j + 1)];
@@ -188,6 +226,10 @@ void DrawSpriteMeshGrids(ZR_SPRITE_DRAW& record, const ZR_MESHGRID* grids, int32
             }
         }
         System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, static_cast<uint32_t>(2 * divX), strip.data(), ZR_STRIDE);
+        if (System.DrawsLeftOut()) {
+            System.LeaveOut(static_cast<uint64_t>(divY - 1 - i));
+            return;
+        }
     }
 }
 
@@ -216,7 +258,7 @@ void DrawMarker(const ZR_SPRITE_DRAW& record, int32_t colorIndex)
     // The modes stay as the previous draw left them.
     System.SetTexture(nullptr);
     System.SetFVF(ZR_FVF);
-    System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, quad, ZR_STRIDE);
+    System.DrawQuad(quad);
 }
 
 void DrawScroll(const ZR_SCROLL_DRAW& record)
@@ -249,8 +291,9 @@ void DrawScroll(const ZR_SCROLL_DRAW& record)
     Depth(tl, record.Priority, record.Diffuse, record.Specular);
     bl = tr = br = tl;
     for (int64_t r = r0; r < int64_t(r0) + rows; r++) {
-        // The pass leaves out every draw from here on: the rows would be built for nothing.
-        if (System.DrawsLeftOut()) return;
+        // The pass leaves out every draw from here on: the rows are walked only to count the
+        // batches they would have made.
+        const bool skip = System.DrawsLeftOut();
         if (!record.Wrap && (r < 0 || r >= sizeY)) continue;
         for (int64_t c = c0; c < int64_t(c0) + columns; c++) {
             if (!record.Wrap && (c < 0 || c >= sizeX)) continue;
@@ -261,6 +304,11 @@ void DrawScroll(const ZR_SCROLL_DRAW& record)
             const ZD_TEXTURE* bank = map->GetBank(tip.GetBank());
             ZD_GFXTEXTURE* texture = DeviceTexture(bank);
             if (!texture) continue;
+            if (skip) {
+                batch.SkipQuad(texture);
+                batch.AfterQuad();
+                continue;
+            }
             batch.UseTexture(texture);
             float left = static_cast<float>(c * tw) - sx - 0.5f;
             float top = static_cast<float>(r * th) - sy - 0.5f;
@@ -271,7 +319,7 @@ void DrawScroll(const ZR_SCROLL_DRAW& record)
             bl.X = left, bl.Y = top + th, bl.U = u, bl.V = v + dv;
             tr.X = left + tw, tr.Y = top, tr.U = u + du, tr.V = v;
             br.X = left + tw, br.Y = top + th, br.U = u + du, br.V = v + dv;
-            EmitQuad(batch.AddQuad(), tl, bl, tr, br);
+            EmitQuad(batch.AddQuad(System.UprightQuadUnits(left, tr.X, top, bl.Y)), tl, bl, tr, br);
             batch.AfterQuad();
         }
     }

@@ -233,7 +233,7 @@ void ZR_JOINTCHAIN::Draw(const ZR_SPRITE_DRAW& record, float viewX, float viewY)
         }
         // Kept: no texture, mode or vertex format is set here; the joints take those the owner's
         // own drawing has just left, so they show with the texture of the owner's current pattern.
-        System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.V, ZR_STRIDE);
+        System.DrawQuad(q.V);
     }
 }
 

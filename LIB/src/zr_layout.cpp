@@ -231,7 +231,7 @@ void DrawGaugeQuad(ZR_SPRITE_DRAW r, int32_t dir, float ratio, bool cut)
     const ZD_TEXTURE* bank = r.pSprite->GetBank(r.pPattern);
     System.SetTexture(bank ? bank->pHandle : nullptr);
     System.SetFVF(ZR_FVF);
-    if (r.PatternIndex >= 0) System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, ZR_STRIDE);
+    if (r.PatternIndex >= 0) System.DrawQuad(q);
 }
 
 void SetPlainCorner(ZR_VERTEX& v, float x, float y, uint32_t color, float u, float w)
@@ -269,7 +269,7 @@ void DrawBox(float x, float y, float w, float h, uint32_t diffuse, uint32_t spec
     System.SetBlendMode(1);
     System.SetTexture(nullptr);
     System.SetFVF(ZR_FVF);
-    System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, ZR_STRIDE);
+    System.DrawQuad(q);
 }
 
 // The name characters step as signed bytes, wrapping within the byte.
@@ -591,7 +591,7 @@ void ZR_LAYOUT::DrawMain(const ZD_LAYOUT_PARTS& part)
     System.SetBlendMode(0);
     System.SetFilter(0);
     System.SetFVF(ZR_FVF);
-    System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, ZR_STRIDE);
+    System.DrawQuad(q);
 }
 
 void ZR_LAYOUT::DrawSprite(const ZD_LAYOUT_PARTS& part)
@@ -719,7 +719,7 @@ void ZR_LAYOUT::DrawGauge(const ZD_LAYOUT_PARTS& part)
     SetPlainCorner(q[BR], x1, y1, part.Color, 0.0f, 0.0f);
     System.SetTexture(nullptr);
     System.SetFVF(ZR_FVF);
-    System.DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, ZR_STRIDE);
+    System.DrawQuad(q);
 }
 
 std::string ZR_LAYOUT::RankingRowText(int32_t row, int32_t score, const char* name, int32_t stage, int32_t ship,

@@ -57,8 +57,11 @@ ZD_SPRITE* CurrentSprite(const ZR_OBJECT& o)
 void DrawShadowSprite(ZR_SPRITE_DRAW& record)
 {
     ZD_GFXDEVICE* device = System.pDevice;
+    // The depth test is set on the device itself: the sprites waiting for it go out first.
+    System.FlushQuads();
     if (device) device->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATER);
     DrawSprite(record);
+    System.FlushQuads();
     if (device) device->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_GREATEREQUAL);
 }
 
@@ -303,8 +306,8 @@ void ZR_OBJECT::ApplyParent(ZR_OBJECT* parent)
 
 void ZR_OBJECT::Draw()
 {
-    // Nothing of it would reach the device once the pass leaves out its draws.
-    if (!pDef || HasAttrib(ATTR_HIDDEN) || System.DrawsLeftOut()) return;
+    // Once the pass leaves out its draws they are still asked for, to be counted as left out.
+    if (!pDef || HasAttrib(ATTR_HIDDEN)) return;
     ZR_GAME* game = pGame;
 
     int32_t marker = NO_MARKER;
@@ -365,8 +368,10 @@ void ZR_OBJECT::Draw()
             DrawShadowSprite(shadow);
         }
         if (HasAttrib(ATTR_MESH)) {
-            for (ZR_OBJECT_EFF* effect : MeshEffects)
-                if (effect) effect->BuildMesh(this, record);
+            // A mesh left out is not built: its rows are counted from its grid's size.
+            if (!System.DrawsLeftOut())
+                for (ZR_OBJECT_EFF* effect : MeshEffects)
+                    if (effect) effect->BuildMesh(this, record);
             DrawSpriteMesh(record, *this);
         } else {
             DrawSprite(record);

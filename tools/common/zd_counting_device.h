@@ -34,6 +34,12 @@ public:
         Draws++;
         return D->DrawPrimitiveUP(t, n, v, s);
     }
+    // Each quad of a run is a draw; the run goes on whole.
+    void DrawUprightQuads(const ZD_GFXVERTEX* corners, uint32_t count) override
+    {
+        Draws += count;
+        D->DrawUprightQuads(corners, count);
+    }
     bool Present() override { return D->Present(); }
     bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& w, uint32_t& h) override { return D->ReadBackBuffer(argb, w, h); }
     bool ReadRenderTarget(ZD_GFXTEXTURE* t, std::vector<uint32_t>& argb, uint32_t& w, uint32_t& h) override
