@@ -33,7 +33,13 @@ const char* const MSG_NO_DEVICE =
     "DIRECTX9\x82\xAA\x8F\x89\x8A\xFA\x89\xBB\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
 const char* const MSG_LOADING = "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86...";
 
+// The caption of the boxes that warn and let the game play on.
+const char* const NOTICE_CAPTION = "zdplayer";
+
 namespace {
+
+// What the save at shutdown said when it failed.
+std::string QuitSaveFailure;
 
 std::string& FolderString()
 {
@@ -54,7 +60,7 @@ void EnterGameFolder()
 
 }  // namespace
 
-bool LoadGameArchive(const std::string& folder, void** image, std::string* cause)
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause, std::string* cutNote)
 {
     auto fail = [&](const std::string& why) {
         if (cause) *cause = why;
@@ -63,12 +69,15 @@ bool LoadGameArchive(const std::string& folder, void** image, std::string* cause
     if (!FileSystem.OpenVolume("game.dat")) return fail(ArchiveOpenFailure(PlainFileName("game.dat")));
     // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
     if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0)
-        return fail("it holds no project: the archive has no entries");
+        return fail(DamagedProjectCause("its table of members is empty, so it holds no project"));
     size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
-    if (RequestFileIndex(0, image, false) == -1) return fail("its project (entry 0) could not be read");
+    if (RequestFileIndex(0, image, false) == -1) return fail(DamagedProjectCause("its project (entry 0) could not be read"));
     if (!LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{}))
-        return fail("it holds no project: its entry 0 (" + std::to_string(size) + " bytes) is no readable project");
-    ReportCutArchive(folder);
+        return fail(DamagedProjectCause("its project (entry 0, " + std::to_string(size) + " bytes) is no readable project"));
+    if (cutNote)
+        *cutNote = CutArchiveNote(folder);
+    else
+        ReportCutArchive(folder);
     return true;
 }
 
@@ -84,7 +93,10 @@ void Shutdown(bool, bool saveScores)
         // A playback still running has its replay's flags in place; the saved table keeps the
         // player's. Once it has ended, the flags are the player's again and stay as written.
         if (pGame->GlobalFlagsSaved) pGame->RestoreGlobalFlags();
-        if (saveScores) pGame->ScoreTable.Save();
+        if (saveScores) {
+            pGame->ScoreTable.Save();
+            QuitSaveFailure = pGame->ScoreTable.SaveFailure;
+        }
     }
     if (project) {
         for (ZD_MNG* m : project->Resources) {
@@ -148,10 +160,17 @@ int WinMain()
 
     FileSystem.StartLoader();
     EnterGameFolder();
-    std::string cause;
-    if (!LoadGameArchive(GameFolder(), &image, &cause)) {
+    std::string cause, cutNote;
+    if (!LoadGameArchive(GameFolder(), &image, &cause, &cutNote)) {
         failure = MSG_LOAD_FAILED;
         plain = ArchiveFailureLine("game.dat", GameFolder(), cause);
+    }
+    // Said before play, where a user started from a desktop looks; the game plays on after.
+    if (!failure && !cutNote.empty()) ShowNoticeBox(cutNote, NOTICE_CAPTION);
+    std::string unsaved;
+    if (!failure) {
+        unsaved = UnsavedFolderNote();
+        if (!unsaved.empty()) ShowNoticeBox(unsaved, NOTICE_CAPTION);
     }
     if (!failure) {
         window.SetTitle(pGameProject->Title);
@@ -187,6 +206,8 @@ int WinMain()
         window.ShowCursor(false);
         if (MainLoop(window)) {
             Shutdown(false);
+            // Told at start-up already when the folder took no file then.
+            if (!QuitSaveFailure.empty() && unsaved.empty()) ShowNoticeBox(QuitSaveFailure, NOTICE_CAPTION, false);
         } else {
             ranOut = true;
             // The box writes its line on stderr too, before it waits for a click.

@@ -12,8 +12,9 @@ bool ShutdownOutOfMemory(bool saveScores);
 
 // Opens game.dat in the current directory and loads the project from its entry 0 into the
 // global project; the image is the caller's to free. False for a missing archive, no entry 0 or
-// an unreadable project; *cause (when given) then says which, in plain words.
-bool LoadGameArchive(const std::string& folder, void** image, std::string* cause = nullptr);
+// an unreadable project; *cause (when given) then says which, in plain words. The line of an
+// archive cut short goes to *cutNote when given, else to stderr.
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause = nullptr, std::string* cutNote = nullptr);
 
 // The game folder: the start directory followed by a separator.
 const std::string& GameFolder();

@@ -84,7 +84,8 @@ void ZR_SCORETABLE::Save()
         ZD_KEPTASIDE aside = KeepPlainFileAside(SCORE_FILE, &kept, &why);
         if (aside == ASIDE_FAILED) {
             // Saving now would destroy the only copy of the rows the file may still hold.
-            DebugPrint("%s could not be read and cannot be kept aside: the table is not saved\n  %s\n", SCORE_FILE, why.c_str());
+            SaveFailure = std::string(SCORE_FILE) + " could not be read and cannot be kept aside: the table is not saved\n  " + why;
+            DebugPrint("%s\n", SaveFailure.c_str());
             return;
         }
         if (aside == ASIDE_KEPT) DebugPrint("%s could not be read: kept as %s\n", SCORE_FILE, kept.c_str());
@@ -98,7 +99,11 @@ void ZR_SCORETABLE::Save()
     int32_t put = SaveFile(SCORE_FILE, image, static_cast<int32_t>(size), &why);
     std::free(image);
     // The old file is still in place: SaveFile only renames a complete copy over it.
-    if (put != static_cast<int32_t>(size)) DebugPrint("%s could not be written\n  %s\n", SCORE_FILE, why.c_str());
+    SaveFailure.clear();
+    if (put != static_cast<int32_t>(size)) {
+        SaveFailure = std::string(SCORE_FILE) + " could not be written\n  " + why;
+        DebugPrint("%s\n", SaveFailure.c_str());
+    }
 }
 
 void ZR_SCORETABLE::ReadTree(ZD_BIN& node)
