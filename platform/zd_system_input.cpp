@@ -37,6 +37,7 @@ void SayIfNoKey(const std::string& text, const char* section, int button, bool p
     const bool whole = IsWholeProfileNumber(raw);
     if (names && whole) return;
     const char* what = pad ? "pad button" : "key";
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
     std::string line = "CONFIG.INI: [" + std::string(section) + "] " + ButtonKeys[button] + "=" + std::string(raw) + " names no " + what +
                        (pad ? " (a pad button is a number from 0 to 127)" : " (a key is a virtual-key code: 90 for Z, 32 for Space)");
     if (names)

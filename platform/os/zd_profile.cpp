@@ -99,7 +99,7 @@ bool FindProfileValue(std::string_view text, std::string_view section, std::stri
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         if (SameName(Trim(line.substr(0, eq)), key)) {
-            *raw = Trim(line.substr(eq + 1));
+            *raw = line.substr(eq + 1);
             return true;
         }
     }
