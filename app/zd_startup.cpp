@@ -25,6 +25,9 @@ namespace {
 constexpr int64_t HEADER_BYTES = 16;
 constexpr int64_t ENTRY_BYTES = 64;
 
+// What a player can do about a game.dat that is damaged: the file cannot be mended in place.
+const std::string FRESH_COPY = "; get a fresh copy of the game (download or copy its game.dat again)";
+
 bool SameName(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
@@ -73,16 +76,21 @@ std::string ArchiveOpenFailure(const std::string& path)
     ::close(fd);
     const int64_t size = static_cast<int64_t>(st.st_size);
     if (got < 0) return std::string("it cannot be read: ") + std::strerror(readError);
-    if (size == 0) return "it is empty, not an archive";
+    if (size == 0) return "it is empty, not an archive" + FRESH_COPY;
     if (size < HEADER_BYTES)
-        return "it is not an archive: it holds " + std::to_string(size) + " bytes, fewer than an archive's " +
-               std::to_string(HEADER_BYTES) + "-byte header";
+        return "it is damaged (or no game): it holds " + std::to_string(size) + " bytes, fewer than an archive's " +
+               std::to_string(HEADER_BYTES) + "-byte header" + FRESH_COPY;
     const uint32_t count = static_cast<uint32_t>(header[8]) | static_cast<uint32_t>(header[9]) << 8 |
                            static_cast<uint32_t>(header[10]) << 16 | static_cast<uint32_t>(header[11]) << 24;
     if (static_cast<int64_t>(count) * ENTRY_BYTES > size - HEADER_BYTES)
-        return "it is not an archive: its header counts " + std::to_string(count) + " entries, which do not fit in its " +
-               std::to_string(size) + " bytes";
-    return "it cannot be read as an archive";
+        return "it is damaged: its table of members counts " + std::to_string(count) + " entries, which do not fit in its " +
+               std::to_string(size) + " bytes" + FRESH_COPY;
+    return "it is damaged: it cannot be read as an archive" + FRESH_COPY;
+}
+
+std::string DamagedProjectCause(const std::string& detail)
+{
+    return "it is damaged: " + detail + FRESH_COPY;
 }
 
 std::string ArchiveFailureLine(const std::string& name, const std::string& folder, const std::string& cause)
@@ -170,9 +178,21 @@ std::string CutArchiveLine(const std::string& name, const std::string& folder, c
            "); the game plays on without what is missing";
 }
 
+std::string CutArchiveNote(const std::string& folder)
+{
+    if (FileSystem.Volumes.Count == 0) return "";
+    return CutArchiveLine("game.dat", folder, *FileSystem.Volumes[0], pGameProject);
+}
+
 void ReportCutArchive(const std::string& folder)
 {
-    if (FileSystem.Volumes.Count == 0) return;
-    const std::string line = CutArchiveLine("game.dat", folder, *FileSystem.Volumes[0], pGameProject);
+    const std::string line = CutArchiveNote(folder);
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::string UnsavedFolderNote()
+{
+    std::string why;
+    if (ProbeSaveFile("score.bin", &why)) return "";
+    return "score.bin cannot be written in the game's folder: the high scores and replays of this run will not be kept\n  " + why;
 }

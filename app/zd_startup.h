@@ -9,6 +9,9 @@
 // empty, or not an archive.
 std::string ArchiveOpenFailure(const std::string& path);
 
+// The cause for an archive that opened but whose project is damaged: the detail, and what to do.
+std::string DamagedProjectCause(const std::string& detail);
+
 // The whole line for an archive that did not load: its name, its folder and the cause.
 std::string ArchiveFailureLine(const std::string& name, const std::string& folder, const std::string& cause);
 
@@ -33,5 +36,11 @@ class ZD_PROJECT;
 std::string CutArchiveLine(const std::string& name, const std::string& folder, const ZD_FILEVOLM& volume,
                            const ZD_PROJECT* project);
 
-// Writes CutArchiveLine of the open game.dat and the loaded project to stderr, if there is one.
+// CutArchiveLine of the open game.dat and the loaded project ("" when it is whole).
+std::string CutArchiveNote(const std::string& folder);
+// Writes CutArchiveNote to stderr, if there is one.
 void ReportCutArchive(const std::string& folder);
+
+// The lines that say, at start-up, that score.bin cannot be saved in the current folder (made and
+// removed as a save makes its temporary), with the folder and the system's reason; "" when it can.
+std::string UnsavedFolderNote();

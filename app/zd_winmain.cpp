@@ -34,7 +34,13 @@ const char* const MSG_NO_DEVICE =
     "DIRECTX9\x82\xAA\x8F\x89\x8A\xFA\x89\xBB\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
 const char* const MSG_LOADING = "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86...";
 
+// The caption of the boxes that warn and let the game play on.
+const char* const NOTICE_CAPTION = "zdplayer";
+
 namespace {
+
+// What the save at shutdown said when it failed.
+std::string QuitSaveFailure;
 
 std::string& FolderString()
 {
@@ -55,7 +61,7 @@ void EnterGameFolder()
 
 }  // namespace
 
-bool LoadGameArchive(const std::string& folder, void** image, std::string* cause, bool* ranOut)
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause, bool* ranOut, std::string* cutNote)
 {
     if (ranOut) *ranOut = false;
     auto fail = [&](const std::string& why) {
@@ -70,18 +76,21 @@ bool LoadGameArchive(const std::string& folder, void** image, std::string* cause
         if (!FileSystem.OpenVolume("game.dat")) return fail(ArchiveOpenFailure(PlainFileName("game.dat")));
         // An archive without a usable entry 0, or whose project cannot be read, is a failed load.
         if (FileSystem.Volumes.Count == 0 || FileSystem.Volumes[0]->EntryCount == 0)
-            return fail("it holds no project: the archive has no entries");
+            return fail(DamagedProjectCause("its table of members is empty, so it holds no project"));
         size_t size = ZD_FILEENTRY::Size(FileSystem.Volumes[0]->pEntry);
         const std::string entry = "its project (entry 0, " + std::to_string(size) + " bytes)";
         // Entry 0 is there: a read that queues nothing found no memory for its bytes.
         if (RequestFileIndex(0, image, false) == -1 || FileSystem.TakeReadRanOut()) return noMemory("reading " + entry);
         try {
             if (!LoadProject(folder.c_str(), *image, size, ZD_PROJECT::LAUNCH{}))
-                return fail("it holds no project: its entry 0 (" + std::to_string(size) + " bytes) is no readable project");
+                return fail(DamagedProjectCause(entry + " is no readable project"));
         } catch (const std::bad_alloc&) {
             return noMemory("loading " + entry);
         }
-        ReportCutArchive(folder);
+        if (cutNote)
+            *cutNote = CutArchiveNote(folder);
+        else
+            ReportCutArchive(folder);
         return true;
     } catch (const std::bad_alloc&) {
         return noMemory("opening it");
@@ -107,6 +116,7 @@ bool Shutdown(bool, bool saveScores)
                 saved = hooks->SaveAtShutdown(*pGame);
             else
                 saved = pGame->ScoreTable.Save();
+            QuitSaveFailure = pGame->ScoreTable.SaveFailure;
         }
     }
     if (project) {
@@ -164,6 +174,7 @@ int WinMain()
     // Where the start-up is, for the line that says it ran out of memory there.
     std::string where = "showing the loading picture";
     bool started = false;
+    std::string unsaved;  // why the folder takes no save, said at start-up
 
     try {
         picture.Load("GAME.BMP");
@@ -179,10 +190,16 @@ int WinMain()
             plain = StartOutOfMemoryLine("starting the thread that reads game.dat");
         }
         EnterGameFolder();
-        std::string cause;
-        if (!failure && !LoadGameArchive(GameFolder(), &image, &cause)) {
+        std::string cause, cutNote;
+        if (!failure && !LoadGameArchive(GameFolder(), &image, &cause, nullptr, &cutNote)) {
             failure = MSG_LOAD_FAILED;
             plain = ArchiveFailureLine("game.dat", GameFolder(), cause);
+        }
+        // Said before play, where a user started from a desktop looks; the game plays on after.
+        if (!failure && !cutNote.empty()) ShowNoticeBox(cutNote, NOTICE_CAPTION);
+        if (!failure) {
+            unsaved = UnsavedFolderNote();
+            if (!unsaved.empty()) ShowNoticeBox(unsaved, NOTICE_CAPTION);
         }
         if (!failure) {
             where = "setting up the window, the settings and the sound";
@@ -230,6 +247,8 @@ int WinMain()
         window.ShowCursor(false);
         if (MainLoop(window)) {
             Shutdown(false);
+            // Told at start-up already when the folder took no file then.
+            if (!QuitSaveFailure.empty() && unsaved.empty()) ShowNoticeBox(QuitSaveFailure, NOTICE_CAPTION, false);
         } else {
             ranOut = true;
             // The box writes its line on stderr too, before it waits for a click.

@@ -17,8 +17,9 @@ ZD_SAVED_AT_END ShutdownOutOfMemory(bool saveScores);
 // global project; the image is the caller's to free. False for a missing archive, no entry 0, an
 // unreadable project or memory that ran out; *cause (when given) then says which, in plain words,
 // and *ranOut whether it was memory. The project a failed load leaves (pGameProject) is the
-// caller's to delete.
-bool LoadGameArchive(const std::string& folder, void** image, std::string* cause = nullptr, bool* ranOut = nullptr);
+// caller's to delete. The line of an archive cut short goes to *cutNote when given, else to stderr.
+bool LoadGameArchive(const std::string& folder, void** image, std::string* cause = nullptr, bool* ranOut = nullptr,
+                     std::string* cutNote = nullptr);
 
 // The game folder: the start directory followed by a separator.
 const std::string& GameFolder();

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "large_game.h"
+#include "zd_tool_args.h"
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: make_large_game DIR\n  writes the large game of the benchmarks to DIR/game.dat (DIR must exist)\n";
+    if (int status = ToolArgs(argc, argv, "make_large_game", usage); status >= 0) return status;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_large_game DIR\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::vector<uint8_t> bytes = zd_bench::LargeGameArchive();

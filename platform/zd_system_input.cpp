@@ -1,8 +1,11 @@
+#include "os/zd_input.h"
 #include "os/zd_profile.h"
 #include "zd_debug.h"
 #include "zd_filesys.h"
 #include "zd_math.h"
 #include "zd_system.h"
+
+#include <string>
 
 namespace {
 
@@ -16,6 +19,34 @@ int32_t ConfigValue(const std::string& text, const char* section, const char* ke
     return v == 9999 ? def : v;
 }
 
+// A button whose value names no key (or no pad button) silently does nothing, or something else
+// than the user wrote: one line says so, and the value keeps doing what it does.
+void SayIfNoKey(const std::string& text, const char* section, int button, bool pad)
+{
+    std::string_view raw;
+    if (!FindProfileValue(text, section, ButtonKeys[button], &raw)) return;
+    const int32_t v = ParseProfileInt(text, section, ButtonKeys[button], 9999);
+    if (v == 9999) return;
+    bool names = false;
+    if (pad) {
+        names = v >= 0 && v < 128;
+    } else {
+        const ZD_KEYSOURCE k = VirtualKeySource(v);
+        names = k.Count > 0 || k.MouseMask != 0;
+    }
+    const bool whole = IsWholeProfileNumber(raw);
+    if (names && whole) return;
+    const char* what = pad ? "pad button" : "key";
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
+    std::string line = "CONFIG.INI: [" + std::string(section) + "] " + ButtonKeys[button] + "=" + std::string(raw) + " names no " + what +
+                       (pad ? " (a pad button is a number from 0 to 127)" : " (a key is a virtual-key code: 90 for Z, 32 for Space)");
+    if (names)
+        line += "; it is read as " + std::to_string(v);
+    else
+        line += ", so button " + std::to_string(button) + " has no " + what;
+    DebugPrint("%s\n", line.c_str());
+}
+
 }  // namespace
 
 void ZD_SYSTEM::LoadConfig()
@@ -25,8 +56,14 @@ void ZD_SYSTEM::LoadConfig()
     // A file that is there and not taken would leave the player wondering why his keys are not his.
     if (!ReadProfileText(path, text, &why)) DebugPrint("%s could not be read: %s; every setting takes its default\n", path.c_str(), why.c_str());
     static const int32_t keyDefaults[KEY_BUTTONS] = {90, 88, 67, 86, 65, 83, 32, 14, 16, 17};
-    for (int i = 0; i < KEY_BUTTONS; i++) KeyConfig[i] = ConfigValue(text, "KEYCONFIG", ButtonKeys[i], keyDefaults[i]);
-    for (int i = 0; i < PAD_BUTTONS; i++) PadConfig[i] = ConfigValue(text, "PADCONFIG", ButtonKeys[i], i);
+    for (int i = 0; i < KEY_BUTTONS; i++) {
+        KeyConfig[i] = ConfigValue(text, "KEYCONFIG", ButtonKeys[i], keyDefaults[i]);
+        SayIfNoKey(text, "KEYCONFIG", i, false);
+    }
+    for (int i = 0; i < PAD_BUTTONS; i++) {
+        PadConfig[i] = ConfigValue(text, "PADCONFIG", ButtonKeys[i], i);
+        SayIfNoKey(text, "PADCONFIG", i, true);
+    }
     ConfigFull = ConfigValue(text, "SCREEN", "FULL", 0);
 }
 

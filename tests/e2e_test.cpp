@@ -110,6 +110,13 @@ std::string EndToEnd::PlayThenTerminate(int* status, const std::string& before, 
 }
 
 const std::string Headless = std::string(ZD_BIN_DIR) + "/headless";
+
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
 const std::string LoadFailed = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xAE\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF";  // "ファイルの読み込み"
 
 // Every start-up failure keeps the system's message and adds one plain line naming game.dat, its
@@ -120,19 +127,25 @@ TEST_F(EndToEnd, AnArchiveThatDoesNotLoadIsNamedWithItsFolderAndCauseAndExitsOne
         const char* What;
         std::function<void()> Make;
         const char* Cause;
+        const char* Ends = "";  // the end of the line, where the cause's middle depends on the file
     };
     const auto write = [&](const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteTestFile((Dir / "game.dat").string(), bytes)); };
+    // A damaged file says what to do about it.
+#define FRESH "; get a fresh copy of the game (download or copy its game.dat again)"
     const CASE cases[] = {
         {"no game.dat", [] {}, "there is no such file"},
-        {"an empty file", [&] { write({}); }, "it is empty, not an archive"},
+        {"an empty file", [&] { write({}); }, "it is empty, not an archive" FRESH},
         {"a folder", [&] { fs::create_directory(Dir / "game.dat"); }, "it is a folder, not a file"},
         {"a named pipe", [&] { ASSERT_EQ(::mkfifo((Dir / "game.dat").c_str(), 0600), 0); }, "it is not a regular file"},
-        {"three bytes", [&] { write({1, 2, 3}); }, "it is not an archive: it holds 3 bytes, fewer than an archive's 16-byte header"},
+        {"three bytes", [&] { write({1, 2, 3}); },
+         "it is damaged (or no game): it holds 3 bytes, fewer than an archive's 16-byte header" FRESH},
         {"bytes that are no archive", [&] { write(std::vector<uint8_t>(100, 0xAB)); },
-         "it is not an archive: its header counts 2880154539 entries, which do not fit in its 100 bytes"},
-        {"an archive without entry 0", [&] { WriteGame(false); }, "it holds no project: the archive has no entries"},
-        {"a damaged project", [&] { WriteGame(true, true); }, "it holds no project: its entry 0 ("},
+         "it is damaged: its table of members counts 2880154539 entries, which do not fit in its 100 bytes" FRESH},
+        {"an archive without entry 0", [&] { WriteGame(false); },
+         "it is damaged: its table of members is empty, so it holds no project" FRESH},
+        {"a damaged project", [&] { WriteGame(true, true); }, "it is damaged: its project (entry 0, ", " bytes) is no readable project" FRESH},
     };
+#undef FRESH
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.What);
         std::error_code ec;
@@ -144,6 +157,7 @@ TEST_F(EndToEnd, AnArchiveThatDoesNotLoadIsNamedWithItsFolderAndCauseAndExitsOne
         EXPECT_NE(out.find(LoadFailed), std::string::npos) << out;
         const std::string line = "game.dat in the folder " + Dir.string() + "/ could not be loaded: " + c.Cause;
         EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string(c.Ends) + "\n", out.find(line)), std::string::npos) << out;
         // The system's own line first, then the plain one, as the box shows them.
         EXPECT_LT(out.find(LoadFailed), out.find(line)) << out;
     }
@@ -514,9 +528,51 @@ TEST_F(EndToEnd, UnderAFileSizeLimitTheSaveFailsWithItsMessageAndThePlayerEndsAs
     // The message, then the folder and the system's reason.
     const std::string failed = "score.bin could not be written\n  in " + fs::canonical(Dir).string() +
                                ": File too large (writing score.bin.tmp)\n";
-    EXPECT_NE(out.find(failed), std::string::npos) << out;
+    // Once: the box the failure is shown in does not write it again.
+    EXPECT_EQ(Occurrences(out, failed), 1u) << out;
     EXPECT_FALSE(fs::exists(Dir / "score.bin"));
     EXPECT_FALSE(fs::exists(Dir / "score.bin.tmp"));
+}
+
+// A game.dat cut short and a folder that takes no file are each said once before play, where the
+// box shows them (and on stderr), and the game plays on.
+TEST_F(EndToEnd, ACutArchiveAndAFolderThatTakesNoFileAreSaidBeforePlayAndTheGamePlaysOn)
+{
+    {
+        ZD_PROJECT project;
+        project.Title = "E2E";
+        project.ScreenRect = {0, 0, 320, 240};
+        project.PlayRect = {0, 0, 320, 240};
+        ZD_BIN root;
+        WriteProject(project, &root);
+        ZD_ARCHIVE_WRITER archive;
+        archive.SetEntry0(TreeImage(root));
+        archive.Add("image\\far.png", std::vector<uint8_t>(1000, 0x55));
+        ASSERT_TRUE(archive.Save((Dir / "game.dat").string()));
+    }
+    fs::resize_file(Dir / "game.dat", fs::file_size(Dir / "game.dat") - 500);
+    // A full folder at the temporary's name fails every save, root's too, and is never removed.
+    fs::create_directories(Dir / "score.bin.tmp");
+    ASSERT_TRUE(WriteTestFile((Dir / "score.bin.tmp" / "kept").string(), {7}));
+    int status = -1;
+    const std::string out = PlayThenTerminate(&status);
+    EXPECT_EQ(status, 0) << out;
+    const std::string folder = fs::canonical(Dir).string();
+    const std::string cut = "game.dat in the folder " + Dir.string() +
+                            "/ is cut short (a download or copy that stopped?): 1 of its 2 members lies past its end (1 member no "
+                            "definition names); the game plays on without what is missing\n";
+    const std::string unsaved = "score.bin cannot be written in the game's folder: the high scores and replays of this run will not "
+                                "be kept\n  in " + folder + ": Directory not empty (removing the folder score.bin.tmp)\n";
+    EXPECT_EQ(Occurrences(out, cut), 1u) << out;
+    EXPECT_EQ(Occurrences(out, unsaved), 1u) << out;
+    // Both before play: the device is set up after them.
+    EXPECT_LT(out.find(cut), out.find("drawing device: ")) << out;
+    EXPECT_LT(out.find(unsaved), out.find("drawing device: ")) << out;
+    // The save at the end meets the same, and says so as ever.
+    EXPECT_EQ(Occurrences(out, "score.bin could not be written\n  in " + folder + ": Directory not empty (removing the folder score.bin.tmp)\n"), 1u)
+        << out;
+    EXPECT_EQ(ReadTestFile((Dir / "score.bin.tmp" / "kept").string()), (std::vector<uint8_t>{7}));
+    EXPECT_FALSE(fs::exists(Dir / "score.bin"));
 }
 
 // ---- the sample game played through by the runner ----

@@ -894,6 +894,48 @@ TEST_F(FileSysTest, SaveFileSaysWhereAndWhyItFailed)
     ASSERT_EQ(::chdir(cwd), 0);
 }
 
+// The check at start-up: where a save would fail it fails the same way and says the same, and
+// where one would work it leaves the folder as it found it.
+TEST_F(FileSysTest, ProbeSaveFileFindsOutWhatASaveWouldMeetAndTouchesNothingElse)
+{
+    struct CASE {
+        const char* What;
+        std::function<void()> Make;
+        std::string Name;
+        std::string Why;  // "" where the save would work
+    };
+    const CASE cases[] = {
+        {"a folder that takes a file", [&] { WriteTestFile(Path("score.bin"), {1, 2, 3}); }, "score.bin", ""},
+        {"a leftover temporary", [&] { WriteTestFile(Path("left.bin.tmp"), {9}); }, "left.bin", ""},
+        {"a file where the folder should be", [&] { WriteTestFile(Path("plain"), {1}); }, "plain/score.bin",
+         "in " + Dir + "/plain: Not a directory (making score.bin.tmp)"},
+        {"a folder holding a file at the temporary's name", [&] {
+             fs::create_directories(Path("full.bin.tmp"));
+             WriteTestFile(Path("full.bin.tmp/kept"), {7});
+         }, "full.bin", "in " + Dir + ": Directory not empty (removing the folder full.bin.tmp)"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Make();
+        std::string why = "untouched";
+        EXPECT_EQ(ProbeSaveFile(Path(c.Name), &why), c.Why.empty());
+        EXPECT_EQ(why, c.Why.empty() ? "untouched" : c.Why);
+        Bytes data = BytePattern(10, 6);
+        std::string saved;
+        if (!c.Why.empty()) {
+            EXPECT_EQ(SaveFile(Path(c.Name), data.data(), 10, &saved), -1);
+            EXPECT_EQ(saved, c.Why) << "the save meets something else";
+        }
+    }
+    // Nothing but the temporaries was made or removed, and no file was written to.
+    EXPECT_EQ(ReadTestFile(Path("score.bin")), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("score.bin.tmp"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("left.bin"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("left.bin.tmp"))));
+    EXPECT_EQ(ReadTestFile(Path("full.bin.tmp/kept")), (Bytes{7}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("full.bin"))));
+}
+
 // Run in a child that sees `folder` mounted read-only (a mount namespace of its own): SaveFile of
 // `name` there, its result and why sent back through the pipe; "" when no such mount can be made.
 std::string SaveInAReadOnlyFolder(const std::string& folder, const std::string& name)

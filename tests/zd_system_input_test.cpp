@@ -251,6 +251,39 @@ TEST(ProfileTest, LoadConfigDefaultsAndOverrides)
     fs::current_path(old);
 }
 
+// A value that names no key or pad button is said once, one line a key, and keeps doing what it
+// did; values that name one, and those that stand for none given (9999), say nothing.
+TEST(ProfileTest, AButtonValueThatNamesNoKeyIsSaidOnceAndKeepsItsEffect)
+{
+    namespace fs = std::filesystem;
+    SCRATCH_DIR dir("zd_config_nokey_test_");
+    ASSERT_TRUE(dir.Made());
+    fs::path old = fs::current_path();
+    fs::current_path(dir.Path);
+    std::ofstream("CONFIG.INI") << "[KEYCONFIG]\nBUTTON0=-5\nBUTTON1=9O\nBUTTON2=99999999999\nBUTTON3=0x41\nBUTTON4=9999\n"
+                                   "BUTTON5= 90 \nBUTTON6=Z\nBUTTON7=68\nBUTTON8=1\nBUTTON9=18446744073709551706\n"
+                                   "[PADCONFIG]\nBUTTON0=128\nBUTTON1=3\nBUTTON2=2x\nBUTTON3=0\nBUTTON4=-1\n";
+    ZD_SYSTEM sys;
+    DEBUG_CAPTURE capture;
+    sys.LoadConfig();
+    const std::string key = " (a key is a virtual-key code: 90 for Z, 32 for Space)", pad = " (a pad button is a number from 0 to 127)";
+    EXPECT_EQ(capture.Text, "CONFIG.INI: [KEYCONFIG] BUTTON0=-5 names no key" + key + ", so button 0 has no key\n"
+                            "CONFIG.INI: [KEYCONFIG] BUTTON1=9O names no key" + key + "; it is read as 9\n"
+                            "CONFIG.INI: [KEYCONFIG] BUTTON2=99999999999 names no key" + key + ", so button 2 has no key\n"
+                            "CONFIG.INI: [KEYCONFIG] BUTTON6=Z names no key" + key + ", so button 6 has no key\n"
+                            "CONFIG.INI: [KEYCONFIG] BUTTON9=18446744073709551706 names no key" + key + "; it is read as 90\n"
+                            "CONFIG.INI: [PADCONFIG] BUTTON0=128 names no pad button" + pad + ", so button 0 has no pad button\n"
+                            "CONFIG.INI: [PADCONFIG] BUTTON2=2x names no pad button" + pad + "; it is read as 2\n"
+                            "CONFIG.INI: [PADCONFIG] BUTTON4=-1 names no pad button" + pad + ", so button 4 has no pad button\n");
+    // What each value does is as before: its leading integer, cut to 32 bits.
+    const int32_t keys[] = {-5, 9, static_cast<int32_t>(99999999999 % (int64_t(1) << 32)), 0x41, 65, 90, 0, 68, 1, 90};
+    for (int i = 0; i < 10; i++) EXPECT_EQ(sys.KeyConfig[i], keys[i]) << "button " << i;
+    const int32_t pads[] = {128, 3, 2, 0, -1, 5};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(sys.PadConfig[i], pads[i]) << "pad button " << i;
+    fs::remove("CONFIG.INI");
+    fs::current_path(old);
+}
+
 TEST(ProfileTest, ASettingsFilePastItsBoundCountsAsMissingAndIsSaidToBe)
 {
     namespace fs = std::filesystem;

@@ -14,14 +14,12 @@
 
 #include "zd_debug.h"
 #include "zd_run.h"
+#include "zd_tool_args.h"
 #include "zr_game.h"
 
 namespace {
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save] [--draw-all]\n"
+const char* const USAGE = "usage: headless GAME_DIR FRAMES [--input FILE] [--shot FRAME]... [--out PREFIX] [--save] [--draw-all]\n"
                  "                [--record DIR NAME] [--dir DIR] [--cpu] [--sound]\n"
                  "  FILE: one hexadecimal input word per line, one line a frame, the last repeated\n"
                  "  screenshots go to PREFIX<frame>.png (default: shot)\n"
@@ -33,7 +31,11 @@ int Usage()
                  "        left_out=, 0 for a frame not drawn), and says at the end the peak resident size, the most\n"
                  "        emitters held and the most entries of the emitter list that one frame's removals by owner looked at\n"
                  "  --sound opens the sound device as the player does (SDL_AUDIODRIVER=dummy plays to nowhere), so that\n"
-                 "          every sound is built at start\n");
+                 "          every sound is built at start\n";
+
+int Usage()
+{
+    std::fputs(USAGE, stderr);
     return 2;
 }
 
@@ -50,6 +52,10 @@ double ThreadCpuMs()
 int main(int argc, char** argv)
 {
     std::signal(SIGXFSZ, SIG_IGN);  // a save past a file-size limit fails with its message, as in the player
+    const int taken = ToolArgs(argc, argv, "headless", USAGE,
+                               {{"--input", 1}, {"--shot", 1}, {"--out", 1}, {"--save"}, {"--draw-all"}, {"--record", 2},
+                                {"--dir", 1}, {"--cpu"}, {"--sound"}});
+    if (taken >= 0) return taken;
     if (argc < 3) return Usage();
     ZD_RUN_OPTIONS options;
     options.GameDir = argv[1];

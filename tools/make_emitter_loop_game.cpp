@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     ZD_GAME_MAKER maker;
     maker.pName = "make_emitter_loop_game";
     maker.pOptional = "[--title]";
+    maker.pOption = "--title";
     maker.TakeOptional = [&](const char* pArg, std::string*) { return title = std::strcmp(pArg, "--title") == 0; };
     maker.Write = [&](const std::string& dir) { return WriteEmitterLoopGame(dir, title); };
     maker.Input = EmitterLoopInput;

@@ -4,11 +4,14 @@
 #include <system_error>
 
 #include "zd_sample_game.h"
+#include "zd_tool_args.h"
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: make_sample_game OUTDIR\n  writes the sample game (game.dat, GAME.BMP) into OUTDIR, making the folder if need be\n";
+    if (int status = ToolArgs(argc, argv, "make_sample_game", usage); status >= 0) return status;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        std::fputs(usage, stderr);
         return 2;
     }
     std::error_code ec;

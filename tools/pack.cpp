@@ -9,6 +9,7 @@
 
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_tool_args.h"
 
 namespace {
 
@@ -25,13 +26,14 @@ bool ReadWhole(const char* path, std::vector<uint8_t>& out)
     return ok;
 }
 
+const char* const USAGE = "usage: pack OUT.dat ENTRY0_IMAGE [MEMBERNAME=FILE ...]\n"
+                          "  ENTRY0_IMAGE  the project's record-tree image, stored as entry 0\n"
+                          "  MEMBERNAME    the member's name exactly as the project asks for it (case and\n"
+                          "                backslashes matter: members are found by a hash of these bytes)\n";
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: pack OUT.dat ENTRY0_IMAGE [MEMBERNAME=FILE ...]\n"
-                 "  ENTRY0_IMAGE  the project's record-tree image, stored as entry 0\n"
-                 "  MEMBERNAME    the member's name exactly as the project asks for it (case and\n"
-                 "                backslashes matter: members are found by a hash of these bytes)\n");
+    std::fputs(USAGE, stderr);
     return 2;
 }
 
@@ -39,6 +41,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (int status = ToolArgs(argc, argv, "pack", USAGE); status >= 0) return status;
     if (argc < 3) return Usage();
     const char* outPath = argv[1];
     ZD_ARCHIVE_WRITER writer;

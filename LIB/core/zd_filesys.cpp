@@ -583,15 +583,11 @@ bool CannotSync(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
-}  // namespace
-
-int32_t SaveFile(std::string_view name, const void* buffer, int32_t count, std::string* why)
+// Makes the temporary NAME.tmp beside the plain file at `path` anew: whatever stands at its name (a
+// planted link, a hard link to another file, a leftover, an empty folder) is removed, never opened
+// or written through. Its descriptor, or -1 with `why` set.
+int MakeTemporary(const std::string& path, const std::string& temp, std::string* why)
 {
-    // Written beside the target and renamed over it, so a crash never leaves half a file. The
-    // temporary is made anew: whatever stands at its name (a planted link, a hard link to another
-    // file, a leftover, an empty folder) is removed, never opened or written through.
-    std::string path = PlainFileName(name);
-    std::string temp = path + ".tmp";
     const std::string tempName = LastPart(temp);
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
         int error = errno;
@@ -608,6 +604,29 @@ int32_t SaveFile(std::string_view name, const void* buffer, int32_t count, std::
     }
     int fd = OpenRegular(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return SaveFailed(why, path, errno, "making " + tempName);
+    return fd;
+}
+
+}  // namespace
+
+bool ProbeSaveFile(std::string_view name, std::string* why)
+{
+    const std::string path = PlainFileName(name), temp = path + ".tmp";
+    const int fd = MakeTemporary(path, temp, why);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return true;
+}
+
+int32_t SaveFile(std::string_view name, const void* buffer, int32_t count, std::string* why)
+{
+    // Written beside the target and renamed over it, so a crash never leaves half a file.
+    std::string path = PlainFileName(name);
+    std::string temp = path + ".tmp";
+    const std::string tempName = LastPart(temp);
+    int fd = MakeTemporary(path, temp, why);
+    if (fd < 0) return -1;
     auto fail = [&](int error, const std::string& step) {
         ::close(fd);
         ::unlink(temp.c_str());

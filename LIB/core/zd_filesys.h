@@ -128,6 +128,9 @@ int32_t ReadFileAt(std::string_view name, void* buffer, int32_t count, int32_t o
 // written, or -1 with the old file as it was; `why` then names the folder, the system's reason
 // and the step that failed: "in /home/me/game: No space left on device (writing score.bin.tmp)".
 int32_t SaveFile(std::string_view name, const void* buffer, int32_t count, std::string* why = nullptr);
+// Whether SaveFile could write the file: makes and removes the temporary as a save does, and
+// touches nothing else. False, with `why` as SaveFile words it, where the save would fail there.
+bool ProbeSaveFile(std::string_view name, std::string* why = nullptr);
 // -1 also for a file larger than INT32_MAX bytes.
 int32_t GetPlainFileSize(std::string_view name);
 

@@ -84,7 +84,8 @@ bool ZR_SCORETABLE::Save()
         ZD_KEPTASIDE aside = KeepPlainFileAside(SCORE_FILE, &kept, &why);
         if (aside == ASIDE_FAILED) {
             // Saving now would destroy the only copy of the rows the file may still hold.
-            DebugPrint("%s could not be read and cannot be kept aside: the table is not saved\n  %s\n", SCORE_FILE, why.c_str());
+            SaveFailure = std::string(SCORE_FILE) + " could not be read and cannot be kept aside: the table is not saved\n  " + why;
+            DebugPrint("%s\n", SaveFailure.c_str());
             return false;
         }
         if (aside == ASIDE_KEPT) DebugPrint("%s could not be read: kept as %s\n", SCORE_FILE, kept.c_str());
@@ -98,8 +99,10 @@ bool ZR_SCORETABLE::Save()
     int32_t put = SaveFile(SCORE_FILE, image, static_cast<int32_t>(size), &why);
     std::free(image);
     // The old file is still in place: SaveFile only renames a complete copy over it.
+    SaveFailure.clear();
     if (put == static_cast<int32_t>(size)) return true;
-    DebugPrint("%s could not be written\n  %s\n", SCORE_FILE, why.c_str());
+    SaveFailure = std::string(SCORE_FILE) + " could not be written\n  " + why;
+    DebugPrint("%s\n", SaveFailure.c_str());
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The table of the 100 best plays, kept with the persistent global flags in score.bin.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class ZD_BIN;
 class ZR_GAME;
@@ -23,6 +24,9 @@ public:
     // The last load met a score.bin that exists but gave no table: the next save first moves it
     // aside (score.bin.bad, or the next free number after it), so no save destroys it.
     bool KeepAside = false;
+    // The lines the last save printed when it failed (its message and the folder's reason), empty
+    // after one that wrote the file: the player shows them where its user looks.
+    std::string SaveFailure;
 
     ZR_SCORETABLE();
 

@@ -53,7 +53,36 @@ int32_t LeadingInt(std::string_view v)
 
 }  // namespace
 
+bool IsWholeProfileNumber(std::string_view raw)
+{
+    std::string_view v = raw;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    v = Trim(v);
+    bool negative = false;
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    const bool hex = v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+    if (hex) v.remove_prefix(2);
+    if (v.empty()) return false;
+    uint64_t value = 0;
+    for (char c : v) {
+        int d = (c >= '0' && c <= '9') ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+        if (value > (1ull << 32)) return false;
+    }
+    return value <= (negative ? 1ull << 31 : (1ull << 31) - 1);
+}
+
 int32_t ParseProfileInt(std::string_view text, std::string_view section, std::string_view key, int32_t def)
+{
+    std::string_view raw;
+    return FindProfileValue(text, section, key, &raw) ? LeadingInt(raw) : def;
+}
+
+bool FindProfileValue(std::string_view text, std::string_view section, std::string_view key, std::string_view* raw)
 {
     bool inSection = false;
     while (!text.empty()) {
@@ -69,9 +98,12 @@ int32_t ParseProfileInt(std::string_view text, std::string_view section, std::st
         if (!inSection) continue;
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        if (SameName(Trim(line.substr(0, eq)), key)) return LeadingInt(line.substr(eq + 1));
+        if (SameName(Trim(line.substr(0, eq)), key)) {
+            *raw = line.substr(eq + 1);
+            return true;
+        }
     }
-    return def;
+    return false;
 }
 
 bool ReadProfileText(std::string_view path, std::string& text, std::string* why)

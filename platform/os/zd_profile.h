@@ -16,3 +16,9 @@ int32_t GetProfileInt(std::string_view path, std::string_view section, std::stri
 bool ReadProfileText(std::string_view path, std::string& text, std::string* why = nullptr);
 // The same over the text of a settings file already in memory.
 int32_t ParseProfileInt(std::string_view text, std::string_view section, std::string_view key, int32_t def);
+// The value's text as the file writes it after the '=', of the key that ParseProfileInt reads;
+// false when the file has no such key.
+bool FindProfileValue(std::string_view text, std::string_view section, std::string_view key, std::string_view* raw);
+// True when the value is all one 32-bit whole number, as ParseProfileInt reads it: "9O", "" or
+// "99999999999" are not (they are read as 9, 0 and a number cut to 32 bits).
+bool IsWholeProfileNumber(std::string_view raw);

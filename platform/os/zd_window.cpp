@@ -108,36 +108,59 @@ void ZD_WINDOW::ClipCursor(bool confine)
     if (pWindow) SDL_SetWindowGrab(pWindow, confine ? SDL_TRUE : SDL_FALSE);
 }
 
+namespace {
+
+// Appends the plain text to a box's text, each of its lines broken at spaces: a box is as wide as
+// its longest line, and the window system centres it, so one long line would put both ends off
+// the screen.
+void AppendWrapped(std::string& t, std::string_view plain)
+{
+    constexpr size_t WIDTH = 72;
+    size_t column = WIDTH;
+    for (size_t at = 0; at < plain.size();) {
+        size_t end = plain.find_first_of(" \n", at);
+        if (end == std::string_view::npos) end = plain.size();
+        const std::string_view word = plain.substr(at, end - at);
+        if (column + 1 + word.size() > WIDTH) {
+            if (!t.empty()) t += "\n";
+            column = 0;
+        } else if (column > 0) {
+            t += ' ';
+            column++;
+        }
+        t += word;
+        column += word.size();
+        if (end < plain.size() && plain[end] == '\n') column = WIDTH;
+        at = end + 1;
+    }
+}
+
+// Headless drivers have no one to click a box away; stderr already has its lines.
+bool BoxesShown()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
+    return !(driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0));
+}
+
+}  // namespace
+
 void ShowMessageBox(std::string_view text, std::string_view caption, std::string_view plain)
 {
     std::string t = Cp932ToUtf8(text), c = Cp932ToUtf8(caption);
     std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
     if (!plain.empty()) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(plain.size()), plain.data());
-        // A box is as wide as its longest line, and the window system centres it: one long line
-        // would put both ends off the screen.
-        constexpr size_t WIDTH = 72;
-        t += "\n";
-        size_t column = WIDTH;
-        for (size_t at = 0; at < plain.size();) {
-            size_t space = plain.find(' ', at);
-            if (space == std::string_view::npos) space = plain.size();
-            const std::string_view word = plain.substr(at, space - at);
-            if (column + 1 + word.size() > WIDTH) {
-                t += "\n";
-                column = 0;
-            } else {
-                t += ' ';
-                column++;
-            }
-            t += word;
-            column += word.size();
-            at = space + 1;
-        }
+        t += "\n";  // and the first line break: a blank line between the two
+        AppendWrapped(t, plain);
     }
-    // Headless drivers have no one to click the box away; stderr already has the line.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0)) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
+    if (BoxesShown()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
+}
+
+void ShowNoticeBox(std::string_view lines, std::string_view caption, bool toStderr)
+{
+    if (toStderr) std::fprintf(stderr, "%.*s\n", static_cast<int>(lines.size()), lines.data());
+    std::string t;
+    AppendWrapped(t, lines);
+    if (BoxesShown()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, std::string(caption).c_str(), t.c_str(), nullptr);
 }

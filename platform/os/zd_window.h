@@ -63,3 +63,6 @@ private:
 // `plain` (UTF-8, English) goes below the system's text in the box and on the next line of
 // stderr: a user without a Japanese font, or who cannot read it, can still act on it.
 void ShowMessageBox(std::string_view text, std::string_view caption, std::string_view plain = {});
+// A warning the game plays on after: its lines (UTF-8) on stderr (unless they are there already),
+// then in a box until it is clicked; with no display it returns at once.
+void ShowNoticeBox(std::string_view lines, std::string_view caption, bool toStderr = true);

@@ -4,12 +4,18 @@
 #include <filesystem>
 
 #include "zd_game_edits.h"
+#include "zd_tool_args.h"
 
 int RunGameMaker(const ZD_GAME_MAKER& maker, int argc, char** argv)
 {
     const bool optional = maker.TakeOptional != nullptr;
+    const std::string usage = std::string("usage: ") + maker.pName + " DIR" + (optional ? " " : "") + maker.pOptional + "\n  writes " +
+                              maker.pWrites + (maker.Input ? " and input.txt" : "") + " into DIR, making the folder if need be\n";
+    std::vector<ZD_TOOL_OPTION> options;
+    if (maker.pOption) options.push_back({maker.pOption});
+    if (int status = ToolArgs(argc, argv, maker.pName, usage.c_str(), options); status >= 0) return status;
     if (argc != 2 && !(optional && argc == 3)) {
-        std::fprintf(stderr, "usage: %s DIR%s%s\n", maker.pName, optional ? " " : "", maker.pOptional);
+        std::fputs(usage.c_str(), stderr);
         return 2;
     }
     if (argc == 3) {

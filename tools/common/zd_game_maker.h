@@ -8,6 +8,7 @@
 struct ZD_GAME_MAKER {
     const char* pName = "";       // the tool's name, for its usage and failure lines
     const char* pOptional = "";   // the optional argument after DIR, as the usage line shows it ("" when none)
+    const char* pOption = nullptr;  // the option that optional argument is ("--title"), when it is one
     // Takes the optional argument when it is given; false ends the tool with status 2, after the
     // usage line when pWhy stays empty, else after "NAME: why".
     std::function<bool(const char* pArg, std::string* pWhy)> TakeOptional;
@@ -18,5 +19,6 @@ struct ZD_GAME_MAKER {
     std::function<void()> Report;        // prints the last line, when the tool has one
 };
 
-// The tool's main: 0 when written, 1 when writing failed, 2 for wrong arguments.
+// The tool's main: 0 when written (or after --help), 1 when writing failed, 2 for wrong arguments
+// or an option it does not take.
 int RunGameMaker(const ZD_GAME_MAKER& maker, int argc, char** argv);
