@@ -610,6 +610,51 @@ constexpr const RECTFN* const* RectTable[S_KINDS] = {RectColor<S_NONE>,   RectCo
                                                      RectColor<S_LINEAR>, RectColor<S_LINEARA>, RectColor<S_ROW>,
                                                      RectColor<S_POINTH>};
 
+// The rows of a small sprite under the fast states (no texture, or one texel a pixel; no general
+// colour or blend): the span's constants made once, every row's destination fetched before the
+// first is drawn, and the pipe read in place, since a sprite is too small to repay its copy.
+template <int S, int C, int B>
+void SpriteT(const PIPE& p, SPAN sp, const RECTROWS& r)
+{
+    static_assert((S == S_NONE || S == S_ROW) && C != C_GENERAL && B != B_GENERIC);
+    const RECTROWS rows = r;  // a local, which the stores cannot alias
+    uint32_t* const color = p.Color;
+    uint16_t* const depth = p.Depth;
+    const size_t w = p.W;
+    const uint32_t* const texels = S == S_ROW ? p.Tex + (sp.U >> FRAC) : nullptr;
+    const int64_t tw = p.TW;
+#if defined(__SSE2__)
+    const SPAN4<S, C, B> four(p);
+    if (four.Never) return;
+#endif
+    const size_t last = size_t(sp.N) - 1;
+    for (int64_t py = rows.R0; py <= rows.R1; py++) {
+        const size_t at = size_t(py) * w + rows.C0;
+        __builtin_prefetch(color + at, 1);
+        __builtin_prefetch(color + at + last, 1);
+        __builtin_prefetch(depth + at, 1);
+        __builtin_prefetch(depth + at + last, 1);
+    }
+    for (int64_t py = rows.R0; py <= rows.R1; py++) {
+        sp.Offset = size_t(py) * w + rows.C0;
+        uint32_t* dst = color + sp.Offset;
+        uint16_t* dep = depth + sp.Offset;
+        const uint32_t* row = S == S_ROW ? texels + (rows.VInside(py) >> FRAC) * tw : nullptr;
+        int i = 0;
+#if defined(__SSE2__)
+        i = four.Run(sp, dst, dep, row);
+#endif
+        if (i < sp.N) PixelLoop<S, C, B, true>(p, sp, dst, dep, row, i);
+    }
+}
+
+using SPRITEFN = void (*)(const PIPE&, SPAN, const RECTROWS&);
+template <int S, int C>
+constexpr SPRITEFN SpriteBlend[B_GENERIC] = {SpriteT<S, C, B_NONE>, SpriteT<S, C, B_ALPHA>, SpriteT<S, C, B_ADD>,
+                                             SpriteT<S, C, B_INVCOLOR>};
+constexpr const SPRITEFN* SpriteTable[2][2] = {{SpriteBlend<S_NONE, C_IDENT>, SpriteBlend<S_NONE, C_CONST>},
+                                               {SpriteBlend<S_ROW, C_IDENT>, SpriteBlend<S_ROW, C_CONST>}};
+
 template <int S, int C>
 constexpr SPANFN BlendRow[B_KINDS * 2] = {
     SpanT<S, C, B_NONE, false>,     SpanT<S, C, B_NONE, true>,     SpanT<S, C, B_ALPHA, false>,   SpanT<S, C, B_ALPHA, true>,
@@ -620,6 +665,13 @@ constexpr const SPANFN* ColorRow[C_KINDS] = {BlendRow<S, C_IDENT>, BlendRow<S, C
 constexpr const SPANFN* const* SpanTable[S_KINDS] = {ColorRow<S_NONE>,   ColorRow<S_POINT>,   ColorRow<S_POINTA>,
                                                      ColorRow<S_LINEAR>, ColorRow<S_LINEARA>, ColorRow<S_ROW>,
                                                      ColorRow<S_POINTH>};
+
+// An upright quad as a rectangle reads it: the top-left corner, the right and the bottom edge,
+// and the u of the right, the v of the bottom.
+struct RECTQUAD {
+    double X, Y, XC, YB, Z, U, UC, V, VB;
+    uint32_t D, S;
+};
 
 // z = a + gx (x - x0) + gy (y - y0) over the snapped triangle.
 struct PLANE {
@@ -718,6 +770,15 @@ public:
         uint32_t nv = VertexCount(type, primitiveCount);
         if (!nv) return -1;
         if (StateDirty) Prepare();
+        if (type == GFX_TRIANGLESTRIP && primitiveCount == 2 && !Plain && RS[GFX_RS_CULLMODE] == GFX_CULL_NONE) {
+            // A sprite: read in place, without the copy that the triangles need.
+            ZD_GFXVERTEX q[4];
+            for (int i = 0; i < 4; i++) std::memcpy(&q[i], static_cast<const uint8_t*>(vertices) + size_t(i) * stride, sizeof q[i]);
+            if (Upright(q)) {
+                UprightQuad(q[0], q[3]);
+                return 0;
+            }
+        }
         Verts.resize(nv);
         const auto* base = static_cast<const uint8_t*>(vertices);
         for (uint32_t i = 0; i < nv; i++) {
@@ -758,6 +819,23 @@ public:
         return 0;
     }
 
+    // Each quad straight to the rectangle, read from the caller's corners; the shape is the caller's
+    // promise, but a corner that is not finite or lies past the guard square takes the strip, whose
+    // triangles clip it. Culling keeps one winding, which only the triangles tell.
+    void DrawUprightQuads(const ZD_GFXVERTEX* corners, uint32_t count) override
+    {
+        if (Plain || !corners || FVF != GFX_FVF_TLVERTEX || RS[GFX_RS_CULLMODE] != GFX_CULL_NONE)
+            return ZD_GFXDEVICE::DrawUprightQuads(corners, count);
+        if (StateDirty) Prepare();
+        for (uint32_t i = 0; i < count; i++) {
+            const ZD_GFXVERTEX* q = corners + 4 * size_t{i};
+            if (Placeable(q[0], q[3]))
+                UprightQuad(q[0], q[3]);
+            else
+                DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, sizeof *q);
+        }
+    }
+
     bool Present() override
     {
         if (!pRenderer) return true;
@@ -794,6 +872,7 @@ public:
     }
 
     bool Plain = false;  // every span through the pixel loop
+    const std::vector<uint16_t>& CurrentDepth() { return Surface().Depth; }
 
 protected:
     void OnTargetChanged() override { StateDirty = true; }
@@ -802,6 +881,7 @@ private:
     SURFACE Back;
     PIPE P;
     uint64_t AlphaKey = ~uint64_t(0);  // the alpha function and reference P's alpha test was made for
+    bool SpriteFast = false;           // the states Sprite draws under
     std::vector<RV> Verts;
     SDL_Renderer* pRenderer = nullptr;
     SDL_Texture* pScreen = nullptr;
@@ -903,6 +983,7 @@ private:
             P.Blend = B_NONE;
         else
             P.Blend = B_GENERIC;
+        SpriteFast = P.ZTest && P.ZRange && P.ZWrite && P.ARange && P.DefaultStage && P.Blend != B_GENERIC;
     }
 
     // Colour kind of a primitive whose vertices carry these colours; sets the constants.
@@ -929,11 +1010,70 @@ private:
                std::isfinite(a.V) && std::isfinite(d.V);
     }
 
+    // Corners a and d of an upright quad that the rectangles can take: finite, inside the guard square.
+    static bool Placeable(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
+    {
+        auto in = [](float v) { return std::fabs(v) <= float(GUARD); };  // false for NaN
+        return in(a.X) && in(a.Y) && in(d.X) && in(d.Y) && std::isfinite(a.Z) && std::isfinite(a.U) && std::isfinite(a.V) &&
+               std::isfinite(d.U) && std::isfinite(d.V);
+    }
+    // What IsRect asks, of a strip's own corners.
+    static bool Upright(const ZD_GFXVERTEX* q)
+    {
+        const ZD_GFXVERTEX &a = q[0], &b = q[1], &c = q[2], &d = q[3];
+        return a.X == b.X && c.X == d.X && a.Y == c.Y && b.Y == d.Y && a.Z == b.Z && a.Z == c.Z && a.Z == d.Z && a.U == b.U &&
+               c.U == d.U && a.V == c.V && b.V == d.V && a.Diffuse == b.Diffuse && a.Diffuse == c.Diffuse &&
+               a.Diffuse == d.Diffuse && a.Specular == b.Specular && a.Specular == c.Specular && a.Specular == d.Specular &&
+               Placeable(a, d);
+    }
+    void UprightQuad(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
+    {
+        if (!SpriteFast || !Sprite(a, d)) Rect(RECTQUAD{a.X, a.Y, d.X, d.Y, a.Z, a.U, d.U, a.V, d.V, a.Diffuse, a.Specular});
+    }
+
+    // The quad from corner a to corner d as Rect draws it when its corners come in order, the fast
+    // states hold and its sampler is none or the texel row walk: the same numbers without Rect's
+    // second sampler choice and the per-row span lookup. False leaves the quad to Rect.
+    bool Sprite(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
+    {
+        const int64_t xa = Snap(a.X), xd = Snap(d.X), ya = Snap(a.Y), yd = Snap(d.Y);
+        if (xa >= xd || ya >= yd) return false;
+        const int64_t c0 = std::max<int64_t>(Ceil256(xa), 0), c1 = std::min<int64_t>(Ceil256(xd) - 1, int64_t(P.W) - 1);
+        const int64_t r0 = std::max<int64_t>(Ceil256(ya), 0), r1 = std::min<int64_t>(Ceil256(yd) - 1, int64_t(P.H) - 1);
+        if (c0 > c1 || r0 > r1 || !(a.Z >= 0.0f && a.Z <= 1.0f)) return true;
+        SPAN sp;
+        sp.N = static_cast<int>(c1 - c0 + 1);
+        sp.Z = sp.DZ = sp.U = sp.DU = sp.V = sp.DV = 0;
+        int sampler = 0;
+        RECTROWS rows{r0, r1, size_t(c0), false, 0, 0, 0};
+        if (P.Tex && P.UsesTexture) {
+            const double tw = double(P.TW), th = double(P.TH);
+            const double gu = (double(d.U) - double(a.U)) * tw / (double(xd - xa) / 256.0);
+            const double gv = (double(d.V) - double(a.V)) * th / (double(yd - ya) / 256.0);
+            if (std::max(gu * gu, gv * gv) > 1.0 ? P.MinLinear : P.MagLinear) return false;
+            const int64_t u0 = FixStart(double(a.U) * tw + gu * (double(c0) - double(xa) / 256.0)), du = FixStep(gu);
+            const int64_t u1 = u0 + du * (sp.N - 1);
+            if (!(du > 0 && du < (int64_t(2) << FRAC) && u0 >= 0 && (u1 >> FRAC) < P.TW && (u1 >> FRAC) - (u0 >> FRAC) == sp.N - 1))
+                return false;
+            rows = RECTROWS{r0, r1, size_t(c0), true, double(a.V) * th, gv, double(ya) / 256.0};
+            const int64_t v0 = rows.V(r0) >> FRAC, v1 = rows.V(r1) >> FRAC;
+            if (v0 < 0 || v0 >= P.TH || v1 < 0 || v1 >= P.TH) return false;
+            sp.U = u0, sp.DU = du;
+            sampler = 1;
+        }
+        P.ZConst = true;
+        P.ZQ = DepthOf(a.Z);
+        const int ck = ColorKind(true, a.Diffuse, a.Specular);
+        SpriteTable[sampler][ck][P.Blend](P, sp, rows);
+        return true;
+    }
+
     // The two triangles of an upright quad in one span per row: the same pixels, since the fill
     // rule keeps the left and top edges and leaves the right and bottom ones.
-    void Rect(const RV& a, const RV& b, const RV& c)
+    void Rect(const RV& a, const RV& b, const RV& c) { Rect(RECTQUAD{a.X, a.Y, c.X, b.Y, a.Z, a.U, c.U, a.V, b.V, a.D, a.S}); }
+    void Rect(const RECTQUAD& a)
     {
-        const int64_t xa = Snap(a.X), xc = Snap(c.X), ya = Snap(a.Y), yb = Snap(b.Y);
+        const int64_t xa = Snap(a.X), xc = Snap(a.XC), ya = Snap(a.Y), yb = Snap(a.YB);
         if (xa == xc || ya == yb) return;
         const int64_t c0 = std::max<int64_t>(Ceil256(std::min(xa, xc)), 0);
         const int64_t c1 = std::min<int64_t>(Ceil256(std::max(xa, xc)) - 1, int64_t(P.W) - 1);
@@ -957,8 +1097,8 @@ private:
         bool linear = false;
         if (textured) {
             const double tw = double(P.TW);
-            const double gu = (c.U - a.U) * tw / (double(xc - xa) / 256.0);
-            gv = (b.V - a.V) * th / (double(yb - ya) / 256.0);
+            const double gu = (a.UC - a.U) * tw / (double(xc - xa) / 256.0);
+            gv = (a.VB - a.V) * th / (double(yb - ya) / 256.0);
             linear = std::max(gu * gu, gv * gv) > 1.0 ? P.MinLinear : P.MagLinear;
             sp.U = FixStart(a.U * tw + gu * (double(c0) - double(xa) / 256.0));
             sp.DU = FixStep(gu);
@@ -1317,6 +1457,15 @@ private:
 void GfxSetReferencePlain(ZD_GFXDEVICE* device, bool plain)
 {
     if (auto* d = dynamic_cast<ZD_GFXREFERENCE*>(device)) d->Plain = plain;
+}
+
+bool GfxReadReferenceDepth(ZD_GFXDEVICE* device, std::vector<uint16_t>& depth)
+{
+    depth.clear();
+    auto* d = dynamic_cast<ZD_GFXREFERENCE*>(device);
+    if (!d) return false;
+    depth = d->CurrentDepth();
+    return true;
 }
 
 ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& present)
