@@ -348,10 +348,11 @@ struct SPAN4 {
         Alo16 = _mm_set1_epi16(static_cast<short>(p.ALo)), Aspan16 = _mm_set1_epi16(static_cast<short>(p.ASpan));
     }
 
+    // (x + (x >> 8)) >> 8 of a word x, in one multiply: the same as x * 257 >> 16 for every x.
+    static ZD_INLINE __m128i Div256Of257(__m128i x) { return _mm_mulhi_epu16(x, _mm_set1_epi16(257)); }
     static ZD_INLINE __m128i Mul255(__m128i a, __m128i b)  // a * b / 255 rounded, in words
     {
-        __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        return Div256Of257(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
     }
 
     // Colour of four pixels where ok (texels t with their alphas): blended over the destination.
@@ -379,7 +380,7 @@ struct SPAN4 {
                 __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
                 __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);  // each pixel's alpha in its four words
                 __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))), c128);
-                out2[h] = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+                out2[h] = Div256Of257(x);
             }
             out = _mm_packus_epi16(out2[0], out2[1]);
         }
