@@ -555,6 +555,8 @@ struct RECTROWS {
     // The same where the first and the last row's v lie inside the texture: v is monotonic down
     // the rows, so every row's lies between theirs, a number that needs no clamp.
     int64_t VInside(int64_t py) const { return RoundToInt((VA + GV * (double(py) - Y0)) * double(int64_t(1) << FRAC)); }
+    // Every row's v exactly one texel below the last's (set only where that is proven).
+    bool Step = false;
 };
 
 // Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
@@ -636,11 +638,12 @@ void SpriteT(const PIPE& p, SPAN sp, const RECTROWS& r)
         __builtin_prefetch(depth + at, 1);
         __builtin_prefetch(depth + at + last, 1);
     }
-    for (int64_t py = rows.R0; py <= rows.R1; py++) {
+    int64_t stepped = S == S_ROW && rows.Step ? (rows.VInside(rows.R0) >> FRAC) * tw : 0;  // the texel row's start
+    for (int64_t py = rows.R0; py <= rows.R1; py++, stepped += tw) {
         sp.Offset = size_t(py) * w + rows.C0;
         uint32_t* dst = color + sp.Offset;
         uint16_t* dep = depth + sp.Offset;
-        const uint32_t* row = S == S_ROW ? texels + (rows.VInside(py) >> FRAC) * tw : nullptr;
+        const uint32_t* row = S != S_ROW ? nullptr : texels + (rows.Step ? stepped : (rows.VInside(py) >> FRAC) * tw);
         int i = 0;
 #if defined(__SSE2__)
         i = four.Run(sp, dst, dep, row);
@@ -1059,6 +1062,20 @@ private:
             rows = RECTROWS{r0, r1, size_t(c0), true, double(a.V) * th, gv, double(ya) / 256.0};
             const int64_t v0 = rows.V(r0) >> FRAC, v1 = rows.V(r1) >> FRAC;
             if (v0 < 0 || v0 >= P.TH || v1 < 0 || v1 >= P.TH) return false;
+            // One texel a row: v = VA + (row - Y0), where row - Y0 is a multiple of 1/256 and VA of the
+            // float v's lowest bit times the height. When no sum needs more than a double's 53 bits,
+            // each row's v is the last's plus exactly one, and so is its rounding, to the fixed point.
+            if (gv == 1.0) {
+                uint32_t bits;
+                std::memcpy(&bits, &a.V, sizeof bits);
+                const int ef = int(bits >> 23 & 0xFF);
+                const int low = std::min(ef == 0 ? -149 : ef - 150, -8);  // log2 of a bit every sum is a multiple of
+                const uint64_t limitBits = uint64_t(52 + low + 1023) << 52;
+                double limit;
+                std::memcpy(&limit, &limitBits, sizeof limit);
+                const double most = std::fabs(rows.VA) + std::max(std::fabs(double(r0) - rows.Y0), std::fabs(double(r1) - rows.Y0));
+                rows.Step = most < limit;
+            }
             sp.U = u0, sp.DU = du;
             sampler = 1;
         }
