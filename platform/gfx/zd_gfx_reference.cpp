@@ -555,8 +555,6 @@ struct RECTROWS {
     // The same where the first and the last row's v lie inside the texture: v is monotonic down
     // the rows, so every row's lies between theirs, a number that needs no clamp.
     int64_t VInside(int64_t py) const { return RoundToInt((VA + GV * (double(py) - Y0)) * double(int64_t(1) << FRAC)); }
-    // Every row's v exactly one texel below the last's (set only where that is proven).
-    bool Step = false;
 };
 
 // Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
@@ -612,52 +610,6 @@ constexpr const RECTFN* RectColor[C_KINDS] = {RectBlend<S, C_IDENT>, RectBlend<S
 constexpr const RECTFN* const* RectTable[S_KINDS] = {RectColor<S_NONE>,   RectColor<S_POINT>,   RectColor<S_POINTA>,
                                                      RectColor<S_LINEAR>, RectColor<S_LINEARA>, RectColor<S_ROW>,
                                                      RectColor<S_POINTH>};
-
-// The rows of a small sprite under the fast states (no texture, or one texel a pixel; no general
-// colour or blend): the span's constants made once, every row's destination fetched before the
-// first is drawn, and the pipe read in place, since a sprite is too small to repay its copy.
-template <int S, int C, int B>
-void SpriteT(const PIPE& p, SPAN sp, const RECTROWS& r)
-{
-    static_assert((S == S_NONE || S == S_ROW) && C != C_GENERAL && B != B_GENERIC);
-    const RECTROWS rows = r;  // a local, which the stores cannot alias
-    uint32_t* const color = p.Color;
-    uint16_t* const depth = p.Depth;
-    const size_t w = p.W;
-    const uint32_t* const texels = S == S_ROW ? p.Tex + (sp.U >> FRAC) : nullptr;
-    const int64_t tw = p.TW;
-#if defined(__SSE2__)
-    const SPAN4<S, C, B> four(p);
-    if (four.Never) return;
-#endif
-    const size_t last = size_t(sp.N) - 1;
-    for (int64_t py = rows.R0; py <= rows.R1; py++) {
-        const size_t at = size_t(py) * w + rows.C0;
-        __builtin_prefetch(color + at, 1);
-        __builtin_prefetch(color + at + last, 1);
-        __builtin_prefetch(depth + at, 1);
-        __builtin_prefetch(depth + at + last, 1);
-    }
-    int64_t stepped = S == S_ROW && rows.Step ? (rows.VInside(rows.R0) >> FRAC) * tw : 0;  // the texel row's start
-    for (int64_t py = rows.R0; py <= rows.R1; py++, stepped += tw) {
-        sp.Offset = size_t(py) * w + rows.C0;
-        uint32_t* dst = color + sp.Offset;
-        uint16_t* dep = depth + sp.Offset;
-        const uint32_t* row = S != S_ROW ? nullptr : texels + (rows.Step ? stepped : (rows.VInside(py) >> FRAC) * tw);
-        int i = 0;
-#if defined(__SSE2__)
-        i = four.Run(sp, dst, dep, row);
-#endif
-        if (i < sp.N) PixelLoop<S, C, B, true>(p, sp, dst, dep, row, i);
-    }
-}
-
-using SPRITEFN = void (*)(const PIPE&, SPAN, const RECTROWS&);
-template <int S, int C>
-constexpr SPRITEFN SpriteBlend[B_GENERIC] = {SpriteT<S, C, B_NONE>, SpriteT<S, C, B_ALPHA>, SpriteT<S, C, B_ADD>,
-                                             SpriteT<S, C, B_INVCOLOR>};
-constexpr const SPRITEFN* SpriteTable[2][2] = {{SpriteBlend<S_NONE, C_IDENT>, SpriteBlend<S_NONE, C_CONST>},
-                                               {SpriteBlend<S_ROW, C_IDENT>, SpriteBlend<S_ROW, C_CONST>}};
 
 template <int S, int C>
 constexpr SPANFN BlendRow[B_KINDS * 2] = {
@@ -885,7 +837,7 @@ private:
     SURFACE Back;
     PIPE P;
     uint64_t AlphaKey = ~uint64_t(0);  // the alpha function and reference P's alpha test was made for
-    bool SpriteFast = false;           // the states Sprite draws under
+    bool SpriteFast = false;           // the states Sprite draws under: RectT's, with a blend of its own
     std::vector<RV> Verts;
     SDL_Renderer* pRenderer = nullptr;
     SDL_Texture* pScreen = nullptr;
@@ -1036,8 +988,9 @@ private:
     }
 
     // The quad from corner a to corner d as Rect draws it when its corners come in order, the fast
-    // states hold and its sampler is none or the texel row walk: the same numbers without Rect's
-    // second sampler choice and the per-row span lookup. False leaves the quad to Rect.
+    // states hold and its sampler is none or the texel row walk: the same numbers, set up in
+    // integers where Rect takes the general way (either corner first, both rows' samplers, every
+    // sampler and colour kind). False leaves the quad to Rect.
     bool Sprite(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
     {
         const int64_t xa = Snap(a.X), xd = Snap(d.X), ya = Snap(a.Y), yd = Snap(d.Y);
@@ -1048,7 +1001,7 @@ private:
         SPAN sp;
         sp.N = static_cast<int>(c1 - c0 + 1);
         sp.Z = sp.DZ = sp.U = sp.DU = sp.V = sp.DV = 0;
-        int sampler = 0;
+        int sampler = S_NONE;
         RECTROWS rows{r0, r1, size_t(c0), false, 0, 0, 0};
         if (P.Tex && P.UsesTexture) {
             const double tw = double(P.TW), th = double(P.TH);
@@ -1062,27 +1015,13 @@ private:
             rows = RECTROWS{r0, r1, size_t(c0), true, double(a.V) * th, gv, double(ya) / 256.0};
             const int64_t v0 = rows.V(r0) >> FRAC, v1 = rows.V(r1) >> FRAC;
             if (v0 < 0 || v0 >= P.TH || v1 < 0 || v1 >= P.TH) return false;
-            // One texel a row: v = VA + (row - Y0), where row - Y0 is a multiple of 1/256 and VA of the
-            // float v's lowest bit times the height. When no sum needs more than a double's 53 bits,
-            // each row's v is the last's plus exactly one, and so is its rounding, to the fixed point.
-            if (gv == 1.0) {
-                uint32_t bits;
-                std::memcpy(&bits, &a.V, sizeof bits);
-                const int ef = int(bits >> 23 & 0xFF);
-                const int low = std::min(ef == 0 ? -149 : ef - 150, -8);  // log2 of a bit every sum is a multiple of
-                const uint64_t limitBits = uint64_t(52 + low + 1023) << 52;
-                double limit;
-                std::memcpy(&limit, &limitBits, sizeof limit);
-                const double most = std::fabs(rows.VA) + std::max(std::fabs(double(r0) - rows.Y0), std::fabs(double(r1) - rows.Y0));
-                rows.Step = most < limit;
-            }
             sp.U = u0, sp.DU = du;
-            sampler = 1;
+            sampler = S_ROW;
         }
         P.ZConst = true;
         P.ZQ = DepthOf(a.Z);
         const int ck = ColorKind(true, a.Diffuse, a.Specular);
-        SpriteTable[sampler][ck][P.Blend](P, sp, rows);
+        RectTable[sampler][ck][P.Blend](P, sp, rows);
         return true;
     }
 
