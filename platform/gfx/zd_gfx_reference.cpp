@@ -988,9 +988,9 @@ private:
     }
 
     // The quad from corner a to corner d as Rect draws it when its corners come in order, the fast
-    // states hold and its sampler is none or the texel row walk: the same numbers, set up in
-    // integers where Rect takes the general way (either corner first, both rows' samplers, every
-    // sampler and colour kind). False leaves the quad to Rect.
+    // states hold and its sampler is none or the texel row walk: the same numbers, without the
+    // general way's questions (either corner first, both rows' samplers, every sampler and colour
+    // kind). False leaves the quad to Rect.
     bool Sprite(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
     {
         const int64_t xa = Snap(a.X), xd = Snap(d.X), ya = Snap(a.Y), yd = Snap(d.Y);
