@@ -40,7 +40,8 @@ struct RNG {
 struct ART {
     static constexpr uint32_t KEY = 0xFFFF00FF;
     std::vector<uint32_t> Tiles = std::vector<uint32_t>(256 * 256), Bullet = std::vector<uint32_t>(16 * 16),
-                          Sprite = std::vector<uint32_t>(64 * 64), Font = std::vector<uint32_t>(128 * 128);
+                          Sprite = std::vector<uint32_t>(64 * 64), Font = std::vector<uint32_t>(128 * 128),
+                          Cutout = std::vector<uint32_t>(16 * 16);
     ART()
     {
         RNG r;
@@ -52,6 +53,7 @@ struct ART {
         for (int i = 0; i < 256; i++) {
             float dx = i % 16 - 7.5f, dy = i / 16 - 7.5f;
             Bullet[i] = dx * dx + dy * dy < 56 ? 0xC0FF8040 : 0;
+            Cutout[i] = dx * dx + dy * dy < 56 ? 0xFFFF8040 : 0;  // drawn opaque: its texels are wholly in or out
         }
         for (int i = 0; i < 64 * 64; i++) Sprite[i] = (i % 64 + i / 64) % 9 == 0 ? 0 : 0xFF204080 | uint32_t(i % 251);
         for (int i = 0; i < 128 * 128; i++) Font[i] = ((i * 7) % 5 == 0) ? 0xFFFFFFFF : 0;
@@ -132,7 +134,7 @@ void SpriteQuad(ZD_GFXVERTEX* q, float x, float y, float w, float h, float angle
 
 struct FRAME {
     ZD_GFXDEVICE* D = nullptr;
-    ZD_GFXTEXTURE *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr;
+    ZD_GFXTEXTURE *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr, *Cutout = nullptr;
     std::vector<ZD_GFXVERTEX> Batch;
     double Pixels = 0;  // pixels covered by one frame's draws
     int Submitted = 0;  // draws handed to the device in one frame
@@ -149,6 +151,7 @@ struct FRAME {
         Bullet = Make(16, 16, art.Bullet, 0);
         Sprite = Make(64, 64, art.Sprite, 0);
         Font = Make(128, 128, art.Font, 0);
+        Cutout = Make(16, 16, art.Cutout, 0);
         Field = D->CreateRenderTarget(SCREEN_W, SCREEN_H);
         Batch.reserve(1020);
     }
@@ -158,6 +161,7 @@ struct FRAME {
         delete Bullet;
         delete Sprite;
         delete Font;
+        delete Cutout;
         delete Field;
     }
     ZD_GFXTEXTURE* Make(int w, int h, const std::vector<uint32_t>& argb, uint32_t key)
@@ -262,6 +266,24 @@ ZD_GFXPRESENT Screen()
     return p;
 }
 
+// A field of BULLETS upright sprites of one texture at whole pixels, drawn under one state:
+// range(0) their side, range(1) the blending (0 off, with the alpha test keeping the cut-out
+// bullet's shape; 1 alpha; 2 additive), range(2) 1 through DrawUprightQuads, 0 one strip a draw.
+// BM_PixmanSpriteQuads composites the same quads.
+struct SPRITEFIELD {
+    std::vector<ZD_GFXVERTEX> Quads = std::vector<ZD_GFXVERTEX>(BULLETS * 4);
+    std::vector<int> X = std::vector<int>(BULLETS), Y = std::vector<int>(BULLETS);  // each quad's top-left pixel
+    explicit SPRITEFIELD(int size)
+    {
+        RNG r;
+        for (int i = 0; i < BULLETS; i++) {
+            const float x = std::floor(r.Float(640)), y = std::floor(r.Float(480));
+            SpriteQuad(&Quads[size_t(i) * 4], x, y, float(size), float(size), 0, 1, 500, 0, 0, 1, 1, 0xFFFFFFFF);
+            X[size_t(i)] = int(x) - size / 2, Y[size_t(i)] = int(y) - size / 2;
+        }
+    }
+};
+
 void BM_ReferenceSpriteQuads(benchmark::State& state)
 {
     std::unique_ptr<ZD_GFXDEVICE> d(CreateReferenceDevice(Screen()));
@@ -270,22 +292,29 @@ void BM_ReferenceSpriteQuads(benchmark::State& state)
     c.Defaults();
     const int size = int(state.range(0));
     const int blend = int(state.range(1));
-    std::vector<ZD_GFXVERTEX> quads(BULLETS * 4);
-    RNG r;
-    for (int i = 0; i < BULLETS; i++)
-        SpriteQuad(&quads[i * 4], std::floor(r.Float(640)), std::floor(r.Float(480)), float(size), float(size), 0, 1, 500, 0, 0, 1, 1,
-                   0xFFFFFFFF);
+    const bool run = state.range(2) != 0;
+    const SPRITEFIELD field(size);
     int64_t n = 0;
     for (auto _ : state) {
         d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000, 0.0f);
-        c.Modes(0, blend, 0, f.Bullet);
-        for (int i = 0; i < BULLETS; i++) d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, &quads[i * 4], 32);
+        c.Modes(0, blend, 0, blend == 0 ? f.Cutout : f.Bullet);
+        if (run)
+            d->DrawUprightQuads(field.Quads.data(), BULLETS);
+        else
+            for (int i = 0; i < BULLETS; i++) d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, &field.Quads[size_t(i) * 4], 32);
         n += BULLETS;
     }
     state.SetItemsProcessed(n);
     state.counters["Mpx/s"] = benchmark::Counter(double(n) * size * size / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReferenceSpriteQuads)->Args({16, 1})->Args({16, 0})->Args({32, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceSpriteQuads)
+    ->Args({16, 0, 1})
+    ->Args({16, 1, 1})
+    ->Args({32, 2, 1})
+    ->Args({16, 0, 0})
+    ->Args({16, 1, 0})
+    ->Args({32, 2, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceFrame(benchmark::State& state)
 {
@@ -326,7 +355,8 @@ BENCHMARK(BM_ReferenceFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The same frame composited with pixman, OVER with no depth: the yardstick for the reference device.
 struct PIXFRAME {
     std::vector<uint32_t> FieldPx, ScreenPx;
-    pixman_image_t *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Field = nullptr, *Screen = nullptr;
+    pixman_image_t *Tiles = nullptr, *Bullet = nullptr, *Sprite = nullptr, *Font = nullptr, *Cutout = nullptr, *Field = nullptr,
+                   *Screen = nullptr;
     std::vector<std::vector<uint32_t>> Store;
 
     static uint32_t Premultiply(uint32_t c)
@@ -350,6 +380,7 @@ struct PIXFRAME {
         Bullet = Make(16, 16, art.Bullet, 0);
         Sprite = Make(64, 64, art.Sprite, 0);
         Font = Make(128, 128, art.Font, 0);
+        Cutout = Make(16, 16, art.Cutout, 0);
         FieldPx.assign(SCREEN_W * SCREEN_H, 0);
         ScreenPx.assign(SCREEN_W * SCREEN_H, 0);
         Field = pixman_image_create_bits(PIXMAN_a8r8g8b8, SCREEN_W, SCREEN_H, FieldPx.data(), SCREEN_W * 4);
@@ -357,7 +388,7 @@ struct PIXFRAME {
     }
     ~PIXFRAME()
     {
-        for (pixman_image_t* i : {Tiles, Bullet, Sprite, Font, Field, Screen}) pixman_image_unref(i);
+        for (pixman_image_t* i : {Tiles, Bullet, Sprite, Font, Cutout, Field, Screen}) pixman_image_unref(i);
     }
     void Fill(pixman_image_t* dst, uint32_t argb)
     {
@@ -425,6 +456,36 @@ void BM_PixmanFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PixmanFrame)->Unit(benchmark::kMillisecond);
+
+// The quads of BM_ReferenceSpriteQuads composited into a target of the screen's size: the same texture (premultiplied)
+// at the same places; OVER for the cut-out bullet and the alpha blend, ADD for the additive one,
+// with the texture scaled where the quads are larger than it.
+void BM_PixmanSpriteQuads(benchmark::State& state)
+{
+    PIXFRAME f;
+    const int size = int(state.range(0));
+    const int blend = int(state.range(1));
+    const SPRITEFIELD field(size);
+    pixman_image_t* texture = blend == 0 ? f.Cutout : f.Bullet;
+    if (size != 16) {
+        pixman_transform_t t;
+        pixman_transform_init_scale(&t, pixman_int_to_fixed(16) / size, pixman_int_to_fixed(16) / size);
+        pixman_image_set_transform(texture, &t);
+        pixman_image_set_filter(texture, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    }
+    const pixman_op_t op = blend == 2 ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+    int64_t n = 0;
+    for (auto _ : state) {
+        f.Fill(f.Field, 0xFF000000);
+        for (int i = 0; i < BULLETS; i++)
+            pixman_image_composite32(op, texture, nullptr, f.Field, 0, 0, 0, 0, field.X[size_t(i)], field.Y[size_t(i)], size, size);
+        n += BULLETS;
+        benchmark::DoNotOptimize(f.FieldPx.data());
+    }
+    state.SetItemsProcessed(n);
+    state.counters["Mpx/s"] = benchmark::Counter(double(n) * size * size / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PixmanSpriteQuads)->Args({16, 0})->Args({16, 1})->Args({32, 2})->Unit(benchmark::kMillisecond);
 
 // The layers alone, as the reference device's BM_ReferenceLayers draws them.
 void BM_PixmanLayers(benchmark::State& state)

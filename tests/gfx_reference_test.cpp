@@ -1368,4 +1368,149 @@ TEST_F(REFERENCE_TARGET, SmallSceneOfEveryPixelOperation)
     delete t;
 }
 
+// Runs of upright sprites through DrawUprightQuads on one device, and the same quads one strip a
+// draw through the pixel loop alone on another, over the same random destination: every colour
+// (with its alpha) and every stored depth must agree. Random sizes (none, sub-pixel, 1:1 with the
+// texture, scaled, mirrored), places past every edge, coordinates on the snapping's boundaries and
+// on pixel centres, texel coordinates, filters, addressing, blend modes, depth and alpha tests,
+// colour-keyed textures, diffuse and specular, depths outside 0..1.
+TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
+{
+    uint32_t seed = 20261219;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    constexpr uint32_t FW = 67, FH = 45, KEY = 0xFFFF00FF;
+    auto pick = [&next](auto... v) {
+        const std::array<std::common_type_t<decltype(v)...>, sizeof...(v)> a{v...};
+        return a[next() % a.size()];
+    };
+    // Texels of every alpha the tests tell apart, and the colour key among them.
+    auto texels = [&](int n) {
+        std::vector<uint32_t> t(static_cast<size_t>(n));
+        for (uint32_t& x : t) x = next() % 7 == 0 ? KEY : pick(0u, 0u, 1u, 128u, 254u, 255u, 255u) << 24 | (next() & 0xFFFFFF);
+        return t;
+    };
+    const std::vector<uint32_t> tex16 = texels(16 * 16), tex24 = texels(24 * 20), tex1 = {0x80FF8040};
+    const uint32_t funcs[] = {GFX_CMP_NEVER,   GFX_CMP_LESS,     GFX_CMP_EQUAL,        GFX_CMP_LESSEQUAL,
+                              GFX_CMP_GREATER, GFX_CMP_NOTEQUAL, GFX_CMP_GREATEREQUAL, GFX_CMP_ALWAYS};
+    // A coordinate near v: on the snapping's boundary between two 1/256 steps, either side of it by
+    // a float's step, on a pixel centre, a 1/256 step either side of one, or anywhere.
+    auto near = [&](float v) {
+        const float whole = std::floor(v);
+        switch (next() % 7) {
+        case 0: return whole + (float(next() % 256) + 0.5f) / 256.0f;
+        case 1: return std::nextafter(whole + (float(next() % 256) + 0.5f) / 256.0f, -1e9f);
+        case 2: return whole;
+        case 3: return whole + pick(-1.0f, 1.0f) / 256.0f;
+        case 4: return whole - 0.5f;
+        case 5: return whole + float(next() % 1024) / 1024.0f;
+        default: return v;
+        }
+    };
+    for (int round = 0; round < 40; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const uint32_t roundSeed = seed;
+        std::vector<uint32_t> colour[2];
+        std::vector<uint16_t> depth[2];
+        for (int pass = 0; pass < 2; pass++) {
+            seed = roundSeed;
+            ZD_GFXPRESENT present;
+            present.BackBufferWidth = 40, present.BackBufferHeight = 30;
+            std::unique_ptr<ZD_GFXDEVICE> d(CreateReferenceDevice(present));
+            ASSERT_TRUE(d);
+            const bool strips = pass == 1;
+            GfxSetReferencePlain(d.get(), strips);
+            SetDefaultStates(d.get());
+            ZD_GFXTEXTURE* target = d->CreateRenderTarget(FW, FH);
+            ZD_GFXTEXTURE* textures[3] = {ArgbTexture(d.get(), 16, 16, tex16, KEY), ArgbTexture(d.get(), 24, 20, tex24),
+                                          ArgbTexture(d.get(), 1, 1, tex1)};
+            ASSERT_TRUE(target && textures[0] && textures[1] && textures[2]);
+            d->SetRenderTarget(target);
+            d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, next(), float(next() % 3) / 2.0f);
+            // A destination of every colour, alpha and depth, the same in both passes.
+            d->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_ALWAYS);
+            d->SetTexture(0, nullptr);
+            for (int k = 0; k < 20; k++) {
+                const std::array<ZD_GFXVERTEX, 4> q =
+                    Quad(float(next() % FW) - 8, float(next() % FH) - 8, float(4 + next() % 24), float(4 + next() % 24),
+                         float(next() % 60), next());
+                ASSERT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32), 0);
+            }
+            for (int run = 0; run < 14; run++) {
+                const int tex = int(next() % 4);
+                d->SetTexture(0, tex == 3 ? nullptr : textures[tex]);
+                const float tw = tex == 0 ? 16.0f : tex == 1 ? 24.0f : 1.0f, th = tex == 0 ? 16.0f : tex == 1 ? 20.0f : 1.0f;
+                SetBlend(d.get(), int(next() % 4));
+                SetFilter(d.get(), next() % 3 == 0 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT);
+                SetAddress(d.get(), 1 + next() % 3);
+                const bool usual = next() % 3 != 0;  // the drawing passes' own tests, or any
+                d->SetRenderState(GFX_RS_ZFUNC, usual ? GFX_CMP_GREATEREQUAL : funcs[next() % 8]);
+                d->SetRenderState(GFX_RS_ZWRITEENABLE, usual || next() % 2);
+                d->SetRenderState(GFX_RS_ALPHATESTENABLE, usual || next() % 2);
+                d->SetRenderState(GFX_RS_ALPHAFUNC, usual ? GFX_CMP_GREATEREQUAL : funcs[next() % 8]);
+                d->SetRenderState(GFX_RS_ALPHAREF, usual ? 1 : pick(0u, 1u, 128u, 254u, 255u));
+                d->SetRenderState(GFX_RS_SPECULARENABLE, next() % 2);
+                std::vector<ZD_GFXVERTEX> quads;
+                const int count = 1 + int(next() % 12);
+                for (int i = 0; i < count; i++) {
+                    // Mostly one texel a pixel, as bullets are (the whole texture, or a window into it
+                    // below); else scaled, a speck, a line or nothing.
+                    const uint32_t shape = next() % 10;
+                    float w = tw, h = th;
+                    if (shape == 4) w = float(1 + next() % 40), h = float(1 + next() % 30);
+                    if (shape == 5) w = float(next() % 64) / 256.0f, h = float(next() % 3);
+                    if (shape == 6) w = float(next() % 2), h = float(next() % 400) / 100.0f;
+                    if (shape == 7) w = near(float(next() % 30)), h = near(float(next() % 30));
+                    if (next() % 6 == 0) w = -w;  // mirrored, as a negative zoom makes it
+                    if (next() % 6 == 0) h = -h;
+                    const float x = near(float(int(next() % (FW + 40)) - 20)), y = near(float(int(next() % (FH + 40)) - 20));
+                    const float z = next() % 10 == 0 ? pick(-0.25f, 1.5f, 0.0f, 1.0f) : Depth(float(next() % 60));
+                    const uint32_t diffuse = pick(WHITE, WHITE, next(), next() | 0xFF000000, 0x80FFFFFF);
+                    const uint32_t specular = next() % 3 ? 0u : next();
+                    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+                    if (shape == 3 || shape >= 8) {
+                        // One texel a pixel over part of the texture, with a texel's edge on the first
+                        // pixel centre: where u * width falls a hair short of it, or past it, the first
+                        // texel is the rounding's to choose.
+                        w = float(1 + next() % uint32_t(tw)), h = float(1 + next() % uint32_t(th));
+                        u0 = (float(next() % uint32_t(tw - w + 1)) - (std::ceil(x) - x)) / tw;
+                        v0 = (float(next() % uint32_t(th - h + 1)) - (std::ceil(y) - y)) / th;
+                        u1 = u0 + w / tw, v1 = v0 + h / th;
+                    } else if (next() % 3 == 0) {
+                        u0 = near(float(int(next() % 5) - 2)) / tw, v0 = near(float(int(next() % 5) - 2)) / th;
+                        u1 = u0 + pick(1.0f, -1.0f, 0.5f, 2.0f, float(next() % 100) / 25.0f - 2.0f);
+                        v1 = v0 + pick(1.0f, -1.0f, 0.5f, 2.0f, float(next() % 100) / 25.0f - 2.0f);
+                    }
+                    const ZD_GFXVERTEX q[4] = {Vtx(x, y, z, diffuse, specular, u0, v0), Vtx(x, y + h, z, diffuse, specular, u0, v1),
+                                               Vtx(x + w, y, z, diffuse, specular, u1, v0),
+                                               Vtx(x + w, y + h, z, diffuse, specular, u1, v1)};
+                    quads.insert(quads.end(), q, q + 4);
+                }
+                if (strips)
+                    for (int i = 0; i < count; i++)
+                        ASSERT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, &quads[size_t(i) * 4], 32), 0);
+                else
+                    d->DrawUprightQuads(quads.data(), uint32_t(count));
+            }
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(d->ReadRenderTarget(target, colour[pass], w, h));
+            ASSERT_TRUE(GfxReadReferenceDepth(d.get(), depth[pass]));
+            d->SetRenderTarget(nullptr);
+            d->SetTexture(0, nullptr);
+            for (ZD_GFXTEXTURE* t : textures) delete t;
+            delete target;
+        }
+        ASSERT_EQ(colour[0].size(), size_t(FW) * FH);
+        ASSERT_EQ(depth[0].size(), size_t(FW) * FH);
+        for (size_t i = 0; i < colour[0].size(); i++) {
+            ASSERT_EQ(colour[0][i], colour[1][i]) << std::hex << "colour at " << std::dec << i % FW << "," << i / FW;
+            ASSERT_EQ(depth[0][i], depth[1][i]) << "depth at " << i % FW << "," << i / FW;
+        }
+    }
+}
+
 }  // namespace

@@ -348,10 +348,11 @@ struct SPAN4 {
         Alo16 = _mm_set1_epi16(static_cast<short>(p.ALo)), Aspan16 = _mm_set1_epi16(static_cast<short>(p.ASpan));
     }
 
+    // (x + (x >> 8)) >> 8 of a word x, in one multiply: the same as x * 257 >> 16 for every x.
+    static ZD_INLINE __m128i Div256Of257(__m128i x) { return _mm_mulhi_epu16(x, _mm_set1_epi16(257)); }
     static ZD_INLINE __m128i Mul255(__m128i a, __m128i b)  // a * b / 255 rounded, in words
     {
-        __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        return Div256Of257(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
     }
 
     // Colour of four pixels where ok (texels t with their alphas): blended over the destination.
@@ -379,7 +380,7 @@ struct SPAN4 {
                 __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
                 __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);  // each pixel's alpha in its four words
                 __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))), c128);
-                out2[h] = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+                out2[h] = Div256Of257(x);
             }
             out = _mm_packus_epi16(out2[0], out2[1]);
         }
@@ -621,6 +622,13 @@ constexpr const SPANFN* const* SpanTable[S_KINDS] = {ColorRow<S_NONE>,   ColorRo
                                                      ColorRow<S_LINEAR>, ColorRow<S_LINEARA>, ColorRow<S_ROW>,
                                                      ColorRow<S_POINTH>};
 
+// An upright quad as a rectangle reads it: the top-left corner, the right and the bottom edge,
+// and the u of the right, the v of the bottom.
+struct RECTQUAD {
+    double X, Y, XC, YB, Z, U, UC, V, VB;
+    uint32_t D, S;
+};
+
 // z = a + gx (x - x0) + gy (y - y0) over the snapped triangle.
 struct PLANE {
     double A, GX, GY;
@@ -718,6 +726,15 @@ public:
         uint32_t nv = VertexCount(type, primitiveCount);
         if (!nv) return -1;
         if (StateDirty) Prepare();
+        if (type == GFX_TRIANGLESTRIP && primitiveCount == 2 && !Plain && RS[GFX_RS_CULLMODE] == GFX_CULL_NONE) {
+            // A sprite: read in place, without the copy that the triangles need.
+            ZD_GFXVERTEX q[4];
+            for (int i = 0; i < 4; i++) std::memcpy(&q[i], static_cast<const uint8_t*>(vertices) + size_t(i) * stride, sizeof q[i]);
+            if (Upright(q)) {
+                UprightQuad(q[0], q[3]);
+                return 0;
+            }
+        }
         Verts.resize(nv);
         const auto* base = static_cast<const uint8_t*>(vertices);
         for (uint32_t i = 0; i < nv; i++) {
@@ -758,6 +775,23 @@ public:
         return 0;
     }
 
+    // Each quad straight to the rectangle, read from the caller's corners; the shape is the caller's
+    // promise, but a corner that is not finite or lies past the guard square takes the strip, whose
+    // triangles clip it. Culling keeps one winding, which only the triangles tell.
+    void DrawUprightQuads(const ZD_GFXVERTEX* corners, uint32_t count) override
+    {
+        if (Plain || !corners || FVF != GFX_FVF_TLVERTEX || RS[GFX_RS_CULLMODE] != GFX_CULL_NONE)
+            return ZD_GFXDEVICE::DrawUprightQuads(corners, count);
+        if (StateDirty) Prepare();
+        for (uint32_t i = 0; i < count; i++) {
+            const ZD_GFXVERTEX* q = corners + 4 * size_t{i};
+            if (Placeable(q[0], q[3]))
+                UprightQuad(q[0], q[3]);
+            else
+                DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, sizeof *q);
+        }
+    }
+
     bool Present() override
     {
         if (!pRenderer) return true;
@@ -794,6 +828,7 @@ public:
     }
 
     bool Plain = false;  // every span through the pixel loop
+    const std::vector<uint16_t>& CurrentDepth() { return Surface().Depth; }
 
 protected:
     void OnTargetChanged() override { StateDirty = true; }
@@ -802,6 +837,7 @@ private:
     SURFACE Back;
     PIPE P;
     uint64_t AlphaKey = ~uint64_t(0);  // the alpha function and reference P's alpha test was made for
+    bool SpriteFast = false;           // the states Sprite draws under: RectT's, with a blend of its own
     std::vector<RV> Verts;
     SDL_Renderer* pRenderer = nullptr;
     SDL_Texture* pScreen = nullptr;
@@ -903,6 +939,7 @@ private:
             P.Blend = B_NONE;
         else
             P.Blend = B_GENERIC;
+        SpriteFast = P.ZTest && P.ZRange && P.ZWrite && P.ARange && P.DefaultStage && P.Blend != B_GENERIC;
     }
 
     // Colour kind of a primitive whose vertices carry these colours; sets the constants.
@@ -929,11 +966,71 @@ private:
                std::isfinite(a.V) && std::isfinite(d.V);
     }
 
+    // Corners a and d of an upright quad that the rectangles can take: finite, inside the guard square.
+    static bool Placeable(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
+    {
+        auto in = [](float v) { return std::fabs(v) <= float(GUARD); };  // false for NaN
+        return in(a.X) && in(a.Y) && in(d.X) && in(d.Y) && std::isfinite(a.Z) && std::isfinite(a.U) && std::isfinite(a.V) &&
+               std::isfinite(d.U) && std::isfinite(d.V);
+    }
+    // What IsRect asks, of a strip's own corners.
+    static bool Upright(const ZD_GFXVERTEX* q)
+    {
+        const ZD_GFXVERTEX &a = q[0], &b = q[1], &c = q[2], &d = q[3];
+        return a.X == b.X && c.X == d.X && a.Y == c.Y && b.Y == d.Y && a.Z == b.Z && a.Z == c.Z && a.Z == d.Z && a.U == b.U &&
+               c.U == d.U && a.V == c.V && b.V == d.V && a.Diffuse == b.Diffuse && a.Diffuse == c.Diffuse &&
+               a.Diffuse == d.Diffuse && a.Specular == b.Specular && a.Specular == c.Specular && a.Specular == d.Specular &&
+               Placeable(a, d);
+    }
+    void UprightQuad(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
+    {
+        if (!SpriteFast || !Sprite(a, d)) Rect(RECTQUAD{a.X, a.Y, d.X, d.Y, a.Z, a.U, d.U, a.V, d.V, a.Diffuse, a.Specular});
+    }
+
+    // The quad from corner a to corner d as Rect draws it when its corners come in order, the fast
+    // states hold and its sampler is none or the texel row walk: the same numbers, without the
+    // general way's questions (either corner first, both rows' samplers, every sampler and colour
+    // kind). False leaves the quad to Rect.
+    bool Sprite(const ZD_GFXVERTEX& a, const ZD_GFXVERTEX& d)
+    {
+        const int64_t xa = Snap(a.X), xd = Snap(d.X), ya = Snap(a.Y), yd = Snap(d.Y);
+        if (xa >= xd || ya >= yd) return false;
+        const int64_t c0 = std::max<int64_t>(Ceil256(xa), 0), c1 = std::min<int64_t>(Ceil256(xd) - 1, int64_t(P.W) - 1);
+        const int64_t r0 = std::max<int64_t>(Ceil256(ya), 0), r1 = std::min<int64_t>(Ceil256(yd) - 1, int64_t(P.H) - 1);
+        if (c0 > c1 || r0 > r1 || !(a.Z >= 0.0f && a.Z <= 1.0f)) return true;
+        SPAN sp;
+        sp.N = static_cast<int>(c1 - c0 + 1);
+        sp.Z = sp.DZ = sp.U = sp.DU = sp.V = sp.DV = 0;
+        int sampler = S_NONE;
+        RECTROWS rows{r0, r1, size_t(c0), false, 0, 0, 0};
+        if (P.Tex && P.UsesTexture) {
+            const double tw = double(P.TW), th = double(P.TH);
+            const double gu = (double(d.U) - double(a.U)) * tw / (double(xd - xa) / 256.0);
+            const double gv = (double(d.V) - double(a.V)) * th / (double(yd - ya) / 256.0);
+            if (std::max(gu * gu, gv * gv) > 1.0 ? P.MinLinear : P.MagLinear) return false;
+            const int64_t u0 = FixStart(double(a.U) * tw + gu * (double(c0) - double(xa) / 256.0)), du = FixStep(gu);
+            const int64_t u1 = u0 + du * (sp.N - 1);
+            if (!(du > 0 && du < (int64_t(2) << FRAC) && u0 >= 0 && (u1 >> FRAC) < P.TW && (u1 >> FRAC) - (u0 >> FRAC) == sp.N - 1))
+                return false;
+            rows = RECTROWS{r0, r1, size_t(c0), true, double(a.V) * th, gv, double(ya) / 256.0};
+            const int64_t v0 = rows.V(r0) >> FRAC, v1 = rows.V(r1) >> FRAC;
+            if (v0 < 0 || v0 >= P.TH || v1 < 0 || v1 >= P.TH) return false;
+            sp.U = u0, sp.DU = du;
+            sampler = S_ROW;
+        }
+        P.ZConst = true;
+        P.ZQ = DepthOf(a.Z);
+        const int ck = ColorKind(true, a.Diffuse, a.Specular);
+        RectTable[sampler][ck][P.Blend](P, sp, rows);
+        return true;
+    }
+
     // The two triangles of an upright quad in one span per row: the same pixels, since the fill
     // rule keeps the left and top edges and leaves the right and bottom ones.
-    void Rect(const RV& a, const RV& b, const RV& c)
+    void Rect(const RV& a, const RV& b, const RV& c) { Rect(RECTQUAD{a.X, a.Y, c.X, b.Y, a.Z, a.U, c.U, a.V, b.V, a.D, a.S}); }
+    void Rect(const RECTQUAD& a)
     {
-        const int64_t xa = Snap(a.X), xc = Snap(c.X), ya = Snap(a.Y), yb = Snap(b.Y);
+        const int64_t xa = Snap(a.X), xc = Snap(a.XC), ya = Snap(a.Y), yb = Snap(a.YB);
         if (xa == xc || ya == yb) return;
         const int64_t c0 = std::max<int64_t>(Ceil256(std::min(xa, xc)), 0);
         const int64_t c1 = std::min<int64_t>(Ceil256(std::max(xa, xc)) - 1, int64_t(P.W) - 1);
@@ -957,8 +1054,8 @@ private:
         bool linear = false;
         if (textured) {
             const double tw = double(P.TW);
-            const double gu = (c.U - a.U) * tw / (double(xc - xa) / 256.0);
-            gv = (b.V - a.V) * th / (double(yb - ya) / 256.0);
+            const double gu = (a.UC - a.U) * tw / (double(xc - xa) / 256.0);
+            gv = (a.VB - a.V) * th / (double(yb - ya) / 256.0);
             linear = std::max(gu * gu, gv * gv) > 1.0 ? P.MinLinear : P.MagLinear;
             sp.U = FixStart(a.U * tw + gu * (double(c0) - double(xa) / 256.0));
             sp.DU = FixStep(gu);
@@ -1317,6 +1414,15 @@ private:
 void GfxSetReferencePlain(ZD_GFXDEVICE* device, bool plain)
 {
     if (auto* d = dynamic_cast<ZD_GFXREFERENCE*>(device)) d->Plain = plain;
+}
+
+bool GfxReadReferenceDepth(ZD_GFXDEVICE* device, std::vector<uint16_t>& depth)
+{
+    depth.clear();
+    auto* d = dynamic_cast<ZD_GFXREFERENCE*>(device);
+    if (!d) return false;
+    depth = d->CurrentDepth();
+    return true;
 }
 
 ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& present)
