@@ -156,26 +156,32 @@ constexpr bool IsWriteOrder(const ZD_FIELD<R> (&table)[N])
 template <class R, size_t N>
 void ReadFields(ZD_BIN* node, R& record, const ZD_FIELD<R> (&table)[N])
 {
-    for (const ZD_FIELD<R>& f : table) {
+    // One walk over the record's entries finds every row's, as a lookup of each would.
+    uint32_t hashes[N];
+    const uint8_t* found[N];
+    for (size_t i = 0; i < N; i++) hashes[i] = HashName(table[i].Key) & 0x7FFFFFFFu;
+    node->FindEntries(hashes, found, N);
+    for (size_t i = 0; i < N; i++) {
+        const ZD_FIELD<R>& f = table[i];
+        const uint8_t* e = found[i];
         std::visit(
             [&](auto member) {
                 if constexpr (std::is_same_v<decltype(member), ZD_FIELD_PART<R>>) {
-                    member.At(record) = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
+                    member.At(record) = ZD_BIN::IntOf(e, static_cast<int32_t>(f.Default));
                 } else {
                     using T = std::remove_reference_t<decltype(record.*member)>;
                     if constexpr (std::is_same_v<T, int32_t>)
-                        record.*member = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
+                        record.*member = ZD_BIN::IntOf(e, static_cast<int32_t>(f.Default));
                     else if constexpr (std::is_same_v<T, uint32_t>)
-                        record.*member = static_cast<uint32_t>(
-                            node->GetInt(f.Key, static_cast<int32_t>(static_cast<int64_t>(f.Default))));
+                        record.*member = static_cast<uint32_t>(ZD_BIN::IntOf(e, static_cast<int32_t>(static_cast<int64_t>(f.Default))));
                     else if constexpr (std::is_same_v<T, float>)
-                        record.*member = node->GetFloat(f.Key, static_cast<float>(f.Default));
+                        record.*member = ZD_BIN::FloatOf(e, static_cast<float>(f.Default));
                     else if constexpr (std::is_same_v<T, bool>)
-                        record.*member = node->GetBool(f.Key, f.Default != 0);
+                        record.*member = ZD_BIN::BoolOf(e, f.Default != 0);
                     else if constexpr (std::is_same_v<T, std::string>)
-                        record.*member = node->GetString(f.Key);
+                        record.*member = ZD_BIN::StringOf(e);
                     else
-                        record.*member = ZD_GUID{node->GetInt(f.Key, static_cast<int32_t>(f.Default)), nullptr};
+                        record.*member = ZD_GUID{ZD_BIN::IntOf(e, static_cast<int32_t>(f.Default)), nullptr};
                 }
             },
             f.Member);
