@@ -100,9 +100,11 @@ void CheckCraftedHashes(ZD_BIN* root, const uint8_t* e)
                 }
                 at += length;
             }
-            const uint8_t* walked = nullptr;
-            root->FindEntries(&h31, &walked, 1);
-            if (root->FindEntryByHash(h31) != plain || walked != plain) std::abort();
+            ZD_KEYSET keys;
+            keys.AddHash(h31);
+            ZD_ENTRIES walked;
+            root->FindEntries(keys, &walked);
+            if (root->FindEntryByHash(h31) != plain || walked.Found[0] != plain) std::abort();
             ZD_BIN* first = &ZD_BIN::Empty();
             for (ZD_BIN* child : root->Children)
                 if (child->Hash == h) {

@@ -414,21 +414,23 @@ TEST(ZdBin, FirstOfARepeatedKeyWinsThroughEveryIndex)
         NODEIMAGE n;
         n.Data = Cat({FixedEntry("X", 1), FixedEntry("X", 2)});
         for (int i = 0; i < padding; i++) {
-            Bytes e = FixedEntry("PAD" + std::to_string(i), 0);
+            Bytes e = FixedEntry(ZD_KEY("PAD%d", i).c_str(), 0);
             n.Data.insert(n.Data.end(), e.begin(), e.end());
         }
         n.Children = {Image({.Hash = HashName("C"), .Data = FixedEntry("N", 1)}), Image({.Hash = HashName("C"), .Data = FixedEntry("N", 2)})};
-        for (int i = 0; i < padding; i++) n.Children.push_back(Image({.Hash = HashName("K" + std::to_string(i))}));
+        for (int i = 0; i < padding; i++) n.Children.push_back(Image({.Hash = HashName(ZD_KEY("K%d", i))}));
         PARSED p(Image(n));
         ASSERT_TRUE(p.Tree);
         EXPECT_EQ(p.Tree->GetInt("X", 0), 1) << padding;
-        const uint32_t x = HashName("X") & 0x7FFFFFFFu;
-        const uint32_t wanted[] = {x, HashName("NONE") & 0x7FFFFFFFu, x};
-        const uint8_t* found[3];
-        p.Tree->FindEntries(wanted, found, 3);
-        EXPECT_EQ(ZD_BIN::IntOf(found[0], 0), 1) << padding;
-        EXPECT_EQ(found[1], nullptr) << padding;
-        EXPECT_EQ(found[2], found[0]) << "a key read twice reads the same";
+        ZD_KEYSET keys;
+        keys.Add("X");
+        keys.Add("NONE");
+        keys.Add("X");
+        ZD_ENTRIES found;
+        p.Tree->FindEntries(keys, &found);
+        EXPECT_EQ(found.Int(0, 0), 1) << padding;
+        EXPECT_EQ(found.Int(1, -5), -5) << padding;
+        EXPECT_EQ(found.Found[2], found.Found[0]) << "a key read twice reads the same";
         ZD_CHILDINDEX children(p.Tree.get());
         EXPECT_EQ(children.Get("C")->GetInt("N", 0), 1) << padding;
         EXPECT_EQ(children.Get("C"), p.Tree->GetChild("C"));
@@ -453,8 +455,10 @@ TEST(ZdBin, IndexesOverCollidingAndRepeatedHashesAnswerAsThePlainWalks)
         ASSERT_TRUE(p.Tree);
         std::vector<uint32_t> asked = pool;
         for (int i = 0; i < 8; i++) asked.push_back(rng() & 0x7FFFFFFFu);
-        std::vector<const uint8_t*> walked(asked.size());
-        p.Tree->FindEntries(asked.data(), walked.data(), asked.size());
+        ZD_KEYSET keys;
+        for (uint32_t h : asked) keys.AddHash(h);
+        ZD_ENTRIES walked;
+        p.Tree->FindEntries(keys, &walked);
         ZD_CHILDINDEX index(p.Tree.get());
         for (size_t k = 0; k < asked.size(); k++) {
             const uint32_t h = asked[k];
@@ -462,7 +466,7 @@ TEST(ZdBin, IndexesOverCollidingAndRepeatedHashesAnswerAsThePlainWalks)
             for (size_t i = 0; i < entries.size() && !plain; i++)
                 if (entries[i] == h) plain = p.Tree->pData + 8 * i;
             ASSERT_EQ(p.Tree->FindEntryByHash(h), plain) << "trial " << trial << " hash " << h;
-            ASSERT_EQ(walked[k], plain) << "trial " << trial << " hash " << h;
+            ASSERT_EQ(walked.Found[k], plain) << "trial " << trial << " hash " << h;
             for (uint32_t top : {0u, 0x80000000u}) {
                 ZD_BIN* first = &ZD_BIN::Empty();
                 for (ZD_BIN* c : p.Tree->Children)

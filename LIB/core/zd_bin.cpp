@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -338,34 +339,46 @@ const uint8_t* ZD_BIN::FindEntry(std::string_view key) const
     return FindEntryByHash(HashName(key) & 0x7FFFFFFFu);
 }
 
-void ZD_BIN::FindEntries(const uint32_t* hash31, const uint8_t** found, size_t count) const
+int32_t ZD_KEYSET::Add(std::string_view key)
 {
-    // The wanted hashes sorted beside their rows; a table holds a few dozen at most.
-    constexpr size_t SMALL = 64;
-    uint64_t small[SMALL];
-    std::vector<uint64_t> large;
-    uint64_t* wanted = small;
-    if (count > SMALL) {
-        large.resize(count);
-        wanted = large.data();
-    }
-    for (size_t i = 0; i < count; i++) {
-        wanted[i] = uint64_t(hash31[i]) << 32 | i;
-        found[i] = nullptr;
-    }
-    std::sort(wanted, wanted + count);
-    size_t missing = count;
+    return AddHash(HashName(key) & 0x7FFFFFFFu);
+}
+
+int32_t ZD_KEYSET::AddHash(uint32_t hash31)
+{
+    const int32_t row = Rows();
+    if (row >= ROWS_MAX) throw std::length_error("a key set holds at most ROWS_MAX keys");
+    const uint32_t hash = hash31 & 0x7FFFFFFFu;
+    Hashes.push_back(hash);
+    const uint64_t sorted = uint64_t(hash) << 32 | uint32_t(row);
+    Sorted.insert(std::upper_bound(Sorted.begin(), Sorted.end(), sorted), sorted);
+    return row;
+}
+
+int32_t ZD_KEYSET::AddNumbered(const char* format, int32_t count)
+{
+    const int32_t first = Rows();
+    for (int32_t i = 0; i < count; i++) Add(ZD_KEY(format, i));
+    return first;
+}
+
+void ZD_BIN::FindEntries(const ZD_KEYSET& keys, ZD_ENTRIES* out) const
+{
+    const int32_t rows = keys.Rows();
+    for (int32_t i = 0; i < rows; i++) out->Found[i] = nullptr;
+    const uint64_t* wanted = keys.Sorted.data();
+    const uint64_t* end = wanted + keys.Sorted.size();
+    int32_t missing = rows;
     const uint64_t size = static_cast<uint64_t>(DataSize);
     for (uint64_t at = 0; missing && at + 8 <= size;) {
-        uint32_t word = ReadLe32(pData + at);
+        const uint32_t word = ReadLe32(pData + at);
         uint64_t length = 8;
         if (word & 1u) {
             length += Padded(ReadLe32(pData + at + 4));
             if (length > size - at) break;  // ends the walk as it ends the scan
         }
-        const uint64_t key = uint64_t(word >> 1) << 32;
-        for (uint64_t* w = std::lower_bound(wanted, wanted + count, key); w != wanted + count && (*w >> 32) == (word >> 1); w++) {
-            const uint8_t*& slot = found[static_cast<uint32_t>(*w)];
+        for (const uint64_t* w = std::lower_bound(wanted, end, uint64_t(word >> 1) << 32); w != end && (*w >> 32) == (word >> 1); w++) {
+            const uint8_t*& slot = out->Found[static_cast<uint32_t>(*w)];
             if (!slot) {
                 slot = pData + at;  // the first entry of a hash wins
                 missing--;
@@ -374,9 +387,30 @@ void ZD_BIN::FindEntries(const uint32_t* hash31, const uint8_t** found, size_t c
         at += length;
     }
     if constexpr (CHECKED_BUILD) {
-        for (size_t i = 0; i < count; i++)
-            if (found[i] != ScanEntries(hash31[i])) CacheDrifted("reading a record", "one walk over its entries and a lookup of each find different entries");
+        for (int32_t i = 0; i < rows; i++)
+            if (out->Found[i] != ScanEntries(keys.Hashes[static_cast<size_t>(i)]))
+                CacheDrifted("reading a record", "one walk over its entries and a lookup of each key find different entries");
     }
+}
+
+int32_t ZD_ENTRIES::Int(int32_t row, int32_t def) const
+{
+    return ZD_BIN::IntOf(Found[row], def);
+}
+
+float ZD_ENTRIES::Float(int32_t row, float def) const
+{
+    return ZD_BIN::FloatOf(Found[row], def);
+}
+
+bool ZD_ENTRIES::Bool(int32_t row, bool def) const
+{
+    return ZD_BIN::BoolOf(Found[row], def);
+}
+
+const char* ZD_ENTRIES::String(int32_t row) const
+{
+    return ZD_BIN::StringOf(Found[row]);
 }
 
 int32_t ZD_BIN::IntOf(const uint8_t* e, int32_t def)

@@ -34,6 +34,37 @@ struct ZD_INDEXEDKEY {
     operator std::string_view() const { return Long.empty() ? std::string_view(Text, Length) : std::string_view(Long); }
 };
 
+class ZD_BIN;
+
+// Keys read together from one record, hashed and sorted once (a reader keeps its set static): one
+// walk over a record's entries then finds every one of them as a lookup of each would.
+class ZD_KEYSET {
+public:
+    enum { ROWS_MAX = 160 };
+    const void* pOwner = nullptr;  // what the set was made from, for a reader that keeps several
+
+    // The key's row (a key added twice has two rows that find the same entry).
+    int32_t Add(std::string_view key);
+    // Rows for ZD_KEY(format, i), i from 0 to count - 1; the first's row.
+    int32_t AddNumbered(const char* format, int32_t count);
+    int32_t AddHash(uint32_t hash31);
+    int32_t Rows() const { return static_cast<int32_t>(Hashes.size()); }
+
+private:
+    friend class ZD_BIN;
+    std::vector<uint32_t> Hashes;  // 31 bits, by row
+    std::vector<uint64_t> Sorted;  // hash << 32 | row
+};
+
+// What one walk found for a key set's rows; the getters read as ZD_BIN's do.
+struct ZD_ENTRIES {
+    const uint8_t* Found[ZD_KEYSET::ROWS_MAX];
+    int32_t Int(int32_t row, int32_t def) const;
+    float Float(int32_t row, float def) const;
+    bool Bool(int32_t row, bool def) const;
+    const char* String(int32_t row) const;
+};
+
 class ZD_BIN {
 public:
     // Deeper images are taken as damaged; real trees nest a handful of levels.
@@ -73,9 +104,9 @@ public:
     const uint8_t* FindEntry(std::string_view key) const;
     const uint8_t* FindEntryByHash(uint32_t hash31) const;
 
-    // For each of `count` 31-bit hashes (in any order, repeats allowed), the entry FindEntry would
-    // give, or null, in one walk over the area: a record read field by field costs no lookup each.
-    void FindEntries(const uint32_t* hash31, const uint8_t** found, size_t count) const;
+    // For each row of the set, the entry FindEntry would give, or null, in one walk over the area:
+    // a record read field by field costs no lookup each.
+    void FindEntries(const ZD_KEYSET& keys, ZD_ENTRIES* out) const;
     // What the getters read from an entry FindEntry gave (null: missing).
     static int32_t IntOf(const uint8_t* entry, int32_t def);
     static float FloatOf(const uint8_t* entry, float def);
