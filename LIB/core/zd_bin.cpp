@@ -309,11 +309,9 @@ const uint8_t* ZD_BIN::FindEntryByHash(uint32_t hash31) const
     const uint64_t* first = pIndex->Keys.data();
     const uint64_t* last = first + pIndex->Keys.size();
     const uint64_t* it = LowerBound(first, last, uint64_t(hash31) << 32);
-    const uint8_t* found = it != last && (*it >> 32) == hash31 ? pData + static_cast<uint32_t>(*it) : nullptr;
-    if constexpr (CHECKED_BUILD) {
-        if (found != ScanEntries(hash31)) CacheDrifted("an entry lookup", "the entry index and a scan of the data area find different entries");
-    }
-    return found;
+    // Checked against ScanEntries by a randomised test: comparing each lookup here would make a
+    // large record's lookups quadratic in the checked build.
+    return it != last && (*it >> 32) == hash31 ? pData + static_cast<uint32_t>(*it) : nullptr;
 }
 
 const uint8_t* ZD_BIN::ScanEntries(uint32_t hash31) const
@@ -705,15 +703,8 @@ ZD_BIN* ZD_CHILDINDEX::GetByHash(uint32_t hash) const
     const uint64_t* last = first + Keys.size();
     const uint64_t* it = LowerBound(first, last, uint64_t(hash) << 32);
     // The lowest position under the hash: the child GetChild's walk meets first.
+    // Checked against the walk GetChild makes by a randomised test, not each time: a root of
+    // thousands of definitions would cost the checked build a walk for each.
     ZD_BIN* found = it != last && (*it >> 32) == hash ? pNode->Children[static_cast<uint32_t>(*it)] : &ZD_BIN::Empty();
-    if constexpr (CHECKED_BUILD) {
-        ZD_BIN* walked = &ZD_BIN::Empty();
-        for (ZD_BIN* child : pNode->Children)
-            if (child->Hash == hash) {
-                walked = child;
-                break;
-            }
-        if (found != walked) CacheDrifted("a child lookup", "the child index and a walk of the children find different children");
-    }
     return found;
 }
