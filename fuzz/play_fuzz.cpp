@@ -1,5 +1,6 @@
 // The sample game played with damaged data. An input is a start (2 bytes) and a list of edits
-// (8 bytes each) to what a hostile game is made of: script cells (the command, its parameters,
+// (8 bytes each) to what a hostile game is made of: entries and children of the root under hashes
+// in a stride, script cells (the command, its parameters,
 // its direction, wait and frame count, a child or a shot of the object's own kind), bullet-pattern
 // counts, lifetimes and intervals, group formations, joints (their count, control and trace span),
 // the counts of definitions, of their records and of a stage's placements, the headers of the
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
+#include <memory>
 #include <pthread.h>
 #include <spawn.h>
 #include <string>
@@ -127,6 +129,15 @@ struct SOUNDFIELD {
     size_t Member, At;
     WAVEFIELD Field;
 };
+
+// Entries or children for the root, Count of them, hashes Base + i * Stride.
+struct HASHEDIT {
+    bool Children = false;
+    uint32_t Count = 0, Base = 0, Stride = 0;
+};
+// Of each, more than a table addressed by few bits of the hash can take in one run.
+constexpr uint32_t HASHES_MAX = 1u << 18;
+std::vector<HASHEDIT> HashEdits;
 
 SAMPLE_GAME_FILES Game;
 std::string Dir, Work;
@@ -573,7 +584,7 @@ void EditMore(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& me
 {
     const uint8_t k = e[0] >> 3, a = e[1], b = e[2], c = e[3];
     const uint32_t v = Le32(e + 4);
-    switch (k % 6) {
+    switch (k % 7) {
     case 0: {  // an image's header: its size, planes or depth
         const IMAGEFIELD* f = Pick(ImageFields, a | b << 8);
         if (f) Put(members[f->Member], f->At, Telling(v), f->BigEndian);
@@ -621,7 +632,7 @@ void EditMore(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& me
         if (n) Put(image, n->At, CountNear(n->Stored, v));
         break;
     }
-    default: {  // a sound's format: its encoding, channels, rate, alignment, depth or data size
+    case 5: {  // a sound's format: its encoding, channels, rate, alignment, depth or data size
         const SOUNDFIELD* f = Pick(SoundFields, a | b << 8);
         if (!f) break;
         const uint32_t value = WaveValue(f->Field, v);
@@ -630,7 +641,52 @@ void EditMore(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& me
         else Put16(members[f->Member], f->At, value);
         break;
     }
+    default: {  // entries or children added to the root under hashes in a stride, taken after the
+                // other edits, whose offsets they would move
+        HASHEDIT h;
+        h.Children = c & 1u;
+        h.Count = (static_cast<uint32_t>(a | b << 8) + 1) * 4;
+        // A power of two keeps the low bits; a word found by the fuzzer may be a table's bucket count.
+        h.Stride = (c & 0x40u) ? v : 1u << ((c >> 1) % 32);
+        h.Base = (c & 0x40u) ? (c >> 1) % 32 : v;
+        HashEdits.push_back(h);
+        break;
     }
+    }
+}
+
+// Adds the collected hash edits to the image's root; the game's own keys stay first and win.
+void ApplyHashEdits(std::vector<uint8_t>& image)
+{
+    if (HashEdits.empty()) return;
+    std::unique_ptr<ZD_BIN> root(ZD_BIN::FromImage(image.data(), image.size()));
+    if (!root) return;
+    uint32_t entries = 0, children = 0;
+    std::vector<uint8_t> area(root->pData, root->pData + root->DataSize);
+    for (const HASHEDIT& h : HashEdits) {
+        uint32_t& total = h.Children ? children : entries;
+        for (uint32_t i = 0; i < h.Count && total < HASHES_MAX; i++, total++) {
+            const uint32_t hash = h.Base + i * h.Stride;
+            if (h.Children) {
+                root->CreateChild("")->Hash = hash;
+                continue;
+            }
+            const uint8_t word[8] = {static_cast<uint8_t>(hash << 1), static_cast<uint8_t>(hash >> 7), static_cast<uint8_t>(hash >> 15),
+                                     static_cast<uint8_t>(hash >> 23), 0, 0, 0, 0};
+            area.insert(area.end(), word, word + 8);
+        }
+    }
+    // The parsed root's area lies in the image: the longer copy becomes its own.
+    if (root->OwnsData) std::free(root->pData);
+    root->OwnsData = true;
+    root->pData = static_cast<uint8_t*>(std::malloc(area.size() ? area.size() : 1));
+    if (!root->pData) std::abort();
+    if (!area.empty()) std::memcpy(root->pData, area.data(), area.size());
+    root->DataSize = root->DataCapacity = static_cast<int32_t>(area.size());
+    size_t size = 0;
+    uint8_t* bytes = root->Finalize(&size);
+    image.assign(bytes, bytes + size);
+    std::free(bytes);
 }
 
 void Edit(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& members, const uint8_t* e)
@@ -761,7 +817,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::vector<uint8_t>> members;
     members.reserve(Game.Members.size());
     for (const auto& member : Game.Members) members.push_back(member.second);
+    HashEdits.clear();
     for (size_t i = START; i + EDIT <= size && i < START + MAX_EDITS * EDIT; i += EDIT) Edit(image, members, data + i);
+    ApplyHashEdits(image);
 
     ZD_ARCHIVE_WRITER writer;
     writer.SetEntry0(std::move(image));

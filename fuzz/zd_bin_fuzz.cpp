@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "zd_bin.h"
 #include "zd_bytes.h"
@@ -50,6 +51,71 @@ void Walk(ZD_BIN* node, int depth, uint64_t& sink)
     for (ZD_BIN* child : node->Children) Walk(child, depth + 1, sink);
 }
 
+// The 8 bytes past the image's stated total, when there are: the root gains entries or children
+// under hashes in a stride (a power of two keeps the low bits the same; a word may be a table's
+// bucket count), and the indexes must answer for them what the plain walks answer.
+void CheckCraftedHashes(ZD_BIN* root, const uint8_t* e)
+{
+    const bool children = e[2] & 1u;
+    const uint32_t count = (static_cast<uint32_t>(e[0] | e[1] << 8) + 1) * 4;
+    const uint32_t v = ReadLe32(e + 4);
+    const uint32_t stride = (e[2] & 0x40u) ? v : 1u << ((e[2] >> 1) % 32);
+    const uint32_t base = (e[2] & 0x40u) ? e[3] : v;
+    std::vector<uint32_t> hashes;
+    for (uint32_t i = 0; i < count; i++) hashes.push_back(base + i * stride);
+    if (children) {
+        for (uint32_t h : hashes) root->CreateChild("")->Hash = h;
+    } else {
+        // Appended raw, as a file may hold them: the writers keep one entry per hash.
+        std::vector<uint8_t> area(root->pData, root->pData + root->DataSize);
+        for (uint32_t h : hashes) {
+            uint8_t entry[8] = {};
+            WriteLe32(entry, h << 1);
+            area.insert(area.end(), entry, entry + 8);
+        }
+        if (root->OwnsData) std::free(root->pData);
+        root->pData = static_cast<uint8_t*>(std::malloc(area.size()));
+        if (!root->pData) std::abort();
+        std::memcpy(root->pData, area.data(), area.size());
+        root->DataSize = root->DataCapacity = static_cast<int32_t>(area.size());
+        root->OwnsData = true;
+    }
+    ZD_CHILDINDEX index(root);
+    // Some of the hashes and their neighbours, each against a plain walk.
+    const uint32_t step = count / 61 + 1;
+    for (uint32_t i = 0; i < count; i += step) {
+        for (uint32_t h : {hashes[i], hashes[i] + 1, hashes[i] ^ 0x80000000u}) {
+            const uint32_t h31 = h & 0x7FFFFFFFu;
+            const uint8_t* plain = nullptr;
+            for (uint64_t at = 0; at + 8 <= uint64_t(root->DataSize);) {
+                const uint32_t word = ReadLe32(root->pData + at);
+                uint64_t length = 8;
+                if (word & 1u) {
+                    length += (uint64_t(ReadLe32(root->pData + at + 4)) + 7) & ~uint64_t(7);
+                    if (length > uint64_t(root->DataSize) - at) break;
+                }
+                if ((word >> 1) == h31) {
+                    plain = root->pData + at;
+                    break;
+                }
+                at += length;
+            }
+            ZD_KEYSET keys;
+            keys.AddHash(h31);
+            ZD_ENTRIES walked;
+            root->FindEntries(keys, &walked);
+            if (root->FindEntryByHash(h31) != plain || walked.Found[0] != plain) std::abort();
+            ZD_BIN* first = &ZD_BIN::Empty();
+            for (ZD_BIN* child : root->Children)
+                if (child->Hash == h) {
+                    first = child;
+                    break;
+                }
+            if (index.GetByHash(h) != first) std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,5 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (intact && (tree->GetInt("X", 0) != static_cast<int32_t>(sink) || !AreaIntact(*tree))) std::abort();
     std::free(tree->Finalize(&second));
     std::free(image);
+    if (stated <= size && size - stated >= 8) CheckCraftedHashes(tree.get(), data + stated);
     return 0;
 }

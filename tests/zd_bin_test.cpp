@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zd_bin.h"
@@ -389,6 +391,123 @@ TEST(ZdBin, FirstMatchingEntryAndChildWin)
     EXPECT_EQ(root.GetChild("D")->GetInt("N", 0), 1);
     IMAGE img(root);
     EXPECT_EQ(Get32(img.p + 8), 2u);
+}
+
+// A node whose entries and children carry the given hashes (entries of 8 bytes, each value its
+// place), from raw words as a file may hold them.
+Bytes HashedImage(const std::vector<uint32_t>& entryHashes31, const std::vector<uint32_t>& childHashes)
+{
+    NODEIMAGE n;
+    for (size_t i = 0; i < entryHashes31.size(); i++) {
+        Put32(n.Data, entryHashes31[i] << 1);
+        Put32(n.Data, static_cast<uint32_t>(i));
+    }
+    for (size_t i = 0; i < childHashes.size(); i++) n.Children.push_back(Image({.Hash = childHashes[i], .Data = FixedEntry("N", static_cast<uint32_t>(i))}));
+    return Image(n);
+}
+
+// Two entries or children under one key, in nodes small enough to be scanned and large enough to
+// be indexed: every door answers the first, as the plain walk does.
+TEST(ZdBin, FirstOfARepeatedKeyWinsThroughEveryIndex)
+{
+    for (int padding : {0, 40}) {
+        NODEIMAGE n;
+        n.Data = Cat({FixedEntry("X", 1), FixedEntry("X", 2)});
+        for (int i = 0; i < padding; i++) {
+            Bytes e = FixedEntry(ZD_KEY("PAD%d", i).c_str(), 0);
+            n.Data.insert(n.Data.end(), e.begin(), e.end());
+        }
+        n.Children = {Image({.Hash = HashName("C"), .Data = FixedEntry("N", 1)}), Image({.Hash = HashName("C"), .Data = FixedEntry("N", 2)})};
+        for (int i = 0; i < padding; i++) n.Children.push_back(Image({.Hash = HashName(ZD_KEY("K%d", i))}));
+        PARSED p(Image(n));
+        ASSERT_TRUE(p.Tree);
+        EXPECT_EQ(p.Tree->GetInt("X", 0), 1) << padding;
+        ZD_KEYSET keys;
+        keys.Add("X");
+        keys.Add("NONE");
+        keys.Add("X");
+        ZD_ENTRIES found;
+        p.Tree->FindEntries(keys, &found);
+        EXPECT_EQ(found.Int(0, 0), 1) << padding;
+        EXPECT_EQ(found.Int(1, -5), -5) << padding;
+        EXPECT_EQ(found.Found[2], found.Found[0]) << "a key read twice reads the same";
+        ZD_CHILDINDEX children(p.Tree.get());
+        EXPECT_EQ(children.Get("C")->GetInt("N", 0), 1) << padding;
+        EXPECT_EQ(children.Get("C"), p.Tree->GetChild("C"));
+        EXPECT_TRUE(children.Get("NONE")->IsEmptyNode());
+    }
+}
+
+// Hashes drawn from a small pool that shares its low bits (so they collide in any table addressed
+// by them) and repeats: the entry index, the one-walk reads and the child index answer what the
+// plain walks answer, for every hash of the pool and some outside it.
+TEST(ZdBin, IndexesOverCollidingAndRepeatedHashesAnswerAsThePlainWalks)
+{
+    std::mt19937 rng(2024);
+    for (int trial = 0; trial < 200; trial++) {
+        std::vector<uint32_t> pool;
+        const uint32_t low = rng() & 0xFFFu;
+        for (int i = 0, n = 1 + static_cast<int>(rng() % 50); i < n; i++) pool.push_back(((rng() % 64) << 12 | low) & 0x7FFFFFFFu);
+        std::vector<uint32_t> entries, children;
+        for (int i = 0, n = static_cast<int>(rng() % 120); i < n; i++) entries.push_back(pool[rng() % pool.size()]);
+        for (int i = 0, n = static_cast<int>(rng() % 120); i < n; i++) children.push_back(pool[rng() % pool.size()] | (rng() % 2) << 31);
+        PARSED p(HashedImage(entries, children));
+        ASSERT_TRUE(p.Tree);
+        std::vector<uint32_t> asked = pool;
+        for (int i = 0; i < 8; i++) asked.push_back(rng() & 0x7FFFFFFFu);
+        ZD_KEYSET keys;
+        for (uint32_t h : asked) keys.AddHash(h);
+        ZD_ENTRIES walked;
+        p.Tree->FindEntries(keys, &walked);
+        ZD_CHILDINDEX index(p.Tree.get());
+        for (size_t k = 0; k < asked.size(); k++) {
+            const uint32_t h = asked[k];
+            const uint8_t* plain = nullptr;
+            for (size_t i = 0; i < entries.size() && !plain; i++)
+                if (entries[i] == h) plain = p.Tree->pData + 8 * i;
+            ASSERT_EQ(p.Tree->FindEntryByHash(h), plain) << "trial " << trial << " hash " << h;
+            ASSERT_EQ(walked.Found[k], plain) << "trial " << trial << " hash " << h;
+            for (uint32_t top : {0u, 0x80000000u}) {
+                ZD_BIN* first = &ZD_BIN::Empty();
+                for (ZD_BIN* c : p.Tree->Children)
+                    if (c->Hash == (h | top)) {
+                        first = c;
+                        break;
+                    }
+                ASSERT_EQ(index.GetByHash(h | top), first) << "trial " << trial << " child hash " << (h | top);
+            }
+        }
+    }
+}
+
+// Hashes a file chose to share their low bits, or one bucket of a table of a prime count of
+// buckets: the indexes' work stays that of a sort and binary searches.
+TEST(ZdBin, CraftedHashesCostTheIndexesNoMoreThanASort)
+{
+    constexpr uint32_t N = 20000;
+    const double bound = 8.0 * N * std::log2(double(N));
+    std::vector<uint32_t> lowBits, oneBucket;
+    for (uint32_t i = 0; i < N; i++) lowBits.push_back(i << 16 | 0x2345u);
+    // The bucket count the standard library's map takes for this many keys.
+    std::unordered_map<uint32_t, int> buckets;
+    buckets.reserve(N);
+    const uint32_t prime = static_cast<uint32_t>(buckets.bucket_count());
+    for (uint32_t i = 0; i < N; i++) oneBucket.push_back(7 + i * prime);
+    struct CASE {
+        const char* What;
+        const std::vector<uint32_t>& Hashes;
+    };
+    for (const CASE& c : {CASE{"sharing their low bits", lowBits}, CASE{"in one bucket", oneBucket}}) {
+        PARSED p(HashedImage(c.Hashes, c.Hashes));
+        ASSERT_TRUE(p.Tree);
+        const uint64_t before = HashIndexWork();
+        ZD_CHILDINDEX index(p.Tree.get());
+        for (uint32_t i = 0; i < N; i += 97) {
+            ASSERT_EQ(ZD_BIN::IntOf(p.Tree->FindEntryByHash(c.Hashes[i] & 0x7FFFFFFFu), -1), static_cast<int32_t>(i)) << c.What;
+            ASSERT_EQ(index.GetByHash(c.Hashes[i])->GetInt("N", -1), static_cast<int32_t>(i)) << c.What;
+        }
+        EXPECT_LT(double(HashIndexWork() - before), bound) << "hashes " << c.What;
+    }
 }
 
 TEST(ZdBin, IndexedKeys)

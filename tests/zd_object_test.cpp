@@ -1,6 +1,11 @@
 #include "zd_object.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 #include <typeinfo>
 #include <utility>
 
@@ -592,4 +597,74 @@ TEST(ZdObject, EmptyListsHoldNoStorageUntilEntriesArrive)
     ASSERT_EQ(o.SprGuids.Count, 2);
     EXPECT_EQ(o.SprGuids[1].Guid, 9);
     EXPECT_EQ(o.Born.Joints.Count, 1);
+}
+
+namespace {
+
+void Put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+// Records holding an object's keys in any order, some twice with other values, some as variable
+// entries, some missing, with more numbered GUIDs than are read with the other keys: the one walk
+// over the record reads every field as a lookup of its key does.
+TEST(ZdObject, AWalkOverTheRecordReadsWhatLookupsOfEachKeyRead)
+{
+    std::vector<std::string> keys = {"MNGID", "TITLE", "GUID", "CATEGORY2", "DISPLAY", "ENABLED", "WINDOWX", "ATTRIB", "KIND",
+                                     "STRENABLED", "FONTGUID", "STRING", "ASPILRANGE1", "ITEMGAUGE", "SPRGUIDNUM", "SCTGUIDNUM",
+                                     "EFFDIVX", "EFFDIVY"};
+    for (int i = 0; i < 10; i++) keys.push_back(ZD_KEY("PARAM%02d", i).c_str());
+    for (int i = 0; i < 16; i++) keys.push_back(ZD_KEY("ITEM_ENABLED%02d", i).c_str()), keys.push_back(ZD_KEY("ITEM_PARAM%02d", i).c_str());
+    for (int i = 0; i < 12; i++) keys.push_back(ZD_KEY("SPRGUID%04d", i).c_str()), keys.push_back(ZD_KEY("SCTGUID%04d", i).c_str());
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 300; trial++) {
+        std::vector<uint8_t> area;
+        for (int e = 0, n = static_cast<int>(rng() % 120); e < n; e++) {
+            const std::string& key = keys[rng() % keys.size()];
+            const uint32_t value = key.find("NUM") != std::string::npos ? rng() % 14 : rng();
+            if (rng() % 6 == 0) {
+                const std::string text = ZD_KEY("t%d", static_cast<int32_t>(value % 1000)).c_str();
+                Put32(area, HashName(key) << 1 | 1u);
+                Put32(area, static_cast<uint32_t>(text.size() + 1));
+                area.insert(area.end(), text.begin(), text.end());
+                do area.push_back(0);
+                while (area.size() % 8);
+            } else {
+                Put32(area, HashName(key) << 1);
+                Put32(area, value);
+            }
+        }
+        std::vector<uint8_t> image;
+        Put32(image, HashName("MNG_01_0000"));
+        Put32(image, static_cast<uint32_t>(16 + area.size()));
+        Put32(image, 0);
+        Put32(image, static_cast<uint32_t>(area.size()));
+        image.insert(image.end(), area.begin(), area.end());
+        std::unique_ptr<ZD_BIN> node(ZD_BIN::FromImage(image.data(), image.size()));
+        ASSERT_TRUE(node);
+        ZD_OBJECT o;
+        o.Read(node.get());
+        const std::string where = "trial " + std::to_string(trial);
+        EXPECT_EQ(o.MngId, node->GetInt("MNGID", 0)) << where;
+        EXPECT_EQ(o.Title, node->GetString("TITLE")) << where;
+        EXPECT_EQ(o.Category2, node->GetInt("CATEGORY2", 0) ? node->GetInt("CATEGORY2", 0) : 1) << where;
+        EXPECT_EQ(o.Display, node->GetBool("DISPLAY", false)) << where;
+        EXPECT_EQ(o.Attrib, static_cast<uint32_t>(node->GetInt("ATTRIB", 0))) << where;
+        EXPECT_EQ(o.StrEnabled, node->GetBool("STRENABLED", false)) << where;
+        EXPECT_EQ(o.Font.Guid, node->GetInt("FONTGUID", 0)) << where;
+        EXPECT_EQ(o.Text, node->GetString("STRING")) << where;
+        EXPECT_EQ(o.EffDivX, std::max(node->GetInt("EFFDIVX", 0), 0)) << where;
+        for (int i = 0; i < 10; i++) EXPECT_EQ(o.Param[i], node->GetInt(ZD_KEY("PARAM%02d", i), 0)) << where;
+        for (int i = 0; i < 16; i++) {
+            EXPECT_EQ(o.Items[i].Enabled, node->GetBool(ZD_KEY("ITEM_ENABLED%02d", i), false)) << where;
+            EXPECT_EQ(o.Items[i].Value, node->GetInt(ZD_KEY("ITEM_PARAM%02d", i), 0)) << where;
+        }
+        ASSERT_EQ(o.SprGuids.Count, std::max(node->GetInt("SPRGUIDNUM", 0), 0)) << where;
+        for (int i = 0; i < o.SprGuids.Count; i++) EXPECT_EQ(o.SprGuids[i].Guid, node->GetInt(ZD_KEY("SPRGUID%04d", i), 0)) << where;
+        ASSERT_EQ(o.SctGuids.Count, std::max(node->GetInt("SCTGUIDNUM", 0), 0)) << where;
+        for (int i = 0; i < o.SctGuids.Count; i++) EXPECT_EQ(o.SctGuids[i].Guid, node->GetInt(ZD_KEY("SCTGUID%04d", i), 0)) << where;
+    }
 }

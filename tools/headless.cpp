@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include "zd_bin.h"
 #include "zd_debug.h"
 #include "zd_run.h"
 #include "zd_tool_args.h"
@@ -143,6 +144,8 @@ int main(int argc, char** argv)
                 clock_gettime(CLOCK_MONOTONIC, &t);
                 std::printf("first_frame_wall_ms=%.1f\n",
                             static_cast<double>(t.tv_sec - started.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec - started.tv_nsec) / 1e6);
+                // What the load's hash lookups cost, as a count, whatever the machine's speed.
+                std::printf("first_frame_hash_index_work=%llu\n", static_cast<unsigned long long>(HashIndexWork()));
             }
             std::printf("%s cpu_ms=%.3f draw_cost=%llu left_out=%llu\n", FrameLine(f).c_str(), now - lastCpu,
                         static_cast<unsigned long long>(f.DrawCost), static_cast<unsigned long long>(f.DrawsLeftOut));

@@ -1,13 +1,16 @@
 #include "zd_bin.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "zd_bytes.h"
+#include "zd_debug.h"
 
 namespace {
 
@@ -176,13 +179,25 @@ ZD_KEY::ZD_KEY(const char* format, int32_t a, int32_t b)
     if (!FormatKey(Text, format, a, b)) std::snprintf(Text, sizeof Text, format, static_cast<int>(a), static_cast<int>(b));
 }
 
+ZD_INDEXEDKEY::ZD_INDEXEDKEY(std::string_view name, int32_t index)
+{
+    char number[sizeof(ZD_KEY::Text)];
+    FormatKey(number, "%08d", index, 0);  // always fits: at most eleven characters
+    const size_t digits = std::strlen(number);
+    if (name.size() + 1 + digits >= sizeof Text) {
+        Long.reserve(name.size() + 1 + digits);
+        Long.append(name).append(1, ':').append(number, digits);
+        return;
+    }
+    std::memcpy(Text, name.data(), name.size());
+    Text[name.size()] = ':';
+    std::memcpy(Text + name.size() + 1, number, digits + 1);
+    Length = name.size() + 1 + digits;
+}
+
 std::string ZD_BIN::IndexedKey(std::string_view name, int32_t index)
 {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ":%08d", index);
-    std::string key(name);
-    key += suffix;
-    return key;
+    return std::string(std::string_view(ZD_INDEXEDKEY(name, index)));
 }
 
 ZD_BIN* ZD_BIN::GetChild(std::string_view key)
@@ -195,7 +210,7 @@ ZD_BIN* ZD_BIN::GetChild(std::string_view key)
 
 ZD_BIN* ZD_BIN::GetChildAt(std::string_view name, int32_t index)
 {
-    return GetChild(IndexedKey(name, index));
+    return GetChild(ZD_INDEXEDKEY(name, index));
 }
 
 ZD_BIN* ZD_BIN::CreateChild(std::string_view key)
@@ -211,17 +226,15 @@ ZD_BIN* ZD_BIN::CreateChild(std::string_view key)
 
 ZD_BIN* ZD_BIN::CreateChildAt(std::string_view name, int32_t index)
 {
-    return CreateChild(IndexedKey(name, index));
+    return CreateChild(ZD_INDEXEDKEY(name, index));
 }
 
-// Open addressing over the entries' offsets (plus one; 0 is a free slot).
+// The entries' hashes beside their offsets, sorted: the first entry of a hash is the lowest offset
+// under it, and no choice of hashes makes a lookup cost more than a binary search.
 struct ZD_BIN::ENTRYINDEX {
     const uint8_t* Data = nullptr;
     int32_t Size = 0;
-    uint32_t Mask = 0;
-    std::vector<uint32_t> Slots;
-
-    static uint32_t Start(uint32_t hash31) { return hash31 * 0x9E3779B1u; }
+    std::vector<uint64_t> Keys;  // hash31 << 32 | offset
 };
 
 namespace {
@@ -230,7 +243,43 @@ namespace {
 constexpr int32_t INDEXED_AREA = 256;
 constexpr int32_t INDEXED_ENTRIES = 16;
 
+uint64_t IndexWork = 0;
+
+// The first key at or past `key` in sorted keys, each comparison counted.
+const uint64_t* LowerBound(const uint64_t* first, const uint64_t* last, uint64_t key)
+{
+    uint64_t steps = 0;
+    size_t n = static_cast<size_t>(last - first);
+    while (n) {
+        steps++;
+        size_t half = n / 2;
+        if (first[half] < key) {
+            first += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    IndexWork += steps;
+    return first;
+}
+
+void SortKeys(std::vector<uint64_t>& keys)
+{
+    uint64_t steps = 0;
+    std::sort(keys.begin(), keys.end(), [&steps](uint64_t a, uint64_t b) {
+        steps++;
+        return a < b;
+    });
+    IndexWork += steps + keys.size();
+}
+
 }  // namespace
+
+uint64_t HashIndexWork()
+{
+    return IndexWork;
+}
 
 const uint8_t* ZD_BIN::FindEntryByHash(uint32_t hash31) const
 {
@@ -239,8 +288,7 @@ const uint8_t* ZD_BIN::FindEntryByHash(uint32_t hash31) const
         auto index = std::make_unique<ENTRYINDEX>();
         index->Data = pData;
         index->Size = DataSize;
-        // The entries the scan reaches, in its order.
-        std::vector<uint32_t> offsets;
+        // The entries the scan reaches.
         const uint64_t size = static_cast<uint64_t>(DataSize);
         for (uint64_t at = 0; at + 8 <= size;) {
             uint32_t word = ReadLe32(pData + at);
@@ -249,35 +297,21 @@ const uint8_t* ZD_BIN::FindEntryByHash(uint32_t hash31) const
                 length += Padded(ReadLe32(pData + at + 4));
                 if (length > size - at) break;
             }
-            offsets.push_back(static_cast<uint32_t>(at));
+            index->Keys.push_back(uint64_t(word >> 1) << 32 | at);
             at += length;
         }
         // A few large entries are scanned: the table stays empty.
-        if (offsets.size() >= INDEXED_ENTRIES) {
-            uint32_t slots = 32;
-            while (slots < 2 * offsets.size()) slots *= 2;
-            index->Mask = slots - 1;
-            index->Slots.assign(slots, 0);
-            for (uint32_t at : offsets) {
-                uint32_t hash = ReadLe32(pData + at) >> 1;
-                for (uint32_t s = ENTRYINDEX::Start(hash);; s++) {
-                    uint32_t& slot = index->Slots[s & index->Mask];
-                    if (slot == 0) {
-                        slot = at + 1;
-                        break;
-                    }
-                    if ((ReadLe32(pData + slot - 1) >> 1) == hash) break;  // the first of the hash stays
-                }
-            }
-        }
+        if (index->Keys.size() < INDEXED_ENTRIES) index->Keys.clear();
+        else SortKeys(index->Keys);
         pIndex = std::move(index);
     }
-    if (pIndex->Slots.empty()) return ScanEntries(hash31);
-    for (uint32_t s = ENTRYINDEX::Start(hash31);; s++) {
-        uint32_t slot = pIndex->Slots[s & pIndex->Mask];
-        if (slot == 0) return nullptr;
-        if ((ReadLe32(pData + slot - 1) >> 1) == hash31) return pData + slot - 1;
-    }
+    if (pIndex->Keys.empty()) return ScanEntries(hash31);
+    const uint64_t* first = pIndex->Keys.data();
+    const uint64_t* last = first + pIndex->Keys.size();
+    const uint64_t* it = LowerBound(first, last, uint64_t(hash31) << 32);
+    // Checked against ScanEntries by a randomised test: comparing each lookup here would make a
+    // large record's lookups quadratic in the checked build.
+    return it != last && (*it >> 32) == hash31 ? pData + static_cast<uint32_t>(*it) : nullptr;
 }
 
 const uint8_t* ZD_BIN::ScanEntries(uint32_t hash31) const
@@ -303,37 +337,127 @@ const uint8_t* ZD_BIN::FindEntry(std::string_view key) const
     return FindEntryByHash(HashName(key) & 0x7FFFFFFFu);
 }
 
-int32_t ZD_BIN::GetInt(std::string_view key, int32_t def) const
+int32_t ZD_KEYSET::Add(std::string_view key)
+{
+    return AddHash(HashName(key) & 0x7FFFFFFFu);
+}
+
+int32_t ZD_KEYSET::AddHash(uint32_t hash31)
+{
+    const int32_t row = Rows();
+    if (row >= ROWS_MAX) throw std::length_error("a key set holds at most ROWS_MAX keys");
+    const uint32_t hash = hash31 & 0x7FFFFFFFu;
+    Hashes.push_back(hash);
+    const uint64_t sorted = uint64_t(hash) << 32 | uint32_t(row);
+    Sorted.insert(std::upper_bound(Sorted.begin(), Sorted.end(), sorted), sorted);
+    return row;
+}
+
+int32_t ZD_KEYSET::AddNumbered(const char* format, int32_t count)
+{
+    const int32_t first = Rows();
+    for (int32_t i = 0; i < count; i++) Add(ZD_KEY(format, i));
+    return first;
+}
+
+void ZD_BIN::FindEntries(const ZD_KEYSET& keys, ZD_ENTRIES* out) const
+{
+    const int32_t rows = keys.Rows();
+    for (int32_t i = 0; i < rows; i++) out->Found[i] = nullptr;
+    const uint64_t* wanted = keys.Sorted.data();
+    const uint64_t* end = wanted + keys.Sorted.size();
+    int32_t missing = rows;
+    const uint64_t size = static_cast<uint64_t>(DataSize);
+    for (uint64_t at = 0; missing && at + 8 <= size;) {
+        const uint32_t word = ReadLe32(pData + at);
+        uint64_t length = 8;
+        if (word & 1u) {
+            length += Padded(ReadLe32(pData + at + 4));
+            if (length > size - at) break;  // ends the walk as it ends the scan
+        }
+        for (const uint64_t* w = std::lower_bound(wanted, end, uint64_t(word >> 1) << 32); w != end && (*w >> 32) == (word >> 1); w++) {
+            const uint8_t*& slot = out->Found[static_cast<uint32_t>(*w)];
+            if (!slot) {
+                slot = pData + at;  // the first entry of a hash wins
+                missing--;
+            }
+        }
+        at += length;
+    }
+    if constexpr (CHECKED_BUILD) {
+        for (int32_t i = 0; i < rows; i++)
+            if (out->Found[i] != ScanEntries(keys.Hashes[static_cast<size_t>(i)]))
+                CacheDrifted("reading a record", "one walk over its entries and a lookup of each key find different entries");
+    }
+}
+
+int32_t ZD_ENTRIES::Int(int32_t row, int32_t def) const
+{
+    return ZD_BIN::IntOf(Found[row], def);
+}
+
+float ZD_ENTRIES::Float(int32_t row, float def) const
+{
+    return ZD_BIN::FloatOf(Found[row], def);
+}
+
+bool ZD_ENTRIES::Bool(int32_t row, bool def) const
+{
+    return ZD_BIN::BoolOf(Found[row], def);
+}
+
+const char* ZD_ENTRIES::String(int32_t row) const
+{
+    return ZD_BIN::StringOf(Found[row]);
+}
+
+int32_t ZD_BIN::IntOf(const uint8_t* e, int32_t def)
 {
     // On a variable entry the value word is its payload size, which is what this gives.
-    const uint8_t* e = FindEntry(key);
     if (!e) return def;
     return static_cast<int32_t>(ReadLe32(e + 4));
 }
 
-float ZD_BIN::GetFloat(std::string_view key, float def) const
+float ZD_BIN::FloatOf(const uint8_t* e, float def)
 {
-    const uint8_t* e = FindEntry(key);
     if (!e) return def;
     float v;
     std::memcpy(&v, e + 4, 4);
     return v;
 }
 
-bool ZD_BIN::GetBool(std::string_view key, bool def) const
+bool ZD_BIN::BoolOf(const uint8_t* e, bool def)
 {
-    const uint8_t* e = FindEntry(key);
     if (!e) return def;
     return e[4] != 0;
 }
 
-const char* ZD_BIN::GetString(std::string_view key) const
+const char* ZD_BIN::StringOf(const uint8_t* e)
 {
-    const uint8_t* e = FindEntry(key);
     if (!e || !(ReadLe32(e) & 1u)) return EmptyText;
     uint32_t size = ReadLe32(e + 4);
     if (!size || !std::memchr(e + 8, 0, size)) return EmptyText;
     return reinterpret_cast<const char*>(e + 8);
+}
+
+int32_t ZD_BIN::GetInt(std::string_view key, int32_t def) const
+{
+    return IntOf(FindEntry(key), def);
+}
+
+float ZD_BIN::GetFloat(std::string_view key, float def) const
+{
+    return FloatOf(FindEntry(key), def);
+}
+
+bool ZD_BIN::GetBool(std::string_view key, bool def) const
+{
+    return BoolOf(FindEntry(key), def);
+}
+
+const char* ZD_BIN::GetString(std::string_view key) const
+{
+    return StringOf(FindEntry(key));
 }
 
 const void* ZD_BIN::GetArray(std::string_view key, int32_t* size) const
@@ -566,14 +690,21 @@ int64_t ZD_BIN::Parse(const void* image, size_t length)
     return ReadLe32(static_cast<const uint8_t*>(image) + 4);
 }
 
-ZD_CHILDINDEX::ZD_CHILDINDEX(ZD_BIN* node)
+ZD_CHILDINDEX::ZD_CHILDINDEX(ZD_BIN* node) : pNode(node)
 {
-    Map.reserve(static_cast<size_t>(node->Children.Count));
-    for (ZD_BIN* child : node->Children) Map.emplace(child->Hash, child);
+    Keys.reserve(static_cast<size_t>(node->Children.Count));
+    for (int32_t i = 0; i < node->Children.Count; i++) Keys.push_back(uint64_t(node->Children[i]->Hash) << 32 | uint32_t(i));
+    SortKeys(Keys);
 }
 
-ZD_BIN* ZD_CHILDINDEX::Get(std::string_view key) const
+ZD_BIN* ZD_CHILDINDEX::GetByHash(uint32_t hash) const
 {
-    auto it = Map.find(HashName(key));
-    return it == Map.end() ? &ZD_BIN::Empty() : it->second;
+    const uint64_t* first = Keys.data();
+    const uint64_t* last = first + Keys.size();
+    const uint64_t* it = LowerBound(first, last, uint64_t(hash) << 32);
+    // The lowest position under the hash: the child GetChild's walk meets first.
+    // Checked against the walk GetChild makes by a randomised test, not each time: a root of
+    // thousands of definitions would cost the checked build a walk for each.
+    ZD_BIN* found = it != last && (*it >> 32) == hash ? pNode->Children[static_cast<uint32_t>(*it)] : &ZD_BIN::Empty();
+    return found;
 }

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "zd_list.h"
 
@@ -23,6 +23,46 @@ struct ZD_KEY {
     ZD_KEY(const char* format, int32_t a, int32_t b = 0);
     operator std::string_view() const { return Text; }
     const char* c_str() const { return Text; }
+};
+
+// A numbered child's key, "NAME:%08d" as printf makes it, on the stack for names of our own length.
+struct ZD_INDEXEDKEY {
+    char Text[64];
+    size_t Length = 0;
+    std::string Long;  // a name too long for Text
+    ZD_INDEXEDKEY(std::string_view name, int32_t index);
+    operator std::string_view() const { return Long.empty() ? std::string_view(Text, Length) : std::string_view(Long); }
+};
+
+class ZD_BIN;
+
+// Keys read together from one record, hashed and sorted once (a reader keeps its set static): one
+// walk over a record's entries then finds every one of them as a lookup of each would.
+class ZD_KEYSET {
+public:
+    enum { ROWS_MAX = 160 };
+    const void* pOwner = nullptr;  // what the set was made from, for a reader that keeps several
+
+    // The key's row (a key added twice has two rows that find the same entry).
+    int32_t Add(std::string_view key);
+    // Rows for ZD_KEY(format, i), i from 0 to count - 1; the first's row.
+    int32_t AddNumbered(const char* format, int32_t count);
+    int32_t AddHash(uint32_t hash31);
+    int32_t Rows() const { return static_cast<int32_t>(Hashes.size()); }
+
+private:
+    friend class ZD_BIN;
+    std::vector<uint32_t> Hashes;  // 31 bits, by row
+    std::vector<uint64_t> Sorted;  // hash << 32 | row
+};
+
+// What one walk found for a key set's rows; the getters read as ZD_BIN's do.
+struct ZD_ENTRIES {
+    const uint8_t* Found[ZD_KEYSET::ROWS_MAX];
+    int32_t Int(int32_t row, int32_t def) const;
+    float Float(int32_t row, float def) const;
+    bool Bool(int32_t row, bool def) const;
+    const char* String(int32_t row) const;
 };
 
 class ZD_BIN {
@@ -62,6 +102,16 @@ public:
 
     // Pointer to the entry whose key word matches the low 31 bits of the key's hash, or null.
     const uint8_t* FindEntry(std::string_view key) const;
+    const uint8_t* FindEntryByHash(uint32_t hash31) const;
+
+    // For each row of the set, the entry FindEntry would give, or null, in one walk over the area:
+    // a record read field by field costs no lookup each.
+    void FindEntries(const ZD_KEYSET& keys, ZD_ENTRIES* out) const;
+    // What the getters read from an entry FindEntry gave (null: missing).
+    static int32_t IntOf(const uint8_t* entry, int32_t def);
+    static float FloatOf(const uint8_t* entry, float def);
+    static bool BoolOf(const uint8_t* entry, bool def);
+    static const char* StringOf(const uint8_t* entry);
 
     int32_t GetInt(std::string_view key, int32_t def) const;
     float GetFloat(std::string_view key, float def) const;
@@ -103,20 +153,27 @@ private:
     static ZD_BIN* MakeEmptyNode();
     static void FreeArena(ARENA* arena);
 
-    const uint8_t* FindEntryByHash(uint32_t hash31) const;
     const uint8_t* ScanEntries(uint32_t hash31) const;
     void Reserve(int32_t paddedPayload);
     void WriteEntry(uint32_t hash, bool variable, uint32_t word, const void* payload, int32_t size);
 };
 
-// A node's children found through one hash index, the first child of each hash winning as with
-// GetChild: a damaged count of numbered children then costs one lookup per record, not a scan.
+// A node's children found through their hashes sorted once, the first child of each hash winning
+// as with GetChild: a damaged count of numbered children then costs one search per record, not a
+// scan, and no choice of hashes costs more than a binary search. The node's children must not
+// change while it is in use.
 class ZD_CHILDINDEX {
 public:
     explicit ZD_CHILDINDEX(ZD_BIN* node);
-    ZD_BIN* Get(std::string_view key) const;
-    ZD_BIN* GetAt(std::string_view name, int32_t index) const { return Get(ZD_BIN::IndexedKey(name, index)); }
+    ZD_BIN* Get(std::string_view key) const { return GetByHash(HashName(key)); }
+    ZD_BIN* GetByHash(uint32_t hash) const;
+    ZD_BIN* GetAt(std::string_view name, int32_t index) const { return Get(ZD_INDEXEDKEY(name, index)); }
 
 private:
-    std::unordered_map<uint32_t, ZD_BIN*> Map;
+    ZD_BIN* pNode;
+    std::vector<uint64_t> Keys;  // hash << 32 | position among the children
 };
+
+// Keys placed and compared by the entry and child indexes since the program started: what their
+// work is, whatever the file's hashes.
+uint64_t HashIndexWork();

@@ -12,19 +12,44 @@ void ZD_GUID::Resolve(ZD_PROJECT* project)
 
 ZD_MNG::~ZD_MNG() = default;
 
+namespace {
+
+const char* const CommonKeys[] = {"MNGID", "TITLE", "GUID", "CATEGORY2", "DISPLAY", "ENABLED", "WINDOWX", "WINDOWY", "WINDOWW", "WINDOWH"};
+
+}  // namespace
+
+int32_t ZD_MNG::AddCommonKeys(ZD_KEYSET& keys)
+{
+    const int32_t first = keys.Rows();
+    for (const char* key : CommonKeys) keys.Add(key);
+    return first;
+}
+
+void ZD_MNG::ReadCommon(const ZD_ENTRIES& found, int32_t row)
+{
+    MngId = found.Int(row + 0, 0);
+    Title = found.String(row + 1);
+    Guid = found.Int(row + 2, 0);
+    Category2 = found.Int(row + 3, 0);
+    if (Category2 == 0) Category2 = 1;
+    Display = found.Bool(row + 4, false);
+    Enabled = found.Bool(row + 5, false);
+    WindowX = found.Int(row + 6, 0);
+    WindowY = found.Int(row + 7, 0);
+    WindowW = found.Int(row + 8, 0);
+    WindowH = found.Int(row + 9, 0);
+}
+
 void ZD_MNG::Read(ZD_BIN* node)
 {
-    MngId = node->GetInt("MNGID", 0);
-    Title = node->GetString("TITLE");
-    Guid = node->GetInt("GUID", 0);
-    Category2 = node->GetInt("CATEGORY2", 0);
-    if (Category2 == 0) Category2 = 1;
-    Display = node->GetBool("DISPLAY", false);
-    Enabled = node->GetBool("ENABLED", false);
-    WindowX = node->GetInt("WINDOWX", 0);
-    WindowY = node->GetInt("WINDOWY", 0);
-    WindowW = node->GetInt("WINDOWW", 0);
-    WindowH = node->GetInt("WINDOWH", 0);
+    static const ZD_KEYSET keys = [] {
+        ZD_KEYSET k;
+        AddCommonKeys(k);
+        return k;
+    }();
+    ZD_ENTRIES found;
+    node->FindEntries(keys, &found);
+    ReadCommon(found, 0);
 }
 
 void ZD_MNG::Write(ZD_BIN* node)

@@ -92,6 +92,10 @@ public:
     // The nine operations, in slot order.
     virtual ~ZD_MNG();
     virtual void Read(ZD_BIN* node);
+    // The common keys as rows of a kind's own set (the first row given back), and their values
+    // from what a walk found, for a kind that reads its record in one walk.
+    static int32_t AddCommonKeys(ZD_KEYSET& keys);
+    void ReadCommon(const ZD_ENTRIES& found, int32_t row);
     virtual void Write(ZD_BIN* node);
     virtual void Resolve();
     virtual void ListFiles(ZD_ALIST<std::string*>& files);
@@ -153,33 +157,63 @@ constexpr bool IsWriteOrder(const ZD_FIELD<R> (&table)[N])
     return true;
 }
 
+// The table's keys as one set, made once for the table (and again for another table of its type).
 template <class R, size_t N>
-void ReadFields(ZD_BIN* node, R& record, const ZD_FIELD<R> (&table)[N])
+const ZD_KEYSET& FieldKeys(const ZD_FIELD<R> (&table)[N], ZD_KEYSET& other)
 {
-    for (const ZD_FIELD<R>& f : table) {
+    auto make = [&table](ZD_KEYSET& keys) {
+        keys.pOwner = table;
+        for (const ZD_FIELD<R>& f : table) keys.Add(f.Key);
+    };
+    static const ZD_KEYSET first = [&] {
+        ZD_KEYSET keys;
+        make(keys);
+        return keys;
+    }();
+    if (first.pOwner == table) return first;
+    make(other);
+    return other;
+}
+
+// The table's fields from what a walk found, its first row at `row`.
+template <class R, size_t N>
+void ReadFields(const ZD_ENTRIES& found, int32_t row, R& record, const ZD_FIELD<R> (&table)[N])
+{
+    for (size_t i = 0; i < N; i++) {
+        const ZD_FIELD<R>& f = table[i];
+        const uint8_t* e = found.Found[row + static_cast<int32_t>(i)];
         std::visit(
             [&](auto member) {
                 if constexpr (std::is_same_v<decltype(member), ZD_FIELD_PART<R>>) {
-                    member.At(record) = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
+                    member.At(record) = ZD_BIN::IntOf(e, static_cast<int32_t>(f.Default));
                 } else {
                     using T = std::remove_reference_t<decltype(record.*member)>;
                     if constexpr (std::is_same_v<T, int32_t>)
-                        record.*member = node->GetInt(f.Key, static_cast<int32_t>(f.Default));
+                        record.*member = ZD_BIN::IntOf(e, static_cast<int32_t>(f.Default));
                     else if constexpr (std::is_same_v<T, uint32_t>)
-                        record.*member = static_cast<uint32_t>(
-                            node->GetInt(f.Key, static_cast<int32_t>(static_cast<int64_t>(f.Default))));
+                        record.*member = static_cast<uint32_t>(ZD_BIN::IntOf(e, static_cast<int32_t>(static_cast<int64_t>(f.Default))));
                     else if constexpr (std::is_same_v<T, float>)
-                        record.*member = node->GetFloat(f.Key, static_cast<float>(f.Default));
+                        record.*member = ZD_BIN::FloatOf(e, static_cast<float>(f.Default));
                     else if constexpr (std::is_same_v<T, bool>)
-                        record.*member = node->GetBool(f.Key, f.Default != 0);
+                        record.*member = ZD_BIN::BoolOf(e, f.Default != 0);
                     else if constexpr (std::is_same_v<T, std::string>)
-                        record.*member = node->GetString(f.Key);
+                        record.*member = ZD_BIN::StringOf(e);
                     else
-                        record.*member = ZD_GUID{node->GetInt(f.Key, static_cast<int32_t>(f.Default)), nullptr};
+                        record.*member = ZD_GUID{ZD_BIN::IntOf(e, static_cast<int32_t>(f.Default)), nullptr};
                 }
             },
             f.Member);
     }
+}
+
+template <class R, size_t N>
+void ReadFields(ZD_BIN* node, R& record, const ZD_FIELD<R> (&table)[N])
+{
+    // One walk over the record's entries finds every row's, as a lookup of each would.
+    ZD_KEYSET other;
+    ZD_ENTRIES found;
+    node->FindEntries(FieldKeys(table, other), &found);
+    ReadFields(found, 0, record, table);
 }
 
 template <class R>

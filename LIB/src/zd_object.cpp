@@ -43,13 +43,6 @@ const ZD_FIELD<ZD_OBJECT> ObjectFields[] = {
     {"ITEMGAUGE", &ZD_OBJECT::ItemGauge},
 };
 
-void ReadGuidList(ZD_BIN* node, ZD_ALIST<ZD_GUID>& list, const char* countKey, const char* entryFormat)
-{
-    int32_t n = BoundedCount(node->GetInt(countKey, 0), ImageLimit(node));
-    list.Reserve(list.Count + n);  // a list grows by 256 entries; thousands of definitions hold one or two
-    for (int32_t i = 0; i < n; i++) list.Add(ZD_GUID{node->GetInt(ZD_KEY(entryFormat, i), 0), nullptr});
-}
-
 void WriteGuidList(ZD_BIN* node, const ZD_ALIST<ZD_GUID>& list, const char* countKey, const char* entryFormat)
 {
     node->WriteInt(countKey, list.Count);
@@ -214,23 +207,64 @@ void ZD_OBJECT::Clear()
     Effects.Count = 0;
 }
 
+namespace {
+
+// Numbered GUIDs read with the record's other keys; a longer list looks the rest up.
+constexpr int32_t GUIDS_WALKED = 8;
+
+// Every key of an object's record, as rows of one set.
+struct OBJECTKEYS {
+    ZD_KEYSET Keys;
+    int32_t Common, Fields, Param, ItemEnabled, ItemParam, SprCount, SctCount, Spr, Sct, DivX, DivY, EffectCount;
+    OBJECTKEYS()
+    {
+        Common = ZD_MNG::AddCommonKeys(Keys);
+        Fields = Keys.Rows();
+        for (const ZD_FIELD<ZD_OBJECT>& f : ObjectFields) Keys.Add(f.Key);
+        Param = Keys.AddNumbered("PARAM%02d", ZD_OBJECT::PARAM_MAX);
+        ItemEnabled = Keys.AddNumbered("ITEM_ENABLED%02d", ZD_OBJECT::ITEM_MAX);
+        ItemParam = Keys.AddNumbered("ITEM_PARAM%02d", ZD_OBJECT::ITEM_MAX);
+        SprCount = Keys.Add("SPRGUIDNUM");
+        Spr = Keys.AddNumbered("SPRGUID%04d", GUIDS_WALKED);
+        SctCount = Keys.Add("SCTGUIDNUM");
+        Sct = Keys.AddNumbered("SCTGUID%04d", GUIDS_WALKED);
+        DivX = Keys.Add("EFFDIVX");
+        DivY = Keys.Add("EFFDIVY");
+        EffectCount = Keys.Add("EFFECTNUM");
+    }
+};
+
+void ReadGuidList(ZD_BIN* node, const ZD_ENTRIES& found, int32_t countRow, int32_t firstRow, ZD_ALIST<ZD_GUID>& list,
+                  const char* entryFormat)
+{
+    int32_t n = BoundedCount(found.Int(countRow, 0), ImageLimit(node));
+    list.Reserve(list.Count + n);
+    for (int32_t i = 0; i < n; i++)
+        list.Add(ZD_GUID{i < GUIDS_WALKED ? found.Int(firstRow + i, 0) : node->GetInt(ZD_KEY(entryFormat, i), 0), nullptr});
+}
+
+}  // namespace
+
 void ZD_OBJECT::Read(ZD_BIN* node)
 {
     Clear();
-    ZD_MNG::Read(node);
-    ReadFields(node, *this, ObjectFields);
-    for (int32_t n = 0; n < PARAM_MAX; n++) Param[n] = node->GetInt(ZD_KEY("PARAM%02d", n), 0);
+    static const OBJECTKEYS k;
+    ZD_ENTRIES found;
+    node->FindEntries(k.Keys, &found);
+    ReadCommon(found, k.Common);
+    ReadFields(found, k.Fields, *this, ObjectFields);
+    for (int32_t n = 0; n < PARAM_MAX; n++) Param[n] = found.Int(k.Param + n, 0);
     for (int32_t n = 0; n < ITEM_MAX; n++) {
-        Items[n].Enabled = node->GetBool(ZD_KEY("ITEM_ENABLED%02d", n), false);
-        Items[n].Value = node->GetInt(ZD_KEY("ITEM_PARAM%02d", n), 0);
+        Items[n].Enabled = found.Bool(k.ItemEnabled + n, false);
+        Items[n].Value = found.Int(k.ItemParam + n, 0);
     }
-    ReadGuidList(node, SprGuids, "SPRGUIDNUM", "SPRGUID%04d");
-    ReadGuidList(node, SctGuids, "SCTGUIDNUM", "SCTGUID%04d");
+    ReadGuidList(node, found, k.SprCount, k.Spr, SprGuids, "SPRGUID%04d");
+    ReadGuidList(node, found, k.SctCount, k.Sct, SctGuids, "SCTGUID%04d");
     Born.Read(node->GetChild("BORN"));
     // Negative divisions would size the mesh grid below zero; 0 already means no mesh.
-    EffDivX = std::max(node->GetInt("EFFDIVX", 0), 0);
-    EffDivY = std::max(node->GetInt("EFFDIVY", 0), 0);
-    int32_t n = ChildCount(node, node->GetInt("EFFECTNUM", 0));
+    EffDivX = std::max(found.Int(k.DivX, 0), 0);
+    EffDivY = std::max(found.Int(k.DivY, 0), 0);
+    int32_t n = ChildCount(node, found.Int(k.EffectCount, 0));
     ZD_CHILDINDEX children(node);
     for (int32_t i = 0; i < n; i++) {
         ZD_BIN* child = children.GetAt("EFFECT", i);
