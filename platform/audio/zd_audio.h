@@ -159,8 +159,7 @@ public:
     ZD_AUDIODEVICE& operator=(const ZD_AUDIODEVICE&) = delete;
 
     // Null when the format is not one we play, the data holds no whole frame, or the converted
-    // sound would pass AUDIO_SOUND_FRAMES_MAX or, with the buffers the device holds,
-    // AUDIO_SOUNDS_FRAMES_MAX.
+    // sound, with the buffers the device holds, would not fit (AudioConversionFits).
     ZD_AUDIOBUFFER* CreateBuffer(const ZD_AUDIOFORMAT& format, const void* data, size_t bytes);
     // The frames the data would take converted; 0 for a format we do not play.
     static uint64_t ConvertedFrames(const ZD_AUDIOFORMAT& format, size_t bytes);
