@@ -800,9 +800,10 @@ TEST_F(StreamTest, CraftedFilesPlayWithinTheBoundsAndAreRefusedPastThem)
         SCOPED_TRACE(r.Name);
         const std::string path = Dir.Write("crafted.ogg", r.File);
         ZD_STREAM s;
-        ASSERT_EQ(s.Open(&Dev, path.c_str()), r.Opens) << s.Check.Why;
+        const bool opened = s.Open(&Dev, path.c_str());
+        EXPECT_EQ(opened, r.Opens) << s.Check.Why;
         EXPECT_EQ(s.Check.Verdict == ZD_VORBISVERDICT::PASSED, r.Opens);
-        if (!r.Opens) continue;
+        if (!opened) continue;
         s.Play();
         EXPECT_FALSE(s.Exhausted) << "the decoder read the file and gave its samples";
         PlayHalves(Dev, s, 3, 4096);  // mono at 44100 Hz
