@@ -113,8 +113,9 @@ bool ZD_SOUNDBUFFER::Create(ZD_AUDIODEVICE* device, const void* bytes, int32_t c
     // An empty sound gives nothing to copy in, and the buffer is refused as a failed lock would be.
     if (wave.DataSize == 0) return false;
     // Refused before its bytes are copied: the device would refuse it after.
-    const uint64_t frames = ZD_AUDIODEVICE::ConvertedFrames(format, static_cast<size_t>(wave.DataSize) + TAIL_BYTES);
-    if (frames > AUDIO_SOUND_FRAMES_MAX || device->StaticFrames() + frames > AUDIO_SOUNDS_FRAMES_MAX) {
+    const uint64_t stored = static_cast<uint64_t>(wave.DataSize) + TAIL_BYTES;
+    const uint64_t frames = ZD_AUDIODEVICE::ConvertedFrames(format, static_cast<size_t>(stored));
+    if (!AudioConversionFits(device->StaticFrames(), device->StaticBytes(), frames, stored)) {
         RefusedFrames = frames;
         return false;
     }

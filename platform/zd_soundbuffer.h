@@ -43,8 +43,7 @@ public:
     bool Mute = false;
     bool Created = false;
     // The frames the last Create would have converted the sound to, when it failed for passing
-    // what one sound or all of them may hold (AUDIO_SOUND_FRAMES_MAX, AUDIO_SOUNDS_FRAMES_MAX); 0
-    // otherwise.
+    // what the sounds may take converted (AudioConversionFits); 0 otherwise.
     uint64_t RefusedFrames = 0;
 
     ZD_SOUNDBUFFER() = default;

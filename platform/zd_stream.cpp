@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <new>
 #include <system_error>
+#include <vector>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -61,10 +63,8 @@ enum {
     E_QUERY_SIZEOF = 0,
     E_CLEAR = 1,
     E_OPEN_CALLBACKS = 2,
-    E_PCM_TOTAL = 11,
-    E_RAW_SEEK = 13,
-    E_TIME_SEEK_LAP = 21,
     E_INFO = 26,
+    E_CROSSLAP = 30,
     E_READ = 29,
     E_SETCPUTYPE = 33,
     E_DETECTCPU = 34,
@@ -97,25 +97,33 @@ std::string ProgramDirectory()
     return std::string(path, static_cast<size_t>(slash - path));
 }
 
+// The file as the decoder sees it: its first bytes only, those the check looked at.
+struct VORBIS_SOURCE {
+    void* pHandle = nullptr;
+    uint64_t Left = 0;
+};
+
 size_t VorbisReadCallback(void* buffer, size_t size, size_t count, void* source)
 {
-    return StreamRead(buffer, size, count, source);
-}
-
-// Only the low 32 bits of the offset reach the stream, as the stream functions take them.
-int VorbisSeekCallback(void* source, ogg_int64_t offset, int origin)
-{
-    return StreamSeek(source, static_cast<int32_t>(static_cast<uint32_t>(offset)), origin);
+    VORBIS_SOURCE* s = static_cast<VORBIS_SOURCE*>(source);
+    if (!size) return 0;
+    if (count > s->Left / size) count = static_cast<size_t>(s->Left / size);
+    const size_t got = StreamRead(buffer, size, count, s->pHandle);
+    s->Left -= static_cast<uint64_t>(got) * size;
+    return got;
 }
 
 int VorbisCloseCallback(void* source)
 {
-    return StreamClose(source);
+    VORBIS_SOURCE* s = static_cast<VORBIS_SOURCE*>(source);
+    const int r = StreamClose(s->pHandle);
+    delete s;
+    return r;
 }
 
 long VorbisTellCallback(void* source)
 {
-    return StreamTell(source);
+    return StreamTell(static_cast<VORBIS_SOURCE*>(source)->pHandle);
 }
 
 std::string& BindFailure()
@@ -230,20 +238,52 @@ int VorbisSetCPUType(int type)
     return IsVorbisBound() ? Bound<int (*)(int)>(E_SETCPUTYPE)(type) : 0;
 }
 
-int OpenVorbisStream(void* state, const char* name)
+int OpenVorbisStream(void* state, const char* name, uint64_t bytes)
 {
     if (!IsVorbisBound()) return 0;
-    void* source = StreamOpen(name);
-    if (!source) return 0;
+    void* handle = StreamOpen(name);
+    if (!handle) return 0;
+    VORBIS_SOURCE* source = nullptr;
+    try {
+        source = new VORBIS_SOURCE{handle, bytes};
+    } catch (const std::bad_alloc&) {
+        StreamClose(handle);
+        throw;
+    }
     ov_callbacks callbacks;
     callbacks.read_func = VorbisReadCallback;
-    callbacks.seek_func = VorbisSeekCallback;
+    callbacks.seek_func = nullptr;
     callbacks.close_func = VorbisCloseCallback;
     callbacks.tell_func = VorbisTellCallback;
     if (Bound<decltype(&ov_open_callbacks)>(E_OPEN_CALLBACKS)(source, State(state), nullptr, 0, callbacks) >= 0) return 1;
-    StreamClose(source);
+    VorbisCloseCallback(source);
     return 0;
 }
+
+std::atomic<bool>& MusicOutOfMemory()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+namespace {
+
+// The whole file through the stream functions, as the decoder would read it; false when it
+// cannot be opened.
+bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes)
+{
+    void* handle = StreamOpen(name);
+    if (!handle) return false;
+    const int32_t size = GetDataSize(name);
+    bytes->clear();
+    bytes->reserve(size > 0 ? static_cast<size_t>(size) : 0);
+    uint8_t chunk[65536];
+    for (size_t got; (got = StreamRead(chunk, 1, sizeof chunk, handle)) > 0;) bytes->insert(bytes->end(), chunk, chunk + got);
+    StreamClose(handle);
+    return true;
+}
+
+}  // namespace
 
 void ClearVorbisStream(void* state)
 {
@@ -251,6 +291,9 @@ void ClearVorbisStream(void* state)
 }
 
 // ---- ZD_STREAM ----
+
+void (*ZD_STREAM::pRefillHook)() = nullptr;
+std::atomic<uint64_t> ZD_STREAM::Starts{0};
 
 ZD_STREAM::~ZD_STREAM()
 {
@@ -271,9 +314,20 @@ void ZD_STREAM::ReleaseParts()
     DecoderOpen = false;
 }
 
+// The decoder at the file's start; the one before, if any, is cleared first.
+bool ZD_STREAM::OpenDecoder()
+{
+    if (DecoderOpen) ClearVorbisStream(DecoderState);
+    DecoderOpen = false;
+    DecoderOpen = OpenVorbisStream(DecoderState, FileName, CheckedBytes) != 0;
+    PassSound = false;
+    return DecoderOpen;
+}
+
 bool ZD_STREAM::Open(ZD_AUDIODEVICE* device, const char* name)
 {
     Close();
+    Check = ZD_VORBISCHECK{};
     if (!name) return false;
     size_t length = std::strlen(name);
     if (length > NAME_MAX_CHARS) return false;  // a cut name would open another file
@@ -283,8 +337,14 @@ bool ZD_STREAM::Open(ZD_AUDIODEVICE* device, const char* name)
     if (GetDataSize(FileName) <= 0) return false;
     Fill = 0;
     Exhausted = false;
-    if (!OpenVorbisStream(DecoderState, FileName)) return false;
-    DecoderOpen = true;
+    {
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(FileName, &bytes)) return false;
+        Check = CheckVorbisFile(bytes.data(), bytes.size());
+        if (Check.Verdict != ZD_VORBISVERDICT::PASSED) return false;
+        CheckedBytes = bytes.size();
+    }
+    if (!OpenDecoder()) return false;
 
     // Everything made so far is released on the way out of a failure.
     const vorbis_info* info = Bound<decltype(&ov_info)>(E_INFO)(State(DecoderState), -1);
@@ -322,24 +382,39 @@ bool ZD_STREAM::Open(ZD_AUDIODEVICE* device, const char* name)
         return false;
     }
     IsOpen = true;
+    Starts++;
     return true;
 }
 
 void ZD_STREAM::Decode()
 {
     auto read = Bound<decltype(&ov_read)>(E_READ);
-    auto rawSeek = Bound<decltype(&ov_raw_seek)>(E_RAW_SEEK);
     // A file that gives no sound, or a decoder that keeps failing, would loop here for ever.
     int idle = 0;
+    int passes = 0;
     while (Fill < static_cast<int32_t>(2 * HALF_BYTES) && !Exhausted) {
+        if (!DecoderOpen) {
+            Exhausted = true;
+            break;
+        }
         int section = 0;
         long got = read(State(DecoderState), reinterpret_cast<char*>(DecodeBuffer) + Fill, DECODE_BYTES - Fill, 0, 2, 1, &section);
         if (got > 0) {
             Fill += static_cast<int32_t>(got < DECODE_BYTES - Fill ? got : DECODE_BYTES - Fill);
             idle = 0;
+            PassSound = true;
             continue;
         }
-        if (got == 0) rawSeek(State(DecoderState), 0);  // the music repeats without end
+        if (got == 0) {
+            // The music repeats without end; a pass that brought no sound would bring none again.
+            if (!PassSound) {
+                Exhausted = true;
+                break;
+            }
+            OpenDecoder();
+            if (++passes >= DECODE_PASS_LIMIT) break;
+            continue;
+        }
         if (++idle >= DECODE_RETRY_LIMIT) Exhausted = true;
     }
     if (Fill < static_cast<int32_t>(2 * HALF_BYTES)) {
@@ -355,10 +430,7 @@ void ZD_STREAM::Play()
 {
     if (!IsOpen || Playing) return;
     std::lock_guard<std::mutex> g(Lock);
-    // The lapped seek overruns the decoder's own buffers on a file without a single sample, and
-    // such a file has no start to go back to.
-    if (Bound<decltype(&ov_pcm_total)>(E_PCM_TOTAL)(State(DecoderState), -1) > 0)
-        Bound<decltype(&ov_time_seek_lap)>(E_TIME_SEEK_LAP)(State(DecoderState), 0.0);
+    LapIntoStart();
     Decode();
     pBuffer->Write(0, Staging, HALF_BYTES);
     Decode();
@@ -370,25 +442,61 @@ void ZD_STREAM::Play()
     Playing = true;
 }
 
+// Kept: the music has always started with a lapped seek to its start, which laps the decoder's
+// first output into itself. A decoder that reads in order makes the same by lapping a second
+// decoder, also at the start, into the one that plays.
+void ZD_STREAM::LapIntoStart()
+{
+    // The lap overruns the decoder's own buffers on a file without a single sample.
+    if (!DecoderOpen || Exhausted || !Check.HasSamples) return;
+    if (!OpenVorbisStream(LapState, FileName, CheckedBytes)) return;
+    Bound<decltype(&ov_crosslap)>(E_CROSSLAP)(State(LapState), State(DecoderState));
+    ClearVorbisStream(LapState);
+}
+
+void ZD_STREAM::Restart()
+{
+    if (!IsOpen) return;
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        pBuffer->Stop();
+        Playing = false;
+        Restarts++;  // a notification the worker took before this is stale now
+        Starts++;
+        Events.Reset();
+        Fill = 0;
+        Exhausted = false;
+        OpenDecoder();
+    }
+    Play();
+}
+
 void ZD_STREAM::ThreadProc()
 {
     WorkerEnded = false;
-    while (!StopRequest) {
-        int event = Events.Wait(100);
-        if (StopRequest) break;
-        // Reaching offset 0 means the second half has just played; reaching 8192, the first.
-        uint32_t half;
-        if (event == 0)
-            half = HALF_BYTES;
-        else if (event == 1)
-            half = 0;
-        else
-            continue;
-        {
+    try {
+        while (!StopRequest) {
+            const uint32_t restarts = Restarts;
+            int event = Events.Wait(100);
+            if (StopRequest) break;
+            // Reaching offset 0 means the second half has just played; reaching 8192, the first.
+            uint32_t half;
+            if (event == 0)
+                half = HALF_BYTES;
+            else if (event == 1)
+                half = 0;
+            else
+                continue;
             std::lock_guard<std::mutex> g(Lock);
+            if (StopRequest || Restarts != restarts) continue;
             pBuffer->Write(half, Staging, HALF_BYTES);
+            if (pRefillHook) pRefillHook();
+            Decode();
         }
-        Decode();
+    } catch (const std::bad_alloc&) {
+        // Silence from here on; the game's thread ends the run, with its save, at its next frame.
+        RanOutOfMemory = true;
+        MusicOutOfMemory() = true;
     }
     WorkerEnded = true;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio/zd_audio.h"
+#include "zd_vorbischeck.h"
 
 // ---- decoder binding (one per program) ----
 
@@ -37,11 +38,17 @@ void* VorbisEntry(int index);
 int VorbisDetectCPU();
 int VorbisSetCPUType(int type);
 
-// Opens the named file (archive member or plain file) for the decoder; 1 on success, else 0.
-int OpenVorbisStream(void* state, const char* name);
+// Opens the named file (archive member or plain file) for the decoder, which reads at most its
+// first bytes, in order, once: without a way back it never looks at a page out of order, nor
+// reads ahead to later links; 1 on success, else 0.
+int OpenVorbisStream(void* state, const char* name, uint64_t bytes);
 void ClearVorbisStream(void* state);
 
 // ---- the stream ----
+
+// Raised by a stream's worker that found no memory, for the game's thread to take (and clear) and
+// end the run by.
+std::atomic<bool>& MusicOutOfMemory();
 
 class ZD_STREAM {
 public:
@@ -51,6 +58,9 @@ public:
     static constexpr int NAME_MAX_CHARS = 255;
     // Reads in a row that bring no sound before the stream gives up and plays silence.
     static constexpr int DECODE_RETRY_LIMIT = 64;
+    // Times one refill may start the file again; a music shorter than a sixteenth of the ring
+    // (256 frames) so has silence after its repeats.
+    static constexpr int DECODE_PASS_LIMIT = 16;
 
     char FileName[NAME_MAX_CHARS + 1] = {};
     int32_t Volume = 0;
@@ -59,6 +69,7 @@ public:
     uint8_t Staging[HALF_BYTES] = {};
     std::mutex Lock;
     alignas(16) uint8_t DecoderState[VORBIS_STATE_SIZE] = {};
+    alignas(16) uint8_t LapState[VORBIS_STATE_SIZE] = {};  // a second decoder, only while Play starts
     ZD_AUDIOSTREAMBUFFER* pBuffer = nullptr;
     ZD_AUDIOEVENTS Events;  // 0: play reached offset 0, 1: offset 8192, 2: stopped
     std::thread Worker;
@@ -68,6 +79,15 @@ public:
     bool IsOpen = false;
     bool Playing = false;
     bool Exhausted = false;  // the decoder gave up; only silence follows
+    // What the look at the file before the decoder found; a verdict other than PASSED refused it.
+    ZD_VORBISCHECK Check;
+    uint64_t CheckedBytes = 0;  // the bytes looked at, all the decoder may read
+    // The worker found no memory and ended; the game ends as play's out-of-memory does.
+    std::atomic<bool> RanOutOfMemory{false};
+    // Set only by tests: runs in the worker before every refill.
+    static void (*pRefillHook)();
+    // Opens and restarts of every stream since the program started: what playing music costs.
+    static std::atomic<uint64_t> Starts;
 
     ZD_STREAM() = default;
     ~ZD_STREAM();
@@ -76,6 +96,8 @@ public:
 
     bool Open(ZD_AUDIODEVICE* device, const char* name);
     void Play();
+    // Plays the open music again from its start, without a new buffer or worker.
+    void Restart();
     int32_t SetVolume(int32_t percent);
     void SetMute(bool mute);
     void Close();
@@ -86,5 +108,9 @@ public:
 private:
     void ThreadProc();
     void ReleaseParts();
+    bool OpenDecoder();
+    void LapIntoStart();
     bool DecoderOpen = false;
+    bool PassSound = false;  // the pass through the file since its last start brought sound
+    std::atomic<uint32_t> Restarts{0};
 };

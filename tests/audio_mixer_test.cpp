@@ -188,39 +188,53 @@ TEST(AudioMixer, FormatsNotPlayedAreRefused)
     EXPECT_EQ(dev.CreateBuffer(Format(AUDIO_ENC_PCM, 2, 44100, 16), bytes.data(), 3), nullptr);  // no whole frame
 }
 
-// A wave at 100 Hz grows 441 times in conversion: what one sound and all the device's sounds may
-// take converted is checked from the byte count, before anything is converted.
-TEST(AudioMixer, ConvertedSoundsStayWithinTheirCeilings)
+// What conversion adds is bounded by the bytes the waves store: a wave at 100 Hz grows 441 frames
+// a byte and soon passes it, checked from the byte count before anything is converted; waves at
+// the device's rate, or a quarter of it, are never refused however long.
+TEST(AudioMixer, ConvertedSoundsStayWithinWhatTheirWavesStore)
 {
     const ZD_AUDIOFORMAT slow = Format(AUDIO_ENC_PCM, 1, 100, 8);
-    const size_t under = static_cast<size_t>(AUDIO_SOUND_FRAMES_MAX / 441);  // 441 frames a byte
-    std::vector<uint8_t> bytes(under + 1, 0x80);
-    ZD_MEMAUDIODEVICE dev;
-    EXPECT_EQ(ZD_AUDIODEVICE::ConvertedFrames(slow, under), under * 441);
-    EXPECT_EQ(dev.CreateBuffer(slow, bytes.data(), under + 1), nullptr) << "one frame past what one sound may take";
-    EXPECT_EQ(dev.StaticFrames(), 0u);
-    std::vector<ZD_AUDIOBUFFER*> made;
-    for (int i = 0; i < 64; i++) {
-        ZD_AUDIOBUFFER* b = dev.CreateBuffer(slow, bytes.data(), under);
-        if (!b) break;
-        EXPECT_EQ(b->Samples().size(), under * 441 * 2);
-        made.push_back(b);
+    size_t most = 0;  // the longest slow wave that fits an empty device
+    while (AudioConversionFits(0, 0, (most + 1) * 441, most + 1)) most++;
+    EXPECT_EQ(most, static_cast<size_t>(AUDIO_CONVERTED_SLACK_BYTES / (441 * 4 - AUDIO_CONVERTED_PER_STORED)));
+    std::vector<uint8_t> bytes(most + 1, 0x80);
+    {
+        ZD_MEMAUDIODEVICE dev;
+        EXPECT_EQ(dev.CreateBuffer(slow, bytes.data(), most + 1), nullptr) << "one byte past it";
+        EXPECT_EQ(dev.StaticFrames(), 0u);
+        ZD_AUDIOBUFFER* b = dev.CreateBuffer(slow, bytes.data(), most);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Samples().size(), most * 441 * 2);
+        EXPECT_EQ(dev.CreateBuffer(slow, bytes.data(), 16), nullptr) << "the slack is taken";
+        delete b;
+        EXPECT_EQ(dev.StaticFrames(), 0u);
+        EXPECT_EQ(dev.StaticBytes(), 0u);
+        EXPECT_NE((b = dev.CreateBuffer(slow, bytes.data(), most)), nullptr) << "a released sound gives back what it took";
+        delete b;
     }
-    EXPECT_EQ(made.size(), AUDIO_SOUNDS_FRAMES_MAX / (under * 441)) << "all sounds together";
-    EXPECT_EQ(dev.StaticFrames(), made.size() * under * 441);
-    EXPECT_LE(dev.StaticFrames(), AUDIO_SOUNDS_FRAMES_MAX);
-    // A small sound still fits in what is left; a released sound gives its frames back.
-    ZD_AUDIOBUFFER* small = dev.CreateBuffer(slow, bytes.data(), 3);  // 1,323 frames
-    EXPECT_NE(small, nullptr);
-    delete small;
-    delete made.back();
-    made.pop_back();
-    EXPECT_EQ(dev.StaticFrames(), made.size() * under * 441);
-    ZD_AUDIOBUFFER* again = dev.CreateBuffer(slow, bytes.data(), under);
-    EXPECT_NE(again, nullptr);
-    delete again;
-    for (ZD_AUDIOBUFFER* b : made) delete b;
-    EXPECT_EQ(dev.StaticFrames(), 0u);
+    struct ROW {
+        const char* Name;
+        ZD_AUDIOFORMAT Format;
+    } rows[] = {
+        {"16-bit mono at 44100 Hz", Format(AUDIO_ENC_PCM, 1, 44100, 16)},
+        {"8-bit mono at 44100 Hz", Format(AUDIO_ENC_PCM, 1, 44100, 8)},
+        {"float stereo at 48000 Hz", Format(AUDIO_ENC_FLOAT, 2, 48000, 32)},
+        {"8-bit mono at 11025 Hz", Format(AUDIO_ENC_PCM, 1, 11025, 8)},
+    };
+    for (const ROW& r : rows) {
+        SCOPED_TRACE(r.Name);
+        ZD_MEMAUDIODEVICE dev;
+        // Waves of 2^20 frames, until they take more than 2^24 frames converted between them.
+        const std::vector<uint8_t> wave(static_cast<size_t>(r.Format.BlockAlign) << 20, r.Format.Bits == 8 ? 0x80 : 0);
+        std::vector<ZD_AUDIOBUFFER*> made;
+        while (dev.StaticFrames() <= (uint64_t(1) << 24)) {
+            ZD_AUDIOBUFFER* b = dev.CreateBuffer(r.Format, wave.data(), wave.size());
+            ASSERT_NE(b, nullptr) << made.size();
+            made.push_back(b);
+        }
+        EXPECT_LE(dev.StaticFrames() * 4, dev.StaticBytes() * AUDIO_CONVERTED_PER_STORED + AUDIO_CONVERTED_SLACK_BYTES);
+        for (ZD_AUDIOBUFFER* b : made) delete b;
+    }
 }
 
 TEST(AudioMixer, VoicesAddAndSaturate)

@@ -26,8 +26,10 @@
 #include "wait_for.h"
 #include "zd_filesys.h"
 #include "zd_music.h"
+#include "zd_music_games.h"
 #include "zd_stream.h"
 #include "zd_system.h"
+#include "zd_vorbischeck.h"
 
 namespace {
 
@@ -661,4 +663,173 @@ TEST_F(StreamTest, SdlDeviceDrivesTheWorkerInRealTime)
     sys.ReleaseMusic(&music);
     sys.ReleaseSoundDevice();
     EXPECT_EQ(sys.pSoundDevice, nullptr);
+}
+
+// ---- the look before the decoder ----
+
+namespace {
+
+// The offset of the page with the given sequence number of a file of TinyVorbis's one-packet pages.
+size_t PageAt(const Bytes& file, uint32_t sequence)
+{
+    size_t at = 0;
+    for (uint32_t i = 0; i < sequence; i++) {
+        size_t body = 0;
+        for (size_t k = 0; k < file[at + 26]; k++) body += file[at + 27 + k];
+        at += 27 + file[at + 26] + body;
+    }
+    return at;
+}
+
+// Writes the page's checksum for its bytes as they stand.
+void FixCrc(Bytes& file, size_t page)
+{
+    size_t length = 27 + file[page + 26];
+    for (size_t k = 0; k < file[page + 26]; k++) length += file[page + 27 + k];
+    std::fill(file.begin() + static_cast<long>(page) + 22, file.begin() + static_cast<long>(page) + 26, 0);
+    uint32_t crc = 0;
+    for (size_t i = 0; i < length; i++) {
+        crc ^= static_cast<uint32_t>(file[page + i]) << 24;
+        for (int k = 0; k < 8; k++) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; i++) file[page + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+// The file with the packet of its one-segment page `sequence` cut to `bytes`.
+Bytes CutPacket(const Bytes& file, uint32_t sequence, size_t bytes)
+{
+    const size_t page = PageAt(file, sequence);
+    EXPECT_EQ(file[page + 26], 1);
+    Bytes out(file.begin(), file.begin() + static_cast<long>(page + 28 + bytes));
+    out[page + 27] = static_cast<uint8_t>(bytes);
+    FixCrc(out, page);
+    out.insert(out.end(), file.begin() + static_cast<long>(page + 28 + file[page + 27]), file.end());
+    return out;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(VorbisCheck, VerdictsOnEncodedAndCraftedFiles)
+{
+    using V = ZD_VORBISVERDICT;
+    const uint32_t bound = static_cast<uint32_t>(VORBIS_BOOK_ENTRIES_MAX);
+    const Bytes huge = TinyVorbis(7, 1, HUGE_BOOK_ENTRIES);
+    // The huge setup header's page with its checksum broken, before a plain one: the decoder's
+    // framing passes over it to the next page.
+    const Bytes plain = TinyVorbis(7);
+    Bytes badSum(plain.begin(), plain.begin() + static_cast<long>(PageAt(plain, 2)));
+    badSum.insert(badSum.end(), huge.begin() + static_cast<long>(PageAt(huge, 2)), huge.begin() + static_cast<long>(PageAt(huge, 3)));
+    badSum[PageAt(plain, 2) + 22] ^= 1;
+    badSum.insert(badSum.end(), plain.begin() + static_cast<long>(PageAt(plain, 2)), plain.end());
+    // The setup header cut inside the huge book's declaration, and just after it: its packet
+    // header, the book count and book 0 come before it.
+    const size_t hugeBook = 7 + (8 + 24 + 16 + 24 + 1 + 1 + 5 + 5 + 4) / 8;
+    const Bytes cutBefore = CutPacket(huge, 2, hugeBook + 2);
+    const Bytes cutAfter = CutPacket(huge, 2, hugeBook + 9);
+    Bytes gap = huge;  // the setup page numbered as if a page were lost before it
+    gap[PageAt(huge, 2) + 18] = 5;
+    FixCrc(gap, PageAt(huge, 2));
+    // Bytes before the file, with a false capture: a page header whose checksum fails.
+    Bytes noise(300, 'x');
+    std::memcpy(noise.data() + 100, "OggS", 4);
+    std::fill(noise.begin() + 104, noise.begin() + 127, 0);
+    // A comment header that counts more comments than its bytes hold.
+    Bytes comments = TinyVorbis(9);
+    comments[PageAt(comments, 1) + 28 + 13] = 0x7F;
+    FixCrc(comments, PageAt(comments, 1));
+    struct ROW {
+        const char* Name;
+        Bytes File;
+        V Verdict;
+    } rows[] = {
+        {"encoded music", EncodeOgg(Tones(11025, 2, 44100), 2, 44100), V::PASSED},
+        {"encoded headers only", EncodeOgg({}, 2, 44100), V::PASSED},
+        {"tiny", TinyVorbis(7), V::PASSED},
+        {"a book at the bound", TinyVorbis(7, 1, bound), V::PASSED},
+        {"a book past the bound", TinyVorbis(7, 1, bound * 2), V::BOOK_TOO_LARGE},
+        {"a book of 2^20 entries", huge, V::BOOK_TOO_LARGE},
+        {"books at the bound up to the total", TinyVorbis(7, 12, bound), V::PASSED},
+        {"books at the bound past the total", TinyVorbis(7, 13, bound), V::BOOKS_TOO_LARGE},
+        {"the huge book in a second link", Joined({TinyVorbis(1), huge}), V::BOOK_TOO_LARGE},
+        {"the huge book after noise with a false capture", Joined({noise, huge}), V::BOOK_TOO_LARGE},
+        {"the huge book on a page that fails its checksum", badSum, V::PASSED},
+        {"the same page with its checksum whole", [&] {
+             Bytes b = badSum;
+             b[PageAt(plain, 2) + 22] ^= 1;
+             return b;
+         }(), V::BOOK_TOO_LARGE},
+        {"cut inside the huge book's declaration", cutBefore, V::PASSED},
+        {"cut after the huge book's declaration", cutAfter, V::BOOK_TOO_LARGE},
+        {"a lost header page", gap, V::IRREGULAR},
+        {"more comments than bytes", comments, V::IRREGULAR},
+        {"links at the bound", ChainedVorbis(VORBIS_LINKS_MAX), V::PASSED},
+        {"links past the bound", ChainedVorbis(VORBIS_LINKS_MAX + 1), V::TOO_MANY_LINKS},
+    };
+    for (const ROW& r : rows) {
+        SCOPED_TRACE(r.Name);
+        ASSERT_FALSE(r.File.empty());
+        const ZD_VORBISCHECK c = CheckVorbisFile(r.File.data(), r.File.size());
+        EXPECT_EQ(c.Verdict, r.Verdict) << c.Why;
+        EXPECT_EQ(c.Why.empty(), r.Verdict == V::PASSED) << c.Why;
+    }
+    const Bytes encoded = EncodeOgg(Tones(11025, 2, 44100), 2, 44100);
+    const ZD_VORBISCHECK c = CheckVorbisFile(encoded.data(), encoded.size());
+    EXPECT_EQ(c.Links, 1u);
+    EXPECT_GT(c.Books, 10u) << "every book of the encoder's setup header is read to its end";
+    EXPECT_TRUE(c.HasSamples);
+    EXPECT_FALSE(CheckVorbisFile(huge.data(), 0).HasSamples);
+}
+
+// The crafted files are ones the decoder builds: at the bounds they open and play; past them
+// they are refused before the decoder sees them, and the music stays silent with a line.
+TEST_F(StreamTest, CraftedFilesPlayWithinTheBoundsAndAreRefusedPastThem)
+{
+    const uint32_t bound = static_cast<uint32_t>(VORBIS_BOOK_ENTRIES_MAX);
+    struct ROW {
+        const char* Name;
+        Bytes File;
+        bool Opens;
+    } rows[] = {
+        {"tiny", TinyVorbis(7, 0, HUGE_BOOK_ENTRIES, 400), true},
+        {"books at the bound up to the total", TinyVorbis(7, 12, bound, 400), true},
+        {"links at the bound", ChainedVorbis(VORBIS_LINKS_MAX), true},
+        {"a book of 2^20 entries", TinyVorbis(7, 1, HUGE_BOOK_ENTRIES, 400), false},
+        {"254 such books", TinyVorbis(7, 254, HUGE_BOOK_ENTRIES, 400), false},
+        {"20000 links", ChainedVorbis(CHAINED_MUSIC_LINKS), false},
+    };
+    for (const ROW& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const std::string path = Dir.Write("crafted.ogg", r.File);
+        ZD_STREAM s;
+        const bool opened = s.Open(&Dev, path.c_str());
+        EXPECT_EQ(opened, r.Opens) << s.Check.Why;
+        EXPECT_EQ(s.Check.Verdict == ZD_VORBISVERDICT::PASSED, r.Opens);
+        if (!opened) continue;
+        s.Play();
+        EXPECT_FALSE(s.Exhausted) << "the decoder read the file and gave its samples";
+        PlayHalves(Dev, s, 3, 4096);  // mono at 44100 Hz
+        EXPECT_FALSE(s.Exhausted);
+    }
+}
+
+TEST_F(StreamTest, SystemNamesTheMusicItRefuses)
+{
+    ZD_SYSTEM sys;
+    sys.pSoundDevice = &Dev;
+    ZD_MUSIC music;
+    music.MusicName = Dir.Write("huge.ogg", TinyVorbis(7, 1));
+    ::testing::internal::CaptureStderr();
+    sys.CreateMusic(&music);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(music.pHandle, nullptr);
+    EXPECT_NE(said.find("the music " + music.MusicName + " stays silent: codebook 1 of link 1 declares 1048576 entries"), std::string::npos)
+        << said;
+    sys.pSoundDevice = nullptr;
 }

@@ -43,10 +43,10 @@ void ZD_SYSTEM::CreateSound(ZD_SOUND* sound)
     // A sound past what sounds may hold converted is refused as an unreadable one is; the line
     // says why it stays silent.
     if (buffer->RefusedFrames)
-        DebugPrint("the sound %s stays silent: converted to 44100 Hz stereo it would take %llu frames, past the %llu one sound may "
-                   "take or, with the sounds built before it, the %llu all sounds together may take\n",
+        DebugPrint("the sound %s stays silent: converted to 44100 Hz stereo it would take %llu frames, and with the sounds built "
+                   "before it pass what sounds may take converted: %llu bytes for every byte their waves store, plus %llu bytes\n",
                    sound->SoundName.c_str(), static_cast<unsigned long long>(buffer->RefusedFrames),
-                   static_cast<unsigned long long>(AUDIO_SOUND_FRAMES_MAX), static_cast<unsigned long long>(AUDIO_SOUNDS_FRAMES_MAX));
+                   static_cast<unsigned long long>(AUDIO_CONVERTED_PER_STORED), static_cast<unsigned long long>(AUDIO_CONVERTED_SLACK_BYTES));
     buffer->Release();
     delete buffer;
     sound->pHandle = nullptr;
@@ -68,6 +68,9 @@ void ZD_SYSTEM::CreateMusic(ZD_MUSIC* music)
         music->pHandle = stream;
         return;
     }
+    // Refused as a file the decoder cannot open is; the line says why it stays silent.
+    if (stream->Check.Verdict != ZD_VORBISVERDICT::PASSED)
+        DebugPrint("the music %s stays silent: %s\n", music->MusicName.c_str(), stream->Check.Why.c_str());
     delete stream;
     music->pHandle = nullptr;
 }

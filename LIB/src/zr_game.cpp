@@ -119,6 +119,7 @@ ZR_GAME_HOOKS& ZR_GAME::Hooks()
 void ZR_GAME::Update()
 {
     ScriptStepsLeft = SCRIPT_STEPS_MAX;
+    ApplyMusicRequest();
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
     if (Paused) {
         pHooks && pHooks->Pause ? pHooks->Pause(*this) : UpdatePause();
@@ -513,16 +514,48 @@ void ZR_GAME::PlaySound(ZD_SOUND* sound)
 
 void ZR_GAME::PlayMusic(ZD_MUSIC* music)
 {
+    // A stream's open costs a file read, a decoder set-up, a worker thread and three halves of
+    // sound, and its restart all but the thread: a script in a loop with no wait would pay them on
+    // every step.
+    if (MusicStartedThisFrame) {
+        pMusicRequest = music;
+        MusicRequested = true;
+        return;
+    }
+    MusicRequested = false;
+    pMusicRequest = nullptr;
+    const bool mute = pProject && pProject->Launch.Mute != 0;
+    if (music && music == pMusic && music->pHandle) {
+        // The music that plays starts again from its start, in the stream it has.
+        ZD_STREAM* stream = music->pHandle;
+        MusicStartedThisFrame = stream->IsOpen;
+        stream->SetMute(mute);
+        stream->SetVolume(music->Volume);
+        stream->Restart();
+        return;
+    }
     if (pMusic) System.ReleaseMusic(pMusic);
     pMusic = nullptr;
     if (!music) return;
-    if (!music->pHandle) System.CreateMusic(music);
+    if (!music->pHandle) {
+        MusicStartedThisFrame = System.pSoundDevice != nullptr;  // a refused file costs its read too
+        System.CreateMusic(music);
+    }
     ZD_STREAM* stream = music->pHandle;
     if (!stream) return;
-    stream->SetMute(pProject && pProject->Launch.Mute != 0);
+    MusicStartedThisFrame = MusicStartedThisFrame || stream->IsOpen;
+    stream->SetMute(mute);
     stream->SetVolume(music->Volume);
     stream->Play();
     pMusic = music;
+}
+
+void ZR_GAME::ApplyMusicRequest()
+{
+    // A stream's worker that found no memory ends the game here, as an allocation in play does.
+    if (MusicOutOfMemory().exchange(false)) throw std::bad_alloc();
+    MusicStartedThisFrame = false;
+    if (MusicRequested) PlayMusic(pMusicRequest);
 }
 
 void ZR_GAME::ApplyMute()

@@ -110,6 +110,9 @@ public:
     ZD_FONT* pFont = nullptr;
     ZR_LAYOUT* pStageLayout = nullptr;  // also in Layouts
     ZD_MUSIC* pMusic = nullptr;
+    ZD_MUSIC* pMusicRequest = nullptr;  // the music asked for after this frame's, when MusicRequested
+    bool MusicRequested = false;
+    bool MusicStartedThisFrame = false;
     ZD_ALIST<ZR_LAYOUT*> Layouts;        // owned
 
 private:
@@ -172,7 +175,11 @@ public:
     void DeleteDanmakuOf(const ZR_OBJECT* owner);
     void SetFocusObject(ZR_OBJECT* object, bool set);
     void PlaySound(ZD_SOUND* sound);
+    // At most one music is opened or restarted a frame; a request past it waits for the next
+    // frame, where the last one made is carried out (what a player would hear of a frame's
+    // requests carried out one after another).
     void PlayMusic(ZD_MUSIC* music);
+    void ApplyMusicRequest();
     void ApplyMute();
     void SaveGlobalFlags();
     void RestoreGlobalFlags();

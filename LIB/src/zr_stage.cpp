@@ -154,6 +154,7 @@ void ZR_GAME::EndStage()
     pStage->Unload();
     if (pMusic) System.ReleaseMusic(pMusic);
     pMusic = nullptr;
+    MusicRequested = false;  // a request of the stage's last frame ends with it, as its music does
     System.ReleasePlayTarget();
     pStage = nullptr;
     pMainLayer = nullptr;

@@ -146,8 +146,8 @@ bool ZD_AUDIOVOICE::GetStatus(bool* playing)
 
 // ---- static buffers ----
 
-ZD_AUDIOBUFFER::ZD_AUDIOBUFFER(ZD_AUDIODEVICE* device, std::vector<int16_t>&& pcm)
-    : ZD_AUDIOVOICE(device, false), Pcm(std::move(pcm))
+ZD_AUDIOBUFFER::ZD_AUDIOBUFFER(ZD_AUDIODEVICE* device, std::vector<int16_t>&& pcm, uint64_t storedBytes)
+    : ZD_AUDIOVOICE(device, false), Pcm(std::move(pcm)), StoredBytes(storedBytes)
 {
 }
 
@@ -156,6 +156,7 @@ ZD_AUDIOBUFFER::~ZD_AUDIOBUFFER()
     if (!pDevice) return;
     std::lock_guard<std::mutex> g(pDevice->Lock);
     pDevice->HeldFrames -= std::min<uint64_t>(pDevice->HeldFrames, Pcm.size() / 2);
+    pDevice->HeldBytes -= std::min<uint64_t>(pDevice->HeldBytes, StoredBytes);
 }
 
 void ZD_AUDIOBUFFER::Play()
@@ -325,6 +326,7 @@ ZD_AUDIODEVICE::~ZD_AUDIODEVICE()
     for (ZD_AUDIOVOICE* v : Voices) v->pDevice = nullptr;
     Voices.clear();
     HeldFrames = 0;
+    HeldBytes = 0;
 }
 
 uint64_t ZD_AUDIODEVICE::ConvertedFrames(const ZD_AUDIOFORMAT& format, size_t bytes)
@@ -340,23 +342,36 @@ uint64_t ZD_AUDIODEVICE::StaticFrames()
     return HeldFrames;
 }
 
+uint64_t ZD_AUDIODEVICE::StaticBytes()
+{
+    std::lock_guard<std::mutex> g(Lock);
+    return HeldBytes;
+}
+
+bool AudioConversionFits(uint64_t heldFrames, uint64_t heldBytes, uint64_t frames, uint64_t bytes)
+{
+    // Sizes within a file's reach: none of these products comes near 2^64.
+    return (heldFrames + frames) * 4 <= (heldBytes + bytes) * AUDIO_CONVERTED_PER_STORED + AUDIO_CONVERTED_SLACK_BYTES;
+}
+
 ZD_AUDIOBUFFER* ZD_AUDIODEVICE::CreateBuffer(const ZD_AUDIOFORMAT& format, const void* data, size_t bytes)
 {
     if (!ValidStaticFormat(format) || !data) return nullptr;
     const uint64_t frames = bytes / static_cast<uint64_t>(format.BlockAlign);
     if (frames == 0) return nullptr;
     const uint64_t outFrames = ConvertedFrames(format, bytes);
-    if (outFrames > AUDIO_SOUND_FRAMES_MAX) return nullptr;
     // Taken before the conversion, so that what is refused costs nothing; given back below when
     // the buffer cannot be made.
     {
         std::lock_guard<std::mutex> g(Lock);
-        if (HeldFrames + outFrames > AUDIO_SOUNDS_FRAMES_MAX) return nullptr;
+        if (!AudioConversionFits(HeldFrames, HeldBytes, outFrames, bytes)) return nullptr;
         HeldFrames += outFrames;
+        HeldBytes += bytes;
     }
     auto giveBack = [&] {
         std::lock_guard<std::mutex> g(Lock);
         HeldFrames -= std::min(HeldFrames, outFrames);
+        HeldBytes -= std::min<uint64_t>(HeldBytes, bytes);
     };
 
     std::vector<int16_t> pcm;
@@ -386,7 +401,7 @@ ZD_AUDIOBUFFER* ZD_AUDIODEVICE::CreateBuffer(const ZD_AUDIOFORMAT& format, const
         }
     }
 
-    ZD_AUDIOBUFFER* buffer = new (std::nothrow) ZD_AUDIOBUFFER(this, std::move(pcm));
+    ZD_AUDIOBUFFER* buffer = new (std::nothrow) ZD_AUDIOBUFFER(this, std::move(pcm), bytes);
     if (!buffer) {
         giveBack();
         return nullptr;

@@ -17,12 +17,18 @@ enum : int32_t {
 };
 enum : uint32_t { AUDIO_NOTIFY_STOP = 0xFFFFFFFFu };
 
-// What static buffers may hold once converted, in 44100 Hz stereo frames of 4 bytes: one sound
-// (2^22, about 95 s, 16 MiB) and all of a device's buffers together (2^24, about 6.3 minutes,
-// 64 MiB). A sound past either is refused as one the device cannot play; a few kilobytes of a
-// 100 Hz wave would otherwise ask for hundreds of megabytes and seconds of conversion each.
-constexpr uint64_t AUDIO_SOUND_FRAMES_MAX = uint64_t(1) << 22;
-constexpr uint64_t AUDIO_SOUNDS_FRAMES_MAX = uint64_t(1) << 24;
+// What static buffers may hold once converted, in 44100 Hz stereo frames of 4 bytes: all of a
+// device's buffers together at most 16 bytes for every byte their waves store, plus 16 MiB
+// (2^22 frames, about 95 s) between them. A wave stored at the device's rate takes at most 4 times
+// its bytes, and one of 11025 Hz 8-bit mono 16 times, so neither is ever refused; a few kilobytes
+// of a 100 Hz wave, which grow 1,764 times, would otherwise ask for hundreds of megabytes and
+// seconds of conversion each. A sound past it is refused as one the device cannot play.
+constexpr uint64_t AUDIO_CONVERTED_PER_STORED = 16;
+constexpr uint64_t AUDIO_CONVERTED_SLACK_BYTES = uint64_t(1) << 24;
+
+// Whether static buffers holding heldFrames converted from heldBytes stored may take another of
+// frames converted from bytes stored.
+bool AudioConversionFits(uint64_t heldFrames, uint64_t heldBytes, uint64_t frames, uint64_t bytes);
 
 // Sample encodings a buffer accepts.
 enum ZD_AUDIOENCODING : int32_t { AUDIO_ENC_PCM = 1, AUDIO_ENC_FLOAT = 3 };
@@ -102,12 +108,13 @@ public:
 
 private:
     friend class ZD_AUDIODEVICE;
-    ZD_AUDIOBUFFER(ZD_AUDIODEVICE* device, std::vector<int16_t>&& pcm);
+    ZD_AUDIOBUFFER(ZD_AUDIODEVICE* device, std::vector<int16_t>&& pcm, uint64_t storedBytes);
     void MixInto(float* acc, uint32_t frames, float gain) override;
     void Advance(uint32_t frames) override;
 
     std::vector<int16_t> Pcm;
-    size_t Position = 0;  // in frames
+    uint64_t StoredBytes = 0;  // what it was made from, given back to the device with its frames
+    size_t Position = 0;       // in frames
 };
 
 // A looping ring of 16-bit PCM in its own rate and channel count (1 or 2), played with
@@ -152,13 +159,13 @@ public:
     ZD_AUDIODEVICE& operator=(const ZD_AUDIODEVICE&) = delete;
 
     // Null when the format is not one we play, the data holds no whole frame, or the converted
-    // sound would pass AUDIO_SOUND_FRAMES_MAX or, with the buffers the device holds,
-    // AUDIO_SOUNDS_FRAMES_MAX.
+    // sound, with the buffers the device holds, would not fit (AudioConversionFits).
     ZD_AUDIOBUFFER* CreateBuffer(const ZD_AUDIOFORMAT& format, const void* data, size_t bytes);
     // The frames the data would take converted; 0 for a format we do not play.
     static uint64_t ConvertedFrames(const ZD_AUDIOFORMAT& format, size_t bytes);
-    // The frames the static buffers of the device hold now.
+    // The frames the static buffers of the device hold now, and the bytes they were made from.
     uint64_t StaticFrames();
+    uint64_t StaticBytes();
     // 16-bit PCM, 1 or 2 channels, a size of whole frames; global focus plays on without the focus.
     ZD_AUDIOSTREAMBUFFER* CreateStreamBuffer(const ZD_AUDIOFORMAT& format, uint32_t bytes, bool globalFocus);
 
@@ -180,7 +187,8 @@ private:
 
     std::mutex Lock;  // guards every voice and the list
     std::vector<ZD_AUDIOVOICE*> Voices;
-    uint64_t HeldFrames = 0;  // of the static buffers, against AUDIO_SOUNDS_FRAMES_MAX
+    uint64_t HeldFrames = 0;  // of the static buffers, converted
+    uint64_t HeldBytes = 0;   // the bytes they were made from
     bool Focus = true;
 };
 

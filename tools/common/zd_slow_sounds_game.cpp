@@ -40,3 +40,26 @@ bool WriteSlowSoundsGame(const std::string& dir, uint64_t convertedFrames)
     WriteProject(project, &root);
     return SaveGameArchive(root, members, dir + "/game.dat");
 }
+
+bool WriteLongSoundsGame(const std::string& dir)
+{
+    ZD_PROJECT project;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    if (!BuildSampleProject(project, members)) return false;
+    const uint32_t frames = 44100 * LONG_SOUND_SECONDS;
+    std::vector<uint8_t> wave(44 + size_t(frames) * 2, 0);
+    PutMonoWaveHeader(wave, 44100, 16, frames * 2);
+    for (uint32_t i = 0; i < frames; i++) WriteLe16(wave.data() + 44 + size_t(i) * 2, static_cast<uint16_t>((i / 50) % 2 ? 3000 : -3000));
+    for (int32_t i = 0; i < LONG_SOUNDS; i++) {
+        ZD_SOUND* sound = dynamic_cast<ZD_SOUND*>(project.NewResource(MNG_SOUND));
+        if (!sound) return false;
+        const std::string name = "se\\long" + std::to_string(i) + ".wav";
+        sound->Title = "Long " + std::to_string(i);
+        sound->SoundName = name;
+        sound->Volume = 100;
+        members.emplace_back(name, wave);
+    }
+    ZD_BIN root;
+    WriteProject(project, &root);
+    return SaveGameArchive(root, members, dir + "/game.dat");
+}

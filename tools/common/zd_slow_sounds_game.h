@@ -18,3 +18,9 @@ std::vector<uint8_t> SlowSoundWave(uint64_t convertedFrames = SLOW_SOUND_FRAMES)
 
 // Writes game.dat into dir (which must exist); false on any failure.
 bool WriteSlowSoundsGame(const std::string& dir, uint64_t convertedFrames = SLOW_SOUND_FRAMES);
+
+// A game stored games play: the sample game with eight more sound effects, each a minute of 16-bit
+// mono at 44100 Hz (5.3 MB, 42 MB in all), titled "Long 0" to "Long 7".
+constexpr int32_t LONG_SOUNDS = 8;
+constexpr uint32_t LONG_SOUND_SECONDS = 60;
+bool WriteLongSoundsGame(const std::string& dir);
