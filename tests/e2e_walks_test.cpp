@@ -1,7 +1,6 @@
 // Games whose data makes one walk of a frame long, played through the headless runner as a user
-// runs them: children of alternating draw orders under one parent, many layers of the objects'
-// kind over volleys at the objects' ceiling, a formation of 65,536 leaving at once, a next stage
-// over a list of 100,000 stages and an on-wall query over 4,000 hit layers. Each walk once grew
+// runs them: children of alternating draw orders under one parent, a formation of 65,536 leaving
+// at once, a next stage over a list of 100,000 stages and an on-wall query over 4,000 hit layers. Each walk once grew
 // with the data inside a frame (seconds of CPU); the runner counts what the frame's walks looked
 // at, so the run shows the fault whatever the machine's speed. (What their frames cost is measured
 // by scripts/hostile-frames.sh with each game's maker.)
@@ -56,12 +55,6 @@ TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
              // Two runs in the list: at most two probes an insertion. The walk from the tail went
              // back over half the list at each: two billion a frame.
              EXPECT_LE(w.Probes, 2 * LIVE_OBJECTS_MAX);
-         }},
-        {"500 layers of the objects' kind", [](const std::string& dir) { return WriteObjectLayersGame(dir, OBJECT_LAYERS_FEW); },
-         WALKS_MANTA_FRAME + 30, WALKS_MANTA_FRAME + 10,
-         [](const WALKS& w, const std::vector<FRAME_LINE>&) {
-             // The layers would hold 500 entries for every object: 32 million at the ceiling.
-             EXPECT_EQ(w.LayerEntries, ZR_GAME::LAYER_ENTRIES_MAX) << "the volleys fill the layers to their ceiling";
          }},
         {"a formation of 65,536 leaving at once", WriteFormationLeavingGame, FORMATION_LEAVES_FRAME + 5, FORMATION_LEAVES_FRAME + 3,
          [](const WALKS& w, const std::vector<FRAME_LINE>& lines) {

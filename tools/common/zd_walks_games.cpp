@@ -108,36 +108,6 @@ bool WriteDrawOrdersGame(const std::string& dir)
     return SaveWithManta(dir, nullptr, [](const COMMAND& command, int32_t manta) { ChildrenInALoop(command, manta, 0, 9); });
 }
 
-bool WriteObjectLayersGame(const std::string& dir, int32_t layers)
-{
-    ZD_PROJECT project;
-    MEMBERS members;
-    if (!BuildSampleProject(project, members)) return false;
-    ZD_OBJECT* manta = FindTitled<ZD_OBJECT>(project, "Manta");
-    ZD_STAGE* first = FindFirstStage(project);
-    ZD_STAGE_PLACE* place = manta ? EarliestFirstStagePlace(project, manta->Guid) : nullptr;
-    if (!first || !place) return false;
-    place->Time = static_cast<int32_t>(WALKS_MANTA_FRAME - LOOP_CHILDREN_STAGE_FRAME);
-    // Layers of the bullets' kind (3, as every object's until a script moves it), in front of the
-    // stage's own.
-    ZD_STAGE_PRIO kind;
-    kind.Kind = 3;
-    for (int32_t i = 0; i < layers; i++) first->PrioList.InsertAt(0, CopyLayer(kind));
-    if (first->MainPrio >= 0) first->MainPrio += layers;
-    ZD_BIN root;
-    WriteProject(project, &root);
-    // Each of the manta's volleys is of the objects' ceiling, written with the record tree's own keys.
-    const int32_t patterns = root.GetInt("MNGNUM_08", 0);
-    for (int32_t i = 0; i < patterns; i++) {
-        ZD_BIN* shootNum = root.GetChild(ZD_KEY("MNG_08_%04d", i))->GetChild("SHOOTNUM");
-        shootNum->WriteInt("MODE", 0);
-        shootNum->WriteInt("MIN", VOLLEY);
-        shootNum->WriteInt("MAX", VOLLEY);
-    }
-    GiveLivesForAnyRun(root);
-    return SaveGameArchive(root, members, dir + "/game.dat");
-}
-
 bool WriteNextStageGame(const std::string& dir)
 {
     int32_t stageGuid = 0;

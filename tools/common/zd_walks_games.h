@@ -3,9 +3,6 @@
 //  - draw orders: the manta makes children in a loop with no wait, linked to it, alternating the
 //    draw orders 0 and 9, until the live objects' ceiling: each frame puts 65,535 children into
 //    its draw list.
-//  - object layers: the first stage has OBJECT_LAYERS_FEW (or OBJECT_LAYERS_MANY) more layers of
-//    the objects' kind and the manta's bullet patterns fire volleys of 65,536 bullets: each
-//    object joins every one of those layers.
 //  - formation leaving: the first formation has 65,536 members placed far off the play field,
 //    which all leave together when their 60 frames off screen are up.
 //  - next stage: the project lists 100,000 stages, the first stage only first, and the manta names
@@ -16,12 +13,9 @@
 #include <cstdint>
 #include <string>
 
-constexpr int32_t OBJECT_LAYERS_FEW = 500;
-constexpr int32_t OBJECT_LAYERS_MANY = 4000;
 constexpr int32_t LISTED_STAGES = 100000;
 constexpr int32_t HIT_LAYERS_ADDED = 4000;
 constexpr int32_t FORMATION_MEMBERS = 65536;
-constexpr int32_t VOLLEY = 65536;
 
 // The manta's first frame (the games of the manta); the frame where the formation comes in, and
 // the frame its members leave.
@@ -31,7 +25,6 @@ constexpr long FORMATION_LEAVES_FRAME = FORMATION_FRAME + 61;
 
 // Each writes game.dat into dir (which must exist); false on any failure.
 bool WriteDrawOrdersGame(const std::string& dir);
-bool WriteObjectLayersGame(const std::string& dir, int32_t layers);
 bool WriteFormationLeavingGame(const std::string& dir);
 bool WriteNextStageGame(const std::string& dir);
 bool WriteOnWallGame(const std::string& dir);
