@@ -309,7 +309,7 @@ TEST(ZdLlist, DestructorFreesNodesButNotTheirTargets)
     EXPECT_EQ(a + b, 3);
 }
 
-TEST(ZdLlist, InsertFromTheTailGivesTheOrderOfTheWalkFromTheHead)
+TEST(ZdLlist, InsertByTheRunTableGivesTheOrderOfTheWalkFromTheHead)
 {
     // Against the plain walk that builds the list: from the head to the first greater key. Keys
     // come mostly in order (as children of a parent do), with runs of equal keys, strays below
@@ -344,10 +344,45 @@ TEST(ZdLlist, InsertFromTheTailGivesTheOrderOfTheWalkFromTheHead)
             auto at = plain.begin();
             while (at != plain.end() && at->second <= key) ++at;
             plain.insert(at, {value, key});
+            ASSERT_EQ(list.RunDrift(), -1) << "round " << round << ", step " << step;
         }
         ASSERT_EQ(Nodes(list), plain) << "round " << round;
         ExpectLinked(list);
     }
+}
+
+TEST(ZdLlist, AnInsertionCostsTheKeysHeldNotTheNodes)
+{
+    // Children of a parent alternating two draw orders: the walk from the tail went back over
+    // every node of the lower order at each insertion of it, the square of the list in all.
+    constexpr int32_t CHILDREN = 65535;
+    ZD_LLIST<int32_t> list;
+    for (int32_t i = 0; i < CHILDREN; i++) list.Insert(i, i % 2 ? -5 : 5);
+    EXPECT_LE(list.RunProbes, 2 * CHILDREN);
+    ASSERT_EQ(list.Count, CHILDREN);
+    EXPECT_EQ(list.First()->Value, 1);
+    EXPECT_EQ(list.Tail.pPrev->Value, CHILDREN - 1);
+    EXPECT_EQ(list.RunDrift(), -1);
+}
+
+TEST(ZdLlist, ARunTableThatNoLongerMatchesItsNodesIsFound)
+{
+    ZD_LLIST<int32_t> list;
+    list.Insert(1, 2);
+    list.Insert(2, 4);
+    list.Insert(3, 4);
+    ASSERT_EQ(list.RunDrift(), -1);
+    // The last node of key 4 unlinked past Remove: its run still names it.
+    auto* last = list.Tail.pPrev;
+    last->pPrev->pNext = &list.Tail;
+    list.Tail.pPrev = last->pPrev;
+    EXPECT_EQ(list.RunDrift(), 1);
+    last->pPrev->pNext = last;
+    list.Tail.pPrev = last;
+    ASSERT_EQ(list.RunDrift(), -1);
+    // A key changed in place makes a run the table lacks.
+    list.First()->Key = 3;
+    EXPECT_EQ(list.RunDrift(), 0);
 }
 
 TEST(ZdLlist, ARefilledListReusesTheNodesItTookOut)

@@ -27,6 +27,7 @@
 #include "zr_object.h"
 #include "zr_player.h"
 #include "zr_script.h"
+#include "zr_stage.h"
 
 namespace {
 
@@ -316,6 +317,31 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              };
              w.Game->Update();
              return seen;
+         }},
+        {"a draw list's runs", "cache drift after the object pass: the draw list of serial",
+         [](bool checked) {
+             WORLD w;
+             // A key written in place, past the insertions that keep the runs.
+             w.Game->Hooks().UpdateObject = [&w](ZR_OBJECT& o) {
+                 bool kept = o.Update();
+                 if (&o == w.pTurner) {
+                     o.DrawChildren.Insert(w.Targets[0], 1);
+                     o.DrawChildren.First()->Key = 2;
+                 }
+                 return kept;
+             };
+             w.Game->Update();
+             if (checked) w.Game->Update();
+             return w.Game->CacheDrift();
+         }},
+        {"a formation's member index", "cache drift after the object pass: formation 0 holds serial 2 in slot 0 where the member index does not",
+         [](bool checked) {
+             WORLD w;
+             auto* record = new ZR_GAME::APPEAR;
+             w.Game->GroupAppearList.Add(record);
+             record->Members.Add(w.Targets[0]->Serial());  // past ListGroupMember
+             if (checked) w.Game->Update();
+             return w.Game->CacheDrift();
          }},
         // An emitter's owner is compared as an address only: any object the list does not hold.
         // The end of a destruction that took an owner looks, and every frame's object pass.

@@ -13,6 +13,7 @@
 #include "script_rig.h"
 #include "zd_object.h"
 #include "zd_scroll.h"
+#include "zd_stage.h"
 #include "zr_contact.h"
 #include "zr_scroll.h"
 
@@ -504,6 +505,58 @@ TEST(CmdGetSet, WallPropertyReadsTheHitLayersTileShapes)
         o->Vars[4] = 7;
         o->pScript->Update();
         EXPECT_EQ(o->Vars[4], c.Expected) << c.Name;
+        rig.Game.Clear();
+    }
+}
+
+// ---- walks inside one step ----
+
+// A command that walks a list the data sizes, run in a loop with no wait: what it walks past the
+// first few entries is charged to the thread's steps, and what the thread's turn cannot pay to the
+// frame's. Uncharged, the loop ran about 1,100 times in its turn, a million entries.
+TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
+{
+    constexpr int32_t LENGTH = 1000;
+    constexpr int32_t FREE = ZR_GAME::WALK_FREE_ENTRIES;
+    struct {
+        const char* Name;
+        RIG_CELL Walk;
+        bool HitLayers;  // LENGTH open hit layers; otherwise LENGTH stages, the one named first
+    } cases[] = {
+        {"next stage", {CMD_NEXT_STAGE, {{0, 9}}}, false},
+        {"the on-wall query", {CMD_GET_SET, {{0, 13}, {2, 4}}}, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SCRIPT_RIG rig;
+        ZD_STAGE named, other;
+        ZD_SCROLL map;
+        ZD_STAGE_PRIO layer;
+        map.Resize(10, 10);
+        for (int32_t i = 0; i < LENGTH; i++) {
+            if (c.HitLayers) {
+                ZR_SCROLL* s = rig.Game.CreateScroll(&map);
+                s->pLayer = &layer;
+                rig.Game.Contacts().AddHitLayer(s);
+            } else {
+                rig.Project.Stages.Add(ZD_GUID{i + 1, i == 0 ? &named : &other});
+            }
+        }
+        // Entry, a count in variable 1, the walk; the empty cells below lead back to the entry.
+        ZD_SCRIPT* script = rig.Script({{0, 0, RIG_CELL{CMD_ENTRY, {{0, 0}}}},
+                                        {0, 1, RIG_CELL{CMD_CALC, {{0, 0}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}, 0}},
+                                        {0, 2, c.Walk}});
+        if (!c.HitLayers) script->GetCell(0, 0, 2)->pResources[1] = &named;
+        ZR_OBJECT* o = rig.Scripted(script, 40, 10);
+        int32_t frameSteps = ZR_GAME::SCRIPT_STEPS_MAX;
+        o->pScript->Update(frameSteps);
+        const int64_t walks = o->Vars[1];
+        EXPECT_GE(walks, 1);
+        EXPECT_LE(walks * (LENGTH - FREE), int64_t(ZR_SCRIPT::STEP_BUDGET) + LENGTH) << "entries walked in one turn";
+        EXPECT_GE(int64_t(ZR_GAME::SCRIPT_STEPS_MAX) - frameSteps, walks * (LENGTH - FREE)) << "the frame pays for the walks";
+        EXPECT_EQ(rig.Game.ScriptStepsOwed, 0);
+        if (!c.HitLayers) EXPECT_EQ(rig.Game.NextStage, 0);
+        rig.Project.Stages.Count = 0;
         rig.Game.Clear();
     }
 }

@@ -405,8 +405,8 @@ TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
     ZR_OBJECT* member = Walker(1, 3);
     member->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
     auto* record = new ZR_GAME::APPEAR;
-    record->Members.Add(member->Serial());
-    record->Members.Add(9999);  // another member, still alive
+    Game->ListGroupMember(record, member->Serial());
+    Game->ListGroupMember(record, 9999);  // another member, still alive
     record->BonusScore = 500;
     Game->GroupAppearList.Add(record);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,70 @@ TEST_F(GameTest, ObjectPassSortsIntoLayersParentsAndTheTopList)
     EXPECT_EQ(keys, (std::vector<int32_t>{-1, -1, 1, 2}));
     EXPECT_EQ(selfish->DrawChildren.Count, 0);
     (void)bare, (void)nowhere, (void)orphan;
+}
+
+namespace plain {
+// Every object of the pass, in order, joins every layer of its kind in list order.
+std::vector<std::vector<const ZR_OBJECT*>> JoinLayers(const ZD_STAGE& stage, const std::vector<ZR_OBJECT*>& objects)
+{
+    std::vector<std::vector<const ZR_OBJECT*>> joined(static_cast<size_t>(stage.PrioList.Count));
+    for (const ZR_OBJECT* o : objects)
+        for (int32_t i = 0; i < stage.PrioList.Count; i++)
+            if (stage.PrioList[i]->Kind == o->PriorityId) joined[static_cast<size_t>(i)].push_back(o);
+    return joined;
+}
+}  // namespace plain
+
+// Layers of a few kinds in a random order, objects of those kinds and others: each layer holds what
+// the walk of every layer for every object gives, and the depths are those of the kind's last layer.
+TEST_F(GameTest, ObjectsJoinTheLayersOfTheirKindAsTheWalkOfEveryLayerGives)
+{
+    SceneAnswers(1);
+    Game->pStage = &Stage;
+    ObjectsGoOn();
+    std::mt19937 random(3);
+    for (int32_t i = 0; i < 40; i++) AddLayer(static_cast<int32_t>(random() % 5), float(100 + i), float(1000 + i));
+    std::vector<ZR_OBJECT*> objects;
+    for (int32_t i = 0; i < 300; i++) {
+        objects.push_back(Object(&Def));
+        objects.back()->PriorityId = static_cast<int32_t>(random() % 7);
+    }
+    Game->Update();
+    const auto joined = plain::JoinLayers(Stage, objects);
+    for (int32_t i = 0; i < Stage.PrioList.Count; i++) {
+        std::vector<const ZR_OBJECT*> held;
+        for (void* p : Stage.PrioList[i]->Objects) held.push_back(static_cast<const ZR_OBJECT*>(p));
+        EXPECT_EQ(held, joined[static_cast<size_t>(i)]) << "layer " << i;
+    }
+    for (const ZR_OBJECT* o : objects) {
+        const ZD_STAGE_PRIO* last = nullptr;
+        for (const ZD_STAGE_PRIO* layer : Stage.PrioList)
+            if (layer->Kind == o->PriorityId) last = layer;
+        if (last) EXPECT_EQ(o->ShadowDepth, last->ShadowDepth) << "serial " << o->Serial();
+    }
+}
+
+// 500 layers of the objects' kind over 65,536 objects: a frame's lists held 32 million entries.
+TEST_F(GameTest, TheLayersOfAFrameHoldAtMostTheirCeilingAndTheFirstEntriesOfTheWalk)
+{
+    constexpr int32_t LAYERS = 500, OBJECTS = ZR_GAME::LIVE_OBJECTS_MAX;
+    SceneAnswers(1);
+    Game->pStage = &Stage;
+    ObjectsGoOn();
+    for (int32_t i = 0; i < LAYERS; i++) AddLayer(3, float(1 + i));
+    std::vector<ZR_OBJECT*> objects;
+    for (int32_t i = 0; i < OBJECTS; i++) objects.push_back(Object(&Def));
+    Game->Update();
+    int64_t held = 0;
+    for (const ZD_STAGE_PRIO* layer : Stage.PrioList) held += layer->Objects.Count;
+    EXPECT_EQ(held, ZR_GAME::LAYER_ENTRIES_MAX);
+    // The entries are the walk's first: the early objects in every layer, the later in none.
+    const int32_t whole = ZR_GAME::LAYER_ENTRIES_MAX / LAYERS;
+    EXPECT_EQ(Stage.PrioList[LAYERS - 1]->Objects.Count, whole);
+    EXPECT_EQ(Stage.PrioList[0]->Objects.Count, whole + 1);
+    EXPECT_EQ(Stage.PrioList[0]->Objects[whole], objects[static_cast<size_t>(whole)]);
+    // Every object still takes its depth from its kind's last layer.
+    EXPECT_EQ(objects.back()->Depth, float(LAYERS));
 }
 
 TEST_F(GameTest, AnObjectThatStopsTimeHoldsTheFrameCounter)

@@ -554,6 +554,83 @@ TEST_F(StageTest, BackgroundSyncedGroupsFollowTheirAnchor)
     EXPECT_TRUE(record->AllSpawned);
 }
 
+// Formations whose members leave in a random order, by a kill or not, some of them twice: what
+// each record holds, whether it is broken or done, as the walk of every slot gives it. The walk
+// runs where a serial is listed twice, as a formation that outlived the serials' wrap would list
+// it: here a last record that lists a serial nobody has, twice.
+TEST_F(StageTest, AMemberLeavingFindsItsSlotAsTheWalkOfEveryFormationDoes)
+{
+    struct OUTCOME {
+        std::vector<std::vector<int32_t>> Members;
+        std::vector<int> State;  // broken, done
+        bool operator==(const OUTCOME&) const = default;
+    };
+    auto play = [this](uint32_t seed, bool walk) {
+        Game.Start({.pProject = &Tp.Project});
+        std::mt19937 random(seed);
+        std::vector<ZR_OBJECT*> members;
+        ZR_OBJECT* attacker = Game->NewObject();
+        for (int32_t r = 0; r < 12; r++) {
+            auto* record = new ZR_GAME::APPEAR;
+            record->AllSpawned = random() % 4 != 0;
+            Game->GroupAppearList.Add(record);
+            for (uint32_t m = random() % 6; m > 0; m--) {
+                ZR_OBJECT* o = Game->NewObject();
+                o->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
+                Game->ListGroupMember(record, o->Serial());
+                members.push_back(o);
+            }
+        }
+        auto* stray = new ZR_GAME::APPEAR;
+        Game->GroupAppearList.Add(stray);
+        if (walk)
+            for (int i = 0; i < 2; i++) Game->ListGroupMember(stray, 1 << 30);
+        EXPECT_EQ(Game->GroupSlotDrift(), "");
+        for (int32_t leave = 0; leave < 80; leave++) {
+            ZR_OBJECT* o = members[random() % members.size()];
+            Game->OnGroupMemberGone(random() % 2 ? attacker : nullptr, o);
+            EXPECT_EQ(Game->GroupSlotDrift(), "") << "leave " << leave;
+        }
+        OUTCOME out;
+        for (int32_t r = 0; r < 12; r++) {
+            const ZR_GAME::APPEAR* record = Game->GroupAppearList[r];
+            out.Members.emplace_back(record->Members.begin(), record->Members.end());
+            out.State.push_back(record->Broken * 2 + record->Done);
+        }
+        return out;
+    };
+    for (uint32_t seed = 1; seed <= 30; seed++) {
+        const OUTCOME indexed = play(seed, false);
+        EXPECT_EQ(Game->GroupSlotsSeen, 80) << "one look a leave";
+        EXPECT_EQ(indexed, play(seed, true)) << "seed " << seed;
+    }
+}
+
+// 65,536 members of 64 formations leaving in one frame: each leave looked at every slot of every
+// formation still listed, some two billion slots.
+TEST_F(StageTest, MembersLeavingAtOnceCostTheirOwnSlots)
+{
+    constexpr int32_t FORMATIONS = 64, EACH = 1024;
+    Game->StartStage(NewStage(), 0);
+    std::vector<ZR_OBJECT*> members;
+    for (int32_t r = 0; r < FORMATIONS; r++) {
+        auto* record = new ZR_GAME::APPEAR;
+        record->AllSpawned = true;
+        Game->GroupAppearList.Add(record);
+        for (int32_t m = 0; m < EACH; m++) {
+            ZR_OBJECT* o = Game->NewObject();
+            o->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
+            Game->ListGroupMember(record, o->Serial());
+            members.push_back(o);
+        }
+    }
+    for (ZR_OBJECT* o : members) Game->OnGroupMemberGone(nullptr, o);
+    EXPECT_LE(Game->GroupSlotsSeen, int64_t(members.size()));
+    for (const ZR_GAME::APPEAR* record : Game->GroupAppearList) EXPECT_TRUE(record->Done && record->Broken);
+    Game->SpawnAppears();
+    EXPECT_EQ(Game->GroupAppearList.Count, 0) << "done formations go with the appearances";
+}
+
 TEST_F(StageTest, GroupWithoutItsGroupIsDroppedAndOneWithoutMembersStays)
 {
     ZD_STAGE* stage = NewStage();

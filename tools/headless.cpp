@@ -17,6 +17,7 @@
 #include "zd_run.h"
 #include "zd_tool_args.h"
 #include "zr_game.h"
+#include "zr_object.h"
 
 namespace {
 
@@ -131,11 +132,25 @@ int main(int argc, char** argv)
     // machine's speed.
     int64_t lastScans = 0, scansMax = 0;
     int32_t emittersMax = 0;
+    // The same for the walks that data makes long: a frame's draw-list probes, layer entries,
+    // formation slots looked at and entries of the charged walks.
+    int64_t lastProbes = 0, probesMax = 0, lastSlots = 0, slotsMax = 0, lastWalked = 0, walkedMax = 0;
+    int32_t layerEntriesMax = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (pGame) {
             scansMax = std::max(scansMax, pGame->EmitterScans - lastScans);
             lastScans = pGame->EmitterScans;
             emittersMax = std::max(emittersMax, pGame->LiveEmitters());
+            int64_t probes = 0;
+            for (const ZR_OBJECT* o : pGame->LiveObjects())
+                if (o) probes += o->DrawChildren.RunProbes;
+            probesMax = std::max(probesMax, probes - lastProbes);
+            lastProbes = probes;
+            slotsMax = std::max(slotsMax, pGame->GroupSlotsSeen - lastSlots);
+            lastSlots = pGame->GroupSlotsSeen;
+            walkedMax = std::max(walkedMax, pGame->WalkedEntries - lastWalked);
+            lastWalked = pGame->WalkedEntries;
+            layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
         }
         if (cpu) {
             const double now = ThreadCpuMs();
@@ -164,6 +179,8 @@ int main(int argc, char** argv)
         getrusage(RUSAGE_SELF, &usage);
         std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
         std::printf("emitters_max=%d emitter_scans_max=%lld\n", emittersMax, static_cast<long long>(scansMax));
+        std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld\n",
+                    static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax));
     }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);

@@ -112,7 +112,10 @@ private:
 
 // Doubly linked list ordered by an integer key; a live object keeps its children in one, by z.
 // Nodes taken out go to a spare chain that later insertions reuse, so a list that is emptied and
-// refilled every frame allocates only when it grows past its largest size.
+// refilled every frame allocates only when it grows past its largest size. Each run of equal keys
+// is found by halving a small table of the keys held and the last node of each, so an insertion
+// costs the number of distinct keys, not the nodes: children of two z values arriving in turn once
+// walked back over the whole list at each one.
 template <typename T>
 class ZD_LLIST {
 public:
@@ -126,6 +129,8 @@ public:
     NODE Head;
     NODE Tail;
     int32_t Count = 0;
+    // Entries of the run table looked at by the insertions since the list was made.
+    int32_t RunProbes = 0;
 
     ZD_LLIST()
     {
@@ -142,42 +147,52 @@ public:
             delete pSpare;
             pSpare = next;
         }
+        std::free(pRuns);
     }
 
-    void Destroy()
-    {
-        while (Head.pNext != &Tail) Remove(Head.pNext->Value);
-        Count = 0;
-    }
+    // Every node taken out at once: removing them value by value cost the square of the list.
+    void Destroy() { Clear(); }
 
     NODE* First() { return Head.pNext; }
     NODE* End() { return &Tail; }
 
-    // A new node follows every node with an equal or smaller key. The walk runs from the tail,
-    // since children mostly arrive in key order; the order it finds is the one a walk from the
-    // head finds, as the nodes are kept in ascending key order.
+    // A new node follows every node with an equal or smaller key: after the last node of the
+    // greatest key held that is not above it.
     void Insert(const T& value, int32_t key)
     {
-        NODE* at = &Tail;
-        while (at->pPrev != &Head && at->pPrev->Key > key) at = at->pPrev;
+        int32_t lo = 0, hi = RunCount;  // the runs below lo have keys <= key, from hi on above it
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            RunProbes++;
+            if (pRuns[mid].Key <= key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        NODE* after = lo > 0 ? pRuns[lo - 1].pLast : &Head;
         NODE* node = pSpare;
         if (node)
             pSpare = node->pNext;
         else
             node = new NODE;
-        *node = NODE{at, at->pPrev, value, key};
-        at->pPrev->pNext = node;
-        at->pPrev = node;
+        *node = NODE{after->pNext, after, value, key};
+        after->pNext->pPrev = node;
+        after->pNext = node;
         Count++;
+        if (lo > 0 && pRuns[lo - 1].Key == key)
+            pRuns[lo - 1].pLast = node;
+        else
+            AddRun(lo, key, node);
     }
 
     void Remove(const T& item)
     {
-        T value = item;  // the item may be the Value of a node taken out below (the destructor passes one)
+        T value = item;  // the item may be the Value of a node taken out below
         NODE* n = Head.pNext;
         while (n != &Tail) {
             NODE* next = n->pNext;
             if (n->Value == value) {
+                ForgetNode(n);
                 n->pPrev->pNext = n->pNext;
                 n->pNext->pPrev = n->pPrev;
                 Spare(n);
@@ -197,15 +212,70 @@ public:
         Head.pNext = &Tail;
         Tail.pPrev = &Head;
         Count = 0;
+        RunCount = 0;
+    }
+
+    // Where the run table no longer says what a walk of the nodes says (each distinct key in
+    // ascending order with its last node), the first run that differs; -1 when it holds.
+    int32_t RunDrift() const
+    {
+        int32_t run = 0;
+        for (const NODE* n = Head.pNext; n != &Tail; n = n->pNext) {
+            if (n->pNext != &Tail && n->pNext->Key == n->Key) continue;
+            if (run >= RunCount || pRuns[run].Key != n->Key || pRuns[run].pLast != n) return run;
+            run++;
+        }
+        return run == RunCount ? -1 : run;
     }
 
 private:
+    struct RUN {
+        int32_t Key;
+        NODE* pLast;
+    };
     NODE* pSpare = nullptr;  // taken-out nodes, linked by pNext
+    RUN* pRuns = nullptr;    // the distinct keys held, ascending, each with its last node
+    int32_t RunCount = 0;
+    int32_t RunCapacity = 0;
 
     void Spare(NODE* n)
     {
         n->pNext = pSpare;
         pSpare = n;
+    }
+
+    void AddRun(int32_t at, int32_t key, NODE* last)
+    {
+        if (RunCount == RunCapacity) {
+            const int32_t capacity = RunCapacity ? RunCapacity * 2 : 4;
+            RUN* p = static_cast<RUN*>(std::realloc(pRuns, sizeof(RUN) * static_cast<size_t>(capacity)));
+            if (!p) throw std::bad_alloc();
+            pRuns = p;
+            RunCapacity = capacity;
+        }
+        std::memmove(static_cast<void*>(pRuns + at + 1), pRuns + at, sizeof(RUN) * static_cast<size_t>(RunCount - at));
+        pRuns[at] = RUN{key, last};
+        RunCount++;
+    }
+
+    // Before n leaves: the run it ends passes to the node before it, or goes with it.
+    void ForgetNode(const NODE* n)
+    {
+        int32_t lo = 0, hi = RunCount;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (pRuns[mid].Key < n->Key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo >= RunCount || pRuns[lo].pLast != n) return;
+        if (n->pPrev != &Head && n->pPrev->Key == n->Key) {
+            pRuns[lo].pLast = n->pPrev;
+            return;
+        }
+        std::memmove(static_cast<void*>(pRuns + lo), pRuns + lo + 1, sizeof(RUN) * static_cast<size_t>(RunCount - lo - 1));
+        RunCount--;
     }
 };
 

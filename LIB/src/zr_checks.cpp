@@ -48,6 +48,8 @@ std::string ZR_GAME::CacheDrift() const
 {
     std::string drift = HomingTargets.Drift();
     if (!drift.empty()) return drift;
+    drift = GroupSlotDrift();
+    if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;
     int64_t joints = 0, history = 0;
@@ -58,6 +60,8 @@ std::string ZR_GAME::CacheDrift() const
             joints += chain->JointsHeld;
             history += chain->TraceHeld;
         }
+        if (const int32_t run = o->DrawChildren.RunDrift(); run >= 0)
+            return Format("the draw list of serial %lld holds its run %lld apart from its nodes", o->Serial(), run);
         const int32_t plain = HeadingOfVelocity(std::bit_cast<float>(o->HeadingVX), std::bit_cast<float>(o->HeadingVY));
         if (o->Heading != plain)
             return Format("the heading memo of serial %lld holds %lld where its velocity gives %lld", o->Serial(), o->Heading, plain);

@@ -264,11 +264,13 @@ int32_t ZR_SCRIPT::CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     const ZD_STAGE* stage = cell.ResourceAs<ZD_STAGE>(1);
     if (stage && pGame->pProject) {
         const ZD_ALIST<ZD_GUID>& stages = pGame->pProject->Stages;
-        for (int32_t i = stages.Count - 1; i >= 0; i--)
+        int32_t i = stages.Count - 1;
+        for (; i >= 0; i--)
             if (stages[i].As<ZD_STAGE>() == stage) {
                 pGame->NextStage = i;
                 break;
             }
+        pGame->ChargeWalk(stages.Count - (i < 0 ? 0 : i));
     }
     if (cell.Param[2] != 0) pGame->Frame = STAGE_END_FRAME;
     return WaitResult(thread, cell, WAIT_INSTANT, false);

@@ -88,14 +88,21 @@ bool Test(int32_t op, int32_t a, int32_t b)
 }
 
 // Whether the world position lies on a solid part of a hit tile of any of the game's hit layers.
-bool OnHitTile(const ZR_GAME& game, const ZR_OBJECT& o)
+// The layers looked at are charged to the frame's steps.
+bool OnHitTile(ZR_GAME& game, const ZR_OBJECT& o)
 {
-    for (const ZR_SCROLL* layer : game.Contacts().HitLayers()) {
+    const ZD_ALIST<ZR_SCROLL*>& layers = game.Contacts().HitLayers();
+    for (int32_t i = 0; i < layers.Count; i++) {
+        const ZR_SCROLL* layer = layers[i];
         if (!layer) continue;
         int32_t ex = 0, ey = 0;
         const ZD_SCROLL_TIP* tip = layer->TileAt(o.World.X, o.World.Y, ex, ey);
-        if (tip && tip->IsPresent() && tip->GetHit() != 0 && TileShapeHit(tip->GetHit(), ex, ey)) return true;
+        if (tip && tip->IsPresent() && tip->GetHit() != 0 && TileShapeHit(tip->GetHit(), ex, ey)) {
+            game.ChargeWalk(i + 1);
+            return true;
+        }
     }
+    game.ChargeWalk(layers.Count);
     return false;
 }
 

@@ -119,6 +119,7 @@ ZR_GAME_HOOKS& ZR_GAME::Hooks()
 void ZR_GAME::Update()
 {
     ScriptStepsLeft = SCRIPT_STEPS_MAX;
+    ScriptStepsOwed = 0;
     ApplyMusicRequest();
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
     if (Paused) {
@@ -237,10 +238,53 @@ void ZR_GAME::Prefetch(int32_t i) const
         if (const ZR_OBJECT* o = LiveObjects()[i + BLOCKS_AHEAD]; o && o->pScript) o->pScript->PrefetchEffects();
 }
 
+namespace {
+uint64_t LayerKindKey(int32_t kind) { return uint64_t(uint32_t(kind)) | (uint64_t(1) << 32); }
+}  // namespace
+
+void ZR_GAME::GroupLayersByKind()
+{
+    LayersByKind.clear();
+    LayerRuns.Clear();
+    if (!pStage) return;
+    const ZD_ALIST<ZD_STAGE_PRIO*>& layers = pStage->PrioList;
+    bool inserted = false;
+    for (const ZD_STAGE_PRIO* layer : layers) LayerRuns.Insert(LayerKindKey(layer->Kind), inserted).Count++;
+    LayersByKind.resize(static_cast<size_t>(layers.Count));
+    int32_t next = 0;
+    for (ZD_STAGE_PRIO* layer : layers) {
+        LAYERRUN& run = LayerRuns.Insert(LayerKindKey(layer->Kind), inserted);
+        if (run.Filled == 0) {
+            run.First = next;
+            next += run.Count;
+        }
+        LayersByKind[static_cast<size_t>(run.First + run.Filled++)] = layer;
+    }
+}
+
+// The object joins every layer of its kind, in list order, while the frame's entries last; its
+// depths are those of the last of them.
+void ZR_GAME::JoinLayers(ZR_OBJECT& o)
+{
+    const LAYERRUN* run = LayerRuns.Find(LayerKindKey(o.PriorityId));
+    if (!run) return;
+    const int32_t offset = WrapAdd(o.DepthOffset, o.pDef->Param[ZD_OBJECT::PARAM_DEPTH]);
+    const ZD_STAGE_PRIO* last = LayersByKind[static_cast<size_t>(run->First + run->Count - 1)];
+    const float d = last->ObjectDepth;
+    o.Depth = d + d * static_cast<float>(offset) * 0.01f;
+    o.ShadowDepth = last->ShadowDepth;
+    const int32_t room = LAYER_ENTRIES_MAX - LayerEntries;
+    const int32_t joined = run->Count < room ? run->Count : room;
+    for (int32_t i = 0; i < joined; i++) LayersByKind[static_cast<size_t>(run->First + i)]->Objects.Add(&o);
+    LayerEntries += joined;
+}
+
 // The object pass; whether an object that stops time was updated.
 bool ZR_GAME::UpdateObjects()
 {
     bool timeStop = false;
+    GroupLayersByKind();
+    LayerEntries = 0;
     HomingTargets.Pass(true);
     // Looked up once a pass, so that a game with seams but none for the objects pays one test of a
     // register per object; an object seam first set during a pass counts from the next one.
@@ -264,14 +308,7 @@ bool ZR_GAME::UpdateObjects()
             if (parent && parent != o) parent->DrawChildren.Insert(o, o->Z);
             continue;
         }
-        int32_t offset = WrapAdd(o->DepthOffset, o->pDef->Param[ZD_OBJECT::PARAM_DEPTH]);
-        for (ZD_STAGE_PRIO* layer : pStage->PrioList) {
-            if (layer->Kind != o->PriorityId) continue;
-            float d = layer->ObjectDepth;
-            o->Depth = d + d * static_cast<float>(offset) * 0.01f;
-            o->ShadowDepth = layer->ShadowDepth;
-            layer->Objects.Add(o);
-        }
+        JoinLayers(*o);
     }
     // The stops of the pass left their slots empty: the frame ends with the list closed up.
     if (EmitterHoles > 0) CompactEmitters();

@@ -52,6 +52,11 @@ public:
     // every thread still to run that frame stops as at its own budget, so objects that each spend
     // their whole budget cannot make a frame take seconds.
     enum { SCRIPT_STEPS_MAX = 1 << 22 };
+    // The entries the stage's object layers hold in one frame, all layers together, far above any
+    // real game's: past it an object joins no further layer that frame (its depth is still that
+    // of its kind's last layer), so many layers of one kind over many objects cannot make a
+    // frame's lists, and the walk that draws them, the product of the two.
+    enum { LAYER_ENTRIES_MAX = 1 << 20 };
     // Joint chains, far above any real game's: a chain has at most JOINTS_PER_OBJECT_MAX joints
     // (its definition's later joints are not made, nor their child objects), since a reaching
     // chain's frame costs the square of its joints; all live chains together have at most
@@ -67,6 +72,11 @@ public:
 
     // A queued appearance of a placement (zr_stage.h).
     struct APPEAR;
+    // Where a formation holds a member: its record and its slot of Members.
+    struct GROUPSLOT {
+        APPEAR* pRecord;
+        int32_t Slot;
+    };
 
     bool Frozen = false;
     bool TimeStop = false;
@@ -85,6 +95,19 @@ public:
     int32_t Frame = 0;
     // What this frame still allows the scripts (refilled as Update begins).
     int32_t ScriptStepsLeft = SCRIPT_STEPS_MAX;
+    // Steps a command's walk over a list the data sizes owes the running thread's turn
+    // (ChargeWalk), settled by the turn as the step ends.
+    int32_t ScriptStepsOwed = 0;
+    // A walk of this many entries inside one step is free; each entry past it costs a step.
+    enum { WALK_FREE_ENTRIES = 64 };
+    int64_t WalkedEntries = 0;  // entries the charged walks looked at, for the runner and tests
+    void ChargeWalk(int32_t entries)
+    {
+        WalkedEntries += entries;
+        if (entries <= WALK_FREE_ENTRIES) return;
+        const int64_t owed = int64_t(ScriptStepsOwed) + (entries - WALK_FREE_ENTRIES);
+        ScriptStepsOwed = owed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(owed);
+    }
     int32_t Scene = 0;
     int32_t Step = 0;
     int32_t PlayerType = 0;
@@ -120,6 +143,20 @@ private:
 
 public:
     ZD_ALIST<ZR_OBJECT*> TopObjects;     // this frame's, not owned
+    int32_t LayerEntries = 0;            // this frame's entries of the object layers
+
+private:
+    // The stage's layers grouped by kind, each group in list order; made afresh by every object
+    // pass, so an object finds the layers of its kind without walking the others.
+    struct LAYERRUN {
+        int32_t First, Count, Filled;
+    };
+    std::vector<ZD_STAGE_PRIO*> LayersByKind;
+    ZD_KEYMAP<LAYERRUN> LayerRuns;
+    void GroupLayersByKind();
+    void JoinLayers(ZR_OBJECT& o);
+
+public:
     ZD_ALIST<ZR_SCROLL*> Scrolls;        // owned
     ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
     ZD_ALIST<ZR_DANMAK*> Danmaku;        // owned
@@ -130,6 +167,16 @@ private:
 public:
     ZD_ALIST<APPEAR*> AppearList;        // owned
     ZD_ALIST<APPEAR*> GroupAppearList;   // owned
+
+private:
+    // Each listed member's record and slot by serial, so that a member leaving costs its own
+    // slot, not every slot of every formation. A serial listed twice (or 0) is left to the walk.
+    ZD_KEYMAP<GROUPSLOT> GroupSlots;
+    bool GroupSlotsWalk = false;
+    void GroupMemberGoneByWalk(ZR_OBJECT* attacker, ZR_OBJECT* member);
+    void LeaveGroup(APPEAR* record, ZR_OBJECT* attacker, ZR_OBJECT* member, int32_t others);
+
+public:
     bool Playing = false;
     bool Recording = false;
     ZR_REPLAY Replay;
@@ -220,6 +267,12 @@ public:
     void QueueAppears();
     void SpawnAppears();
     void OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member);
+    // The one door to a formation's members and to GroupSlots: the member's serial joins the
+    // record's Members.
+    void ListGroupMember(APPEAR* record, int32_t serial);
+    // Where GroupSlots no longer says what a walk of the formations' members says; empty when it holds.
+    std::string GroupSlotDrift() const;
+    int64_t GroupSlotsSeen = 0;  // member slots looked at by the leaves, for the runner and tests
     void ConvertObjects();
 
     // ---- contacts (zr_contact.h) ----

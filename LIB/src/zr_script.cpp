@@ -190,6 +190,8 @@ bool ZR_SCRIPT::Update(int32_t& stepsLeft)
                 // The leave call comes with the thread's next step.
                 t.Phase = 2;
                 stepsLeft -= start - left;
+                if (pGame->ScriptStepsOwed != 0) [[unlikely]]
+                    SettleOwed(left, stepsLeft);
                 return TURN_END_UPDATE;
             case RESULT_ADVANCE_END:
                 t.Phase = 2;
@@ -221,11 +223,31 @@ bool ZR_SCRIPT::Update(int32_t& stepsLeft)
             (this->*handler)(t, cell);
             t.Phase = 0;
         }
+        if (pGame->ScriptStepsOwed != 0) [[unlikely]] {
+            // A walk spent what the turn had left: it ends as at the end of its budget.
+            if (!SettleOwed(left, stepsLeft, start)) return TURN_OUT_OF_STEPS;
+        }
         if (!stepOn) {
             stepsLeft -= start - left;
             return TURN_OVER;
         }
     }
+}
+
+// Takes what the game's walks owe from the turn's steps: false when it spent them all, the frame's
+// count then lowered by everything the turn ran and owed. With start 0 the turn has settled its
+// steps already and only the frame is charged.
+bool ZR_SCRIPT::SettleOwed(int32_t& left, int32_t& stepsLeft, int32_t start)
+{
+    const int32_t owed = pGame->ScriptStepsOwed;
+    pGame->ScriptStepsOwed = 0;
+    if (start != 0 && owed < left) {
+        left -= owed;
+        return true;
+    }
+    const int64_t spent = (start != 0 ? int64_t(start) - left : 0) + owed;
+    stepsLeft = spent >= stepsLeft ? 0 : static_cast<int32_t>(stepsLeft - spent);
+    return false;
 }
 
 int32_t ZR_SCRIPT::RunThread(int32_t n, int32_t& stepsLeft)

@@ -491,6 +491,7 @@ private:
     int32_t RunThread(int32_t n, int32_t& stepsLeft);
     // The same turn, of thread t = Threads[n], built into its caller.
     int32_t Turn(THREAD& t, int32_t n, int32_t& stepsLeft);
+    bool SettleOwed(int32_t& left, int32_t& stepsLeft, int32_t start = 0);
 };
 
 // The head's layout, as PrefetchHeadAt and the idle frame rely on it.

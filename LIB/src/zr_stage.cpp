@@ -1,5 +1,7 @@
 #include "zr_stage.h"
 
+#include <string>
+
 #include "zd_group.h"
 #include "zd_layout.h"
 #include "zd_math.h"
@@ -193,6 +195,8 @@ void ZR_GAME::ClearAppears()
     AppearList.Count = 0;
     for (APPEAR* a : GroupAppearList) delete a;
     GroupAppearList.Count = 0;
+    GroupSlots.Clear();
+    GroupSlotsWalk = false;
 }
 
 ZR_GAME::APPEAR* ZR_GAME::QueueRecord(ZD_STAGE_PLACE* place)
@@ -326,7 +330,7 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
             }
             record->pBonusObject = place.ItemGuid.As<ZD_OBJECT>();
             record->BonusScore = group->Score;
-            record->Members.Add(o->Serial());
+            ListGroupMember(record, o->Serial());
             o->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
             o->PlaceA = place.ParamA;
             o->PlaceB = place.ParamB;
@@ -356,6 +360,10 @@ void ZR_GAME::SpawnAppears()
     AppearList.Count = 0;
     for (int32_t i = 0; i < GroupAppearList.Count; i++) {
         APPEAR* record = GroupAppearList[i];
+        if (record && record->Done) {
+            delete record;
+            GroupAppearList[i] = record = nullptr;
+        }
         if (!record || record->AllSpawned) continue;
         if (!record->pPlace || !SpawnGroup(record)) {
             delete record;
@@ -365,41 +373,111 @@ void ZR_GAME::SpawnAppears()
     RemoveNullSlots(GroupAppearList);
 }
 
+namespace {
+uint64_t GroupSlotKey(int32_t serial) { return uint64_t(uint32_t(serial)) | (uint64_t(1) << 32); }
+}  // namespace
+
+void ZR_GAME::ListGroupMember(APPEAR* record, int32_t serial)
+{
+    const int32_t slot = record->Members.Count;
+    record->Members.Add(serial);
+    if (serial == 0) return;  // counts as a gone member's slot
+    record->Listed++;
+    if (GroupSlotsWalk) return;
+    bool inserted = false;
+    GROUPSLOT& at = GroupSlots.Insert(GroupSlotKey(serial), inserted);
+    if (inserted)
+        at = GROUPSLOT{record, slot};
+    else
+        GroupSlotsWalk = true;  // serials wrapped round: every record that holds it must hear
+}
+
+// The record has lost the member, others of its members still listed.
+void ZR_GAME::LeaveGroup(APPEAR* record, ZR_OBJECT* attacker, ZR_OBJECT* member, int32_t others)
+{
+    bool done = others == 0 && record->AllSpawned;
+    if (!attacker) {
+        record->Broken = true;
+    } else if (done && !record->Broken) {
+        if (record->pBonusObject)
+            if (ZR_OBJECT* bonus = CreateObject(record->pBonusObject, nullptr)) {
+                bonus->Local.X = member->World.X;
+                bonus->Local.Y = member->World.Y;
+                bonus->World = bonus->Local;
+            }
+        if (ZR_PLAYER* player = attacker->pPlayer) player->Score = ClampedAdd(player->Score, record->BonusScore, INT32_MIN, INT32_MAX);
+    }
+    // Counted and drawn as before: the record keeps its place in the list until the appearances.
+    if (done) record->Done = true;
+}
+
 void ZR_GAME::OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member)
 {
     if (!member || !member->HasAttrib(ZR_OBJECT::ATTR_GROUPMEMBER)) return;
-    int32_t serial = member->Serial();
+    const int32_t serial = member->Serial();
+    if (GroupSlotsWalk || serial == 0) {
+        GroupMemberGoneByWalk(attacker, member);
+        return;
+    }
+    const uint64_t key = GroupSlotKey(serial);
+    const GROUPSLOT* at = GroupSlots.Find(key);
+    GroupSlotsSeen++;
+    if (!at) return;
+    APPEAR* record = at->pRecord;
+    record->Members[at->Slot] = 0;
+    record->Listed--;
+    GroupSlots.Erase(key);
+    LeaveGroup(record, attacker, member, record->Listed);
+}
+
+// The plain form: every slot of every record.
+void ZR_GAME::GroupMemberGoneByWalk(ZR_OBJECT* attacker, ZR_OBJECT* member)
+{
+    const int32_t serial = member->Serial();
     for (int32_t i = 0; i < GroupAppearList.Count; i++) {
         APPEAR* record = GroupAppearList[i];
-        if (!record) continue;
+        if (!record || record->Done) continue;
+        GroupSlotsSeen += record->Members.Count;
         bool held = false;
         int32_t others = 0;
         for (int32_t& slot : record->Members) {
             if (slot == serial) {
+                if (slot != 0) record->Listed--;
                 slot = 0;
                 held = true;
             } else if (slot != 0) {
                 others++;
             }
         }
-        if (!held) continue;
-        bool done = others == 0 && record->AllSpawned;
-        if (!attacker) {
-            record->Broken = true;
-        } else if (done && !record->Broken) {
-            if (record->pBonusObject)
-                if (ZR_OBJECT* bonus = CreateObject(record->pBonusObject, nullptr)) {
-                    bonus->Local.X = member->World.X;
-                    bonus->Local.Y = member->World.Y;
-                    bonus->World = bonus->Local;
-                }
-            if (ZR_PLAYER* player = attacker->pPlayer) player->Score = ClampedAdd(player->Score, record->BonusScore, INT32_MIN, INT32_MAX);
-        }
-        if (done) {
-            delete record;
-            GroupAppearList[i] = nullptr;
-        }
+        if (held) LeaveGroup(record, attacker, member, others);
     }
+}
+
+std::string ZR_GAME::GroupSlotDrift() const
+{
+    int32_t listed = 0;
+    for (int32_t i = 0; i < GroupAppearList.Count; i++) {
+        const APPEAR* record = GroupAppearList[i];
+        if (!record) continue;
+        int32_t held = 0;
+        for (int32_t slot = 0; slot < record->Members.Count; slot++) {
+            const int32_t serial = record->Members[slot];
+            if (serial == 0) continue;
+            held++;
+            if (GroupSlotsWalk) continue;
+            const GROUPSLOT* at = GroupSlots.Find(GroupSlotKey(serial));
+            if (!at || at->pRecord != record || at->Slot != slot)
+                return "formation " + std::to_string(i) + " holds serial " + std::to_string(serial) + " in slot " + std::to_string(slot) +
+                       " where the member index does not";
+        }
+        if (held != record->Listed)
+            return "formation " + std::to_string(i) + " holds " + std::to_string(held) + " members where its count says " +
+                   std::to_string(record->Listed);
+        listed += held;
+    }
+    if (!GroupSlotsWalk && GroupSlots.Count != listed)
+        return "the member index holds " + std::to_string(GroupSlots.Count) + " members where the formations hold " + std::to_string(listed);
+    return {};
 }
 
 void ZR_GAME::ConvertObjects()

@@ -1,0 +1,33 @@
+// Games built to hurt by making one walk of a frame long: the sample game whose placed manta, or a
+// formation of the first stage, drives a list that the data makes large.
+//  - draw orders: the manta makes children in a loop with no wait, linked to it, alternating the
+//    draw orders 0 and 9, until the live objects' ceiling: each frame puts 65,535 children into
+//    its draw list.
+//  - formation leaving: the first formation has 65,536 members placed far off the play field,
+//    which all leave together when their 60 frames off screen are up.
+//  - next stage: the project lists 100,000 stages, the first stage only first, and the manta names
+//    it in a loop with no wait: each naming walks the whole list.
+//  - on-wall query: the first stage has 4,000 more hit layers, and the manta asks whether it is on
+//    a wall in a loop with no wait: each question walks them all.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int32_t LISTED_STAGES = 100000;
+constexpr int32_t HIT_LAYERS_ADDED = 4000;
+constexpr int32_t FORMATION_MEMBERS = 65536;
+
+// The manta's first frame (the games of the manta); the frame where the formation comes in, and
+// the frame its members leave.
+constexpr long WALKS_MANTA_FRAME = 263;
+constexpr long FORMATION_FRAME = 263;
+constexpr long FORMATION_LEAVES_FRAME = FORMATION_FRAME + 61;
+
+// Each writes game.dat into dir (which must exist); false on any failure.
+bool WriteDrawOrdersGame(const std::string& dir);
+bool WriteFormationLeavingGame(const std::string& dir);
+bool WriteNextStageGame(const std::string& dir);
+bool WriteOnWallGame(const std::string& dir);
+
+// Player 0's words into the first stage, one a line as the headless runner reads them.
+std::string WalksInput();

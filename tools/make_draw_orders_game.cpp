@@ -1,0 +1,17 @@
+// Writes the game whose placed manta makes children of alternating draw orders in a loop with no
+// wait (game.dat), and the input that plays into its first stage (input.txt), into a directory,
+// for runs of the headless runner or the player on it.
+#include <cstdio>
+
+#include "zd_game_maker.h"
+#include "zd_walks_games.h"
+
+int main(int argc, char** argv)
+{
+    ZD_GAME_MAKER maker;
+    maker.pName = "make_draw_orders_game";
+    maker.Write = WriteDrawOrdersGame;
+    maker.Input = WalksInput;
+    maker.Report = [] { std::printf("the manta comes in at frame %ld\\n", WALKS_MANTA_FRAME); };
+    return RunGameMaker(maker, argc, argv);
+}
