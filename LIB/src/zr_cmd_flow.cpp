@@ -55,7 +55,8 @@ constexpr int32_t STAGE_END_FRAME = 0x100000;
 
 // ---- jumps, waits, loops ----
 
-int32_t ZR_SCRIPT::CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_GOTO>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     int32_t column = 0, row = 0;
@@ -68,19 +69,22 @@ int32_t ZR_SCRIPT::CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return RESULT_END_UPDATE;
 }
 
-int32_t ZR_SCRIPT::CmdWait(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_WAIT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     return WaitResult(thread, cell, WAIT_WAIT, false);
 }
 
-int32_t ZR_SCRIPT::CmdErase(THREAD& thread, ZD_SCRIPT_LOGIC&)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_ERASE>(THREAD& thread, ZD_SCRIPT_LOGIC&)
 {
     if (thread.Phase == 0) pGame->DeleteObject(pOwner);
     return thread.Phase == 1 ? RESULT_END_UPDATE : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdLoop(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_LOOP>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 0) return RESULT_NEXT;
     // A register outside 0 to 15, negative ones too, is left alone.
@@ -102,7 +106,8 @@ int32_t ZR_SCRIPT::CmdLoop(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdLoopEnd(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_LOOP_END>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     LOOP* loop = LoopAt(thread, cell.Param[0]);
@@ -117,7 +122,8 @@ int32_t ZR_SCRIPT::CmdLoopEnd(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- branches ----
 
-int32_t ZR_SCRIPT::CmdIfPlaceParam(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_PLACE_PARAM>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     int32_t v = 0;
@@ -128,7 +134,8 @@ int32_t ZR_SCRIPT::CmdIfPlaceParam(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Test(cell.Param[0], v, cell.Param[2]) ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_WORK>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     if (cell.Param[0] != 0) {
@@ -142,7 +149,8 @@ int32_t ZR_SCRIPT::CmdIfWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Test(cell.Param[1], v, cell.Param[3]) ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfRandom(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_RANDOM>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // Without a project there is no generator to draw from, and so nothing to branch on.
@@ -151,7 +159,8 @@ int32_t ZR_SCRIPT::CmdIfRandom(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return static_cast<int32_t>(r % 100u) < cell.Param[0] ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfLife(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_LIFE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // In 64 bits, so no life overflows on its way to a percentage; a definition of life 0 (or
@@ -162,7 +171,8 @@ int32_t ZR_SCRIPT::CmdIfLife(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return cell.Param[1] != 0 ? RESULT_STAY : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfButton(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_BUTTON>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     int32_t button = cell.Param[2];
@@ -174,19 +184,22 @@ int32_t ZR_SCRIPT::CmdIfButton(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- threads and attributes ----
 
-int32_t ZR_SCRIPT::CmdSetAttrib(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_ATTRIB>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) pOwner->SetAttrib(cell.Param[0], cell.Param[1] != 0);
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdStartThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_START_THREAD>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) StartThread(cell.Param[0], cell.Param[1] == 0);
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdStopThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_STOP_THREAD>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     THREAD* target = ThreadAt(cell.Param[0]);
     if (thread.Phase == 0 && target) target->Active = 0;
@@ -196,7 +209,8 @@ int32_t ZR_SCRIPT::CmdStopThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return WaitResult(thread, cell, WAIT_INSTANT, false);
 }
 
-int32_t ZR_SCRIPT::CmdWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_WORK>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
         const int32_t slot = cell.Param[2], value = cell.Param[3], operation = cell.Param[4];
@@ -224,7 +238,8 @@ int32_t ZR_SCRIPT::CmdWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdStopWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_STOP_WORK>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
         auto stop = [&](ZR_OBJECT::WORK& w) {
@@ -240,7 +255,8 @@ int32_t ZR_SCRIPT::CmdStopWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdSetLayer(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_LAYER>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
         if (cell.Param[0] > 0) pOwner->PriorityId = cell.Param[0];
@@ -249,7 +265,8 @@ int32_t ZR_SCRIPT::CmdSetLayer(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdSetItem(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_ITEM>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) pOwner->pItemDef = cell.ResourceAs<ZD_OBJECT>(1);
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
@@ -257,7 +274,8 @@ int32_t ZR_SCRIPT::CmdSetItem(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- stages and the owner's end ----
 
-int32_t ZR_SCRIPT::CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_NEXT_STAGE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // Kept: acts on every run call, so a wait on this cell sets the stage again on each frame.
@@ -274,7 +292,8 @@ int32_t ZR_SCRIPT::CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return WaitResult(thread, cell, WAIT_INSTANT, false);
 }
 
-int32_t ZR_SCRIPT::CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_DESTROY>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // Kept: acts on every run call, so with WAIT 2 (or a WAIT that holds for ever) the owner is
@@ -299,7 +318,8 @@ int32_t ZR_SCRIPT::CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- the selection menu ----
 
-int32_t ZR_SCRIPT::CmdMenu(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_MENU>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
         SwitchOn(Menu, ON_MENU);

@@ -28,7 +28,8 @@ bool Running(const ZR_SCRIPT::THREAD& thread)
 
 }  // namespace
 
-int32_t ZR_SCRIPT::CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_MOVE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -60,7 +61,8 @@ int32_t ZR_SCRIPT::CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Move.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdDirection(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_DIRECTION>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -79,7 +81,8 @@ int32_t ZR_SCRIPT::CmdDirection(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Direction.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdHoming(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_HOMING>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -95,7 +98,8 @@ int32_t ZR_SCRIPT::CmdHoming(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Homing.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdScale(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SCALE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -110,7 +114,8 @@ int32_t ZR_SCRIPT::CmdScale(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Scale.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdRotate(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_ROTATE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -141,7 +146,8 @@ int32_t ZR_SCRIPT::CmdRotate(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Rotation.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SPEED>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -155,7 +161,8 @@ int32_t ZR_SCRIPT::CmdSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Speed.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdPath(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_PATH>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
         Path.On = false;
@@ -176,7 +183,8 @@ int32_t ZR_SCRIPT::CmdPath(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Path.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdStopMotion(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_STOP_MOTION>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -197,7 +205,8 @@ int32_t ZR_SCRIPT::CmdStopMotion(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfPosition(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_POSITION>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (!Running(thread)) return RESULT_NEXT;
     const int32_t* P = cell.Param;
@@ -228,7 +237,8 @@ int32_t ZR_SCRIPT::CmdIfPosition(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return holds ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdOrbit(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_ORBIT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {

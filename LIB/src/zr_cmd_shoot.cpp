@@ -33,7 +33,8 @@ constexpr int32_t DRAW_ORDERS = static_cast<int32_t>(std::size(ChildDrawOrder));
 
 // ---- shooting ----
 
-int32_t ZR_SCRIPT::CmdShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SHOOT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
         SwitchOn(Shooting, ON_SHOOTING);
@@ -48,7 +49,8 @@ int32_t ZR_SCRIPT::CmdShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, Shooting.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_DANMAKU>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
         // Kept: one slot for all sixteen threads. An emitter still held here is simply forgotten:
@@ -90,7 +92,8 @@ int32_t ZR_SCRIPT::CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return result;
 }
 
-int32_t ZR_SCRIPT::CmdStopShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_STOP_SHOOT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
         Shooting.On = false;
@@ -105,7 +108,8 @@ int32_t ZR_SCRIPT::CmdStopShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- children and conversion ----
 
-int32_t ZR_SCRIPT::CmdChild(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_CHILD>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
         const int32_t* P = cell.Param;
@@ -129,7 +133,8 @@ int32_t ZR_SCRIPT::CmdChild(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdConvert(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_CONVERT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
         SwitchOn(Conversion, ON_CONVERSION);
@@ -141,19 +146,22 @@ int32_t ZR_SCRIPT::CmdConvert(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- appearance ----
 
-int32_t ZR_SCRIPT::CmdPattern(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_PATTERN>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) pOwner->SpriteIndex = cell.Param[1];
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdAnime(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_ANIME>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) pOwner->PatternSel = cell.Param[2];
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_COLOR>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     int32_t pair = P[5] == 0 ? 0 : 1;
@@ -178,7 +186,8 @@ int32_t ZR_SCRIPT::CmdColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_EFFECT, c.On) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdDrawMode(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_DRAW_MODE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread)) {
         pOwner->FilterMode = cell.Param[3];
@@ -188,7 +197,8 @@ int32_t ZR_SCRIPT::CmdDrawMode(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdEffect(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_EFFECT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     int32_t kind = P[0];
@@ -218,14 +228,16 @@ int32_t ZR_SCRIPT::CmdEffect(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- sound ----
 
-int32_t ZR_SCRIPT::CmdSound(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SOUND>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread))
         if (ZD_SOUND* sound = cell.ResourceAs<ZD_SOUND>(1)) pGame->PlaySound(sound);
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdMusic(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_MUSIC>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     // Checked here: the game's music call with none stops what is playing.
     if (Entering(thread))

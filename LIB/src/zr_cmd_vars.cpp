@@ -124,7 +124,8 @@ constexpr int32_t CHILD_ENTRIES = 6;  // P4 to P9
 
 // ---- scroll layers ----
 
-int32_t ZR_SCRIPT::CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SCROLL_SPEED>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread) && pGame->pStage) {
@@ -148,7 +149,8 @@ int32_t ZR_SCRIPT::CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SCROLL_COLOR>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread) && pGame->pStage) {
@@ -169,7 +171,8 @@ int32_t ZR_SCRIPT::CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- score ----
 
-int32_t ZR_SCRIPT::CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_SCORE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -194,14 +197,16 @@ int32_t ZR_SCRIPT::CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdAddScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_ADD_SCORE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread))
         if (ZR_PLAYER* player = pGame->GetPlayer(0)) player->AddScore(cell.Param[0]);
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_WAIT_CHILDREN>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -230,7 +235,8 @@ int32_t ZR_SCRIPT::CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- variables ----
 
-int32_t ZR_SCRIPT::CmdGlobal(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_GLOBAL>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -245,7 +251,8 @@ int32_t ZR_SCRIPT::CmdGlobal(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_GET_SET>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (!Entering(thread)) return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
@@ -319,7 +326,8 @@ int32_t ZR_SCRIPT::CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdCalc(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_CALC>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
@@ -331,7 +339,8 @@ int32_t ZR_SCRIPT::CmdCalc(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfVar(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_VAR>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (!Running(thread)) return RESULT_NEXT;
@@ -340,7 +349,8 @@ int32_t ZR_SCRIPT::CmdIfVar(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Test(P[0], a, b) ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_CLAMP>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread) && P[0] >= 0 && P[0] < ZR_OBJECT::VARS) {
