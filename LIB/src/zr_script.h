@@ -420,6 +420,9 @@ private:
     ZR_OBJECT* PlayerShip() const;           // player 0's ship, or null
     ZR_OBJECT* ChildAt(int32_t slot) const;  // the live object in the owner's child slot, or null
     ZR_OBJECT* ParentObject() const;         // the owner's live parent, or null
+    // The object a command aims at by its choice: 0 player 0's ship, 1 the parent, 2 the child in
+    // childSlot; null for any other choice or an object not there.
+    ZR_OBJECT* TargetOf(int32_t choice, int32_t childSlot) const;
     ZD_RANDOM* Random() const;               // generator 0 of the project, or null
     static int32_t DegreesToUnits(int32_t degrees);
     // The angle from p toward q.

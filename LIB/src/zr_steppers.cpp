@@ -74,6 +74,16 @@ ZR_OBJECT* ZR_SCRIPT::ParentObject() const
     return pGame && pOwner ? pGame->FindObject(pOwner->ParentSerial()) : nullptr;
 }
 
+ZR_OBJECT* ZR_SCRIPT::TargetOf(int32_t choice, int32_t childSlot) const
+{
+    switch (choice) {
+    case 0: return PlayerShip();
+    case 1: return ParentObject();
+    case 2: return ChildAt(childSlot);
+    default: return nullptr;
+    }
+}
+
 ZD_RANDOM* ZR_SCRIPT::Random() const
 {
     return pGame && pGame->pProject ? &pGame->pProject->Random[0] : nullptr;
