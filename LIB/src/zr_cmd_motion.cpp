@@ -102,7 +102,7 @@ int32_t ZR_SCRIPT::Cmd<CMD_HOMING>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         SwitchOn(Homing, ON_HOMING);
         Homing.TargetSerial = -1;
         Homing.Countdown = P[HOMING_FRAMES];
-        Homing.LargestTurn = static_cast<float>(P[HOMING_LARGEST_TURN]) * 0.01745328f * 0.01f;
+        Homing.LargestTurn = static_cast<float>(P[HOMING_LARGEST_TURN]) * DEGREE_TO_RADIAN * 0.01f;
         Homing.TargetMode = P[HOMING_TARGET];
         Homing.ChildSlot = P[HOMING_CHILD];
         Homing.Speed = static_cast<float>(P[HOMING_SPEED]) * 0.01f;
