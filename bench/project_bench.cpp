@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zd_bin.h"
+#include "zd_command.h"
 #include "zd_danmak.h"
 #include "zd_font.h"
 #include "zd_group.h"

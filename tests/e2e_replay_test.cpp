@@ -24,6 +24,7 @@
 #include "scratch_dir.h"
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
+#include "zd_command.h"
 #include "zd_font.h"
 #include "zd_layout.h"
 #include "zd_project.h"

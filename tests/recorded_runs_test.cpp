@@ -17,6 +17,7 @@
 
 #include "bounded_run.h"
 #include "scratch_dir.h"
+#include "zd_debug.h"
 #include "zd_random.h"
 #include "zd_run.h"
 
@@ -320,7 +321,7 @@ TEST(DrawLock, HeldWhileAGuardLivesAndNests)
 
 TEST(DrawLock, ARandomDrawWhileDrawingStopsInDebugBuilds)
 {
-    if (!ZD_RANDOM::CHECKS_DRAW_LOCK) GTEST_SKIP() << "an optimised build does not check the draw lock";
+    if (!CHECKED_BUILD) GTEST_SKIP() << "only the checked build checks the draw lock";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct CASE {
         const char* What;
@@ -338,7 +339,7 @@ TEST(DrawLock, ARandomDrawWhileDrawingStopsInDebugBuilds)
             (void)c.Draw(r);
         };
         if (c.Stops)
-            EXPECT_DEATH(drawWhileDrawing(), "random draw while drawing") << c.What;
+            EXPECT_DEATH(drawWhileDrawing(), "cache drift after a draw pass: it drew from a random generator") << c.What;
         else
             drawWhileDrawing();
     }

@@ -332,12 +332,6 @@ TEST_F(SampleGame, EveryReferenceResolvesToItsKind)
 
 TEST_F(SampleGame, ScriptsHoldOnlyRealCommandsAndFindTheirLabels)
 {
-    // The slots of the command table that hold a command.
-    std::set<std::pair<int, int>> table = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5},
-                                           {4, 6}, {4, 7}, {4, 8}, {4, 9}, {5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {6, 0},
-                                           {6, 1}, {6, 2}, {6, 3}, {6, 4}, {7, 0}, {7, 1}, {8, 0}, {8, 1}, {9, 0}, {9, 1},
-                                           {9, 2}, {10, 0}, {10, 1}, {10, 2}, {10, 3}, {10, 4}};
-    for (int i = 0; i <= 18; i++) table.insert({3, i});
     std::unique_ptr<ZD_PROJECT> p = ReadProject(Image);
     ZD_SCRIPT* system = dynamic_cast<ZD_SCRIPT*>(p->Find(GUID_SYSTEMSCRIPT));
     ASSERT_NE(system, nullptr);
@@ -351,8 +345,8 @@ TEST_F(SampleGame, ScriptsHoldOnlyRealCommandsAndFindTheirLabels)
         for (const ZD_SCRIPT_SHEET* sheet : s->Sheets) {
             EXPECT_EQ(sheet->CellCount(), s->SizeX * s->SizeY) << s->Title;
             for (const ZD_SCRIPT_LOGIC* c : sheet->Cells) {
-                EXPECT_TRUE(table.count({c->Group, c->Index})) << s->Title << " " << c->Group << "," << c->Index;
-                if (c->Group == 2 && c->Index == 0) {  // every goto finds its label
+                EXPECT_NE(FindCommand(c->Group, c->Index), nullptr) << s->Title << " " << c->Group << "," << c->Index;
+                if (c->Is(CMD_GOTO)) {  // every goto finds its label
                     int32_t column = 0, row = 0;
                     EXPECT_NE(s->FindJumpTarget(sheet->Number, c->Param[0], column, row), nullptr) << s->Title;
                 }

@@ -109,28 +109,28 @@ TEST(CommandCatalogue, AFreshCommandByIdTakesItsDefaults)
 {
     struct CASE {
         ZD_COMMAND id;
-        int32_t group, slot, outDir, wait;
+        int32_t outDir, wait;
         std::map<int, int32_t> params;
     };
     const CASE cases[] = {
-        {CMD_ENTRY, 1, 0, 0, 0, {{1, 1}, {2, 1}}},
-        {CMD_GOTO, 2, 0, -1, 0, {}},
-        {CMD_ERASE, 3, 1, -1, 0, {}},
-        {CMD_STOP_THREAD, 3, 7, 0, 0, {{1, 1}}},
-        {CMD_IF_LIFE, 3, 14, 0, 0, {{0, 50}}},
-        {CMD_SCALE, 4, 3, 0, 1, {{1, 100}}},
-        {CMD_IF_POSITION, 4, 8, 0, 0, {}},
-        {CMD_ORBIT, 4, 9, 0, 1, {}},
-        {CMD_SHOOT, 5, 0, 0, 1, {{1, 1}, {2, 30}, {3, 10}, {4, 3}, {7, 100}, {14, 1}}},
-        {CMD_DANMAKU, 5, 1, 0, 1, {{8, 1}}},
-        {CMD_CONVERT, 5, 4, 0, 1, {}},
-        {CMD_COLOR, 6, 2, 0, 0, {{0, 1}, {1, 1}, {2, -1}, {4, 1}}},
-        {CMD_EFFECT, 6, 4, 0, 0, {{2, 1}}},
-        {CMD_MUSIC, 7, 1, 0, 0, {}},
-        {CMD_SCROLL_SPEED, 8, 0, 0, 0, {{4, 1}}},
-        {CMD_SCROLL_COLOR, 8, 1, 0, 0, {{1, -1}, {2, 1}}},
-        {CMD_WAIT_CHILDREN, 9, 2, 0, 0, {}},
-        {CMD_CLAMP, 10, 4, 0, 0, {}},
+        {CMD_ENTRY, 0, 0, {{1, 1}, {2, 1}}},
+        {CMD_GOTO, -1, 0, {}},
+        {CMD_ERASE, -1, 0, {}},
+        {CMD_STOP_THREAD, 0, 0, {{1, 1}}},
+        {CMD_IF_LIFE, 0, 0, {{0, 50}}},
+        {CMD_SCALE, 0, 1, {{1, 100}}},
+        {CMD_IF_POSITION, 0, 0, {}},
+        {CMD_ORBIT, 0, 1, {}},
+        {CMD_SHOOT, 0, 1, {{1, 1}, {2, 30}, {3, 10}, {4, 3}, {7, 100}, {14, 1}}},
+        {CMD_DANMAKU, 0, 1, {{8, 1}}},
+        {CMD_CONVERT, 0, 1, {}},
+        {CMD_COLOR, 0, 0, {{0, 1}, {1, 1}, {2, -1}, {4, 1}}},
+        {CMD_EFFECT, 0, 0, {{2, 1}}},
+        {CMD_MUSIC, 0, 0, {}},
+        {CMD_SCROLL_SPEED, 0, 0, {{4, 1}}},
+        {CMD_SCROLL_COLOR, 0, 0, {{1, -1}, {2, 1}}},
+        {CMD_WAIT_CHILDREN, 0, 0, {}},
+        {CMD_CLAMP, 0, 0, {}},
     };
     for (const CASE& c : cases) {
         ZD_SCRIPT_LOGIC cell;
@@ -140,8 +140,9 @@ TEST(CommandCatalogue, AFreshCommandByIdTakesItsDefaults)
         for (int32_t& p : cell.Param) p = 123;
         cell.SetCommand(c.id);
         std::string where = CommandInfo(c.id).Name;
-        EXPECT_EQ(cell.Group, c.group) << where;
-        EXPECT_EQ(cell.Index, c.slot) << where;
+        // The slot is the catalogue's, which EveryCommandSitsInItsSlotOfTheTable pins.
+        EXPECT_EQ(cell.Group, CommandInfo(c.id).Group) << where;
+        EXPECT_EQ(cell.Index, CommandInfo(c.id).Slot) << where;
         EXPECT_EQ(cell.OutDir, c.outDir) << where;
         EXPECT_EQ(cell.Wait, c.wait) << where;
         EXPECT_EQ(cell.Frame, 0) << where;

@@ -15,6 +15,7 @@
 #include "object_attribs.h"
 #include "test_world.h"
 #include "zd_bin.h"
+#include "zd_command.h"
 #include "zd_object.h"
 #include "zd_player.h"
 #include "zd_project.h"

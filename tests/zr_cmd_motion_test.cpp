@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script_rig.h"
+#include "zd_command.h"
 #include "zd_path.h"
 #include "zd_random.h"
 #include "zd_sound.h"

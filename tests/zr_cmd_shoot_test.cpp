@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script_rig.h"
+#include "zd_command.h"
 #include "zd_danmak.h"
 #include "zd_music.h"
 #include "zd_object.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script_rig.h"
+#include "zd_command.h"
 #include "zd_object.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"

@@ -2,16 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cell_records.h"
 #include "debug_capture.h"
 #include "zd_bin.h"
+#include "zd_command.h"
+#include "zr_cmd_flow.h"
+#include "zr_cmd_motion.h"
+#include "zr_cmd_shoot.h"
+#include "zr_cmd_vars.h"
 #include "zd_script.h"
 #include "zr_script.h"
 
@@ -814,52 +821,51 @@ TEST(ScriptAdvance, PaddingSheetsAreWalkedLikeStoredEmptySheets)
 
 // ---- the command table ----
 
+namespace {
+
+using S = ZR_SCRIPT;
+
+// The handler that a command's own name gives: the cells that only pass the thread on share the
+// empty handler, every other command runs its specialisation.
+template <ZD_COMMAND C>
+constexpr S::HANDLER HandlerNamed()
+{
+    if constexpr (C == CMD_EMPTY || C == CMD_ENTRY || C == CMD_JUMP_LABEL)
+        return &S::CmdNothing;
+    else
+        return &S::Cmd<C>;
+}
+
+template <size_t... I>
+constexpr std::array<S::HANDLER, CMD_COUNT> HandlersNamed(std::index_sequence<I...>)
+{
+    return {HandlerNamed<static_cast<ZD_COMMAND>(I)>()...};
+}
+
+}  // namespace
+
 TEST(ScriptTable, SlotsAndHandlers)
 {
-    using S = ZR_SCRIPT;
-    struct SLOT {
-        int32_t group, index;
-        S::HANDLER handler;
-    };
-    const SLOT slots[] = {
-        {0, 0, &S::CmdNothing},        {1, 0, &S::CmdNothing},       {2, 0, &S::CmdGoto},
-        {2, 1, &S::CmdNothing},        {3, 0, &S::CmdWait},          {3, 1, &S::CmdErase},
-        {3, 2, &S::CmdLoop},           {3, 3, &S::CmdLoopEnd},       {3, 4, &S::CmdIfPlaceParam},
-        {3, 5, &S::CmdSetAttrib},      {3, 6, &S::CmdStartThread},   {3, 7, &S::CmdStopThread},
-        {3, 8, &S::CmdWork},           {3, 9, &S::CmdIfWork},        {3, 10, &S::CmdStopWork},
-        {3, 11, &S::CmdMenu},          {3, 12, &S::CmdSetLayer},     {3, 13, &S::CmdIfRandom},
-        {3, 14, &S::CmdIfLife},        {3, 15, &S::CmdSetItem},      {3, 16, &S::CmdIfButton},
-        {3, 17, &S::CmdNextStage},     {3, 18, &S::CmdDestroy},      {4, 0, &S::CmdMove},
-        {4, 1, &S::CmdDirection},      {4, 2, &S::CmdHoming},        {4, 3, &S::CmdScale},
-        {4, 4, &S::CmdRotate},         {4, 5, &S::CmdSpeed},         {4, 6, &S::CmdPath},
-        {4, 7, &S::CmdStopMotion},     {4, 8, &S::CmdIfPosition},    {4, 9, &S::CmdOrbit},
-        {5, 0, &S::CmdShoot},          {5, 1, &S::CmdDanmaku},       {5, 2, &S::CmdStopShoot},
-        {5, 3, &S::CmdChild},          {5, 4, &S::CmdConvert},       {6, 0, &S::CmdPattern},
-        {6, 1, &S::CmdAnime},          {6, 2, &S::CmdColor},         {6, 3, &S::CmdDrawMode},
-        {6, 4, &S::CmdEffect},         {7, 0, &S::CmdSound},         {7, 1, &S::CmdMusic},
-        {8, 0, &S::CmdScrollSpeed},    {8, 1, &S::CmdScrollColor},   {9, 0, &S::CmdSetScore},
-        {9, 1, &S::CmdAddScore},       {9, 2, &S::CmdWaitChildren},  {10, 0, &S::CmdGlobal},
-        {10, 1, &S::CmdGetSet},        {10, 2, &S::CmdCalc},         {10, 3, &S::CmdIfVar},
-        {10, 4, &S::CmdClamp},
-    };
-    ASSERT_EQ(std::size(slots), 55u);
-    std::set<std::pair<int32_t, int32_t>> listed;
-    for (const SLOT& s : slots) {
-        listed.insert({s.group, s.index});
-        EXPECT_TRUE(S::CommandTable[s.group * S::SLOTS + s.index] == s.handler) << s.group << "," << s.index;
+    // Each command's slot, from the catalogue, holds the handler of its name; every other slot none.
+    constexpr std::array<S::HANDLER, CMD_COUNT> named = HandlersNamed(std::make_index_sequence<CMD_COUNT>());
+    std::vector<int32_t> owner(S::GROUPS * S::SLOTS, -1);
+    for (const ZD_COMMAND_INFO& row : CommandCatalogue) {
+        const int32_t at = CommandTableIndex(row.Group, row.Slot);
+        ASSERT_GE(at, 0) << row.Name;
+        owner[at] = row.Id;
+        EXPECT_TRUE(S::CommandTable[at] == named[row.Id]) << row.Name;
     }
-    // Every other slot holds none, and 53 different handlers serve the 55 slots.
     std::vector<S::HANDLER> distinct;
-    for (int32_t g = 0; g < S::GROUPS; g++)
-        for (int32_t i = 0; i < S::SLOTS; i++) {
-            S::HANDLER h = S::CommandTable[g * S::SLOTS + i];
-            if (!listed.count({g, i})) {
-                EXPECT_TRUE(h == nullptr) << g << "," << i;
-                continue;
-            }
-            if (std::find(distinct.begin(), distinct.end(), h) == distinct.end()) distinct.push_back(h);
+    for (int32_t at = 0; at < S::GROUPS * S::SLOTS; at++) {
+        const S::HANDLER h = S::CommandTable[at];
+        if (owner[at] < 0) {
+            EXPECT_TRUE(h == nullptr) << at;
+            continue;
         }
-    EXPECT_EQ(distinct.size(), 53u);
+        if (std::find(distinct.begin(), distinct.end(), h) == distinct.end()) distinct.push_back(h);
+    }
+    // The three cells that only pass the thread on share one handler.
+    EXPECT_EQ(distinct.size(), size_t{CMD_COUNT} - 2);
 
     // The lookup: the command, or the empty handler for a free slot or a cell outside the table.
     ZR_SCRIPT script;
@@ -867,9 +873,20 @@ TEST(ScriptTable, SlotsAndHandlers)
         int32_t group, index;
         S::HANDLER handler;
     };
-    const LOOKUP lookups[] = {{3, 6, &S::CmdStartThread}, {10, 4, &S::CmdClamp}, {0, 7, &S::CmdNothing},
-                              {3, 19, &S::CmdNothing},    {10, 19, &S::CmdNothing}, {11, 0, &S::CmdNothing},
-                              {-1, 0, &S::CmdNothing},    {0, 20, &S::CmdNothing},  {2, -1, &S::CmdNothing},
+    const ZD_COMMAND_INFO& start = CommandInfo(CMD_START_THREAD);
+    const ZD_COMMAND_INFO& clamp = CommandInfo(CMD_CLAMP);
+    int32_t freeGroup = -1, freeSlot = -1;
+    for (int32_t at = 0; at < S::GROUPS * S::SLOTS && freeGroup < 0; at++)
+        if (!S::CommandTable[at]) freeGroup = at / S::SLOTS, freeSlot = at % S::SLOTS;
+    ASSERT_GE(freeGroup, 0);
+    const LOOKUP lookups[] = {{start.Group, start.Slot, &S::Cmd<CMD_START_THREAD>},
+                              {clamp.Group, clamp.Slot, &S::Cmd<CMD_CLAMP>},
+                              {freeGroup, freeSlot, &S::CmdNothing},
+                              {S::GROUPS - 1, S::SLOTS - 1, &S::CmdNothing},
+                              {S::GROUPS, 0, &S::CmdNothing},
+                              {-1, 0, &S::CmdNothing},
+                              {0, S::SLOTS, &S::CmdNothing},
+                              {2, -1, &S::CmdNothing},
                               {INT32_MAX, INT32_MAX, &S::CmdNothing}};
     for (const LOOKUP& l : lookups) {
         ZD_SCRIPT_LOGIC cell;
@@ -887,11 +904,10 @@ TEST(ScriptTable, SlotsAndHandlers)
 
 namespace {
 
-using S = ZR_SCRIPT;
-constexpr ZR_COMMAND_ROW FlowPart[] = {{CMD_GOTO, &S::CmdGoto}, {CMD_WAIT, &S::CmdWait}};
-constexpr ZR_COMMAND_ROW MotionPart[] = {{CMD_MOVE, &S::CmdMove}, {CMD_ORBIT, &S::CmdOrbit}};
-constexpr ZR_COMMAND_ROW GotoTwice[] = {{CMD_GOTO, &S::CmdGoto}, {CMD_MOVE, &S::CmdMove}, {CMD_GOTO, &S::CmdWait}};
-constexpr ZR_COMMAND_ROW OrbitAgain[] = {{CMD_CLAMP, &S::CmdClamp}, {CMD_ORBIT, &S::CmdOrbit}};
+constexpr ZR_COMMAND_ROW FlowPart[] = {{CMD_GOTO, &S::Cmd<CMD_GOTO>}, {CMD_WAIT, &S::Cmd<CMD_WAIT>}};
+constexpr ZR_COMMAND_ROW MotionPart[] = {{CMD_MOVE, &S::Cmd<CMD_MOVE>}, {CMD_ORBIT, &S::Cmd<CMD_ORBIT>}};
+constexpr ZR_COMMAND_ROW GotoTwice[] = {{CMD_GOTO, &S::Cmd<CMD_GOTO>}, {CMD_MOVE, &S::Cmd<CMD_MOVE>}, {CMD_GOTO, &S::Cmd<CMD_WAIT>}};
+constexpr ZR_COMMAND_ROW OrbitAgain[] = {{CMD_CLAMP, &S::Cmd<CMD_CLAMP>}, {CMD_ORBIT, &S::Cmd<CMD_ORBIT>}};
 constexpr ZR_COMMAND_ROW PastTheCatalogue[] = {{CMD_COUNT, &S::CmdNothing}};
 constexpr ZR_COMMAND_ROW BeforeTheCatalogue[] = {{static_cast<ZD_COMMAND>(-1), &S::CmdNothing}};
 // The entry cell and the jump label share the empty handler without sharing a slot.
@@ -924,7 +940,10 @@ TEST(ScriptTable, SlotCheckRefusesACommandRegisteredTwice)
     // A table made from rows holds each handler in its command's slot and none elsewhere.
     constexpr S::TABLE table = BuildHandlerTable(FlowPart, MotionPart);
     const std::map<int32_t, S::HANDLER> placed = {
-        {2 * 20 + 0, &S::CmdGoto}, {3 * 20 + 0, &S::CmdWait}, {4 * 20 + 0, &S::CmdMove}, {4 * 20 + 9, &S::CmdOrbit}};
+        {CommandSlotOf(CMD_GOTO), &S::Cmd<CMD_GOTO>},
+        {CommandSlotOf(CMD_WAIT), &S::Cmd<CMD_WAIT>},
+        {CommandSlotOf(CMD_MOVE), &S::Cmd<CMD_MOVE>},
+        {CommandSlotOf(CMD_ORBIT), &S::Cmd<CMD_ORBIT>}};
     for (int32_t at = 0; at < S::GROUPS * S::SLOTS; at++) {
         auto it = placed.find(at);
         EXPECT_TRUE(table[at] == (it == placed.end() ? nullptr : it->second)) << at;

@@ -15,6 +15,7 @@
 
 #include "script_rig.h"
 #include "test_world.h"
+#include "zd_command.h"
 #include "zd_object.h"
 #include "zd_path.h"
 #include "zd_random.h"

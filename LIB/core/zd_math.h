@@ -67,6 +67,15 @@ constexpr int32_t CountDown(int32_t& count)
 // 65536 angle units to the turn.
 constexpr float ANGLE_TO_RADIAN = 9.587372e-05f;
 constexpr float RADIAN_TO_ANGLE = 10430.387f;
+constexpr float DEGREE_TO_ANGLE = 182.04445f;
+// Turns in radians and the degree, for every file that needs them.
+// Kept: written short as the system's arithmetic has them, not full-precision pi; recorded games
+// depend on the very floats.
+constexpr float QUARTER_TURN = 1.570795f;
+constexpr float HALF_TURN = 3.14159f;
+constexpr float THREE_QUARTER_TURN = 4.712385f;
+constexpr float FULL_TURN = 6.28318f;
+constexpr float DEGREE_TO_RADIAN = 0.01745328f;
 
 // An angle's low 16 bits as a signed count of angle units, in radians: -pi up to just below pi.
 inline float AngleToRadian(int32_t angle)

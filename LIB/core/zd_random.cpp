@@ -1,10 +1,6 @@
 #include "zd_random.h"
 
-#ifdef ZD_RANDOM_CHECKS_DRAW_LOCK
-#include <cstdlib>
-
 #include "zd_debug.h"
-#endif
 
 bool ZD_RANDOM::DrawLocked = false;
 
@@ -43,12 +39,7 @@ void ZD_RANDOM::SeedByArray(const uint32_t* key, int32_t count)
 
 uint32_t ZD_RANDOM::Next()
 {
-#ifdef ZD_RANDOM_CHECKS_DRAW_LOCK
-    if (DrawLocked) {
-        DebugPrint("random draw while drawing: a draw pass must not change the game\n");
-        std::abort();
-    }
-#endif
+    if (CHECKED_BUILD && DrawLocked) CacheDrifted("a draw pass", "it drew from a random generator, which changes the game");
     constexpr uint32_t M = 397, MATRIX = 0x9908B0DFu, UPPER = 0x80000000u, LOWER = 0x7FFFFFFFu;
     if (Index >= N) {
         uint32_t k = 0, y;

@@ -2,12 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// Debug builds stop at a draw from any generator while the draw passes run: drawing must never
-// change the game, or a frame nobody sees would play differently from one that is shown.
-#if !defined(NDEBUG) || defined(ZD_DEBUG)
-#define ZD_RANDOM_CHECKS_DRAW_LOCK 1
-#endif
-
 struct ZD_RANDOM {
     static constexpr uint32_t N = 624;
     uint32_t State[N];
@@ -23,14 +17,10 @@ struct ZD_RANDOM {
     // Kept: the modulo bias of the formula; recorded replays rely on its exact draws.
     int32_t Range(int32_t a, int32_t b);
 
-    // Set while the draw passes run. A plain flag: only the game thread draws or updates.
+    // Set while the draw passes run. A plain flag: only the game thread draws or updates. The
+    // checked build stops at a draw from any generator while it is set: drawing must never change
+    // the game, or a frame nobody sees would play differently from one that is shown.
     static bool DrawLocked;
-    static constexpr bool CHECKS_DRAW_LOCK =
-#ifdef ZD_RANDOM_CHECKS_DRAW_LOCK
-        true;
-#else
-        false;
-#endif
 };
 
 // Holds the draw lock for its lifetime; nests.

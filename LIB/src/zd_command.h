@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "zd_command_table.h"
 #include "zd_mng.h"
 
 // One id per command, in table order (group, then slot).
@@ -80,15 +81,6 @@ enum ZD_COMMAND : int32_t {
 
     CMD_COUNT
 };
-
-enum { COMMAND_GROUPS = 11, COMMAND_SLOTS = 20, COMMAND_PARAMS = 16 };
-
-// The position of (group, slot) in the command table; -1 outside it.
-constexpr int32_t CommandTableIndex(int32_t group, int32_t slot)
-{
-    if (group < 0 || group >= COMMAND_GROUPS || slot < 0 || slot >= COMMAND_SLOTS) return -1;
-    return group * COMMAND_SLOTS + slot;
-}
 
 // A short list fixed in size, so that rows stay literal constants.
 template <class T, int N>

@@ -99,7 +99,7 @@ float ZD_RANGE::Evaluate(ZD_RANDOM& random, float t) const
         // Kept: the short constants 6.28318 and 3.14159, not full-precision pi; stored ranges were
         // tuned with them.
         int32_t span = WrapSub(Max, Min);
-        return (sinf(t * 6.28318f - 3.14159f) + 1.0f) * static_cast<float>(span) * 0.5f + static_cast<float>(Min);
+        return (sinf(t * FULL_TURN - HALF_TURN) + 1.0f) * static_cast<float>(span) * 0.5f + static_cast<float>(Min);
     }
     default: return 0.0f;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zd_bytes.h"
+#include "zd_command.h"
 
 namespace {
 
@@ -24,6 +25,27 @@ ZD_KEY ParamKey(int32_t i)
 }  // namespace
 
 // ---- cell ----
+
+bool ZD_SCRIPT_LOGIC::Is(ZD_COMMAND command) const
+{
+    const ZD_COMMAND_INFO& c = CommandInfo(command);
+    return Group == c.Group && Index == c.Slot;
+}
+
+bool ZD_SCRIPT_LOGIC::IsEmpty() const
+{
+    return Is(CMD_EMPTY);
+}
+
+bool ZD_SCRIPT_LOGIC::IsEntry() const
+{
+    return Is(CMD_ENTRY);
+}
+
+bool ZD_SCRIPT_LOGIC::IsJumpLabel() const
+{
+    return Is(CMD_JUMP_LABEL);
+}
 
 void ZD_SCRIPT_LOGIC::Read(ZD_BIN* node)
 {

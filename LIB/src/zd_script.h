@@ -1,6 +1,6 @@
 // The script definition: sixteen or more sheets, each a grid of command cells.
 #pragma once
-#include "zd_command.h"
+#include "zd_command_table.h"
 #include "zd_mng.h"
 
 #include <memory>
@@ -22,14 +22,10 @@ public:
     // one parameter finds it in the slot that follows. The stored parameter keeps its integer.
     ZD_MNG* pResources[PARAMS] = {};
 
-    bool Is(ZD_COMMAND command) const
-    {
-        const ZD_COMMAND_INFO& c = CommandInfo(command);
-        return Group == c.Group && Index == c.Slot;
-    }
-    bool IsEmpty() const { return Is(CMD_EMPTY); }
-    bool IsEntry() const { return Is(CMD_ENTRY); }
-    bool IsJumpLabel() const { return Is(CMD_JUMP_LABEL); }
+    bool Is(ZD_COMMAND command) const;
+    bool IsEmpty() const;
+    bool IsEntry() const;
+    bool IsJumpLabel() const;
 
     // The resource resolved into a parameter slot; null for a slot outside 0 to 15 or unresolved.
     ZD_MNG* Resource(int32_t param) const

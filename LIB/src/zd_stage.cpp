@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "zd_command.h"
 #include "zd_exchange_sort.h"
 #include "zd_group.h"
 #include "zd_layout.h"

@@ -16,6 +16,25 @@
 
 namespace {
 
+// Each command's parameters by what they hold (P0 to P15 of its cell; a resource's GUID, then
+// the slot it resolves into).
+enum : int32_t { GOTO_KEY = 0 };
+enum : int32_t { LOOP_REGISTER = 0, LOOP_COUNT = 1 };
+enum : int32_t { LOOP_END_REGISTER = 0 };
+enum : int32_t { IF_PLACE_PARAM_OPERATOR = 0, IF_PLACE_PARAM_WHICH = 1, IF_PLACE_PARAM_VALUE = 2 };
+enum : int32_t { IF_WORK_WAIT_FOR_USE = 0, IF_WORK_OPERATOR = 1, IF_WORK_SLOT = 2, IF_WORK_VALUE = 3 };
+enum : int32_t { IF_RANDOM_PERCENT = 0 };
+enum : int32_t { IF_LIFE_PERCENT = 0, IF_LIFE_HOLD = 1 };
+enum : int32_t { IF_BUTTON_HELD = 0, IF_BUTTON_HOLD = 1, IF_BUTTON_BUTTON = 2 };
+enum : int32_t { SET_ATTRIB_ATTRIBUTE = 0, SET_ATTRIB_SET = 1 };
+enum : int32_t { START_THREAD_THREAD = 0, START_THREAD_FROM_ENTRY = 1 };
+enum : int32_t { STOP_THREAD_THREAD = 0 };
+enum : int32_t { WORK_TARGET = 0, WORK_CHILD = 1, WORK_SLOT = 2, WORK_VALUE = 3, WORK_OPERATION = 4 };
+enum : int32_t { STOP_WORK_ALL = 0, STOP_WORK_SLOT = 1, STOP_WORK_KEEP_VALUE = 2 };
+enum : int32_t { SET_LAYER_LAYER = 0, SET_LAYER_DEPTH_OFFSET = 1 };
+enum : int32_t { SET_ITEM_GUID = 0, SET_ITEM_OBJECT = 1 };
+enum : int32_t { DESTROY_MODE = 0 };
+enum : int32_t { MENU_CANCEL_ALLOWED = 0, MENU_HORIZONTAL = 1, MENU_MOVE_SOUND_GUID = 2, MENU_MOVE_SOUND = 3, MENU_DECIDE_SOUND_GUID = 4, MENU_DECIDE_SOUND = 5, MENU_CANCEL_SOUND_GUID = 6, MENU_CANCEL_SOUND = 7, MENU_RESULT_MODE = 8 };
 // The four tests of the branch commands: =, !=, >, <; any other operator is false.
 bool Test(int32_t op, int32_t v, int32_t against)
 {
@@ -55,11 +74,12 @@ constexpr int32_t STAGE_END_FRAME = 0x100000;
 
 // ---- jumps, waits, loops ----
 
-int32_t ZR_SCRIPT::CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_GOTO>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     int32_t column = 0, row = 0;
-    if (pScript->FindJumpTarget(cell.Sheet, cell.Param[0], column, row)) {
+    if (pScript->FindJumpTarget(cell.Sheet, cell.Param[GOTO_KEY], column, row)) {
         thread.Column = column;
         thread.Row = row;
         return RESULT_JUMP;
@@ -68,25 +88,28 @@ int32_t ZR_SCRIPT::CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return RESULT_END_UPDATE;
 }
 
-int32_t ZR_SCRIPT::CmdWait(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_WAIT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     return WaitResult(thread, cell, WAIT_WAIT, false);
 }
 
-int32_t ZR_SCRIPT::CmdErase(THREAD& thread, ZD_SCRIPT_LOGIC&)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_ERASE>(THREAD& thread, ZD_SCRIPT_LOGIC&)
 {
     if (thread.Phase == 0) pGame->DeleteObject(pOwner);
     return thread.Phase == 1 ? RESULT_END_UPDATE : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdLoop(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_LOOP>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 0) return RESULT_NEXT;
     // A register outside 0 to 15, negative ones too, is left alone.
-    LOOP* loop = LoopAt(thread, cell.Param[0]);
+    LOOP* loop = LoopAt(thread, cell.Param[LOOP_REGISTER]);
     if (!loop) return RESULT_NEXT;
-    loop->Count = cell.Param[1];
+    loop->Count = cell.Param[LOOP_COUNT];
     // The body begins at the cell after this one, so the loop cell is not run again.
     switch (cell.OutDir) {
     case 0:
@@ -102,10 +125,11 @@ int32_t ZR_SCRIPT::CmdLoop(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdLoopEnd(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_LOOP_END>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
-    LOOP* loop = LoopAt(thread, cell.Param[0]);
+    LOOP* loop = LoopAt(thread, cell.Param[LOOP_END_REGISTER]);
     if (!loop) return RESULT_STAY;  // no register: the thread waits here for ever
     if (CountDown(loop->Count) > 0) {
         thread.Column = loop->Column;
@@ -117,78 +141,86 @@ int32_t ZR_SCRIPT::CmdLoopEnd(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- branches ----
 
-int32_t ZR_SCRIPT::CmdIfPlaceParam(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_PLACE_PARAM>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     int32_t v = 0;
-    if (cell.Param[1] == 0)
+    if (cell.Param[IF_PLACE_PARAM_WHICH] == 0)
         v = pOwner->PlaceA;
-    else if (cell.Param[1] == 1)
+    else if (cell.Param[IF_PLACE_PARAM_WHICH] == 1)
         v = pOwner->PlaceB;
-    return Test(cell.Param[0], v, cell.Param[2]) ? RESULT_BRANCH : RESULT_NEXT;
+    return Test(cell.Param[IF_PLACE_PARAM_OPERATOR], v, cell.Param[IF_PLACE_PARAM_VALUE]) ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_WORK>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
-    if (cell.Param[0] != 0) {
+    if (cell.Param[IF_WORK_WAIT_FOR_USE] != 0) {
         bool used = false;
         for (const ZR_OBJECT::WORK& w : pOwner->Work) used = used || w.Used;
         if (!used) return RESULT_STAY;
     }
     // A slot outside 0 to 15 reads 0.
-    int32_t slot = cell.Param[2];
+    int32_t slot = cell.Param[IF_WORK_SLOT];
     int32_t v = slot >= 0 && slot < ZR_OBJECT::WORKS ? pOwner->Work[slot].Value : 0;
-    return Test(cell.Param[1], v, cell.Param[3]) ? RESULT_BRANCH : RESULT_NEXT;
+    return Test(cell.Param[IF_WORK_OPERATOR], v, cell.Param[IF_WORK_VALUE]) ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfRandom(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_RANDOM>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // Without a project there is no generator to draw from, and so nothing to branch on.
     if (!pGame->pProject) return RESULT_NEXT;
     uint32_t r = pGame->pProject->Random[0].Next();
-    return static_cast<int32_t>(r % 100u) < cell.Param[0] ? RESULT_BRANCH : RESULT_NEXT;
+    return static_cast<int32_t>(r % 100u) < cell.Param[IF_RANDOM_PERCENT] ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfLife(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_LIFE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // In 64 bits, so no life overflows on its way to a percentage; a definition of life 0 (or
     // none) makes every life 0 per cent.
     int64_t full = pOwner->pDef ? pOwner->pDef->Param[ZD_OBJECT::PARAM_LIFE] : 0;
     int64_t pct = full != 0 ? int64_t(pOwner->Life) * 100 / full : 0;
-    if (int64_t(cell.Param[0]) >= pct) return RESULT_BRANCH;
-    return cell.Param[1] != 0 ? RESULT_STAY : RESULT_NEXT;
+    if (int64_t(cell.Param[IF_LIFE_PERCENT]) >= pct) return RESULT_BRANCH;
+    return cell.Param[IF_LIFE_HOLD] != 0 ? RESULT_STAY : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfButton(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_BUTTON>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
-    int32_t button = cell.Param[2];
+    int32_t button = cell.Param[IF_BUTTON_BUTTON];
     uint32_t mask = button >= 0 && button < BUTTONS ? ButtonMasks[button] : 0;
-    uint32_t word = cell.Param[0] != 0 ? pGame->InputHeld : pGame->InputPressed;
+    uint32_t word = cell.Param[IF_BUTTON_HELD] != 0 ? pGame->InputHeld : pGame->InputPressed;
     if ((mask & word) != 0) return RESULT_BRANCH;
-    return cell.Param[1] != 0 ? RESULT_STAY : RESULT_NEXT;
+    return cell.Param[IF_BUTTON_HOLD] != 0 ? RESULT_STAY : RESULT_NEXT;
 }
 
 // ---- threads and attributes ----
 
-int32_t ZR_SCRIPT::CmdSetAttrib(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_ATTRIB>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
-    if (thread.Phase == 0) pOwner->SetAttrib(cell.Param[0], cell.Param[1] != 0);
+    if (thread.Phase == 0) pOwner->SetAttrib(cell.Param[SET_ATTRIB_ATTRIBUTE], cell.Param[SET_ATTRIB_SET] != 0);
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdStartThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_START_THREAD>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
-    if (thread.Phase == 0) StartThread(cell.Param[0], cell.Param[1] == 0);
+    if (thread.Phase == 0) StartThread(cell.Param[START_THREAD_THREAD], cell.Param[START_THREAD_FROM_ENTRY] == 0);
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdStopThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_STOP_THREAD>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
-    THREAD* target = ThreadAt(cell.Param[0]);
+    THREAD* target = ThreadAt(cell.Param[STOP_THREAD_THREAD]);
     if (thread.Phase == 0 && target) target->Active = 0;
     if (thread.Phase != 1) return RESULT_NEXT;
     // A thread that stops itself moves on to the next cell and ends its turn there.
@@ -196,21 +228,22 @@ int32_t ZR_SCRIPT::CmdStopThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return WaitResult(thread, cell, WAIT_INSTANT, false);
 }
 
-int32_t ZR_SCRIPT::CmdWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_WORK>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
-        const int32_t slot = cell.Param[2], value = cell.Param[3], operation = cell.Param[4];
+        const int32_t slot = cell.Param[WORK_SLOT], value = cell.Param[WORK_VALUE], operation = cell.Param[WORK_OPERATION];
         auto work = [&](ZR_OBJECT* target) {
             if (target) target->SetWork(slot, value, operation);
         };
-        switch (cell.Param[0]) {
+        switch (cell.Param[WORK_TARGET]) {
         case 0: work(pOwner); break;
         case 1: work(pGame->FindObject(pOwner->ParentSerial())); break;
         case 2:
-            if (cell.Param[1] == ZR_OBJECT::CHILDREN) {
+            if (cell.Param[WORK_CHILD] == ZR_OBJECT::CHILDREN) {
                 for (int32_t i = 0; i < ZR_OBJECT::CHILDREN; i++) work(ChildIn(*pGame, *pOwner, i));
             } else {
-                work(ChildIn(*pGame, *pOwner, cell.Param[1]));
+                work(ChildIn(*pGame, *pOwner, cell.Param[WORK_CHILD]));
             }
             break;
         case 3:
@@ -224,40 +257,44 @@ int32_t ZR_SCRIPT::CmdWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdStopWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_STOP_WORK>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
         auto stop = [&](ZR_OBJECT::WORK& w) {
             w.Used = false;
-            if (cell.Param[2] == 0) w.Value = 0;
+            if (cell.Param[STOP_WORK_KEEP_VALUE] == 0) w.Value = 0;
         };
-        if (cell.Param[0] != 0) {
+        if (cell.Param[STOP_WORK_ALL] != 0) {
             for (ZR_OBJECT::WORK& w : pOwner->Work) stop(w);
-        } else if (cell.Param[1] >= 0 && cell.Param[1] < ZR_OBJECT::WORKS) {
-            stop(pOwner->Work[cell.Param[1]]);
+        } else if (cell.Param[STOP_WORK_SLOT] >= 0 && cell.Param[STOP_WORK_SLOT] < ZR_OBJECT::WORKS) {
+            stop(pOwner->Work[cell.Param[STOP_WORK_SLOT]]);
         }
     }
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdSetLayer(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_LAYER>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
-        if (cell.Param[0] > 0) pOwner->PriorityId = cell.Param[0];
-        pOwner->DepthOffset = cell.Param[1];
+        if (cell.Param[SET_LAYER_LAYER] > 0) pOwner->PriorityId = cell.Param[SET_LAYER_LAYER];
+        pOwner->DepthOffset = cell.Param[SET_LAYER_DEPTH_OFFSET];
     }
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdSetItem(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_ITEM>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
-    if (thread.Phase == 0) pOwner->pItemDef = cell.ResourceAs<ZD_OBJECT>(1);
+    if (thread.Phase == 0) pOwner->pItemDef = cell.ResourceAs<ZD_OBJECT>(SET_ITEM_OBJECT);
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
 // ---- stages and the owner's end ----
 
-int32_t ZR_SCRIPT::CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_NEXT_STAGE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // Kept: acts on every run call, so a wait on this cell sets the stage again on each frame.
@@ -276,12 +313,13 @@ int32_t ZR_SCRIPT::CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return WaitResult(thread, cell, WAIT_INSTANT, false);
 }
 
-int32_t ZR_SCRIPT::CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_DESTROY>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // Kept: acts on every run call, so with WAIT 2 (or a WAIT that holds for ever) the owner is
     // destroyed again, makes another death object and restarts thread 11 on each frame it waits.
-    if (cell.Param[0] == 0) {
+    if (cell.Param[DESTROY_MODE] == 0) {
         ZR_OBJECT& owner = *pOwner;
         owner.SetAttrib(ZR_OBJECT::ATTR_DEFENCE, false);
         owner.SetAttrib(ZR_OBJECT::ATTR_DYING, true);
@@ -301,18 +339,19 @@ int32_t ZR_SCRIPT::CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- the selection menu ----
 
-int32_t ZR_SCRIPT::CmdMenu(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_MENU>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase == 0) {
         SwitchOn(Menu, ON_MENU);
-        Menu.CancelAllowed = cell.Param[0] != 0;
-        Menu.Horizontal = cell.Param[1] != 0;
+        Menu.CancelAllowed = cell.Param[MENU_CANCEL_ALLOWED] != 0;
+        Menu.Horizontal = cell.Param[MENU_HORIZONTAL] != 0;
         Menu.Cursor = 0;
         Menu.State = 0;
-        Menu.pMoveSound = cell.ResourceAs<ZD_SOUND>(3);
-        Menu.pDecideSound = cell.ResourceAs<ZD_SOUND>(5);
-        Menu.pCancelSound = cell.ResourceAs<ZD_SOUND>(7);
-        Menu.ResultMode = cell.Param[8];
+        Menu.pMoveSound = cell.ResourceAs<ZD_SOUND>(MENU_MOVE_SOUND);
+        Menu.pDecideSound = cell.ResourceAs<ZD_SOUND>(MENU_DECIDE_SOUND);
+        Menu.pCancelSound = cell.ResourceAs<ZD_SOUND>(MENU_CANCEL_SOUND);
+        Menu.ResultMode = cell.Param[MENU_RESULT_MODE];
     }
     return thread.Phase == 1 ? WaitResult(thread, cell, WAIT_EFFECT, Menu.On) : RESULT_NEXT;
 }

@@ -1,16 +1,20 @@
 // Motion commands: their rows in the interpreter's handler table.
 #pragma once
-#include "zr_script.h"
+#include "zr_command_rows.h"
 
-inline constexpr ZR_COMMAND_ROW MotionCommandRows[] = {
-    {CMD_MOVE,        &ZR_SCRIPT::CmdMove},
-    {CMD_DIRECTION,   &ZR_SCRIPT::CmdDirection},
-    {CMD_HOMING,      &ZR_SCRIPT::CmdHoming},
-    {CMD_SCALE,       &ZR_SCRIPT::CmdScale},
-    {CMD_ROTATE,      &ZR_SCRIPT::CmdRotate},
-    {CMD_SPEED,       &ZR_SCRIPT::CmdSpeed},
-    {CMD_PATH,        &ZR_SCRIPT::CmdPath},
-    {CMD_STOP_MOTION, &ZR_SCRIPT::CmdStopMotion},
-    {CMD_IF_POSITION, &ZR_SCRIPT::CmdIfPosition},
-    {CMD_ORBIT,       &ZR_SCRIPT::CmdOrbit},
-};
+// The commands this file's handlers run, each a specialisation of ZR_SCRIPT::Cmd.
+#define ZR_MOTION_COMMANDS(X) \
+    X(CMD_MOVE) \
+    X(CMD_DIRECTION) \
+    X(CMD_HOMING) \
+    X(CMD_SCALE) \
+    X(CMD_ROTATE) \
+    X(CMD_SPEED) \
+    X(CMD_PATH) \
+    X(CMD_STOP_MOTION) \
+    X(CMD_IF_POSITION) \
+    X(CMD_ORBIT)
+
+ZR_MOTION_COMMANDS(ZR_DECLARE_HANDLER)
+
+inline constexpr ZR_COMMAND_ROW MotionCommandRows[] = {ZR_MOTION_COMMANDS(ZR_HANDLER_ROW)};

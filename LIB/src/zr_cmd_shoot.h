@@ -1,18 +1,22 @@
 // Shooting, child, appearance and sound commands: their rows in the interpreter's handler table.
 #pragma once
-#include "zr_script.h"
+#include "zr_command_rows.h"
 
-inline constexpr ZR_COMMAND_ROW ShootCommandRows[] = {
-    {CMD_SHOOT,      &ZR_SCRIPT::CmdShoot},
-    {CMD_DANMAKU,    &ZR_SCRIPT::CmdDanmaku},
-    {CMD_STOP_SHOOT, &ZR_SCRIPT::CmdStopShoot},
-    {CMD_CHILD,      &ZR_SCRIPT::CmdChild},
-    {CMD_CONVERT,    &ZR_SCRIPT::CmdConvert},
-    {CMD_PATTERN,    &ZR_SCRIPT::CmdPattern},
-    {CMD_ANIME,      &ZR_SCRIPT::CmdAnime},
-    {CMD_COLOR,      &ZR_SCRIPT::CmdColor},
-    {CMD_DRAW_MODE,  &ZR_SCRIPT::CmdDrawMode},
-    {CMD_EFFECT,     &ZR_SCRIPT::CmdEffect},
-    {CMD_SOUND,      &ZR_SCRIPT::CmdSound},
-    {CMD_MUSIC,      &ZR_SCRIPT::CmdMusic},
-};
+// The commands this file's handlers run, each a specialisation of ZR_SCRIPT::Cmd.
+#define ZR_SHOOT_COMMANDS(X) \
+    X(CMD_SHOOT) \
+    X(CMD_DANMAKU) \
+    X(CMD_STOP_SHOOT) \
+    X(CMD_CHILD) \
+    X(CMD_CONVERT) \
+    X(CMD_PATTERN) \
+    X(CMD_ANIME) \
+    X(CMD_COLOR) \
+    X(CMD_DRAW_MODE) \
+    X(CMD_EFFECT) \
+    X(CMD_SOUND) \
+    X(CMD_MUSIC)
+
+ZR_SHOOT_COMMANDS(ZR_DECLARE_HANDLER)
+
+inline constexpr ZR_COMMAND_ROW ShootCommandRows[] = {ZR_SHOOT_COMMANDS(ZR_HANDLER_ROW)};

@@ -17,6 +17,17 @@
 
 namespace {
 
+// Each command's parameters by what they hold (P0 to P15 of its cell; a resource's GUID, then
+// the slot it resolves into).
+enum : int32_t { SCROLL_SPEED_LAYER = 0, SCROLL_SPEED_X = 1, SCROLL_SPEED_Y = 2, SCROLL_SPEED_RELATIVE = 3, SCROLL_SPEED_FRAMES = 4 };
+enum : int32_t { SCROLL_COLOR_LAYER = 0, SCROLL_COLOR_COLOR = 1, SCROLL_COLOR_FRAMES = 2, SCROLL_COLOR_BLEND = 3 };
+enum : int32_t { SET_SCORE_TARGET = 0, SET_SCORE_CHILD = 1, SET_SCORE_VALUE = 2 };
+enum : int32_t { ADD_SCORE_POINTS = 0 };
+enum : int32_t { WAIT_CHILDREN_TIMEOUT = 0, WAIT_CHILDREN_FROM_FIRST_LOSS = 1, WAIT_CHILDREN_FIRST_CHILD = 4 };
+enum : int32_t { GLOBAL_TABLE = 0, GLOBAL_ENTRY = 1, GLOBAL_VARIABLE = 2, GLOBAL_STORE = 3 };
+enum : int32_t { CALC_OPERATION = 0, CALC_A_CONSTANT = 1, CALC_CONSTANT_A = 2, CALC_VARIABLE_A = 3, CALC_VARIABLE_B = 4, CALC_RESULT = 5, CALC_B_CONSTANT = 6, CALC_CONSTANT_B = 7 };
+enum : int32_t { IF_VAR_OPERATOR = 0, IF_VAR_A_CONSTANT = 1, IF_VAR_CONSTANT_A = 2, IF_VAR_VARIABLE_A = 3, IF_VAR_VARIABLE_B = 4 };
+enum : int32_t { CLAMP_VARIABLE = 0, CLAMP_LOW = 1, CLAMP_HIGH = 2, CLAMP_MAP = 3, CLAMP_NEW_LOW = 4, CLAMP_NEW_HIGH = 5 };
 bool Entering(const ZR_SCRIPT::THREAD& thread)
 {
     return thread.Phase == 0;
@@ -131,21 +142,22 @@ constexpr int32_t CHILD_ENTRIES = 6;  // P4 to P9
 
 // ---- scroll layers ----
 
-int32_t ZR_SCRIPT::CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SCROLL_SPEED>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread) && pGame->pStage) {
         for (ZD_STAGE_PRIO* layer : pGame->pStage->PrioList) {
-            if (!layer || layer->Id != P[0] || !layer->pScroll) continue;
+            if (!layer || layer->Id != P[SCROLL_SPEED_LAYER] || !layer->pScroll) continue;
             ZR_SCROLL& s = *layer->pScroll;
             s.SpeedTween = true;
-            s.SpeedFrames = P[4];
+            s.SpeedFrames = P[SCROLL_SPEED_FRAMES];
             s.SpeedCount = 0;
             s.SpeedFromX = s.SpeedX;
             s.SpeedFromY = s.SpeedY;
-            s.SpeedToX = static_cast<float>(P[1]) * 0.01f;
-            s.SpeedToY = static_cast<float>(P[2]) * 0.01f;
-            if (P[3] != 0) {
+            s.SpeedToX = static_cast<float>(P[SCROLL_SPEED_X]) * 0.01f;
+            s.SpeedToY = static_cast<float>(P[SCROLL_SPEED_Y]) * 0.01f;
+            if (P[SCROLL_SPEED_RELATIVE] != 0) {
                 s.SpeedToX += s.SpeedFromX;
                 s.SpeedToY += s.SpeedFromY;
             }
@@ -155,20 +167,21 @@ int32_t ZR_SCRIPT::CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SCROLL_COLOR>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread) && pGame->pStage) {
         for (ZD_STAGE_PRIO* layer : pGame->pStage->PrioList) {
-            if (!layer || layer->Id != P[0] || !layer->pScroll) continue;
+            if (!layer || layer->Id != P[SCROLL_COLOR_LAYER] || !layer->pScroll) continue;
             ZR_SCROLL& s = *layer->pScroll;
             s.ColorTween = true;
-            s.ColorFrames = P[2];
+            s.ColorFrames = P[SCROLL_COLOR_FRAMES];
             s.ColorCount = 0;
             UnpackColor(s.Color, s.ColorFrom);
-            UnpackColor(static_cast<uint32_t>(P[1]), s.ColorTo);
+            UnpackColor(static_cast<uint32_t>(P[SCROLL_COLOR_COLOR]), s.ColorTo);
             // Kept: the blend mode goes into the stage definition, so it outlives this play.
-            layer->DrawFunc = P[3];
+            layer->DrawFunc = P[SCROLL_COLOR_BLEND];
         }
     }
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
@@ -176,23 +189,24 @@ int32_t ZR_SCRIPT::CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- score ----
 
-int32_t ZR_SCRIPT::CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_SET_SCORE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        switch (P[0]) {
+        switch (P[SET_SCORE_TARGET]) {
         case SCORE_OWNER:
-            if (ZR_OBJECT* o = pGame->FindObject(pOwner->Serial())) o->Score = P[2];
+            if (ZR_OBJECT* o = pGame->FindObject(pOwner->Serial())) o->Score = P[SET_SCORE_VALUE];
             break;
         case SCORE_PARENT:
-            if (ZR_OBJECT* o = ParentObject()) o->Score = P[2];
+            if (ZR_OBJECT* o = ParentObject()) o->Score = P[SET_SCORE_VALUE];
             break;
         case SCORE_CHILD:
-            if (P[1] == ALL_CHILDREN) {
+            if (P[SET_SCORE_CHILD] == ALL_CHILDREN) {
                 for (int32_t n = 0; n < ZR_OBJECT::CHILDREN; n++)
-                    if (ZR_OBJECT* o = ChildAt(n)) o->Score = P[2];
-            } else if (ZR_OBJECT* o = ChildAt(P[1])) {
-                o->Score = P[2];
+                    if (ZR_OBJECT* o = ChildAt(n)) o->Score = P[SET_SCORE_VALUE];
+            } else if (ZR_OBJECT* o = ChildAt(P[SET_SCORE_CHILD])) {
+                o->Score = P[SET_SCORE_VALUE];
             }
             break;
         default: break;
@@ -201,25 +215,27 @@ int32_t ZR_SCRIPT::CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdAddScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_ADD_SCORE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (Entering(thread))
-        if (ZR_PLAYER* player = pGame->GetPlayer(0)) player->AddScore(cell.Param[0]);
+        if (ZR_PLAYER* player = pGame->GetPlayer(0)) player->AddScore(cell.Param[ADD_SCORE_POINTS]);
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_WAIT_CHILDREN>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
         thread.Timeout = -1;
-        if (P[1] == 0) thread.Timeout = P[0];
+        if (P[WAIT_CHILDREN_FROM_FIRST_LOSS] == 0) thread.Timeout = P[WAIT_CHILDREN_TIMEOUT];
         return RESULT_NEXT;
     }
     if (!Running(thread)) return RESULT_NEXT;
 
     int32_t listed = 0, gone = 0;
-    for (int32_t i = 4; i < 4 + CHILD_ENTRIES; i++) {
+    for (int32_t i = WAIT_CHILDREN_FIRST_CHILD; i < WAIT_CHILDREN_FIRST_CHILD + CHILD_ENTRIES; i++) {
         if (P[i] == 0) continue;
         listed++;
         // A slot number outside 1 to 16 names no child, which counts as gone.
@@ -227,9 +243,9 @@ int32_t ZR_SCRIPT::CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         if (!child || child->HasAttrib(ZR_OBJECT::ATTR_DYING)) gone++;
     }
     if (listed == 0) return RESULT_NEXT;
-    if (P[1] != 0 && thread.Timeout == -1) {
+    if (P[WAIT_CHILDREN_FROM_FIRST_LOSS] != 0 && thread.Timeout == -1) {
         if (gone == 0) return RESULT_STAY;
-        thread.Timeout = P[0];
+        thread.Timeout = P[WAIT_CHILDREN_TIMEOUT];
     }
     if (gone == listed) return RESULT_BRANCH;
     return CountDown(thread.Timeout) <= 0 ? RESULT_NEXT : RESULT_STAY;
@@ -237,22 +253,24 @@ int32_t ZR_SCRIPT::CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
 // ---- variables ----
 
-int32_t ZR_SCRIPT::CmdGlobal(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_GLOBAL>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        int32_t* table = FlagTable(*pGame, P[0]);
-        if (table && P[1] >= 0 && P[1] < ZR_GAME::FLAGS) {
-            if (P[3] != 0)
-                table[P[1]] = ReadVar(*pOwner, P[2]);
+        int32_t* table = FlagTable(*pGame, P[GLOBAL_TABLE]);
+        if (table && P[GLOBAL_ENTRY] >= 0 && P[GLOBAL_ENTRY] < ZR_GAME::FLAGS) {
+            if (P[GLOBAL_STORE] != 0)
+                table[P[GLOBAL_ENTRY]] = ReadVar(*pOwner, P[GLOBAL_VARIABLE]);
             else
-                WriteVar(*pOwner, P[2], table[P[1]]);
+                WriteVar(*pOwner, P[GLOBAL_VARIABLE], table[P[GLOBAL_ENTRY]]);
         }
     }
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_GET_SET>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (!Entering(thread)) return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
@@ -326,45 +344,48 @@ int32_t ZR_SCRIPT::CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     return RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdCalc(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_CALC>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread)) {
-        const int32_t a = P[1] != 0 ? P[2] : ReadVar(*pOwner, P[3]);
-        const int32_t b = P[6] != 0 ? P[7] : ReadVar(*pOwner, P[4]);
+        const int32_t a = P[CALC_A_CONSTANT] != 0 ? P[CALC_CONSTANT_A] : ReadVar(*pOwner, P[CALC_VARIABLE_A]);
+        const int32_t b = P[CALC_B_CONSTANT] != 0 ? P[CALC_CONSTANT_B] : ReadVar(*pOwner, P[CALC_VARIABLE_B]);
         int32_t result = 0;
-        if (Calculate(P[0], a, b, result)) WriteVar(*pOwner, P[5], result);
+        if (Calculate(P[CALC_OPERATION], a, b, result)) WriteVar(*pOwner, P[CALC_RESULT], result);
     }
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdIfVar(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_IF_VAR>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (!Running(thread)) return RESULT_NEXT;
-    const int32_t a = P[1] != 0 ? P[2] : ReadVar(*pOwner, P[3]);
-    const int32_t b = ReadVar(*pOwner, P[4]);
-    return Test(P[0], a, b) ? RESULT_BRANCH : RESULT_NEXT;
+    const int32_t a = P[IF_VAR_A_CONSTANT] != 0 ? P[IF_VAR_CONSTANT_A] : ReadVar(*pOwner, P[IF_VAR_VARIABLE_A]);
+    const int32_t b = ReadVar(*pOwner, P[IF_VAR_VARIABLE_B]);
+    return Test(P[IF_VAR_OPERATOR], a, b) ? RESULT_BRANCH : RESULT_NEXT;
 }
 
-int32_t ZR_SCRIPT::CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
+template <>
+int32_t ZR_SCRIPT::Cmd<CMD_CLAMP>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
-    if (Entering(thread) && P[0] >= 0 && P[0] < ZR_OBJECT::VARS) {
-        int32_t v = pOwner->Vars[P[0]];
-        if (v < P[1]) v = P[1];
-        if (v > P[2]) v = P[2];
-        if (P[3] != 0) {
-            if (P[2] == P[1]) {
+    if (Entering(thread) && P[CLAMP_VARIABLE] >= 0 && P[CLAMP_VARIABLE] < ZR_OBJECT::VARS) {
+        int32_t v = pOwner->Vars[P[CLAMP_VARIABLE]];
+        if (v < P[CLAMP_LOW]) v = P[CLAMP_LOW];
+        if (v > P[CLAMP_HIGH]) v = P[CLAMP_HIGH];
+        if (P[CLAMP_MAP] != 0) {
+            if (P[CLAMP_HIGH] == P[CLAMP_LOW]) {
                 // An empty range has no position within it; its one value maps to the start.
-                v = P[4];
+                v = P[CLAMP_NEW_LOW];
             } else {
-                const float at = (static_cast<float>(v) - static_cast<float>(P[1])) /
-                                 (static_cast<float>(P[2]) - static_cast<float>(P[1]));
-                v = TruncToInt(static_cast<float>(P[4]) + at * (static_cast<float>(P[5]) - static_cast<float>(P[4])));
+                const float at = (static_cast<float>(v) - static_cast<float>(P[CLAMP_LOW])) /
+                                 (static_cast<float>(P[CLAMP_HIGH]) - static_cast<float>(P[CLAMP_LOW]));
+                v = TruncToInt(static_cast<float>(P[CLAMP_NEW_LOW]) + at * (static_cast<float>(P[CLAMP_NEW_HIGH]) - static_cast<float>(P[CLAMP_NEW_LOW])));
             }
         }
-        pOwner->Vars[P[0]] = v;
+        pOwner->Vars[P[CLAMP_VARIABLE]] = v;
     }
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }

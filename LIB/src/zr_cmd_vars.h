@@ -1,16 +1,20 @@
 // Scroll, score and variable commands: their rows in the interpreter's handler table.
 #pragma once
-#include "zr_script.h"
+#include "zr_command_rows.h"
 
-inline constexpr ZR_COMMAND_ROW VarsCommandRows[] = {
-    {CMD_SCROLL_SPEED,  &ZR_SCRIPT::CmdScrollSpeed},
-    {CMD_SCROLL_COLOR,  &ZR_SCRIPT::CmdScrollColor},
-    {CMD_SET_SCORE,     &ZR_SCRIPT::CmdSetScore},
-    {CMD_ADD_SCORE,     &ZR_SCRIPT::CmdAddScore},
-    {CMD_WAIT_CHILDREN, &ZR_SCRIPT::CmdWaitChildren},
-    {CMD_GLOBAL,        &ZR_SCRIPT::CmdGlobal},
-    {CMD_GET_SET,       &ZR_SCRIPT::CmdGetSet},
-    {CMD_CALC,          &ZR_SCRIPT::CmdCalc},
-    {CMD_IF_VAR,        &ZR_SCRIPT::CmdIfVar},
-    {CMD_CLAMP,         &ZR_SCRIPT::CmdClamp},
-};
+// The commands this file's handlers run, each a specialisation of ZR_SCRIPT::Cmd.
+#define ZR_VARS_COMMANDS(X) \
+    X(CMD_SCROLL_SPEED) \
+    X(CMD_SCROLL_COLOR) \
+    X(CMD_SET_SCORE) \
+    X(CMD_ADD_SCORE) \
+    X(CMD_WAIT_CHILDREN) \
+    X(CMD_GLOBAL) \
+    X(CMD_GET_SET) \
+    X(CMD_CALC) \
+    X(CMD_IF_VAR) \
+    X(CMD_CLAMP)
+
+ZR_VARS_COMMANDS(ZR_DECLARE_HANDLER)
+
+inline constexpr ZR_COMMAND_ROW VarsCommandRows[] = {ZR_VARS_COMMANDS(ZR_HANDLER_ROW)};

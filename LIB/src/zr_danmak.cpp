@@ -22,7 +22,6 @@ void ZR_DANMAK::operator delete(void* p, size_t size) noexcept
 
 namespace {
 
-constexpr float DEGREE_TO_ANGLE = 182.04445f;
 // Far beyond any pattern; a damaged count must not fill memory with bullets.
 constexpr int32_t VOLLEY_MAX = 65536;
 

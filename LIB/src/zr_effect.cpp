@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr float DEGREE_TO_RADIAN = 0.017453279f;
-constexpr float FULL_TURN = 6.28318f;
 
 // The record's pattern index names a pattern and the quad of it was built.
 bool Corners(ZR_SPRITE_DRAW record, ZR_VERTEX q[4])

@@ -123,41 +123,41 @@ void ZR_GAME::Update()
     ApplyMusicRequest();
     // While paused nothing else runs: no input is read, the recorder and the frame counter hold.
     if (Paused) {
-        pHooks && pHooks->Pause ? pHooks->Pause(*this) : UpdatePause();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::Pause, [&] { return UpdatePause(); }, *this);
         return;
     }
     ReadInput();
     // Input goes through the recorder also while frozen, so a recording keeps step with the
     // frames the continue prompt takes.
-    if (GameOver) pHooks && pHooks->GameOverStep ? pHooks->GameOverStep(*this) : UpdateGameOver();
+    if (GameOver) SeamOr(pHooks, &ZR_GAME_HOOKS::GameOverStep, [&] { return UpdateGameOver(); }, *this);
     if (Frozen) return;
-    if ((pHooks && pHooks->Scene ? pHooks->Scene(*this) : UpdateScene()) == 0) return;
+    if (SeamOr(pHooks, &ZR_GAME_HOOKS::Scene, [&] { return UpdateScene(); }, *this) == 0) return;
     ConvertRequest = false;
     FreeDeleteQueue();
 
     const ZD_SYSTEM::PLAYERINPUT& input = System.Input[0];
     for (int32_t i = 0; i < Layouts.Count; i++) {
         ZR_LAYOUT* layout = Layouts[i];
-        if (pHooks && pHooks->SetLayoutInput)
-            pHooks->SetLayoutInput(*layout);
-        else
-            layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat);
-        pHooks && pHooks->UpdateLayout ? pHooks->UpdateLayout(*layout) : layout->Update();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::SetLayoutInput,
+               [&] { return layout->SetInput(input.Held, input.Pressed, input.Released, input.Repeat); }, *layout);
+        SeamOr(pHooks, &ZR_GAME_HOOKS::UpdateLayout, [&] { return layout->Update(); }, *layout);
     }
     pContacts->BeginFrame();
     if (!pStage) return;
 
     for (ZD_STAGE_PRIO* layer : pStage->PrioList) layer->Objects.Count = 0;
-    for (int32_t i = 0; i < Players.Count; i++) pHooks && pHooks->UpdatePlayer ? pHooks->UpdatePlayer(*Players[i]) : Players[i]->Update();
+    for (int32_t i = 0; i < Players.Count; i++)
+        SeamOr(pHooks, &ZR_GAME_HOOKS::UpdatePlayer, [&] { return Players[i]->Update(); }, *Players[i]);
     PanView();
-    for (int32_t i = 0; i < Scrolls.Count; i++) pHooks && pHooks->UpdateScroll ? pHooks->UpdateScroll(*Scrolls[i]) : Scrolls[i]->Update();
+    for (int32_t i = 0; i < Scrolls.Count; i++)
+        SeamOr(pHooks, &ZR_GAME_HOOKS::UpdateScroll, [&] { return Scrolls[i]->Update(); }, *Scrolls[i]);
     UpdateDanmaku();
     bool timeStop = UpdateObjects();
     CheckLiveIndex("the object pass");
-    pHooks && pHooks->Collide ? pHooks->Collide(*this) : pContacts->Collide();
-    pHooks && pHooks->QueueAppears ? pHooks->QueueAppears(*this) : QueueAppears();
-    pHooks && pHooks->SpawnAppears ? pHooks->SpawnAppears(*this) : SpawnAppears();
-    if (ConvertRequest && pConvertObject) pHooks && pHooks->ConvertObjects ? pHooks->ConvertObjects(*this) : ConvertObjects();
+    SeamOr(pHooks, &ZR_GAME_HOOKS::Collide, [&] { return pContacts->Collide(); }, *this);
+    SeamOr(pHooks, &ZR_GAME_HOOKS::QueueAppears, [&] { return QueueAppears(); }, *this);
+    SeamOr(pHooks, &ZR_GAME_HOOKS::SpawnAppears, [&] { return SpawnAppears(); }, *this);
+    if (ConvertRequest && pConvertObject) SeamOr(pHooks, &ZR_GAME_HOOKS::ConvertObjects, [&] { return ConvertObjects(); }, *this);
     TimeStop = timeStop;
     if (!TimeStop) Frame = WrapAdd(Frame, 1);
     CheckPauseButton();
@@ -169,7 +169,7 @@ void ZR_GAME::ReadInput()
     InputPressed = w & ~InputPrevious;
     InputHeld = w;
     InputPrevious = w;
-    if (Players.Count > 0) pHooks && pHooks->SetPlayerInput ? pHooks->SetPlayerInput(*Players[0], w) : Players[0]->SetInput(w);
+    if (Players.Count > 0) SeamOr(pHooks, &ZR_GAME_HOOKS::SetPlayerInput, [&] { return Players[0]->SetInput(w); }, *Players[0], w);
 }
 
 // The word read on the frame a recording or its playback starts is the live one, which neither
@@ -216,7 +216,7 @@ void ZR_GAME::UpdateDanmaku()
     for (int32_t i = 0; i < Danmaku.Count; i++) {
         ZR_DANMAK* d = Danmaku[i];
         if (!d) continue;
-        pHooks && pHooks->UpdateDanmaku ? pHooks->UpdateDanmaku(*d) : d->Update();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::UpdateDanmaku, [&] { return d->Update(); }, *d);
         if (d->Released && d->Finished) UnlistEmitter(i);
     }
     CompactEmitters();
@@ -334,7 +334,7 @@ void ZR_GAME::DrawPlayfield()
     for (int32_t i = layers.Count - 1; i >= 0; i--) {
         ZD_STAGE_PRIO* layer = layers[i];
         if (layer->Kind == 0) {
-            if (ZR_SCROLL* scroll = layer->pScroll) pHooks && pHooks->DrawScroll ? pHooks->DrawScroll(*scroll) : scroll->Draw();
+            if (ZR_SCROLL* scroll = layer->pScroll) SeamOr(pHooks, &ZR_GAME_HOOKS::DrawScroll, [&] { return scroll->Draw(); }, *scroll);
             continue;
         }
         DrawLayerObjects(*layer);
@@ -345,7 +345,7 @@ void ZR_GAME::DrawPlayfield()
         if (layer->Kind == 0) continue;
         for (void* item : layer->Objects) {
             ZR_OBJECT* o = static_cast<ZR_OBJECT*>(item);
-            pHooks && pHooks->DrawHitAreas ? pHooks->DrawHitAreas(*o) : o->DrawHitAreas();
+            SeamOr(pHooks, &ZR_GAME_HOOKS::DrawHitAreas, [&] { return o->DrawHitAreas(); }, *o);
         }
     }
 }
@@ -359,7 +359,7 @@ void ZR_GAME::DrawLayerObjects(const ZD_STAGE_PRIO& layer)
     for (int32_t i = 0; i < n; i++) {
         if (i + DRAW_AHEAD < n) static_cast<const ZR_OBJECT*>(layer.Objects[i + DRAW_AHEAD])->PrefetchForDraw();
         ZR_OBJECT* o = static_cast<ZR_OBJECT*>(layer.Objects[i]);
-        pHooks && pHooks->DrawObject ? pHooks->DrawObject(*o) : o->DrawTree();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::DrawObject, [&] { return o->DrawTree(); }, *o);
     }
 }
 
@@ -369,7 +369,7 @@ void ZR_GAME::DrawScreen()
     for (int32_t i = 0; i < Layouts.Count; i++) Layouts[i]->Draw();
     for (int32_t i = 0; i < TopObjects.Count; i++) {
         ZR_OBJECT* o = TopObjects[i];
-        pHooks && pHooks->DrawObject ? pHooks->DrawObject(*o) : o->DrawTree();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::DrawObject, [&] { return o->DrawTree(); }, *o);
     }
     if (!pStageLayout) return;
     const ZR_LAYOUT& layout = *pStageLayout;
@@ -625,7 +625,7 @@ ZR_LAYOUT* ZR_GAME::CreateLayout(ZD_LAYOUT* layout)
     ZR_LAYOUT* running = new ZR_LAYOUT;
     running->pGame = this;
     running->pLayout = layout;
-    pHooks && pHooks->FindPlayArea ? pHooks->FindPlayArea(*running) : running->FindPlayArea();
+    SeamOr(pHooks, &ZR_GAME_HOOKS::FindPlayArea, [&] { return running->FindPlayArea(); }, *running);
     Layouts.Add(running);
     return running;
 }

@@ -256,7 +256,8 @@ public:
     // Names the object's parent serial or firer, as its maker does; the index hears of it.
     void SetParent(ZR_OBJECT* object, int32_t serial);
     void SetFirer(ZR_OBJECT* object, ZR_OBJECT* firer);
-    // Destroys the object at once, as the deletion queue would, outside a frame.
+    // Tests only: destroys the object at once, as the deletion queue would, outside a frame. The
+    // game itself destroys only through the deletion queue (DeleteObject).
     void DestroyObject(ZR_OBJECT* object);
 
     // ---- stages and appear events (zr_stage.cpp) ----

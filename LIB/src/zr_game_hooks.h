@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class ZR_DANMAK;
 class ZR_GAME;
@@ -53,3 +54,12 @@ struct ZR_GAME_HOOKS {
     // (true), so the order of destructions and of their halves can be watched.
     std::function<void(ZR_OBJECT&, bool)> WatchTeardown;
 };
+
+// A step a test may stand in for: the seam when one is set, else the step itself, as
+// SeamOr(hooks, &ZR_GAME_HOOKS::Collide, [&] { return Collide(); }, game).
+template <class R, class... PARAMS, class STEP, class... ARGS>
+inline R SeamOr(const ZR_GAME_HOOKS* hooks, std::function<R(PARAMS...)> ZR_GAME_HOOKS::*seam, STEP&& step, ARGS&&... args)
+{
+    if (hooks && hooks->*seam) return (hooks->*seam)(std::forward<ARGS>(args)...);
+    return static_cast<R>(step());
+}

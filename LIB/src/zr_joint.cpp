@@ -13,9 +13,6 @@
 namespace {
 
 constexpr float REACH_DONE = 0.9999f;
-constexpr float HALF_TURN = 3.14159f;
-constexpr float FULL_TURN = 6.28318f;
-constexpr float QUARTER_TURN = 1.5707951f;
 
 // Radians to a 16-bit angle; NaN and overflow land on the truncation's INT32_MIN, whose low bits are 0.
 int32_t Angle16(float radians)

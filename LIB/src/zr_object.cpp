@@ -31,7 +31,6 @@ constexpr COLLISIONKIND CollisionKinds[] = {
 };
 constexpr int32_t KIND_NOHIT = 1;  // also moves the object to layer 7
 
-constexpr float DEGREE_TO_RADIAN = 0.017453279f;
 
 // Joint children nest at most this deep below the object whose creation began the chain.
 constexpr int32_t JOINT_DEPTH_MAX = 16;

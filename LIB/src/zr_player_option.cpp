@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr float DEGREE_TO_RADIAN = 0.01745328f;
-constexpr float QUARTER_TURN = 1.570795f;
-constexpr float THREE_QUARTER_TURN = 4.712385f;
 constexpr int32_t TURN_STEP = 4096;
 constexpr int32_t FORMATION_BUTTON = 8;
 

@@ -15,8 +15,6 @@ namespace {
 enum { ROW_MAIN = 0, ROW_SUB = 1, ROW_BOMB = 2, ROW_OPTION = 3, ROW_GRAZE = 4 };
 constexpr int32_t SELECT_STEPS = 256;
 constexpr int32_t SWITCH_PAUSE = 10;
-constexpr float DEGREE_TO_RADIAN = 0.01745328f;
-constexpr float QUARTER_TURN = 1.570795f;
 
 void StartSwing(ZR_PLAYER::SHOT& s)
 {

@@ -135,7 +135,7 @@ int32_t ZR_GAME::SceneReplaySelect()
             int32_t slot = row < ZR_SCORETABLE::ROWS ? ScoreTable.Entries[row].ReplaySlot : -1;
             int32_t ship = 0, highScore = 0;
             if (slot == -1) return 0;
-            bool loaded = pHooks && pHooks->LoadReplay ? pHooks->LoadReplay(*this, slot, ship) : Replay.Load(slot, ship, highScore);
+            bool loaded = SeamOr(pHooks, &ZR_GAME_HOOKS::LoadReplay, [&] { return Replay.Load(slot, ship, highScore); }, *this, slot, ship);
             if (!loaded) return 0;
             PlayerType = ship;
             SaveGlobalFlags();
@@ -168,10 +168,8 @@ int32_t ZR_GAME::SceneNameEntry()
         if (stage && ScoreInserted) {
             StartStage(stage, 0);
             if (pStageLayout) {
-                if (pHooks && pHooks->BeginNameEntry)
-                    pHooks->BeginNameEntry(*pStageLayout, InsertedRank);
-                else
-                    pStageLayout->BeginNameEntry(InsertedRank);
+                SeamOr(pHooks, &ZR_GAME_HOOKS::BeginNameEntry, [&] { return pStageLayout->BeginNameEntry(InsertedRank); },
+                       *pStageLayout, InsertedRank);
             }
             Step = 1;
         } else {
@@ -247,12 +245,12 @@ void ZR_GAME::EndPlay()
     if (Recording) {
         Replay.Finish();
         int32_t stage = StageIndex >= 10000 ? StageIndex - 10000 : -1;
-        int32_t slot = pHooks && pHooks->EnterHighScore ? pHooks->EnterHighScore(*this, stage) : EnterHighScore(stage);
+        int32_t slot = SeamOr(pHooks, &ZR_GAME_HOOKS::EnterHighScore, [&] { return EnterHighScore(stage); }, *this, stage);
         // A row must not offer a replay that was never written; the new row alone holds the slot.
         if (slot >= 0 && !Replay.Save(slot, PlayerType, 0))
             for (ZR_SCORETABLE::ENTRY& e : ScoreTable.Entries)
                 if (e.ReplaySlot == slot) e.ReplaySlot = -1;
-        pHooks && pHooks->SaveScores ? pHooks->SaveScores(*this) : (void)ScoreTable.Save();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::SaveScores, [&] { return ScoreTable.Save(); }, *this);
     }
     if (Playing) {
         Replay.SetMode(ZR_REPLAY::MODE_OFF);

@@ -28,6 +28,9 @@ constexpr ZR_COMMAND_ROW InterpreterRows[] = {
 
 static_assert(HandlerRowsUnique(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows, VarsCommandRows),
               "a command has two handlers, or a row names no command");
+static_assert(HandlerRowsCoverCatalogue(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows,
+                                        VarsCommandRows),
+              "a command of the catalogue has no handler row");
 
 }  // namespace
 

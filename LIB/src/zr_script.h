@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "zd_command.h"
+#include "zd_command_table.h"
 #include "zr_pool.h"
 
 class ZD_OBJECT;
@@ -250,67 +250,13 @@ public:
     // Empty cell, entry cell, jump label and every slot without a command.
     int32_t CmdNothing(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
-    // Flow, thread and attribute commands (zr_cmd_flow.cpp).
-    int32_t CmdGoto(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdWait(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdErase(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdLoop(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdLoopEnd(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdIfPlaceParam(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdSetAttrib(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdStartThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdStopThread(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdIfWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdStopWork(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdMenu(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdSetLayer(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdIfRandom(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdIfLife(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdSetItem(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdIfButton(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdNextStage(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdDestroy(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+    // The handler of each command of the catalogue, specialised in the file of its concern
+    // (zr_cmd_flow, zr_cmd_motion, zr_cmd_shoot, zr_cmd_vars), which also lists it in its rows.
+    template <ZD_COMMAND COMMAND>
+    int32_t Cmd(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
+
     // One frame of the menu effect, run among the effects while Menu.On (zr_cmd_flow.cpp).
     void StepMenu();
-
-    // Motion commands (zr_cmd_motion.cpp).
-    int32_t CmdMove(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdDirection(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdHoming(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdScale(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdRotate(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdPath(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdStopMotion(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdIfPosition(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdOrbit(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-
-    // Shooting, child, appearance and sound commands (zr_cmd_shoot.cpp).
-    int32_t CmdShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdDanmaku(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdStopShoot(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdChild(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdConvert(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdPattern(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdAnime(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdDrawMode(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdEffect(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdSound(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdMusic(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-
-    // Scroll, score and variable commands (zr_cmd_vars.cpp).
-    int32_t CmdScrollSpeed(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdScrollColor(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdSetScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdAddScore(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdWaitChildren(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdGlobal(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdGetSet(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdCalc(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdIfVar(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
-    int32_t CmdClamp(THREAD& thread, ZD_SCRIPT_LOGIC& cell);
 
     // A colour tween of one colour pair of the owner (blue, green, red, alpha).
     struct COLORTWEEN {
@@ -477,6 +423,9 @@ private:
     ZR_OBJECT* PlayerShip() const;           // player 0's ship, or null
     ZR_OBJECT* ChildAt(int32_t slot) const;  // the live object in the owner's child slot, or null
     ZR_OBJECT* ParentObject() const;         // the owner's live parent, or null
+    // The object a command aims at by its choice: 0 player 0's ship, 1 the parent, 2 the child in
+    // childSlot; null for any other choice or an object not there.
+    ZR_OBJECT* TargetOf(int32_t choice, int32_t childSlot) const;
     ZD_RANDOM* Random() const;               // generator 0 of the project, or null
     static int32_t DegreesToUnits(int32_t degrees);
     // The angle from p toward q.
@@ -518,49 +467,3 @@ struct ZR_SCRIPT_LAYOUT {
 float BezierCubic(float a, float b, float c, float d, float t);
 // An ARGB word as four floats 0 to 1: blue, green, red, alpha (lowest byte first).
 void UnpackColor(uint32_t argb, float out[4]);
-
-// One row of the handler table: a command of the catalogue and the handler that runs it.
-struct ZR_COMMAND_ROW {
-    ZD_COMMAND Command;
-    ZR_SCRIPT::HANDLER Handler;
-};
-
-constexpr int32_t CommandRowSlot(const ZR_COMMAND_ROW& row)
-{
-    return CommandSlotOf(row.Command);
-}
-
-// True when, over all the lists together, every row names a command of the catalogue and no
-// table slot is named twice.
-template <size_t... N>
-constexpr bool HandlerRowsUnique(const ZR_COMMAND_ROW (&... lists)[N])
-{
-    bool used[ZR_SCRIPT::GROUPS * ZR_SCRIPT::SLOTS] = {};
-    bool unique = true;
-    auto mark = [&](const auto& list) {
-        for (const ZR_COMMAND_ROW& row : list) {
-            int32_t at = CommandRowSlot(row);
-            if (at < 0 || used[at])
-                unique = false;
-            else
-                used[at] = true;
-        }
-    };
-    (mark(lists), ...);
-    return unique;
-}
-
-// The handler table that the lists make; slots that no row names hold none.
-template <size_t... N>
-constexpr ZR_SCRIPT::TABLE BuildHandlerTable(const ZR_COMMAND_ROW (&... lists)[N])
-{
-    ZR_SCRIPT::TABLE table{};
-    auto fill = [&](const auto& list) {
-        for (const ZR_COMMAND_ROW& row : list) {
-            int32_t at = CommandRowSlot(row);
-            if (at >= 0) table[at] = row.Handler;
-        }
-    };
-    (fill(lists), ...);
-    return table;
-}

@@ -108,7 +108,7 @@ void ZR_GAME::StartStage(ZD_STAGE* stage, int32_t startFrame)
 
     PlayRect = ZD_RECTI{0, 0, w, h};
     for (int32_t i = 0; i < Players.Count; i++)
-        pHooks && pHooks->StartPlayerStage ? pHooks->StartPlayerStage(*Players[i]) : Players[i]->StartStage();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::StartPlayerStage, [&] { return Players[i]->StartStage(); }, *Players[i]);
     if (pMainLayer && pMainLayer->FreeX && pMainLayer->pScroll && pMainLayer->pScroll->pMap) {
         const ZD_SCROLL* map = pMainLayer->pScroll->pMap;
         if (pStage->StageDir == ZD_STAGE::DIR_VERTICAL)
@@ -129,7 +129,7 @@ void ZR_GAME::EndStage()
     ClearAppears();
     for (int32_t i = 0; i < Players.Count; i++) {
         ZR_PLAYER* player = Players[i];
-        pHooks && pHooks->SavePlayerLife ? pHooks->SavePlayerLife(*player) : player->SaveLife();
+        SeamOr(pHooks, &ZR_GAME_HOOKS::SavePlayerLife, [&] { return player->SaveLife(); }, *player);
         player->pShip = nullptr;
     }
     DestroyLiveObjects();

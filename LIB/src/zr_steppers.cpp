@@ -74,6 +74,16 @@ ZR_OBJECT* ZR_SCRIPT::ParentObject() const
     return pGame && pOwner ? pGame->FindObject(pOwner->ParentSerial()) : nullptr;
 }
 
+ZR_OBJECT* ZR_SCRIPT::TargetOf(int32_t choice, int32_t childSlot) const
+{
+    switch (choice) {
+    case 0: return PlayerShip();
+    case 1: return ParentObject();
+    case 2: return ChildAt(childSlot);
+    default: return nullptr;
+    }
+}
+
 ZD_RANDOM* ZR_SCRIPT::Random() const
 {
     return pGame && pGame->pProject ? &pGame->pProject->Random[0] : nullptr;
@@ -287,10 +297,10 @@ void ZR_SCRIPT::StepHoming()
     if (d >= -1.0f && d <= 1.0f) {
         float turn = std::min(std::acos(d), Homing.LargestTurn);
         angle = wy * ux - wx * uy < 0.0f ? angle + turn : angle - turn;
-        if (angle > 3.14159f)
-            angle -= 6.28318f;
-        else if (angle < -3.14159f)
-            angle += 6.28318f;
+        if (angle > HALF_TURN)
+            angle -= FULL_TURN;
+        else if (angle < -HALF_TURN)
+            angle += FULL_TURN;
     }
     pOwner->SetVelocity(-std::sin(angle) * Homing.Speed, std::cos(angle) * Homing.Speed);
 }
@@ -383,7 +393,7 @@ void ZR_SCRIPT::StepPath()
 
     switch (p.VecUse) {
     case 1: {
-        int32_t heading = TruncToInt((std::atan2(-local.VY, -local.VX) + 1.570795f) * RADIAN_TO_ANGLE) & 0xFFFF;
+        int32_t heading = TruncToInt((std::atan2(-local.VY, -local.VX) + QUARTER_TURN) * RADIAN_TO_ANGLE) & 0xFFFF;
         local.Angle = WrapAdd(heading, a);
         break;
     }

@@ -204,7 +204,7 @@ bool GfxReadImageSize(const void* bytes, size_t size, uint32_t& width, uint32_t&
 
 struct SDL_Window;
 
-// The hardware device when tryHardware is set and OpenGL 3.3 can be had on the window (made by
+// Tests only (the program chooses through CreateGfxDeviceAs, below): the hardware device when tryHardware is set and OpenGL 3.3 can be had on the window (made by
 // GfxCreateWindow), whatever its renderer, else the reference device presenting through an SDL
 // renderer; with no window the reference device alone. Null when neither can be made (no renderer for the window, the
 // screen mode refused, or a back buffer of size 0 or above 16384).

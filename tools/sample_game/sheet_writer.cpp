@@ -1,6 +1,7 @@
 // The sheet writer: commands laid down a column of a script's sheet, each with the parameters
 // its writer names, and the cell's wait and branch fields.
 #include "sample_game_internal.h"
+#include "zd_command.h"
 
 namespace zd_sample {
 
