@@ -104,6 +104,8 @@ void ZD_SYSTEM::DrawQuad(const void* corners)
     }
     // Read where it would wait: the corners are copied once.
     if (RunCount == RUN_QUADS) SendRun();
+    // Made at the first draw, in play, where memory that runs out is said: not before main.
+    if (Run.empty()) Run.resize(4 * RUN_QUADS);
     ZD_GFXVERTEX* q = &Run[4 * size_t{RunCount}];
     std::memcpy(q, corners, 4 * sizeof(ZD_GFXVERTEX));
     const float x0 = q[0].X, x1 = q[2].X, y0 = q[0].Y, y1 = q[1].Y;

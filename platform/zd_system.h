@@ -136,7 +136,7 @@ public:
 private:
     // The upright quads waiting for the device, RUN_QUADS at most.
     static constexpr uint32_t RUN_QUADS = 512;
-    std::vector<ZD_GFXVERTEX> Run = std::vector<ZD_GFXVERTEX>(4 * RUN_QUADS);
+    std::vector<ZD_GFXVERTEX> Run;
     uint32_t RunCount = 0;
     void SendRun();
     // Whether the pass has room for a draw of `units`; false leaves it out, with every later one.

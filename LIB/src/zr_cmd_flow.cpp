@@ -18,6 +18,7 @@ namespace {
 
 // Each command's parameters by what they hold (P0 to P15 of its cell; a resource's GUID, then
 // the slot it resolves into).
+enum : int32_t { NEXT_STAGE_GUID = 0, NEXT_STAGE_STAGE = 1, NEXT_STAGE_END_NOW = 2 };
 enum : int32_t { GOTO_KEY = 0 };
 enum : int32_t { LOOP_REGISTER = 0, LOOP_COUNT = 1 };
 enum : int32_t { LOOP_END_REGISTER = 0 };
@@ -298,7 +299,7 @@ int32_t ZR_SCRIPT::Cmd<CMD_NEXT_STAGE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     if (thread.Phase != 1) return RESULT_NEXT;
     // Kept: acts on every run call, so a wait on this cell sets the stage again on each frame.
-    const ZD_STAGE* stage = cell.ResourceAs<ZD_STAGE>(1);
+    const ZD_STAGE* stage = cell.ResourceAs<ZD_STAGE>(NEXT_STAGE_STAGE);
     if (stage && pGame->pProject) {
         const ZD_ALIST<ZD_GUID>& stages = pGame->pProject->Stages;
         int32_t i = stages.Count - 1;
@@ -309,7 +310,7 @@ int32_t ZR_SCRIPT::Cmd<CMD_NEXT_STAGE>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
             }
         pGame->ChargeWalk(stages.Count - (i < 0 ? 0 : i));
     }
-    if (cell.Param[2] != 0) pGame->Frame = STAGE_END_FRAME;
+    if (cell.Param[NEXT_STAGE_END_NOW] != 0) pGame->Frame = STAGE_END_FRAME;
     return WaitResult(thread, cell, WAIT_INSTANT, false);
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 // Each command's parameters by what they hold (P0 to P15 of its cell; a resource's GUID, then
 // the slot it resolves into).
+enum : int32_t { MUSIC_GUID = 0, MUSIC_MUSIC = 1 };
 enum : int32_t { SHOOT_RANDOM = 0, SHOOT_BULLETS = 1, SHOOT_SPREAD = 2, SHOOT_INTERVAL = 3, SHOOT_VOLLEYS = 4, SHOOT_AIM = 5, SHOOT_ANGLE = 6, SHOOT_SPEED = 7, SHOOT_BULLET_GUID = 8, SHOOT_BULLET = 9, SHOOT_SOUND_GUID = 10, SHOOT_SOUND = 11, SHOOT_OFFSET_X = 12, SHOOT_OFFSET_Y = 13, SHOOT_EVERYWHERE = 14 };
 enum : int32_t { DANMAKU_PATTERN_GUID = 0, DANMAKU_PATTERN = 1, DANMAKU_BULLET_GUID = 2, DANMAKU_BULLET = 3, DANMAKU_SOUND_GUID = 4, DANMAKU_SOUND = 5, DANMAKU_OFFSET_X = 6, DANMAKU_OFFSET_Y = 7, DANMAKU_EVERYWHERE = 8 };
 enum : int32_t { CHILD_SLOT = 0, CHILD_OBJECT_GUID = 1, CHILD_OBJECT = 2, CHILD_X = 3, CHILD_Y = 4, CHILD_DRAW_ORDER = 5 };
@@ -253,6 +254,6 @@ int32_t ZR_SCRIPT::Cmd<CMD_MUSIC>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     // Checked here: the game's music call with none stops what is playing.
     if (Entering(thread))
-        if (ZD_MUSIC* music = cell.ResourceAs<ZD_MUSIC>(1)) pGame->PlayMusic(music);
+        if (ZD_MUSIC* music = cell.ResourceAs<ZD_MUSIC>(MUSIC_MUSIC)) pGame->PlayMusic(music);
     return Running(thread) ? WaitResult(thread, cell, WAIT_INSTANT, false) : RESULT_NEXT;
 }

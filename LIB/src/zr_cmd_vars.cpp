@@ -19,6 +19,7 @@ namespace {
 
 // Each command's parameters by what they hold (P0 to P15 of its cell; a resource's GUID, then
 // the slot it resolves into).
+enum : int32_t { GET_SET_PROPERTY = 0, GET_SET_INDEX = 1, GET_SET_VARIABLE = 2, GET_SET_STORE = 3 };
 enum : int32_t { SCROLL_SPEED_LAYER = 0, SCROLL_SPEED_X = 1, SCROLL_SPEED_Y = 2, SCROLL_SPEED_RELATIVE = 3, SCROLL_SPEED_FRAMES = 4 };
 enum : int32_t { SCROLL_COLOR_LAYER = 0, SCROLL_COLOR_COLOR = 1, SCROLL_COLOR_FRAMES = 2, SCROLL_COLOR_BLEND = 3 };
 enum : int32_t { SET_SCORE_TARGET = 0, SET_SCORE_CHILD = 1, SET_SCORE_VALUE = 2 };
@@ -277,41 +278,41 @@ int32_t ZR_SCRIPT::Cmd<CMD_GET_SET>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 
     ZR_OBJECT& o = *pOwner;
     ZR_PLAYER* player = pGame->FindPlayerByShip(pOwner);
-    const bool set = P[3] != 0;
-    const int32_t v = ReadVar(o, P[2]);
+    const bool set = P[GET_SET_STORE] != 0;
+    const int32_t v = ReadVar(o, P[GET_SET_VARIABLE]);
     // An integer property: set from the variable, or get into it.
     auto exchange = [&](int32_t& field) {
         if (set)
             field = v;
         else
-            WriteVar(o, P[2], field);
+            WriteVar(o, P[GET_SET_VARIABLE], field);
     };
     // A position: the integer as a float, or the float truncated.
     auto exchangePosition = [&](float& field) {
         if (set)
             field = static_cast<float>(v);
         else
-            WriteVar(o, P[2], TruncToInt(field));
+            WriteVar(o, P[GET_SET_VARIABLE], TruncToInt(field));
     };
     // A velocity in hundredths of a pixel per frame.
     auto exchangeVelocity = [&](float& field) {
         if (set)
             field = static_cast<float>(v) * 0.01f;
         else
-            WriteVar(o, P[2], TruncToInt(field * 100.0f));
+            WriteVar(o, P[GET_SET_VARIABLE], TruncToInt(field * 100.0f));
     };
 
-    switch (P[0]) {
+    switch (P[GET_SET_PROPERTY]) {
     case PROP_WORK:
         // The used flag stays as it is.
-        if (P[1] >= 0 && P[1] < ZR_OBJECT::WORKS) exchange(o.Work[P[1]].Value);
+        if (P[GET_SET_INDEX] >= 0 && P[GET_SET_INDEX] < ZR_OBJECT::WORKS) exchange(o.Work[P[GET_SET_INDEX]].Value);
         break;
     case PROP_X: exchangePosition(o.Local.X); break;
     case PROP_Y: exchangePosition(o.Local.Y); break;
     case PROP_VX: exchangeVelocity(o.Local.VX); break;
     case PROP_VY: exchangeVelocity(o.Local.VY); break;
     case PROP_GAUGE:
-        if (player && P[1] >= 0 && P[1] < ZR_PLAYER::GAUGES) exchange(player->Gauges[P[1]]);
+        if (player && P[GET_SET_INDEX] >= 0 && P[GET_SET_INDEX] < ZR_PLAYER::GAUGES) exchange(player->Gauges[P[GET_SET_INDEX]]);
         break;
     case PROP_LIFE: exchange(o.Life); break;
     case PROP_LIFE_MAX: {
@@ -337,7 +338,7 @@ int32_t ZR_SCRIPT::Cmd<CMD_GET_SET>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
     case PROP_PLACE_A: exchange(o.PlaceA); break;
     case PROP_PLACE_B: exchange(o.PlaceB); break;
     case PROP_ON_WALL:
-        if (!set) WriteVar(o, P[2], OnHitTile(*pGame, o) ? 1 : 0);
+        if (!set) WriteVar(o, P[GET_SET_VARIABLE], OnHitTile(*pGame, o) ? 1 : 0);
         break;
     default: break;
     }

@@ -24,17 +24,25 @@ bool SameName(std::string_view a, std::string_view b)
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// A value without its quotes, blanks and sign; *negative says whether the sign was a minus.
+std::string_view Unsigned(std::string_view v, bool* negative)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    v = Trim(v);
+    *negative = false;
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+        *negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    return v;
+}
+
 // The leading integer of a value, as the profile reader takes it: optional sign, decimal or 0x hex;
 // no digits give 0. Out-of-range values wrap to 32 bits.
 int32_t LeadingInt(std::string_view v)
 {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-    v = Trim(v);
     bool negative = false;
-    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
+    v = Unsigned(v, &negative);
     uint32_t value = 0;
     if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
         for (char c : v.substr(2)) {
@@ -55,14 +63,8 @@ int32_t LeadingInt(std::string_view v)
 
 bool IsWholeProfileNumber(std::string_view raw)
 {
-    std::string_view v = raw;
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-    v = Trim(v);
     bool negative = false;
-    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
+    std::string_view v = Unsigned(raw, &negative);
     const bool hex = v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
     if (hex) v.remove_prefix(2);
     if (v.empty()) return false;

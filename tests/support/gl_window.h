@@ -15,21 +15,9 @@
 
 #include "gfx/zd_gfx_internal.h"
 
-// Under the leak checker: the OpenGL driver keeps allocations of its own to the end. Its libraries
-// are pinned once loaded (so that its stacks can be read) and its leaks left out.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libEGL\nleak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libglapi\nleak:libgallium\n"
-           "leak:_dri.so\nleak:libLLVM\nleak:libdrm\nleak:libX11\nleak:libxcb\nleak:libgbm\nleak:libwayland\n";
-}
-
-// The leak checker does not follow the driver's dynamic TLS: with several of these programs
-// starting at once it has recorded a range of it from garbage and died reading it ("Tracer caught
-// signal 11" after a test that passed). The driver's own allocations are left out above anyway.
-extern "C" const char* __asan_default_options()
-{
-    return "intercept_tls_get_addr=0";
-}
+// Under the leak checker the driver's leaks are left out and its dynamic TLS is not followed: the
+// sanitized build's defaults (cmake/sanitizer_defaults.cpp.in, cmake/lsan.supp) say so for every
+// program.
 
 namespace gl_window {
 

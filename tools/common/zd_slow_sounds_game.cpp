@@ -20,18 +20,21 @@ std::vector<uint8_t> SlowSoundWave(uint64_t convertedFrames)
     return out;
 }
 
-bool WriteSlowSoundsGame(const std::string& dir, uint64_t convertedFrames)
+namespace {
+
+// The sample game with count copies of one wave as its further sounds, titled "<title> N" and
+// stored as se\<file>N.wav.
+bool WriteSoundsGame(const std::string& dir, const std::vector<uint8_t>& wave, int32_t count, const char* title,
+                     const char* file)
 {
     ZD_PROJECT project;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
     if (!BuildSampleProject(project, members)) return false;
-    if (convertedFrames < 2 || convertedFrames > (uint64_t(1) << 40)) return false;
-    const std::vector<uint8_t> wave = SlowSoundWave(convertedFrames);
-    for (int32_t i = 0; i < SLOW_SOUNDS; i++) {
+    for (int32_t i = 0; i < count; i++) {
         ZD_SOUND* sound = dynamic_cast<ZD_SOUND*>(project.NewResource(MNG_SOUND));
         if (!sound) return false;
-        const std::string name = "se\\slow" + std::to_string(i) + ".wav";
-        sound->Title = "Slow " + std::to_string(i);
+        const std::string name = std::string("se\\") + file + std::to_string(i) + ".wav";
+        sound->Title = std::string(title) + " " + std::to_string(i);
         sound->SoundName = name;
         sound->Volume = 100;
         members.emplace_back(name, wave);
@@ -41,25 +44,19 @@ bool WriteSlowSoundsGame(const std::string& dir, uint64_t convertedFrames)
     return SaveGameArchive(root, members, dir + "/game.dat");
 }
 
+}  // namespace
+
+bool WriteSlowSoundsGame(const std::string& dir, uint64_t convertedFrames)
+{
+    if (convertedFrames < 2 || convertedFrames > (uint64_t(1) << 40)) return false;
+    return WriteSoundsGame(dir, SlowSoundWave(convertedFrames), SLOW_SOUNDS, "Slow", "slow");
+}
+
 bool WriteLongSoundsGame(const std::string& dir)
 {
-    ZD_PROJECT project;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
-    if (!BuildSampleProject(project, members)) return false;
     const uint32_t frames = 44100 * LONG_SOUND_SECONDS;
     std::vector<uint8_t> wave(44 + size_t(frames) * 2, 0);
     PutMonoWaveHeader(wave, 44100, 16, frames * 2);
     for (uint32_t i = 0; i < frames; i++) WriteLe16(wave.data() + 44 + size_t(i) * 2, static_cast<uint16_t>((i / 50) % 2 ? 3000 : -3000));
-    for (int32_t i = 0; i < LONG_SOUNDS; i++) {
-        ZD_SOUND* sound = dynamic_cast<ZD_SOUND*>(project.NewResource(MNG_SOUND));
-        if (!sound) return false;
-        const std::string name = "se\\long" + std::to_string(i) + ".wav";
-        sound->Title = "Long " + std::to_string(i);
-        sound->SoundName = name;
-        sound->Volume = 100;
-        members.emplace_back(name, wave);
-    }
-    ZD_BIN root;
-    WriteProject(project, &root);
-    return SaveGameArchive(root, members, dir + "/game.dat");
+    return WriteSoundsGame(dir, wave, LONG_SOUNDS, "Long", "long");
 }
