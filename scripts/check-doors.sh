@@ -15,7 +15,7 @@ cases=$(sed -n 's/^#\(el\)\{0,1\}if DOOR_CASE == \([0-9]*\)[[:space:]]*\/\/[[:sp
 bad=0
 compiled=0
 while read -r n what; do
-    out=$("$cxx" -std=c++20 -fsyntax-only -DDOOR_CASE="$n" -ILIB/core -ILIB/src -Iplatform "$snippet" 2>&1)
+    out=$("$cxx" -std=c++20 -fsyntax-only -DDOOR_CASE="$n" -Icore -Ilib -Iplatform "$snippet" 2>&1)
     rc=$?
     if [ "$what" = compiles ]; then
         if [ $rc -ne 0 ]; then

@@ -6,8 +6,8 @@ set -uo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
-# The core is what lies in LIB/core: a file joins it by being put there.
-is_core() { [ -f "LIB/core/$1" ]; }
+# The core is what lies in core: a file joins it by being put there.
+is_core() { [ -f "core/$1" ]; }
 
 bad=0
 # One grep over a whole file set gives "file:#include "name"" lines; the rest is bash's own tests,
@@ -31,7 +31,7 @@ check() {  # own: 1 when a file's own directory may hold its includes, 0 when no
     done < <(xargs -r -d '\n' grep -H -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' --)
 }
 
-check 0 < <(find LIB/core -name '*.cpp' -o -name '*.h' | sort)  # core headers only
+check 0 < <(find core -name '*.cpp' -o -name '*.h' | sort)  # core headers only
 check 1 platform < <(find platform -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
 
 [ $bad = 0 ] && echo "layers: platform and core include nothing above them"
