@@ -318,21 +318,26 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              w.Game->Update();
              return seen;
          }},
+        // A key written in place, past the insertions that keep the runs: asked at once, and
+        // mended before the pass ends unless the pass is to find it.
         {"a draw list's runs", "cache drift after the object pass: the draw list of serial",
          [](bool checked) {
              WORLD w;
-             // A key written in place, past the insertions that keep the runs.
-             w.Game->Hooks().UpdateObject = [&w](ZR_OBJECT& o) {
+             std::string seen;
+             w.Game->Hooks().UpdateObject = [&w, &seen, checked](ZR_OBJECT& o) {
                  bool kept = o.Update();
                  if (&o == w.pTurner) {
                      o.DrawChildren.Insert(w.Targets[0], 1);
-                     o.DrawChildren.First()->Key = 2;
+                     auto* first = o.DrawChildren.First();
+                     const auto key = first->Key;
+                     first->Key = key + 1;
+                     seen = w.Game->CacheDrift();
+                     if (!checked) first->Key = key;
                  }
                  return kept;
              };
              w.Game->Update();
-             if (checked) w.Game->Update();
-             return w.Game->CacheDrift();
+             return seen;
          }},
         {"a formation's member index", "cache drift after the object pass: formation 0 holds serial 2 in slot 0 where the member index does not",
          [](bool checked) {

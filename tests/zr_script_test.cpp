@@ -20,13 +20,16 @@
 #include "zr_cmd_shoot.h"
 #include "zr_cmd_vars.h"
 #include "zd_script.h"
+#include "zr_game.h"
 #include "zr_script.h"
 
 namespace {
 
-// Never dereferenced by the interpreter; any distinct non-null address serves.
-int GameDummy, OwnerDummy;
-ZR_GAME* const FakeGame = reinterpret_cast<ZR_GAME*>(&GameDummy);
+// The interpreter reads nothing of the game but what its walks owe the frame's steps, which these
+// zeroed bytes of a game's size hold as none; the owner is never dereferenced.
+alignas(ZR_GAME) unsigned char GameDummy[sizeof(ZR_GAME)];
+int OwnerDummy;
+ZR_GAME* const FakeGame = reinterpret_cast<ZR_GAME*>(GameDummy);
 ZR_OBJECT* const FakeOwner = reinterpret_cast<ZR_OBJECT*>(&OwnerDummy);
 
 // Test commands live in slots the command table leaves free.
