@@ -57,7 +57,9 @@ void Walk(ZD_BIN* node, int depth, uint64_t& sink)
 void CheckCraftedHashes(ZD_BIN* root, const uint8_t* e)
 {
     const bool children = e[2] & 1u;
-    const uint32_t count = (static_cast<uint32_t>(e[0] | e[1] << 8) + 1) * 4;
+    // A child costs its node's first area (8 KiB), so children stay far fewer than entries: the
+    // input's memory stays within what the fuzzer allows.
+    const uint32_t count = children ? (static_cast<uint32_t>(e[0]) + 1) * 16 : (static_cast<uint32_t>(e[0] | e[1] << 8) + 1) * 4;
     const uint32_t v = ReadLe32(e + 4);
     const uint32_t stride = (e[2] & 0x40u) ? v : 1u << ((e[2] >> 1) % 32);
     const uint32_t base = (e[2] & 0x40u) ? e[3] : v;
