@@ -11,6 +11,8 @@
 
 #include "definition_fixtures.h"
 #include "recording_device.h"
+#include "scratch_dir.h"
+#include "test_archive.h"
 #include "zd_project.h"
 #include "zd_sprite.h"
 #include "zd_system.h"
@@ -166,26 +168,20 @@ TEST(ZdFontGlyph, CharacterToPattern)
 
 TEST(ZdFontLoad, OperationsPassToTheSprite)
 {
-    std::string name = (std::filesystem::temp_directory_path() / "zd_font_testXXXXXX").string();
-    char* path = name.data();
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "glyphs", 6), 6);
-    close(fd);
+    SCRATCH_DIR dir("zd_font_test_");
+    ASSERT_TRUE(dir.Made());
+    const std::string name = (dir.Path / "glyphs.png").string();
+    const char* path = name.c_str();
+    ASSERT_TRUE(WriteTestFile(name, std::vector<uint8_t>{'g', 'l', 'y', 'p', 'h', 's'}));
 
     RECORDING_DEVICE device;
     device.NextWidth = 128;
     device.NextHeight = 32;
-    // Undone however the test ends.
+    // Undone however the test ends; the folder goes with its file.
     struct SCOPE {
-        const char* Path;
-        explicit SCOPE(RECORDING_DEVICE* d, const char* path) : Path(path) { System.pDevice = d; }
-        ~SCOPE()
-        {
-            System.pDevice = nullptr;
-            unlink(Path);
-        }
-    } scope(&device, path);
+        explicit SCOPE(RECORDING_DEVICE* d) { System.pDevice = d; }
+        ~SCOPE() { System.pDevice = nullptr; }
+    } scope(&device);
     {
         ZD_PROJECT project;
         ZD_SPRITE* sprite = SpriteWithPatterns(5, 1);

@@ -12,6 +12,8 @@
 #include "debug_capture.h"
 #include "definition_fixtures.h"
 #include "recording_device.h"
+#include "scratch_dir.h"
+#include "test_archive.h"
 #include "zd_system.h"
 #include "wait_for.h"
 
@@ -363,12 +365,11 @@ TEST(ZdScrollDamaged, MapWithoutTilesWritesAndReadsBackQuietly)
 
 TEST(ZdScrollBanks, NineBanksLoadBuildAndUnloadTogether)
 {
-    std::string name = (std::filesystem::temp_directory_path() / "zd_scroll_testXXXXXX").string();
-    char* path = name.data();
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "tiles", 5), 5);
-    close(fd);
+    SCRATCH_DIR dir("zd_scroll_test_");
+    ASSERT_TRUE(dir.Made());
+    const std::string name = (dir.Path / "tiles.png").string();
+    const char* path = name.c_str();
+    ASSERT_TRUE(WriteTestFile(name, std::vector<uint8_t>{'t', 'i', 'l', 'e', 's'}));
 
     RECORDING_DEVICE device;
     System.pDevice = &device;
@@ -407,7 +408,6 @@ TEST(ZdScrollBanks, NineBanksLoadBuildAndUnloadTogether)
         EXPECT_EQ(m.BankList[8]->ImageName, "");
     }
     System.pDevice = nullptr;
-    unlink(path);
 }
 
 }  // namespace

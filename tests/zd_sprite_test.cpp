@@ -13,6 +13,8 @@
 
 #include "definition_fixtures.h"
 #include "recording_device.h"
+#include "scratch_dir.h"
+#include "test_archive.h"
 #include "zd_system.h"
 #include "wait_for.h"
 
@@ -492,13 +494,12 @@ TEST(ZdSpriteBuild, EmbeddedBankBuildsThroughTheDevice)
 
 TEST(ZdSpriteLoad, EveryBankCountsItsOwnLoads)
 {
-    std::string name = (std::filesystem::temp_directory_path() / "zd_sprite_testXXXXXX").string();
-    char* path = name.data();
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const char content[] = "not really an image";
-    ASSERT_EQ(write(fd, content, sizeof content), static_cast<ssize_t>(sizeof content));
-    close(fd);
+    static const char CONTENT[] = "not really an image";
+    SCRATCH_DIR dir("zd_sprite_test_");
+    ASSERT_TRUE(dir.Made());
+    const std::string name = (dir.Path / "sprite.png").string();
+    const char* path = name.c_str();
+    ASSERT_TRUE(WriteTestFile(name, std::vector<uint8_t>(std::begin(CONTENT), std::end(CONTENT))));
 
     DEVICE_SCOPE scope;
     {
@@ -526,7 +527,6 @@ TEST(ZdSpriteLoad, EveryBankCountsItsOwnLoads)
         EXPECT_EQ(*files[0], path);
         for (std::string* f : files) delete f;
     }
-    unlink(path);
 }
 
 }  // namespace
