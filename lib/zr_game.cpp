@@ -250,6 +250,7 @@ void ZR_GAME::GroupLayersByKind()
     const ZD_ALIST<ZD_STAGE_PRIO*>& layers = pStage->PrioList;
     bool inserted = false;
     for (const ZD_STAGE_PRIO* layer : layers) LayerRuns.Insert(LayerKindKey(layer->Kind), inserted).Count++;
+    LayersLookedAt += layers.Count;
     LayersByKind.resize(static_cast<size_t>(layers.Count));
     int32_t next = 0;
     for (ZD_STAGE_PRIO* layer : layers) {
@@ -277,6 +278,7 @@ void ZR_GAME::JoinLayers(ZR_OBJECT& o)
     const int32_t joined = run->Count < room ? run->Count : room;
     for (int32_t i = 0; i < joined; i++) LayersByKind[static_cast<size_t>(run->First + i)]->Objects.Add(&o);
     LayerEntries += joined;
+    LayersLookedAt += joined;
 }
 
 // The object pass; whether an object that stops time was updated.

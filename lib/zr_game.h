@@ -144,6 +144,7 @@ private:
 public:
     ZD_ALIST<ZR_OBJECT*> TopObjects;     // this frame's, not owned
     int32_t LayerEntries = 0;            // this frame's entries of the object layers
+    int64_t LayersLookedAt = 0;          // layers the object passes' joins looked at, for the runner and tests
 
 private:
     // The stage's layers grouped by kind, each group in list order; made afresh by every object

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Makes a game built to hurt with one of the tools' makers (make_*_game DIR: game.dat and
-# input.txt, printing the frame where the hurt starts as the last number of its output) and plays
-# it through the headless runner of a build for FRAMES frames from there, then says what it cost:
-# the first frame's CPU and wall time (start-up included), the slowest and mean frame from the
-# start of the hurt in the main thread's CPU time, how many took over half a second, the peak
-# resident size, and the runner's exit status.
-#   scripts/hostile-frames.sh BUILD_DIR MAKER [FRAMES] [-- HEADLESS_OPTIONS...]
+# Makes a game built to hurt with one of the tools' makers (make_*_game DIR [MAKER_ARGUMENTS...]:
+# game.dat and input.txt, printing the frame where the hurt starts as the last number of its
+# output) and plays it through the headless runner of a build for FRAMES frames from there, then
+# says what it cost: the first frame's CPU and wall time (start-up included), the slowest and mean
+# frame from the start of the hurt in the main thread's CPU time, how many took over half a
+# second, the peak resident size, and the runner's exit status.
+#   scripts/hostile-frames.sh BUILD_DIR MAKER [FRAMES [MAKER_ARGUMENTS...]] [-- HEADLESS_OPTIONS...]
 set -euo pipefail
-usage="usage: hostile-frames.sh BUILD_DIR MAKER [FRAMES] [-- HEADLESS_OPTIONS...]"
+usage="usage: hostile-frames.sh BUILD_DIR MAKER [FRAMES [MAKER_ARGUMENTS...]] [-- HEADLESS_OPTIONS...]"
 build=$(cd "${1:?$usage}" && pwd)
 maker=${2:?$usage}
 shift 2
 frames=300
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then frames=$1; shift; fi
+args=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
 work=$(mktemp -d /tmp/zd_hostile_XXXXXX)
 trap 'rm -rf "$work"' EXIT
-first=$("$build/bin/$maker" "$work" | grep -o '[0-9]*' | tail -n 1)
+first=$("$build/bin/$maker" "$work" ${args[@]+"${args[@]}"} | grep -o '[0-9]*' | tail -n 1)
 first=${first:-0}
 cd "$work"
 set +e
@@ -24,7 +26,7 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$build/bin/headless" . $((first + f
     >"$work/frames.txt" 2>"$work/stderr.txt"
 status=$?
 set -e
-awk -v first="$first" -v status="$status" -v maker="$maker" '
+awk -v first="$first" -v status="$status" -v maker="$maker${args[*]+ ${args[*]}}" '
     /^first_frame_wall_ms=/ { split($0, w, "="); wall = w[2] }
     /^peak_rss_kb=/ { split($0, r, "="); rss = r[2] / 1024 }
     /^emitters_max=/ { emitters = $0 }

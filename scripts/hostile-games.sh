@@ -18,6 +18,9 @@ done
 for maker in make_many_layers_game make_joint_fanout_game; do
     "$here/hostile-frames.sh" "$build" "$maker" "$frames" -- --draw-all 2>/dev/null || status=1
 done
+for layers in 500 4000; do
+    "$here/hostile-frames.sh" "$build" make_object_layers_game "$frames" "$layers" -- --draw-all 2>/dev/null || status=1
+done
 "$here/hostile-player.sh" "$build" make_slow_sounds_game "$frames" 2>/dev/null || status=1
 for maker in make_long_sounds_game make_huge_book_game make_chained_music_game make_music_every_step_game; do
     "$here/hostile-player.sh" "$build" "$maker" "$frames" 2>/dev/null || status=1

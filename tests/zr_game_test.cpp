@@ -470,11 +470,15 @@ TEST_F(GameTest, ObjectsJoinTheLayersOfTheirKindAsTheWalkOfEveryLayerGives)
     }
     Game->Update();
     const auto joined = plain::JoinLayers(Stage, objects);
+    int64_t entries = 0;
     for (int32_t i = 0; i < Stage.PrioList.Count; i++) {
         std::vector<const ZR_OBJECT*> held;
         for (void* p : Stage.PrioList[i]->Objects) held.push_back(static_cast<const ZR_OBJECT*>(p));
         EXPECT_EQ(held, joined[static_cast<size_t>(i)]) << "layer " << i;
+        entries += Stage.PrioList[i]->Objects.Count;
     }
+    // One look a layer to group them and one an entry, not one a layer for every object.
+    EXPECT_EQ(Game->LayersLookedAt, Stage.PrioList.Count + entries);
     for (const ZR_OBJECT* o : objects) {
         const ZD_STAGE_PRIO* last = nullptr;
         for (const ZD_STAGE_PRIO* layer : Stage.PrioList)
@@ -497,6 +501,7 @@ TEST_F(GameTest, TheLayersOfAFrameHoldAtMostTheirCeilingAndTheFirstEntriesOfTheW
     int64_t held = 0;
     for (const ZD_STAGE_PRIO* layer : Stage.PrioList) held += layer->Objects.Count;
     EXPECT_EQ(held, ZR_GAME::LAYER_ENTRIES_MAX);
+    EXPECT_EQ(Game->LayersLookedAt, LAYERS + held) << "the walk of every layer by every object looks at 32 million";
     // The entries are the walk's first: the early objects in every layer, the later in none.
     const int32_t whole = ZR_GAME::LAYER_ENTRIES_MAX / LAYERS;
     EXPECT_EQ(Stage.PrioList[LAYERS - 1]->Objects.Count, whole);

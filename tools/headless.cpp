@@ -136,6 +136,7 @@ int main(int argc, char** argv)
     // formation slots looked at and entries of the charged walks.
     int64_t lastProbes = 0, probesMax = 0, lastSlots = 0, slotsMax = 0, lastWalked = 0, walkedMax = 0;
     int32_t layerEntriesMax = 0;
+    int64_t lastLooked = 0, lookedMax = 0;  // layers the object pass's joins looked at
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (pGame) {
             scansMax = std::max(scansMax, pGame->EmitterScans - lastScans);
@@ -151,6 +152,8 @@ int main(int argc, char** argv)
             walkedMax = std::max(walkedMax, pGame->WalkedEntries - lastWalked);
             lastWalked = pGame->WalkedEntries;
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
+            lookedMax = std::max(lookedMax, pGame->LayersLookedAt - lastLooked);
+            lastLooked = pGame->LayersLookedAt;
         }
         if (cpu) {
             const double now = ThreadCpuMs();
@@ -181,6 +184,7 @@ int main(int argc, char** argv)
         std::printf("emitters_max=%d emitter_scans_max=%lld\n", emittersMax, static_cast<long long>(scansMax));
         std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld\n",
                     static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax));
+        std::printf("layers_looked_at_max=%lld\n", static_cast<long long>(lookedMax));
     }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);
