@@ -25,10 +25,7 @@ bool WriteObjectLayersGame(const std::string& dir, int32_t layers, int32_t volle
     ZD_STAGE* first = FindFirstStage(project);
     ZD_STAGE_PLACE* place = manta ? EarliestFirstStagePlace(project, manta->Guid) : nullptr;
     if (!ring || !first || !place) return false;
-    // The stage's own layers keep their places, and so their depths: the main layer among them.
-    bool kindThere = false;
-    for (const ZD_STAGE_PRIO* layer : first->PrioList) kindThere = kindThere || layer->Kind == OBJECT_LAYERS_KIND;
-    if (!kindThere) return false;
+    // Behind the others: the stage's own layers keep their places, and so their depths.
     for (int32_t i = 0; i < layers; i++) {
         ZD_STAGE_PRIO* layer = new ZD_STAGE_PRIO;
         layer->Id = 100;  // named by no script's scroll command
