@@ -12,6 +12,6 @@ int main(int argc, char** argv)
     maker.pName = "make_formation_leaving_game";
     maker.Write = WriteFormationLeavingGame;
     maker.Input = WalksInput;
-    maker.Report = [] { std::printf("the formation comes in at frame %ld and leaves at frame %ld\\n", FORMATION_FRAME, FORMATION_LEAVES_FRAME); };
+    maker.Report = [] { std::printf("the formation comes in at frame %ld and leaves at frame %ld\n", FORMATION_FRAME, FORMATION_LEAVES_FRAME); };
     return RunGameMaker(maker, argc, argv);
 }

@@ -12,6 +12,6 @@ int main(int argc, char** argv)
     maker.pName = "make_on_wall_game";
     maker.Write = WriteOnWallGame;
     maker.Input = WalksInput;
-    maker.Report = [] { std::printf("the manta comes in at frame %ld\\n", WALKS_MANTA_FRAME); };
+    maker.Report = [] { std::printf("the manta comes in at frame %ld\n", WALKS_MANTA_FRAME); };
     return RunGameMaker(maker, argc, argv);
 }
