@@ -81,6 +81,7 @@ self_test() {
         "sed -i 's/^| \`TRACE_LENGTH_MAX\` | 65,536 |/| \`TRACE_LENGTH_MAX\` | 65,535 |/' docs/ARCHITECTURE.md"
     plant "no row on the page for VORBIS_LINKS_MAX" "sed -i '/^| \`VORBIS_LINKS_MAX\` |/d' docs/ARCHITECTURE.md"
     plant "the README's row naming VORBIS_LINKS_MAX" "sed -i '/VORBIS_LINKS_MAX/s/256 chained links/255 chained links/' README.md"
+    plant "names GFX_MAX_PIXELS, which is no row" "sed -i 's/(\`TEXTURE_PIXELS_MAX\`,/(\`GFX_MAX_PIXELS\`,/' README.md"
     plant "make_reach_joints_game" "sed -i 's/^\(make_reach_joints_game\t[^\t]*\t[^\t]*\t\)[^\t]*/\1-/' tools/hostile_games.tsv"
     [ $status = 0 ] && echo "ceilings self-test: every planted fault was found"
     exit $status
@@ -237,6 +238,9 @@ done
 # The README's limits table: each row naming a ceiling gives its value (with commas or without, or
 # in MiB or KiB where it is a whole number of them).
 while IFS= read -r line; do
+    for named in $(grep -oE "\`[A-Za-z_:]*$NAMED\`" <<<"$line" | tr -d '\`'); do
+        [ -n "${VALUE[$named]:-}" ] || fail "$readme: the limits table names $named, which is no row of the list"
+    done
     for name in "${NAMES[@]}"; do
         [[ $line == *"\`$name\`"* ]] || continue
         v=${VALUE[$name]}
