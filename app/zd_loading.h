@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zd_ceilings.h"
+
 class ZD_GFXDEVICE;
 class ZD_WINDOW;
 
@@ -16,8 +18,8 @@ public:
 
     // Far above any real picture (one of 320 by 240 at 24 bits takes 230 KB); only the top-left
     // area is ever shown.
-    static constexpr int32_t MAX_FILE_BYTES = 32 << 20;
-    static constexpr uint64_t MAX_PIXELS = uint64_t{1} << 22;  // 2048 by 2048
+    static constexpr int32_t MAX_FILE_BYTES = ZD_CEILING::LOADING_PICTURE_BYTES_MAX;
+    static constexpr uint64_t MAX_PIXELS = ZD_CEILING::LOADING_PICTURE_PIXELS_MAX;  // 2048 by 2048
 
     // Reads the plain file; false (nothing to show) when it is missing, empty, not a regular file,
     // larger than MAX_FILE_BYTES (not read at all) or when its header claims more than MAX_PIXELS

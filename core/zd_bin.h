@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zd_ceilings.h"
 #include "zd_list.h"
 
 // CRC-32 (reflected 0xEDB88320), initial value 0, no final inversion, bytes taken last to first.
@@ -68,7 +69,7 @@ struct ZD_ENTRIES {
 class ZD_BIN {
 public:
     // Deeper images are taken as damaged; real trees nest a handful of levels.
-    enum { MAX_DEPTH = 256, INITIAL_AREA = 8192 };
+    enum { MAX_DEPTH = ZD_CEILING::RECORD_DEPTH_MAX, INITIAL_AREA = 8192 };
 
     uint32_t Hash = 0;
     int32_t DataSize = 0;

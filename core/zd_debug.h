@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "zd_ceilings.h"
+
 #if defined(__GNUC__)
 #define ZD_PRINTF_FORMAT(a, b) __attribute__((format(printf, a, b)))
 #else
@@ -10,14 +12,14 @@
 #endif
 
 // Each text reaches the sink at most this often; further copies are counted.
-constexpr int DEBUG_REPEATS_SHOWN = 3;
+constexpr int DEBUG_REPEATS_SHOWN = ZD_CEILING::DEBUG_REPEATS_SHOWN_MAX;
 // Distinct texts counted by name, each with its own line in the report.
-constexpr size_t DEBUG_TEXTS_COUNTED = 256;
+constexpr size_t DEBUG_TEXTS_COUNTED = ZD_CEILING::DEBUG_TEXTS_COUNTED_MAX;
 // Past them, a new text is still shown its first times, and remembered by a 64-bit fingerprint
 // alone: its later copies are counted with the other texts'. The fingerprints are kept in two
 // generations of this many: when the newer is full, the older is forgotten, so a text that has not
 // come back while this many others came is shown again as new.
-constexpr size_t DEBUG_TEXTS_REMEMBERED = 16384;
+constexpr size_t DEBUG_TEXTS_REMEMBERED = ZD_CEILING::DEBUG_TEXTS_REMEMBERED_MAX;
 
 // Formats as printf does (at most 1023 characters) and hands the text to the sink, unless the same
 // text has already come DEBUG_REPEATS_SHOWN times since the sink was set.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "zd_ceilings.h"
 #include "zd_list.h"
 
 class ZD_BIN;
@@ -144,7 +145,7 @@ ZD_PLAINTREE ReadPlainTree(std::string_view name, int32_t limit, std::vector<uin
                            std::string* why = nullptr);
 
 enum ZD_KEPTASIDE { ASIDE_KEPT, ASIDE_NOTHING, ASIDE_FAILED };
-constexpr int KEEP_ASIDE_NAMES = 1000;
+constexpr int KEEP_ASIDE_NAMES = ZD_CEILING::ASIDE_NAMES_MAX;
 // Moves whatever stands at the plain file's name to the first free name of name.bad, name.bad.1,
 // ... name.bad.999: never over anything that holds one. The new name goes to `kept`. Fails when
 // every one of those names is taken, or the move does; `why` then names the folder and the reason.

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zd_ceilings.h"
 #include "zd_debug.h"
 
 namespace {
 
 // A map whose stored TIPDATA is short or missing gets zeroed words, but only up to this many:
 // the sizes of a damaged record must not be able to ask for more memory than the record holds.
-constexpr int64_t UNBACKED_TIP_LIMIT = int64_t(1) << 20;
+constexpr int64_t UNBACKED_TIP_LIMIT = ZD_CEILING::UNBACKED_TIPS_MAX;
 
 int64_t RoundUp8(int64_t v)
 {

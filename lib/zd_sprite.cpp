@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zd_ceilings.h"
+
 namespace {
 
 const ZD_FIELD<ZD_SPRITE_PTN> PtnFields[] = {
@@ -40,7 +42,7 @@ float AxisPieceLength(float size, int32_t n, int32_t k)
 
 // The pieces one list of a pattern may hold: those of a 4080-pixel square. No hit area of a
 // pattern comes near it, while a few damaged sizes could otherwise ask for millions of pieces.
-constexpr int32_t PIECE_MAX = 65536;
+constexpr int32_t PIECE_MAX = ZD_CEILING::SPRITE_PIECES_MAX;
 
 // Appends the pieces of one rectangle, rows from the top and, in each row, columns from the left.
 void AppendPieces(const ZD_RECTF& r, ZD_ALIST<ZD_RECTF>& target)

@@ -1,5 +1,6 @@
 // The sprite definition: patterns cut from eight image banks, their hit rectangles, and animations.
 #pragma once
+#include "zd_ceilings.h"
 #include "zd_mng.h"
 #include "zd_texture.h"
 
@@ -12,7 +13,7 @@ class ZD_SPRITE_PTN {
 public:
     enum { NO_BANK = -1 };
     // Hit rectangles wider or higher than any texture can be are damage, not data.
-    static constexpr float MAX_RECT_SIZE = 16384.0f;
+    static constexpr float MAX_RECT_SIZE = ZD_CEILING::SPRITE_RECT_SIDE_MAX;
 
     float RX = 0.0f, RY = 0.0f, RW = 0.0f, RH = 0.0f;
     float CX = 0.0f, CY = 0.0f;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zd_bin.h"
+#include "zd_ceilings.h"
 #include "zd_list.h"
 
 class ZD_GFXTEXTURE;
@@ -11,7 +12,7 @@ class ZD_GFXTEXTURE;
 class ZD_TEXTURE {
 public:
     // No image file the device takes is larger; a bigger stored MEMORYSIZE is damage.
-    static constexpr int32_t MAX_EMBEDDED = 256 << 20;
+    static constexpr int32_t MAX_EMBEDDED = ZD_CEILING::EMBEDDED_IMAGE_BYTES_MAX;
 
     std::string ImageName;
     uint32_t ColorKey = 0xFF000000u;

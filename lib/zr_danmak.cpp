@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "zd_ceilings.h"
 #include "zd_danmak.h"
 #include "zd_math.h"
 #include "zd_project.h"
@@ -23,7 +24,7 @@ void ZR_DANMAK::operator delete(void* p, size_t size) noexcept
 namespace {
 
 // Far beyond any pattern; a damaged count must not fill memory with bullets.
-constexpr int32_t VOLLEY_MAX = 65536;
+constexpr int32_t VOLLEY_MAX = ZD_CEILING::VOLLEY_BULLETS_MAX;
 
 }  // namespace
 

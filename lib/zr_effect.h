@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "zd_ceilings.h"
 #include "zr_draw.h"
 
 class ZD_OBJECT_EFF;
@@ -31,7 +32,7 @@ public:
     virtual ~ZR_OBJECT_EFF();
     // A grid needs at least one cell and at most this many each way; without one the effect
     // stays inactive and the object draws as a plain sprite.
-    enum { DIV_MAX = 256 };
+    enum { DIV_MAX = ZD_CEILING::MESH_DIVISIONS_MAX };
     virtual void Setup(ZD_OBJECT_EFF* def);
     virtual void Update(ZR_OBJECT* object);
     virtual void BuildMesh(ZR_OBJECT* object, const ZR_SPRITE_DRAW& record);

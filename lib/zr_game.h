@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "zd_ceilings.h"
 #include "zd_list.h"
 #include "zd_rect.h"
 #include "zr_chain_budget.h"
@@ -44,28 +45,28 @@ class ZR_GAME {
 public:
     enum { FLAGS = 256 };
     // Far above any real game: past it CreateObject makes nothing, so a damaged count cannot fill memory.
-    enum { LIVE_OBJECTS_MAX = 1 << 16 };
+    enum { LIVE_OBJECTS_MAX = ZD_CEILING::LIVE_OBJECTS_MAX };
     // Emitters held at once, far above any real game: past it CreateDanmaku makes nothing, and
     // the script that asked sees a pattern that has already run its course.
-    enum { LIVE_EMITTERS_MAX = 1 << 16 };
+    enum { LIVE_EMITTERS_MAX = ZD_CEILING::LIVE_EMITTERS_MAX };
     // The script steps of all objects together in one frame, far above any real game's: past it
     // every thread still to run that frame stops as at its own budget, so objects that each spend
     // their whole budget cannot make a frame take seconds.
-    enum { SCRIPT_STEPS_MAX = 1 << 22 };
+    enum { SCRIPT_STEPS_MAX = ZD_CEILING::SCRIPT_STEPS_MAX };
     // The entries the stage's object layers hold in one frame, all layers together, far above any
     // real game's: past it an object joins no further layer that frame (its depth is still that
     // of its kind's last layer), so many layers of one kind over many objects cannot make a
     // frame's lists, and the walk that draws them, the product of the two.
-    enum { LAYER_ENTRIES_MAX = 1 << 20 };
+    enum { LAYER_ENTRIES_MAX = ZD_CEILING::LAYER_ENTRIES_MAX };
     // Joint chains, far above any real game's: a chain has at most JOINTS_PER_OBJECT_MAX joints
     // (its definition's later joints are not made, nor their child objects), since a reaching
     // chain's frame costs the square of its joints; all live chains together have at most
     // JOINTS_LIVE_MAX joints and TRACE_HISTORY_MAX trace entries. A chain made past those takes
     // what is left: no chain once no joint is left, a history of one entry (its owner's own place)
     // once no entry is.
-    enum { JOINTS_PER_OBJECT_MAX = 256 };
-    enum { JOINTS_LIVE_MAX = 1 << 16 };
-    enum { TRACE_HISTORY_MAX = 1 << 22 };
+    enum { JOINTS_PER_OBJECT_MAX = ZD_CEILING::JOINTS_PER_OBJECT_MAX };
+    enum { JOINTS_LIVE_MAX = ZD_CEILING::JOINTS_LIVE_MAX };
+    enum { TRACE_HISTORY_MAX = ZD_CEILING::TRACE_HISTORY_MAX };
     // What the live chains hold of those ceilings (zr_joint.cpp).
     ZR_CHAIN_BUDGET ChainBudget{JOINTS_LIVE_MAX, TRACE_HISTORY_MAX};
     enum { GAMEOVER_WAIT = 0, GAMEOVER_CONTINUE = 1, GAMEOVER_SHOWN = 2 };
@@ -99,7 +100,7 @@ public:
     // (ChargeWalk), settled by the turn as the step ends.
     int32_t ScriptStepsOwed = 0;
     // A walk of this many entries inside one step is free; each entry past it costs a step.
-    enum { WALK_FREE_ENTRIES = 64 };
+    enum { WALK_FREE_ENTRIES = ZD_CEILING::WALK_FREE_ENTRIES_MAX };
     int64_t WalkedEntries = 0;  // entries the charged walks looked at, for the runner and tests
     void ChargeWalk(int32_t entries)
     {

@@ -1,5 +1,6 @@
 #include "zr_layout.h"
 
+#include "zd_ceilings.h"
 #include "zd_debug.h"
 #include "zd_font.h"
 #include "zd_layout.h"
@@ -21,7 +22,7 @@
 namespace {
 
 // What the drawing's format buffer of 1024 bytes holds.
-constexpr size_t TEXT_LIMIT = 1023;
+constexpr size_t TEXT_LIMIT = ZD_CEILING::LAYOUT_TEXT_BYTES_MAX;
 constexpr float HUD_TEXT_PRIORITY = 200.0f;
 constexpr float HUD_SPRITE_PRIORITY = 65535.0f;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "zd_ceilings.h"
 #include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_object.h"
@@ -33,9 +34,9 @@ constexpr int32_t KIND_NOHIT = 1;  // also moves the object to layer 7
 
 
 // Joint children nest at most this deep below the object whose creation began the chain.
-constexpr int32_t JOINT_DEPTH_MAX = 16;
+constexpr int32_t JOINT_DEPTH_MAX = ZD_CEILING::JOINT_DEPTH_MAX;
 // No chain retraces more than this many frames (18 minutes).
-constexpr int64_t TRACE_LENGTH_MAX = 65536;
+constexpr int64_t TRACE_LENGTH_MAX = ZD_CEILING::TRACE_LENGTH_MAX;
 
 }  // namespace
 

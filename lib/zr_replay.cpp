@@ -10,6 +10,7 @@
 
 #include "zd_bin.h"
 #include "zd_bytes.h"
+#include "zd_ceilings.h"
 #include "zd_debug.h"
 #include "zd_filesys.h"
 #include "zd_math.h"
@@ -22,7 +23,7 @@ constexpr int32_t MAX_CAPACITY = INT32_MAX / 4;
 // A replay holds 4 bytes a run: 72 KB hold 18,000 changes of input, minutes of play, and 256 MiB
 // hold an input that changes every frame for over 300 hours. A larger file is no replay, and
 // nothing is allocated for it.
-constexpr int32_t MAX_FILE_BYTES = 256 << 20;
+constexpr int32_t MAX_FILE_BYTES = ZD_CEILING::REPLAY_FILE_BYTES_MAX;
 
 // Null when the memory is not there.
 uint32_t* TryNewEntries(int32_t count)

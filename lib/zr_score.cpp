@@ -8,6 +8,7 @@
 
 #include "zd_bin.h"
 #include "zd_bytes.h"
+#include "zd_ceilings.h"
 #include "zd_debug.h"
 #include "zd_filesys.h"
 #include "zr_game.h"
@@ -20,7 +21,7 @@ const char DEFAULT_NAME[ZR_SCORETABLE::NAME_BYTES] = "NO ENTRY ..    ";
 constexpr int32_t FLAG_BYTES = ZR_GAME::FLAGS * 4;
 // A table takes 9,056 bytes; a file over a hundred times that holds no table, and nothing is
 // allocated for it.
-constexpr int32_t MAX_FILE_BYTES = 1 << 20;
+constexpr int32_t MAX_FILE_BYTES = ZD_CEILING::SCORE_FILE_BYTES_MAX;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "zd_ceilings.h"
 #include "zd_command_table.h"
 #include "zr_pool.h"
 
@@ -23,7 +24,7 @@ class ZR_GAME;
 // EffectsOn, and whether thread 0 or any other runs.
 class ZR_SCRIPT {
 public:
-    enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = 10000, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
+    enum { THREADS = 16, LOOPS = 16, STEP_BUDGET = ZD_CEILING::THREAD_STEPS_MAX, GROUPS = COMMAND_GROUPS, SLOTS = COMMAND_SLOTS };
     // The head: the four pointers, EffectsOn and thread 0 up to its position.
     enum { HEAD_BYTES = 96 };
 

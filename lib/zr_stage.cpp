@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zd_ceilings.h"
 #include "zd_group.h"
 #include "zd_layout.h"
 #include "zd_math.h"
@@ -23,7 +24,7 @@
 namespace {
 
 // The largest play-field target side the drawing devices are asked for.
-constexpr int32_t TARGET_SIDE_MAX = 16384;
+constexpr int32_t TARGET_SIDE_MAX = ZD_CEILING::FIELD_TARGET_SIDE_MAX;
 
 float Depth(int64_t v, bool limited)
 {

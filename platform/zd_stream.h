@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio/zd_audio.h"
+#include "zd_ceilings.h"
 #include "zd_vorbischeck.h"
 
 // ---- decoder binding (one per program) ----
@@ -55,12 +56,12 @@ public:
     static constexpr uint32_t BUFFER_BYTES = 16384;
     static constexpr uint32_t HALF_BYTES = 8192;
     static constexpr int32_t DECODE_BYTES = 32768;
-    static constexpr int NAME_MAX_CHARS = 255;
+    static constexpr int NAME_MAX_CHARS = ZD_CEILING::MUSIC_NAME_CHARS_MAX;
     // Reads in a row that bring no sound before the stream gives up and plays silence.
-    static constexpr int DECODE_RETRY_LIMIT = 64;
+    static constexpr int DECODE_RETRY_LIMIT = ZD_CEILING::DECODE_RETRIES_MAX;
     // Times one refill may start the file again; a music shorter than a sixteenth of the ring
     // (256 frames) so has silence after its repeats.
-    static constexpr int DECODE_PASS_LIMIT = 16;
+    static constexpr int DECODE_PASS_LIMIT = ZD_CEILING::DECODE_PASSES_MAX;
 
     char FileName[NAME_MAX_CHARS + 1] = {};
     int32_t Volume = 0;

@@ -7,6 +7,7 @@
 #include "gfx/zd_gfx.h"
 #include "os/zd_input.h"
 #include "os/zd_window.h"
+#include "zd_ceilings.h"
 
 class ZD_TEXTURE;
 class ZD_SOUND;
@@ -111,7 +112,7 @@ public:
     // counted. The budget holds a field of 20,000 32x32 sprites filtered linearly, the dearest
     // field a real game draws, which takes the reference device about as long as a pass spent to
     // the budget in the dearest shape for what it counts.
-    static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{3} << 25;
+    static constexpr uint64_t DRAW_PASS_BUDGET = ZD_CEILING::DRAW_PASS_UNITS_MAX;
     struct DRAWPASS {
         bool Open = false;
         uint32_t Width = 0, Height = 0;  // the target's

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "zd_ceilings.h"
+
 // Entries one codebook may declare: its set-up table of 8 bytes an entry (512 KiB) fits the
 // decoding thread's stack with room to spare, in the checked build too.
-constexpr uint64_t VORBIS_BOOK_ENTRIES_MAX = uint64_t(1) << 16;
+constexpr uint64_t VORBIS_BOOK_ENTRIES_MAX = ZD_CEILING::VORBIS_BOOK_ENTRIES_MAX;
 // The memory all codebooks of the file may take, as estimated by VorbisBookBytes.
-constexpr uint64_t VORBIS_BOOKS_BYTES_MAX = uint64_t(1) << 24;
+constexpr uint64_t VORBIS_BOOKS_BYTES_MAX = ZD_CEILING::VORBIS_BOOKS_BYTES_MAX;
 // Links of a chained file; each one the decoder reaches costs a header read and a set-up.
-constexpr uint32_t VORBIS_LINKS_MAX = 256;
+constexpr uint32_t VORBIS_LINKS_MAX = ZD_CEILING::VORBIS_LINKS_MAX;
 
 enum class ZD_VORBISVERDICT {
     PASSED,          // the decoder may have it

@@ -1,29 +1,30 @@
 #!/usr/bin/env bash
-# Plays every game built to hurt that the tools make through a build, 300 frames each from where
-# its hurt starts, and prints one line of what each cost (scripts/hostile-frames.sh, and for the
-# slow sounds scripts/hostile-player.sh, which plays them in the player on SDL's dummy drivers).
-# Exits non-zero where a run did not end well.
+# Plays every game built to hurt of the registry (tools/hostile_games.tsv) through a build, 300
+# frames each from where its hurt starts, and prints one line of what each cost: its run column
+# says how (frames and draw-all: scripts/hostile-frames.sh, the latter drawing every frame; player:
+# scripts/hostile-player.sh, the player on SDL's dummy drivers). Exits non-zero where a run did not
+# end well, or where a row is not one the registry's header describes.
 #   scripts/hostile-games.sh BUILD_DIR [FRAMES]
 set -uo pipefail
 build=${1:?usage: hostile-games.sh BUILD_DIR [FRAMES]}
 frames=${2:-300}
 here=$(cd "$(dirname "$0")" && pwd)
+registry=$here/../tools/hostile_games.tsv
 status=0
-for maker in make_loop_children_game make_emitter_loop_game make_trace_chain_game make_reach_joints_game \
-    make_stop_shoot_game make_placements_game make_huge_counts_game make_empty_points_game \
-    make_entry_hashes_game make_child_hashes_game \
-    make_draw_orders_game make_formation_leaving_game make_next_stage_game make_on_wall_game; do
-    "$here/hostile-frames.sh" "$build" "$maker" "$frames" 2>/dev/null || status=1
-done
-for maker in make_many_layers_game make_joint_fanout_game; do
-    "$here/hostile-frames.sh" "$build" "$maker" "$frames" -- --draw-all 2>/dev/null || status=1
-done
-for layers in 500 4000; do
-    "$here/hostile-frames.sh" "$build" make_object_layers_game "$frames" "$layers" -- --draw-all 2>/dev/null || status=1
-done
-"$here/hostile-player.sh" "$build" make_slow_sounds_game "$frames" 2>/dev/null || status=1
-for maker in make_long_sounds_game make_huge_book_game make_chained_music_game make_music_every_step_game; do
-    "$here/hostile-player.sh" "$build" "$maker" "$frames" 2>/dev/null || status=1
-done
-"$here/hostile-player.sh" "$build" make_music_every_step_game "$frames" two 2>/dev/null || status=1
+while IFS=$'\t' read -r maker run arguments _; do
+    case $maker in '' | '#'*) continue ;; esac
+    args=()
+    [ "$arguments" != - ] && read -r -a args <<<"$arguments"
+    case $run in
+    frames | draw-all)
+        options=()
+        [ "$run" = draw-all ] && options=(-- --draw-all)
+        "$here/hostile-frames.sh" "$build" "$maker" "$frames" ${args[@]+"${args[@]}"} ${options[@]+"${options[@]}"} 2>/dev/null </dev/null || status=1 ;;
+    player)
+        "$here/hostile-player.sh" "$build" "$maker" "$frames" "${args[@]}" 2>/dev/null </dev/null || status=1 ;;
+    *)
+        echo "$maker: no such run as '$run' in $registry" >&2
+        status=1 ;;
+    esac
+done <"$registry"
 exit $status

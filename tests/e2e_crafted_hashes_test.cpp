@@ -9,9 +9,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "hostile_games.h"
 #include "runner_lines.h"
 #include "sanitized.h"
 #include "scratch_dir.h"
@@ -30,15 +33,8 @@ struct PLAYED {
     double Work = -1;  // the hash indexes' work up to the first frame
 };
 
-::testing::AssertionResult Play(long entries, long children, const std::string& what, PLAYED* pOut)
+::testing::AssertionResult TakeWork(const HEADLESS_PLAY& play, PLAYED* pOut)
 {
-    SCRATCH_DIR dir("zd_crafted_hashes_");
-    if (!dir.Made()) return ::testing::AssertionFailure() << "no scratch folder";
-    if (!WriteCraftedHashesGame(dir.Path.string(), entries, children)) return ::testing::AssertionFailure() << "cannot write " << what;
-    if (!WriteInputFile(dir.Path.string(), CraftedHashesInput())) return ::testing::AssertionFailure() << "cannot write its input";
-    HEADLESS_PLAY play;
-    ::testing::AssertionResult played = PlayHeadless(dir.Path, FRAMES, BOUND_SECONDS, what, &play, " --cpu");
-    if (!played) return played;
     pOut->Lines = play.Lines;
     const size_t at = play.Run.Output.find("first_frame_hash_index_work=");
     if (at == std::string::npos) return ::testing::AssertionFailure() << "the runner does not say what the hash indexes did";
@@ -46,26 +42,47 @@ struct PLAYED {
     return ::testing::AssertionSuccess();
 }
 
+// The sample game as the crafted games' writer writes it without crafted hashes.
+::testing::AssertionResult PlayPlain(PLAYED* pOut)
+{
+    SCRATCH_DIR dir("zd_crafted_hashes_");
+    if (!dir.Made()) return ::testing::AssertionFailure() << "no scratch folder";
+    if (!WriteCraftedHashesGame(dir.Path.string(), 0, 0)) return ::testing::AssertionFailure() << "cannot write the sample game";
+    if (!WriteInputFile(dir.Path.string(), CraftedHashesInput())) return ::testing::AssertionFailure() << "cannot write its input";
+    HEADLESS_PLAY play;
+    ::testing::AssertionResult played = PlayHeadless(dir.Path, FRAMES, BOUND_SECONDS, "the sample game", &play, " --cpu");
+    if (!played) return played;
+    return TakeWork(play, pOut);
+}
+
 TEST(CraftedHashes, EntriesAndChildrenChosenToCollideCostTheLoadASortAndPlayAsTheSampleGame)
 {
     PLAYED plain;
-    ASSERT_TRUE(Play(0, 0, "the sample game", &plain));
-    struct CASE {
-        const char* What;
-        long Entries, Children;
-    };
-    for (const CASE& c : {CASE{"the game with 200,000 crafted entry hashes", CRAFTED_ENTRY_HASHES, 0},
-                          CASE{"the game with 60,000 crafted child hashes", 0, CRAFTED_CHILD_HASHES}}) {
+    ASSERT_TRUE(PlayPlain(&plain));
+    // The registry's games for this test, each by its maker, with the crafted hashes it stores.
+    const std::map<std::string, long> hashes = {{"make_entry_hashes_game", CRAFTED_ENTRY_HASHES},
+                                                {"make_child_hashes_game", CRAFTED_CHILD_HASHES}};
+    std::vector<HOSTILE_GAME> games;
+    ASSERT_TRUE(HostileGamesOfThisTest(&games));
+    std::set<std::string> played;
+    for (const HOSTILE_GAME& game : games) {
+        const auto c = hashes.find(game.Maker);
+        ASSERT_NE(c, hashes.end()) << "the registry gives this test " << game.Maker << ", which it has no expectations of";
+        played.insert(game.Maker);
+        HOSTILE_PLAY play;
+        ASSERT_TRUE(PlayHostileGame(game, FRAMES, BOUND_SECONDS, &play));
+        ASSERT_EQ(play.First, 0) << game.Maker << ": the hurt is in the load";
         PLAYED crafted;
-        ASSERT_TRUE(Play(c.Entries, c.Children, c.What, &crafted));
+        ASSERT_TRUE(TakeWork(play.Play, &crafted));
         // A sort of the extra hashes and a search of them for each key the load asks; one probe
         // run or bucket of them took half their count squared.
-        const double n = static_cast<double>(c.Entries + c.Children);
-        EXPECT_LT(crafted.Work - plain.Work, 8 * n * std::log2(n)) << c.What;
+        const double n = static_cast<double>(c->second);
+        EXPECT_LT(crafted.Work - plain.Work, 8 * n * std::log2(n)) << game.What;
         ASSERT_EQ(crafted.Lines.size(), plain.Lines.size());
         for (size_t i = 0; i < plain.Lines.size(); i++)
-            ASSERT_EQ(crafted.Lines[i].Digest, plain.Lines[i].Digest) << c.What << " parts from the sample game at frame " << i;
+            ASSERT_EQ(crafted.Lines[i].Digest, plain.Lines[i].Digest) << game.What << " parts from the sample game at frame " << i;
     }
+    for (const auto& c : hashes) EXPECT_EQ(played.count(c.first), 1u) << c.first << " is no game of the registry for this test";
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
-#include "stage_input.h"
-#include "zd_joint_fanout_game.h"
+#include "hostile_games.h"
 #include "zd_many_layers_game.h"
 #include "zd_system.h"
 #include "zr_game.h"
@@ -51,18 +49,24 @@ std::vector<DRAWN> DrawnFrames(const std::string& out)
 }
 
 struct PLAYED {
+    long First = -1;  // where the hurt starts
     std::vector<FRAME_LINE> Lines;
     std::vector<DRAWN> Drawn;
 };
 
-void Play(const SCRATCH_DIR& dir, const std::string& input, long frames, PLAYED& played)
+// The test's one game of the registry, drawn every frame up to FRAMES_PAST past where its hurt starts.
+void Play(PLAYED& played)
 {
-    ASSERT_TRUE(WriteInputFile(dir.Path.string(), input));
-    HEADLESS_PLAY play;
-    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game", &play, " --draw-all --cpu"));
-    played.Lines = play.Lines;
-    played.Drawn = DrawnFrames(play.Run.Output);
-    ASSERT_EQ(played.Drawn.size(), static_cast<size_t>(frames));
+    std::vector<HOSTILE_GAME> games;
+    ASSERT_TRUE(HostileGamesOfThisTest(&games));
+    ASSERT_EQ(games.size(), 1u);
+    ASSERT_EQ(games[0].Run, "draw-all") << games[0].Maker << " is drawn every frame";
+    HOSTILE_PLAY play;
+    ASSERT_TRUE(PlayHostileGame(games[0], FRAMES_PAST, BOUND_SECONDS, &play));
+    played.First = play.First;
+    played.Lines = play.Play.Lines;
+    played.Drawn = DrawnFrames(play.Play.Run.Output);
+    ASSERT_EQ(played.Drawn.size(), static_cast<size_t>(play.First + FRAMES_PAST));
 }
 
 // Before `hurt` every frame draws all it asks for; from `cut` on every frame's costlier pass stops
@@ -85,34 +89,28 @@ void ExpectBounded(const PLAYED& played, long hurt, long cut, unsigned long long
 
 TEST(DrawBudget, ThousandsOfScrollLayersLeaveEveryDrawnFrameBounded)
 {
-    SCRATCH_DIR dir("zd_many_layers_");
-    ASSERT_TRUE(dir.Made());
-    ASSERT_TRUE(WriteManyLayersGame(dir.Path.string()));
     PLAYED played;
-    Play(dir, ManyLayersInput(), MANY_LAYERS_FIRST_FRAME + FRAMES_PAST, played);
+    Play(played);
     if (HasFatalFailure()) return;
     // A pass holds no more whole-field layers than the budget has room for their pixels; every
     // other layer is at least one draw left out.
     constexpr uint64_t FIELD = 384 * 480;
-    ExpectBounded(played, MANY_LAYERS_FIRST_FRAME, MANY_LAYERS_FIRST_FRAME, MANY_LAYERS_COUNT - ZD_SYSTEM::DRAW_PASS_BUDGET / FIELD);
+    ExpectBounded(played, played.First, played.First, MANY_LAYERS_COUNT - ZD_SYSTEM::DRAW_PASS_BUDGET / FIELD);
 }
 
 TEST(DrawBudget, AFieldOfJointedObjectsAtTheCeilingLeavesEveryDrawnFrameBounded)
 {
     constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
-    SCRATCH_DIR dir("zd_joint_fanout_");
-    ASSERT_TRUE(dir.Made());
-    ASSERT_TRUE(WriteJointFanoutGame(dir.Path.string()));
     PLAYED played;
-    Play(dir, JointFanoutInput(), JOINT_FANOUT_FIRST_FRAME + FRAMES_PAST, played);
+    Play(played);
     if (HasFatalFailure()) return;
     long ceiling = -1;
     for (const FRAME_LINE& f : played.Lines)
         if (ceiling < 0 && f.Objects == LIVE_OBJECTS_MAX) ceiling = f.Frame;
-    ASSERT_GE(ceiling, JOINT_FANOUT_FIRST_FRAME) << "the mantas never reach the ceiling";
+    ASSERT_GE(ceiling, played.First) << "the mantas never reach the ceiling";
     // Each manta asks for three draws, its own and its joints'; the budget holds well under two
     // thirds of them.
-    ExpectBounded(played, JOINT_FANOUT_FIRST_FRAME, ceiling, LIVE_OBJECTS_MAX);
+    ExpectBounded(played, played.First, ceiling, LIVE_OBJECTS_MAX);
     EXPECT_EQ(played.Lines.back().Objects, LIVE_OBJECTS_MAX);
 }
 

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hostile_games.h"
 #include "sanitized.h"
-#include "scratch_dir.h"
-#include "stage_input.h"
-#include "zd_emitter_loop_game.h"
 #include "zr_game.h"
 
 namespace {
@@ -39,21 +37,21 @@ constexpr long PEAK_KB = 500L << 10;
 
 TEST(EmitterCeiling, AnEnemyStartingLongLivedPatternsInALoopLeavesAPlayThatGoesOn)
 {
-    SCRATCH_DIR dir("zd_emitter_loop_");
-    ASSERT_TRUE(dir.Made());
-    ASSERT_TRUE(WriteEmitterLoopGame(dir.Path.string()));
-    ASSERT_TRUE(WriteInputFile(dir.Path.string(), EmitterLoopInput()));
-    const long frames = EMITTER_LOOP_FIRST_FRAME + (SANITIZED ? FRAMES_PAST_CHECKED : FRAMES_PAST);
+    std::vector<HOSTILE_GAME> games;
+    ASSERT_TRUE(HostileGamesOfThisTest(&games));
+    ASSERT_EQ(games.size(), 1u);
+    const long past = SANITIZED ? FRAMES_PAST_CHECKED : FRAMES_PAST;
     const std::string bound = SANITIZED ? "" : "ulimit -v " + std::to_string(ADDRESS_SPACE_KB) + " && ";
-    HEADLESS_PLAY play;
-    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy starts patterns in a loop", &play, " --cpu", bound));
-    const std::vector<FRAME_LINE>& lines = play.Lines;
-    const BOUNDED_RUN& run = play.Run;
+    HOSTILE_PLAY play;
+    ASSERT_TRUE(PlayHostileGame(games[0], past, BOUND_SECONDS, &play, "", bound));
+    const long first = play.First, frames = first + past;
+    const std::vector<FRAME_LINE>& lines = play.Play.Lines;
+    const BOUNDED_RUN& run = play.Play.Run;
     long firstAtCeiling = -1;
     EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
-    EXPECT_GE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME);
-    EXPECT_LE(firstAtCeiling, EMITTER_LOOP_FIRST_FRAME + 2);
+    EXPECT_GE(firstAtCeiling, first);
+    EXPECT_LE(firstAtCeiling, first + 2);
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
     EXPECT_EQ(lines.back().Frame, frames - 1);
     const size_t at = run.Output.find("emitters_max=");

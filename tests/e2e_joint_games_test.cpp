@@ -4,14 +4,10 @@
 // frames cost is measured by scripts/hostile-frames.sh.)
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
-#include "stage_input.h"
-#include "zd_reach_joints_game.h"
-#include "zd_trace_chain_game.h"
+#include "hostile_games.h"
 
 namespace {
 
@@ -25,21 +21,25 @@ constexpr int BOUND_SECONDS = 10 * 60;
 // The manta's family: two joint children a generation, twelve generations.
 constexpr int TRAIL = (1 << 13) - 2;
 
-std::vector<FRAME_LINE> Play(const char* what, const std::function<bool(const std::string&)>& write, long frames)
+// The test's one game of the registry, played FRAMES_PAST frames past where its hurt starts.
+std::vector<FRAME_LINE> Play(long* pFirst)
 {
-    SCRATCH_DIR dir(std::string("zd_") + what + "_");
-    EXPECT_TRUE(dir.Made());
-    EXPECT_TRUE(write(dir.Path.string())) << what;
-    HEADLESS_PLAY play;
-    EXPECT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, what, &play));
-    return play.Lines;
+    std::vector<HOSTILE_GAME> games;
+    EXPECT_TRUE(HostileGamesOfThisTest(&games));
+    EXPECT_EQ(games.size(), 1u);
+    if (games.empty()) return {};
+    HOSTILE_PLAY play;
+    EXPECT_TRUE(PlayHostileGame(games[0], FRAMES_PAST, BOUND_SECONDS, &play));
+    *pFirst = play.First;
+    return play.Play.Lines;
 }
 
 TEST(JointGames, ATrailOfTraceChainsOfTheLongestSpanLeavesAPlayThatGoesOn)
 {
-    const long first = TraceChainFirstFrame(), frames = first + FRAMES_PAST;
-    const std::vector<FRAME_LINE> lines = Play("trace_chain", WriteTraceChainGame, frames);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    long first = -1;
+    const std::vector<FRAME_LINE> lines = Play(&first);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(first + FRAMES_PAST));
     // The whole family comes in with the manta, in its first frame.
     EXPECT_GE(lines[first].Objects, lines[first - 1].Objects + 1 + TRAIL);
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
@@ -47,9 +47,10 @@ TEST(JointGames, ATrailOfTraceChainsOfTheLongestSpanLeavesAPlayThatGoesOn)
 
 TEST(JointGames, AGuardianReachingWithTwentyThousandJointsLeavesAPlayThatGoesOn)
 {
-    const long first = ReachJointsFirstFrame(), frames = first + FRAMES_PAST;
-    const std::vector<FRAME_LINE> lines = Play("reach_joints", WriteReachJointsGame, frames);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+    long first = -1;
+    const std::vector<FRAME_LINE> lines = Play(&first);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(first + FRAMES_PAST));
     EXPECT_GT(lines[first].Objects, lines[first - 1].Objects) << "the guardian comes in";
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
 }

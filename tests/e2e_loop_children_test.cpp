@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
-#include "stage_input.h"
-#include "zd_loop_children_game.h"
+#include "hostile_games.h"
 #include "zr_game.h"
 
 namespace {
@@ -27,19 +25,18 @@ constexpr int BOUND_SECONDS = 20 * 60;
 
 TEST(ScriptSteps, AnEnemyMakingChildrenOfItselfInALoopLeavesAPlayThatGoesOn)
 {
-    SCRATCH_DIR dir("zd_loop_children_");
-    ASSERT_TRUE(dir.Made());
-    ASSERT_TRUE(WriteLoopChildrenGame(dir.Path.string()));
-    ASSERT_TRUE(WriteInputFile(dir.Path.string(), LoopChildrenInput()));
-    const long frames = LOOP_CHILDREN_FIRST_FRAME + FRAMES_PAST;
-    HEADLESS_PLAY play;
-    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy makes children in a loop", &play));
-    const std::vector<FRAME_LINE>& lines = play.Lines;
+    std::vector<HOSTILE_GAME> games;
+    ASSERT_TRUE(HostileGamesOfThisTest(&games));
+    ASSERT_EQ(games.size(), 1u);
+    HOSTILE_PLAY play;
+    ASSERT_TRUE(PlayHostileGame(games[0], FRAMES_PAST, BOUND_SECONDS, &play));
+    const long first = play.First, frames = first + FRAMES_PAST;
+    const std::vector<FRAME_LINE>& lines = play.Play.Lines;
     long firstAtCeiling = -1;
     EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The enemy really comes in and fills the ceiling at once; the stage goes on under it.
-    EXPECT_GE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME);
-    EXPECT_LE(firstAtCeiling, LOOP_CHILDREN_FIRST_FRAME + 2);
+    EXPECT_GE(firstAtCeiling, first);
+    EXPECT_LE(firstAtCeiling, first + 2);
     EXPECT_EQ(lines.back().Objects, LIVE_OBJECTS_MAX);
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
     EXPECT_EQ(lines.back().Frame, frames - 1);

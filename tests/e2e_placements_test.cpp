@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
-#include "stage_input.h"
+#include "hostile_games.h"
 #include "zd_placements_game.h"
 #include "zr_game.h"
 
@@ -25,14 +24,13 @@ constexpr int BOUND_SECONDS = 20 * 60;
 
 TEST(StageQueues, AHundredThousandPlacementsDueAtOnceLeaveAPlayThatGoesOn)
 {
-    SCRATCH_DIR dir("zd_placements_");
-    ASSERT_TRUE(dir.Made());
-    ASSERT_TRUE(WritePlacementsGame(dir.Path.string()));
-    ASSERT_TRUE(WriteInputFile(dir.Path.string(), PlacementsInput()));
-    const long frames = PLACEMENTS_STAGE_FRAME + FRAMES_PAST;
-    HEADLESS_PLAY play;
-    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game with a hundred thousand placements due at once", &play));
-    const std::vector<FRAME_LINE>& lines = play.Lines;
+    std::vector<HOSTILE_GAME> games;
+    ASSERT_TRUE(HostileGamesOfThisTest(&games));
+    ASSERT_EQ(games.size(), 1u);
+    HOSTILE_PLAY play;
+    ASSERT_TRUE(PlayHostileGame(games[0], FRAMES_PAST, BOUND_SECONDS, &play));
+    const long frames = play.First + FRAMES_PAST;
+    const std::vector<FRAME_LINE>& lines = play.Play.Lines;
     long firstAtCeiling = -1;
     EXPECT_TRUE(FirstFrameAtCeiling(lines, LIVE_OBJECTS_MAX, &firstAtCeiling));
     // The placements really come in together, in their own frame, up to the ceiling.

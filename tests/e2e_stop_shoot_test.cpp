@@ -12,11 +12,8 @@
 
 #include "bounded_run.h"
 #include "runner_lines.h"
+#include "hostile_games.h"
 #include "sanitized.h"
-#include "scratch_dir.h"
-#include "stage_input.h"
-#include "zd_game_edits.h"
-#include "zd_stop_shoot_game.h"
 #include "zr_game.h"
 
 namespace {
@@ -40,16 +37,13 @@ constexpr long PEAK_KB = 500L << 10;
 
 TEST(StopShootAtTheEmitterCeiling, AnEnemyStoppingAndStartingInALoopCostsItsOwnEmittersNotTheList)
 {
-    SCRATCH_DIR dir("zd_stop_shoot_");
-    ASSERT_TRUE(dir.Made());
-    ASSERT_TRUE(WriteStopShootGame(dir.Path.string()));
-    ASSERT_TRUE(WriteInputFile(dir.Path.string(), StopShootInput()));
-    const long frames = STOP_SHOOT_FIRST_FRAME + (SANITIZED ? FRAMES_PAST_CHECKED : FRAMES_PAST);
-    HEADLESS_PLAY play;
-    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game whose enemy stops and starts patterns in a loop", &play,
-                             " --cpu"));
-    const std::vector<FRAME_LINE>& lines = play.Lines;
-    const BOUNDED_RUN& run = play.Run;
+    std::vector<HOSTILE_GAME> games;
+    ASSERT_TRUE(HostileGamesOfThisTest(&games));
+    ASSERT_EQ(games.size(), 1u);
+    HOSTILE_PLAY play;
+    ASSERT_TRUE(PlayHostileGame(games[0], SANITIZED ? FRAMES_PAST_CHECKED : FRAMES_PAST, BOUND_SECONDS, &play));
+    const std::vector<FRAME_LINE>& lines = play.Play.Lines;
+    const BOUNDED_RUN& run = play.Play.Run;
     EXPECT_EQ(lines.back().Objects, LIVE_OBJECTS_MAX) << "the enemy's children fill the objects' ceiling";
     EXPECT_EQ(lines.back().Scene, 6) << "the play outlasts the run";
 

@@ -8,15 +8,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "bounded_run.h"
+#include "hostile_games.h"
 #include "runner_lines.h"
 #include "sanitized.h"
-#include "scratch_dir.h"
-#include "stage_input.h"
-#include "zd_game_edits.h"
 #include "zd_walks_games.h"
 #include "zr_game.h"
 
@@ -42,52 +40,58 @@ bool ReadWalks(const std::string& output, WALKS* pOut)
 
 TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
 {
+    // The registry's games for this test, each by its maker, with the frames played past where its
+    // hurt starts (optimised build, checked build).
     struct CASE {
-        const char* Name;
-        std::function<bool(const std::string&)> Write;
-        long Frames, FramesChecked;
+        const char* Maker;
+        long FramesPast, FramesPastChecked;
         // What the frames' counts must show: the hurt reached, and what the walks cost.
         std::function<void(const WALKS&, const std::vector<FRAME_LINE>&)> Expect;
     } cases[] = {
-        {"children of alternating draw orders", WriteDrawOrdersGame, WALKS_MANTA_FRAME + 30, WALKS_MANTA_FRAME + 15,
+        {"make_draw_orders_game", 30, 15,
          [](const WALKS& w, const std::vector<FRAME_LINE>& lines) {
              EXPECT_EQ(lines.back().Objects, LIVE_OBJECTS_MAX) << "the manta's children fill the objects' ceiling";
              // Two runs in the list: at most two probes an insertion. The walk from the tail went
              // back over half the list at each: two billion a frame.
              EXPECT_LE(w.Probes, 2 * LIVE_OBJECTS_MAX);
          }},
-        {"a formation of 65,536 leaving at once", WriteFormationLeavingGame, FORMATION_LEAVES_FRAME + 5, FORMATION_LEAVES_FRAME + 3,
+        {"make_formation_leaving_game", 5, 3,
          [](const WALKS& w, const std::vector<FRAME_LINE>& lines) {
              EXPECT_GE(w.Slots, LIVE_OBJECTS_MAX / 2) << "most members leave in one frame";
              // One look a leave; the walk of every slot looked at some two billion.
              EXPECT_LE(w.Slots, LIVE_OBJECTS_MAX);
              EXPECT_LT(lines.back().Objects, LIVE_OBJECTS_MAX / 2) << "the members are gone";
          }},
-        {"next stage over 100,000 stages", WriteNextStageGame, WALKS_MANTA_FRAME + 30, WALKS_MANTA_FRAME + 10,
+        {"make_next_stage_game", 30, 10,
          [](const WALKS& w, const std::vector<FRAME_LINE>&) {
              EXPECT_GE(w.Walked, LISTED_STAGES) << "the manta names the first stage";
              // Each naming pays its walk in steps; unpaid, some 3,300 namings a frame walked 330 million.
              EXPECT_LE(w.Walked, SCRIPT_STEPS_MAX);
          }},
-        {"the on-wall query over 4,000 hit layers", WriteOnWallGame, WALKS_MANTA_FRAME + 30, WALKS_MANTA_FRAME + 10,
+        {"make_on_wall_game", 30, 10,
          [](const WALKS& w, const std::vector<FRAME_LINE>&) {
              EXPECT_GE(w.Walked, HIT_LAYERS_ADDED) << "the manta asks";
              EXPECT_LE(w.Walked, SCRIPT_STEPS_MAX);
          }},
     };
-    for (const CASE& c : cases) {
-        SCOPED_TRACE(c.Name);
-        SCRATCH_DIR dir("zd_walks_");
-        ASSERT_TRUE(dir.Made());
-        ASSERT_TRUE(c.Write(dir.Path.string()));
-        ASSERT_TRUE(WriteInputFile(dir.Path.string(), WalksInput()));
-        HEADLESS_PLAY play;
-        ASSERT_TRUE(PlayHeadless(dir.Path, SANITIZED ? c.FramesChecked : c.Frames, BOUND_SECONDS, c.Name, &play, " --cpu"));
-        EXPECT_EQ(play.Lines.back().Scene, 6) << "the play outlasts the run";
+    std::vector<HOSTILE_GAME> games;
+    ASSERT_TRUE(HostileGamesOfThisTest(&games));
+    std::set<std::string> played;
+    for (const HOSTILE_GAME& game : games) {
+        SCOPED_TRACE(game.What);
+        const CASE* c = nullptr;
+        for (const CASE& k : cases)
+            if (game.Maker == k.Maker) c = &k;
+        ASSERT_NE(c, nullptr) << "the registry gives this test " << game.Maker << ", which it has no expectations of";
+        played.insert(game.Maker);
+        HOSTILE_PLAY play;
+        ASSERT_TRUE(PlayHostileGame(game, SANITIZED ? c->FramesPastChecked : c->FramesPast, BOUND_SECONDS, &play));
+        EXPECT_EQ(play.Play.Lines.back().Scene, 6) << "the play outlasts the run";
         WALKS walks;
-        ASSERT_TRUE(ReadWalks(play.Run.Output, &walks)) << "the runner says what the walks cost";
-        c.Expect(walks, play.Lines);
+        ASSERT_TRUE(ReadWalks(play.Play.Run.Output, &walks)) << "the runner says what the walks cost";
+        c->Expect(walks, play.Play.Lines);
     }
+    for (const CASE& c : cases) EXPECT_EQ(played.count(c.Maker), 1u) << c.Maker << " is no game of the registry for this test";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "zd_ceilings.h"
+
 enum : int32_t {
     AUDIO_RATE = 44100,
     AUDIO_VOLUME_MIN = -10000,  // silent
@@ -23,8 +25,8 @@ enum : uint32_t { AUDIO_NOTIFY_STOP = 0xFFFFFFFFu };
 // its bytes, and one of 11025 Hz 8-bit mono 16 times, so neither is ever refused; a few kilobytes
 // of a 100 Hz wave, which grow 1,764 times, would otherwise ask for hundreds of megabytes and
 // seconds of conversion each. A sound past it is refused as one the device cannot play.
-constexpr uint64_t AUDIO_CONVERTED_PER_STORED = 16;
-constexpr uint64_t AUDIO_CONVERTED_SLACK_BYTES = uint64_t(1) << 24;
+constexpr uint64_t AUDIO_CONVERTED_PER_STORED = ZD_CEILING::AUDIO_CONVERTED_PER_STORED_MAX;
+constexpr uint64_t AUDIO_CONVERTED_SLACK_BYTES = ZD_CEILING::AUDIO_CONVERTED_SLACK_BYTES_MAX;
 
 // Whether static buffers holding heldFrames converted from heldBytes stored may take another of
 // frames converted from bytes stored.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zd_ceilings.h"
+
 // The one vertex of all drawing: pre-transformed position, colours, one texture pair (32 bytes).
 struct ZD_GFXVERTEX {
     float X, Y, Z, Rhw;
@@ -196,7 +198,7 @@ public:
 
 // Most pixels a texture made from image bytes may have (4096 by 4096, or 16384 by 1024). The
 // header's claim is checked before decoding: a small compressed file can claim gigabytes.
-constexpr uint64_t GFX_MAX_PIXELS = uint64_t{1} << 24;
+constexpr uint64_t GFX_MAX_PIXELS = ZD_CEILING::TEXTURE_PIXELS_MAX;
 
 // The width and height an image file's header claims, read without decoding a pixel; false when
 // the header is not one of a format the devices read, or claims a side above 16384.

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "gfx/zd_gfx.h"
+#include "zd_ceilings.h"
 
 struct SDL_Window;
 class ZD_GFXDEVICEBASE;
 
 // Largest back buffer, target or image side we accept.
-constexpr uint32_t GFX_MAX_SIDE = 16384;
+constexpr uint32_t GFX_MAX_SIDE = ZD_CEILING::TEXTURE_SIDE_MAX;
 
 uint64_t GfxNewTextureId();
 

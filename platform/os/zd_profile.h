@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "zd_ceilings.h"
+
 // Largest settings file read: a real one takes a few hundred bytes. A larger file counts as
 // missing, so nothing is allocated for it and no part of it is taken for the whole.
-constexpr int32_t PROFILE_MAX_BYTES = 1 << 20;
+constexpr int32_t PROFILE_MAX_BYTES = ZD_CEILING::PROFILE_BYTES_MAX;
 
 int32_t GetProfileInt(std::string_view path, std::string_view section, std::string_view key, int32_t def);
 // The whole text of a settings file; empty when there is no such file. False, with the reason in
