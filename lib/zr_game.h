@@ -8,6 +8,7 @@
 #include "zd_list.h"
 #include "zd_rect.h"
 #include "zr_chain_budget.h"
+#include "zr_emitters.h"
 #include "zr_homing_index.h"
 #include "zr_live_index.h"
 #include "zr_replay.h"
@@ -45,9 +46,6 @@ public:
     enum { FLAGS = 256 };
     // Far above any real game: past it CreateObject makes nothing, so a damaged count cannot fill memory.
     enum { LIVE_OBJECTS_MAX = 1 << 16 };
-    // Emitters held at once, far above any real game: past it CreateDanmaku makes nothing, and
-    // the script that asked sees a pattern that has already run its course.
-    enum { LIVE_EMITTERS_MAX = 1 << 16 };
     // The script steps of all objects together in one frame, far above any real game's: past it
     // every thread still to run that frame stops as at its own budget, so objects that each spend
     // their whole budget cannot make a frame take seconds.
@@ -159,7 +157,6 @@ private:
 public:
     ZD_ALIST<ZR_SCROLL*> Scrolls;        // owned
     ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
-    ZD_ALIST<ZR_DANMAK*> Danmaku;        // owned
 
 private:
     ZD_ALIST<ZR_OBJECT*> DeleteList;  // DeleteQueue()
@@ -219,7 +216,6 @@ public:
     ZR_PLAYER* FindPlayerByShip(const ZR_OBJECT* object) const;
     void DeleteObject(ZR_OBJECT* object);
     void DeleteChildren(int32_t serial);
-    void DeleteDanmakuOf(const ZR_OBJECT* owner);
     void SetFocusObject(ZR_OBJECT* object, bool set);
     void PlaySound(ZD_SOUND* sound);
     // At most one music is opened or restarted a frame; a request past it waits for the next
@@ -234,18 +230,9 @@ public:
     ZR_SCROLL* CreateScroll(ZD_SCROLL* map);
     ZR_PLAYER* CreatePlayer(ZD_PLAYER* def);
     ZR_PLAYER* AddPlayer(int32_t index);
-    // Null without an owner, and at LIVE_EMITTERS_MAX; the owner counts the start either way.
-    ZR_DANMAK* CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner);
 
-    // ---- emitters by owner (zr_emitters.cpp) ----
-    // The emitters held, the empty slots that the removals by owner leave in Danmaku until its
-    // next compaction aside (none is left at the end of the object pass).
-    int32_t LiveEmitters() const { return Danmaku.Count - EmitterHoles; }
-    // The entries of Danmaku that removals by owner and compactions have looked at in all: a stop
-    // shoot costs its owner's emitters, not the list.
-    int64_t EmitterScans = 0;
-    // What the index of emitters by owner holds wrong against a walk of Danmaku, or empty.
-    std::string EmitterDrift() const;
+    // The running bullet emitters (zr_emitters.h), written only through their doors.
+    ZR_EMITTERS Emitters{*this, Destroying};
 
     // ---- live objects (zr_object.cpp) ----
     // With withScript, the object's block holds its script context's storage too (ScriptRoom).
@@ -304,9 +291,6 @@ public:
     // and trace entries the live chains hold, the velocity memo, the shared blank cells of the live
     // objects' scripts, the emitters' owners.
     std::string CacheDrift() const;
-    // An emitter whose owner is not in the live list (one that outlived its owner's destruction),
-    // or empty.
-    std::string DanmakuDrift() const;
     // The checked build stops with what differs; the optimised one asks nothing.
     void CheckCaches(const char* when) const;
 
@@ -319,25 +303,6 @@ private:
     ZR_LIVE_INDEX LiveIndex{LiveList, DeleteList};
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
-    // Owners destroyed in the destructions under way whose emitters go when they end.
-    std::vector<const ZR_OBJECT*> GoneOwners;
-    void SweepDanmaku();
-    // The index of emitters by owner: each owner's emitters chained in list order, every emitter
-    // knowing its slot. Every write to Danmaku goes through these four doors.
-    struct EMITTERCHAIN {
-        ZR_DANMAK* pHead;
-        ZR_DANMAK* pTail;
-    };
-    ZD_KEYMAP<EMITTERCHAIN> EmittersByOwner;
-    int32_t EmitterHoles = 0;
-    // Appends a new emitter.
-    void ListEmitter(ZR_DANMAK* d);
-    // Destroys the emitter of the slot and leaves the slot empty.
-    void UnlistEmitter(int32_t slot);
-    // The empty slots go, keeping the order.
-    void CompactEmitters();
-    // Destroys every emitter.
-    void DropEmitters();
     // The generations that DeleteChildren is emptying.
     ZR_TEARDOWN Teardown{LiveIndex};
     ZR_GAME_HOOKS* pHooks = nullptr;  // owned
@@ -356,7 +321,6 @@ private:
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
     void FreeDeleteQueue();
     void PanView();
-    void UpdateDanmaku();
     bool UpdateObjects();
     void Prefetch(int32_t i) const;
     void DrawLayerObjects(const ZD_STAGE_PRIO& layer);

@@ -133,7 +133,7 @@ void ZR_GAME::EndStage()
         player->pShip = nullptr;
     }
     DestroyLiveObjects();
-    DropEmitters();
+    Emitters.Drop();
     if (!pStage) return;
 
     for (ZD_STAGE_PRIO* layer : pStage->PrioList) {
@@ -179,7 +179,7 @@ void ZR_GAME::Clear()
     Scrolls.Count = 0;
     for (ZR_PLAYER* player : Players) delete player;
     Players.Count = 0;
-    DropEmitters();
+    Emitters.Drop();
     ClearAppears();
     // The stage definition outlives the game: its layers must not keep what was just freed.
     if (pStage)

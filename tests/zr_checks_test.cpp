@@ -354,10 +354,10 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
          [](bool checked) {
              WORLD w;
              ZR_OBJECT stray;
-             ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.Targets[4]);
+             ZR_DANMAK* d = w.Game->Emitters.Create(nullptr, nullptr, w.Targets[4]);
              d->pOwner = &stray;
              if (checked) w.Game->DestroyObject(w.Targets[4]);
-             std::string answer = w.Game->DanmakuDrift();
+             std::string answer = w.Game->Emitters.OwnerDrift();
              d->pOwner = w.Targets[4];
              return answer;
          }},
@@ -365,7 +365,7 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
          [](bool checked) {
              WORLD w;
              ZR_OBJECT stray;
-             ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.pTurner);
+             ZR_DANMAK* d = w.Game->Emitters.Create(nullptr, nullptr, w.pTurner);
              d->pOwner = &stray;
              if (checked) w.Game->Update();
              std::string answer = w.Game->CacheDrift();

@@ -138,9 +138,9 @@ int main(int argc, char** argv)
     int32_t layerEntriesMax = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (pGame) {
-            scansMax = std::max(scansMax, pGame->EmitterScans - lastScans);
-            lastScans = pGame->EmitterScans;
-            emittersMax = std::max(emittersMax, pGame->LiveEmitters());
+            scansMax = std::max(scansMax, pGame->Emitters.Scans() - lastScans);
+            lastScans = pGame->Emitters.Scans();
+            emittersMax = std::max(emittersMax, pGame->Emitters.Live());
             int64_t probes = 0;
             for (const ZR_OBJECT* o : pGame->LiveObjects())
                 if (o) probes += o->DrawChildren.RunProbes;
