@@ -11,6 +11,7 @@
 #include "zd_debug.h"
 #include "zd_script.h"
 #include "zr_danmak.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_joint.h"
 #include "zr_object.h"
@@ -48,7 +49,7 @@ std::string ZR_GAME::CacheDrift() const
 {
     std::string drift = HomingTargets.Drift();
     if (!drift.empty()) return drift;
-    drift = GroupSlotDrift();
+    drift = pFormations->Drift();
     if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;

@@ -21,6 +21,7 @@
 #include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_draw.h"
+#include "zr_formations.h"
 #include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
@@ -93,7 +94,7 @@ void LoadResourceNow(ZD_MNG* resource)
     resource->Build();
 }
 
-ZR_GAME::ZR_GAME() : pContacts(new ZR_CONTACTS(*this))
+ZR_GAME::ZR_GAME() : pContacts(new ZR_CONTACTS(*this)), pFormations(new ZR_FORMATIONS(*this))
 {
     ScoreTable.pGame = this;
 }
@@ -105,6 +106,7 @@ ZR_GAME::~ZR_GAME()
     delete pTestPlace;
     delete pHooks;
     delete pContacts;
+    delete pFormations;
     if (pGame == this) pGame = nullptr;
 }
 

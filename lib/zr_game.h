@@ -28,6 +28,7 @@ class ZD_SCRIPT;
 class ZD_SCROLL;
 class ZD_SOUND;
 class ZR_CONTACTS;
+class ZR_FORMATIONS;
 class ZD_STAGE;
 class ZD_STAGE_PLACE;
 class ZD_STAGE_PRIO;
@@ -70,11 +71,6 @@ public:
 
     // A queued appearance of a placement (zr_stage.h).
     struct APPEAR;
-    // Where a formation holds a member: its record and its slot of Members.
-    struct GROUPSLOT {
-        APPEAR* pRecord;
-        int32_t Slot;
-    };
 
     bool Frozen = false;
     bool TimeStop = false;
@@ -164,16 +160,6 @@ private:
 public:
     ZD_ALIST<APPEAR*> AppearList;        // owned
     ZD_ALIST<APPEAR*> GroupAppearList;   // owned
-
-private:
-    // Each listed member's record and slot by serial, so that a member leaving costs its own
-    // slot, not every slot of every formation. A serial listed twice (or 0) is left to the walk.
-    ZD_KEYMAP<GROUPSLOT> GroupSlots;
-    bool GroupSlotsWalk = false;
-    void GroupMemberGoneByWalk(ZR_OBJECT* attacker, ZR_OBJECT* member);
-    void LeaveGroup(APPEAR* record, ZR_OBJECT* attacker, ZR_OBJECT* member, int32_t others);
-
-public:
     bool Playing = false;
     bool Recording = false;
     ZR_REPLAY Replay;
@@ -254,13 +240,9 @@ public:
     void ClearAppears();
     void QueueAppears();
     void SpawnAppears();
-    void OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member);
-    // The one door to a formation's members and to GroupSlots: the member's serial joins the
-    // record's Members.
-    void ListGroupMember(APPEAR* record, int32_t serial);
-    // Where GroupSlots no longer says what a walk of the formations' members says; empty when it holds.
-    std::string GroupSlotDrift() const;
-    int64_t GroupSlotsSeen = 0;  // member slots looked at by the leaves, for the runner and tests
+    // The formations' members by serial (zr_formations.h): who joins one, and who leaves it.
+    ZR_FORMATIONS& Formations() { return *pFormations; }
+    const ZR_FORMATIONS& Formations() const { return *pFormations; }
     void ConvertObjects();
 
     // ---- contacts (zr_contact.h) ----
@@ -316,6 +298,7 @@ private:
     void DestroyListed(ZD_ALIST<ZR_OBJECT*>& list);
     void DestroyLiveObjects();
     ZR_CONTACTS* pContacts;  // owned
+    ZR_FORMATIONS* pFormations;  // owned
 
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);

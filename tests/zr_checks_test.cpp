@@ -344,7 +344,7 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              WORLD w;
              auto* record = new ZR_GAME::APPEAR;
              w.Game->GroupAppearList.Add(record);
-             record->Members.Add(w.Targets[0]->Serial());  // past ListGroupMember
+             record->Members.Add(w.Targets[0]->Serial());  // past ZR_FORMATIONS::Join
              if (checked) w.Game->Update();
              return w.Game->CacheDrift();
          }},

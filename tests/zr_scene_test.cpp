@@ -32,6 +32,7 @@
 #include "zr_game.h"
 #include "zr_game_hooks.h"
 #include "zr_danmak.h"
+#include "zr_formations.h"
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -763,7 +764,7 @@ TEST_F(TestPlayTest, AGroupIsPlacedAgainOnceItsRecordAndMembersAreGone)
     Launch(group, 100);
     Before[3] = [this] {
         for (ZR_OBJECT* o : Game->LiveObjects()) {
-            Game->OnGroupMemberGone(nullptr, o);
+            Game->Formations().MemberGone(nullptr, o);
             Game->DeleteObject(o);
         }
     };

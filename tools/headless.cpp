@@ -16,6 +16,7 @@
 #include "zd_debug.h"
 #include "zd_run.h"
 #include "zd_tool_args.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_object.h"
 
@@ -146,8 +147,8 @@ int main(int argc, char** argv)
                 if (o) probes += o->DrawChildren.RunProbes;
             probesMax = std::max(probesMax, probes - lastProbes);
             lastProbes = probes;
-            slotsMax = std::max(slotsMax, pGame->GroupSlotsSeen - lastSlots);
-            lastSlots = pGame->GroupSlotsSeen;
+            slotsMax = std::max(slotsMax, pGame->Formations().SlotsSeen() - lastSlots);
+            lastSlots = pGame->Formations().SlotsSeen();
             walkedMax = std::max(walkedMax, pGame->WalkedEntries - lastWalked);
             lastWalked = pGame->WalkedEntries;
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
