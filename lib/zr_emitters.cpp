@@ -84,11 +84,10 @@ void ZR_EMITTERS::Sweep()
 
 void ZR_EMITTERS::Update()
 {
-    const ZR_GAME_HOOKS* hooks = Game.HooksIfAny();
     for (int32_t i = 0; i < List.Count; i++) {
         ZR_DANMAK* d = List[i];
         if (!d) continue;
-        SeamOr(hooks, &ZR_GAME_HOOKS::UpdateDanmaku, [&] { return d->Update(); }, *d);
+        SeamOr(Game.HooksIfAny(), &ZR_GAME_HOOKS::UpdateDanmaku, [&] { return d->Update(); }, *d);
         if (d->Released && d->Finished) Remove(i);
     }
     Compact();
@@ -149,12 +148,11 @@ void ZR_EMITTERS::Compact()
 
 void ZR_EMITTERS::Drop()
 {
-    const ZR_GAME_HOOKS* hooks = Game.HooksIfAny();
     for (int32_t i = 0; i < List.Count; i++) {
         ZR_DANMAK* d = List[i];
         if (!d) continue;
         List[i] = nullptr;
-        if (hooks && hooks->WatchEmitterGone) hooks->WatchEmitterGone(*d);
+        if (const ZR_GAME_HOOKS* hooks = Game.HooksIfAny(); hooks && hooks->WatchEmitterGone) hooks->WatchEmitterGone(*d);
         delete d;
     }
     List.Count = 0;

@@ -11,6 +11,8 @@
 #include "object_attribs.h"
 #include "test_world.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_motion.h"
 #include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_project.h"

@@ -8,6 +8,8 @@
 
 #include "script_rig.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_shoot.h"
 #include "zd_danmak.h"
 #include "zd_music.h"
 #include "zd_object.h"
