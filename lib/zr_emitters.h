@@ -61,8 +61,8 @@ public:
     // destruction), or empty.
     std::string OwnerDrift() const;
 
-    // The one way past the doors: the checked build's drift tests break the list or the index on
-    // purpose and see its check stop. Nothing else calls it.
+    // Tests only: the one way past the doors, for the drift tests that break the list or the index
+    // on purpose and see the checked build's check stop. Nothing else calls it.
     struct DRIFT {
         static ZD_ALIST<ZR_DANMAK*>& List(ZR_EMITTERS& emitters) { return emitters.List; }
         static int32_t& Slot(ZR_DANMAK& d);
