@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_motion.h"
 #include "zd_digest.h"
 #include "zd_object.h"
 #include "zd_project.h"

@@ -16,6 +16,8 @@
 
 #include "zd_bin.h"
 #include "zd_command.h"
+#include "zd_commands_motion.h"
+#include "zd_commands_shoot.h"
 #include "zd_danmak.h"
 #include "zd_font.h"
 #include "zd_group.h"

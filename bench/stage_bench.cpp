@@ -120,8 +120,8 @@ void RunStage(bool hardware, int bullets, RESULT& r)
     for (int f = 0; f < 6000 && !pattern; f++) {
         keys.Word = (f / 10) % 2;
         RunFrame();
-        if (pGame->Scene == 6 && pGame->Danmaku.Count > 0) {
-            ZR_DANMAK* e = pGame->Danmaku[0];
+        if (pGame->Scene == 6 && pGame->Emitters.All().Count > 0) {
+            ZR_DANMAK* e = pGame->Emitters.All()[0];
             if (e->pOwner && e->pOwner->pDef && e->pBullet) pattern = e->pPattern, bulletDef = e->pBullet, enemyDef = e->pOwner->pDef;
         }
     }
@@ -160,7 +160,7 @@ void RunStage(bool hardware, int bullets, RESULT& r)
         if (!o) break;
         at(o, 32);
         enemies.push_back(o);
-        pGame->CreateDanmaku(pattern, bulletDef, o);
+        pGame->Emitters.Create(pattern, bulletDef, o);
     }
     // Live bullets (every object but the enemies and the ships) held at the count asked: the
     // emitters' own topped up with more spread over the upper two thirds of the field, or cut.

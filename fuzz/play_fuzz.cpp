@@ -55,6 +55,7 @@
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_command.h"
+#include "zd_commands_shoot.h"
 #include "zd_mng.h"
 #include "zd_run.h"
 #include "zd_sample_game.h"
@@ -703,7 +704,7 @@ void Edit(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& member
     case 1: {  // a cell's command, as the catalogue places it, its resources of the kinds it names
         const size_t at = CellAt(a, b, c, &script);
         if (at == SIZE_MAX) break;
-        const ZD_COMMAND_INFO& info = CommandCatalogue[v % CMD_COUNT];
+        const ZD_COMMAND_INFO& info = CommandRows()[v % CommandRows().size()];
         std::memset(image.data() + at, 0, CELL);
         Put(image, at + 0, info.Group);
         Put(image, at + 4, info.Slot);
@@ -734,7 +735,7 @@ void Edit(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& member
         const size_t at = CellAt(a, b, c, &script, true);
         if (at == SIZE_MAX || !script || script->Owners.empty()) break;
         static const ZD_COMMAND own[] = {CMD_CHILD, CMD_SHOOT, CMD_DANMAKU, CMD_CONVERT};
-        const ZD_COMMAND_INFO& info = CommandCatalogue[own[v % 4]];
+        const ZD_COMMAND_INFO& info = CommandInfo(own[v % 4]);
         // On down, stay (once a frame) or at once again (a loop without a wait).
         static const int32_t dirs[] = {0, -1, 2, 0};
         std::memset(image.data() + at, 0, CELL);

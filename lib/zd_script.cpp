@@ -7,6 +7,7 @@
 
 #include "zd_bytes.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
 
 namespace {
 
@@ -32,19 +33,20 @@ bool ZD_SCRIPT_LOGIC::Is(ZD_COMMAND command) const
     return Group == c.Group && Index == c.Slot;
 }
 
+// A command's id is its slot, so the interpreter's own cells are told apart without a lookup.
 bool ZD_SCRIPT_LOGIC::IsEmpty() const
 {
-    return Is(CMD_EMPTY);
+    return CommandTableIndex(Group, Index) == CMD_EMPTY;
 }
 
 bool ZD_SCRIPT_LOGIC::IsEntry() const
 {
-    return Is(CMD_ENTRY);
+    return CommandTableIndex(Group, Index) == CMD_ENTRY;
 }
 
 bool ZD_SCRIPT_LOGIC::IsJumpLabel() const
 {
-    return Is(CMD_JUMP_LABEL);
+    return CommandTableIndex(Group, Index) == CMD_JUMP_LABEL;
 }
 
 void ZD_SCRIPT_LOGIC::Read(ZD_BIN* node)

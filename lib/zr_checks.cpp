@@ -11,6 +11,7 @@
 #include "zd_debug.h"
 #include "zd_script.h"
 #include "zr_danmak.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_joint.h"
 #include "zr_object.h"
@@ -48,7 +49,7 @@ std::string ZR_GAME::CacheDrift() const
 {
     std::string drift = HomingTargets.Drift();
     if (!drift.empty()) return drift;
-    drift = GroupSlotDrift();
+    drift = pFormations->Drift();
     if (!drift.empty()) return drift;
 
     const ZD_SCRIPT* lastScript = nullptr;
@@ -89,30 +90,8 @@ std::string ZR_GAME::CacheDrift() const
     if (int32_t entry = VelocityMemo.StaleEntry(); entry >= 0)
         return Format("velocity memo entry %lld is not the plain computation of its key", entry);
     // An owner that is not live says more than the index by owners that it then breaks.
-    drift = DanmakuDrift();
+    drift = Emitters.OwnerDrift();
     if (!drift.empty()) return drift;
-    return EmitterDrift();
+    return Emitters.Drift();
 }
 
-std::string ZR_GAME::DanmakuDrift() const
-{
-    if (Danmaku.Count == 0) return {};
-    // The owners are only compared, never read: a freed one is just an address. Emitters are few
-    // beside the objects, so each live object is looked for among their sorted owners.
-    static std::vector<const ZR_OBJECT*> owners;
-    owners.clear();
-    for (const ZR_DANMAK* d : Danmaku)
-        if (d) owners.push_back(d->pOwner);
-    std::sort(owners.begin(), owners.end());
-    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-    size_t live = 0;
-    for (const ZR_OBJECT* o : LiveObjects())
-        if (o && std::binary_search(owners.begin(), owners.end(), o)) live++;
-    if (live == owners.size()) return {};
-    int32_t first = 0;
-    for (; first < Danmaku.Count; first++) {
-        const ZR_DANMAK* d = Danmaku[first];
-        if (d && std::find(LiveObjects().begin(), LiveObjects().end(), d->pOwner) == LiveObjects().end()) break;
-    }
-    return Format("emitter %lld of %lld names an owner that is not live", first, Danmaku.Count);
-}

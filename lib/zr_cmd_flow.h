@@ -1,5 +1,6 @@
 // Flow, thread and attribute commands: their rows in the interpreter's handler table.
 #pragma once
+#include "zd_commands_flow.h"
 #include "zr_command_rows.h"
 
 // The commands this file's handlers run, each a specialisation of ZR_SCRIPT::Cmd.

@@ -73,7 +73,7 @@ int32_t ZR_SCRIPT::Cmd<CMD_DANMAKU>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         ZD_OBJECT* bullet = cell.ResourceAs<ZD_OBJECT>(DANMAKU_BULLET);
         // Without its bullet an emitter would only fire bare objects that never leave.
         if (pattern && bullet) {
-            pEmitter = pGame->CreateDanmaku(pattern, bullet, pOwner);
+            pEmitter = pGame->Emitters.Create(pattern, bullet, pOwner);
             if (pEmitter) {
                 pEmitter->IgnoreArea = cell.Param[DANMAKU_EVERYWHERE] != 0;
                 pEmitter->OffsetX = static_cast<float>(cell.Param[DANMAKU_OFFSET_X]);
@@ -112,7 +112,7 @@ int32_t ZR_SCRIPT::Cmd<CMD_STOP_SHOOT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         Shooting.On = false;
         // Every emitter of the owner goes, also those of other threads and those let go earlier.
         if (pOwner->EmitterCount > 0) {
-            pGame->DeleteDanmakuOf(pOwner);
+            pGame->Emitters.StopOf(pOwner);
             pEmitter = nullptr;
         }
     }

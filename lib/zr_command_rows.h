@@ -1,7 +1,12 @@
 // The interpreter's handler table as rows: each file of commands lists its commands once, which
-// both declares their handlers and makes their rows.
+// both declares their handlers and makes their rows. A row needs only its command's id, which is
+// the command's slot: the catalogue itself is read only by the checks that compare the rows with
+// it (zr_script.cpp), so a new row of it rebuilds no handler file but its own.
 #pragma once
-#include "zd_command.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "zd_command_table.h"
 #include "zr_script.h"
 
 // One row of the handler table: a command of the catalogue and the handler that runs it.
@@ -10,22 +15,32 @@ struct ZR_COMMAND_ROW {
     ZR_SCRIPT::HANDLER Handler;
 };
 
+// The table slot a row fills; -1 for an id outside the table.
 constexpr int32_t CommandRowSlot(const ZR_COMMAND_ROW& row)
 {
-    return CommandSlotOf(row.Command);
+    return row.Command >= 0 && row.Command < ZR_SCRIPT::GROUPS * ZR_SCRIPT::SLOTS ? static_cast<int32_t>(row.Command) : -1;
+}
+
+// True when the id is that of a row of the catalogue.
+template <class CATALOGUE>
+constexpr bool CatalogueHolds(const CATALOGUE& catalogue, ZD_COMMAND id)
+{
+    for (const auto& row : catalogue)
+        if (row.Id == id) return true;
+    return false;
 }
 
 // True when, over all the lists together, every row names a command of the catalogue and no
 // table slot is named twice.
-template <size_t... N>
-constexpr bool HandlerRowsUnique(const ZR_COMMAND_ROW (&... lists)[N])
+template <class CATALOGUE, size_t... N>
+constexpr bool HandlerRowsUnique(const CATALOGUE& catalogue, const ZR_COMMAND_ROW (&... lists)[N])
 {
     bool used[ZR_SCRIPT::GROUPS * ZR_SCRIPT::SLOTS] = {};
     bool unique = true;
     auto mark = [&](const auto& list) {
         for (const ZR_COMMAND_ROW& row : list) {
             int32_t at = CommandRowSlot(row);
-            if (at < 0 || used[at])
+            if (at < 0 || used[at] || !CatalogueHolds(catalogue, row.Command))
                 unique = false;
             else
                 used[at] = true;
@@ -51,17 +66,17 @@ constexpr ZR_SCRIPT::TABLE BuildHandlerTable(const ZR_COMMAND_ROW (&... lists)[N
 }
 
 // True when, over all the lists together, every command of the catalogue has a row.
-template <size_t... N>
-constexpr bool HandlerRowsCoverCatalogue(const ZR_COMMAND_ROW (&... lists)[N])
+template <class CATALOGUE, size_t... N>
+constexpr bool HandlerRowsCoverCatalogue(const CATALOGUE& catalogue, const ZR_COMMAND_ROW (&... lists)[N])
 {
-    bool listed[CMD_COUNT] = {};
+    bool listed[ZR_SCRIPT::GROUPS * ZR_SCRIPT::SLOTS] = {};
     auto mark = [&](const auto& list) {
         for (const ZR_COMMAND_ROW& row : list)
-            if (row.Command >= 0 && row.Command < CMD_COUNT) listed[row.Command] = true;
+            if (const int32_t at = CommandRowSlot(row); at >= 0) listed[at] = true;
     };
     (mark(lists), ...);
-    for (bool b : listed)
-        if (!b) return false;
+    for (const auto& row : catalogue)
+        if (row.Id < 0 || row.Id >= ZR_SCRIPT::GROUPS * ZR_SCRIPT::SLOTS || !listed[row.Id]) return false;
     return true;
 }
 

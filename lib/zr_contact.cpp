@@ -13,6 +13,7 @@
 #include "zd_object.h"
 #include "zd_scroll.h"
 #include "zd_stage.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_game_hooks.h"
 #include "zr_hit.h"
@@ -295,7 +296,7 @@ void ZR_CONTACTS::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
     }
     MarkGone(t);
     SpawnDeathObject(&Game, t);
-    Game.OnGroupMemberGone(a, t);
+    Game.Formations().MemberGone(a, t);
     if (a->pPlayer) {
         a->pPlayer->AddScore(t->Score);
         a->pPlayer->OnKill(t);
@@ -317,7 +318,7 @@ void ZR_CONTACTS::ResolveWallHit(ZR_SCROLL* h, ZR_OBJECT* o)
         MarkGone(o);
         SpawnDeathObject(&Game, o);
         // No attacker: the group's bonus is lost, and no score is given.
-        Game.OnGroupMemberGone(nullptr, o);
+        Game.Formations().MemberGone(nullptr, o);
         if (o->HasAttrib(ZR_OBJECT::ATTR_SHIP))
             if (ZR_PLAYER* owner = Game.FindPlayerByShip(o)) owner->OnShipDestroyed();
         return;

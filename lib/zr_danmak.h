@@ -25,12 +25,6 @@ public:
     ZD_SOUND* pSound = nullptr;
     ZR_GAME* pGame = nullptr;
     ZR_OBJECT* pOwner = nullptr;
-    // Where the game's index of emitters by owner holds it (zr_emitters.cpp): its slot in the
-    // game's list and its neighbours among its owner's emitters, in list order. Only the index
-    // writes them.
-    int32_t Slot = -1;
-    ZR_DANMAK* pOwnerPrev = nullptr;
-    ZR_DANMAK* pOwnerNext = nullptr;
 
     // Started and run out by the hundred in a busy stage: the storage is reused.
     static void* operator new(size_t size);
@@ -38,4 +32,12 @@ public:
 
     // One frame; whether the emitter has run its course.
     bool Update();
+
+private:
+    friend class ZR_EMITTERS;
+    // Where the index of emitters by owner holds it (zr_emitters.h): its slot in the game's list
+    // and its neighbours among its owner's emitters, in list order.
+    int32_t Slot = -1;
+    ZR_DANMAK* pOwnerPrev = nullptr;
+    ZR_DANMAK* pOwnerNext = nullptr;
 };

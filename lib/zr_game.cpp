@@ -21,6 +21,7 @@
 #include "zr_contact.h"
 #include "zr_danmak.h"
 #include "zr_draw.h"
+#include "zr_formations.h"
 #include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
@@ -38,8 +39,8 @@ void ZR_GAME::BeginDestroying()
 void ZR_GAME::EndDestroying(bool compact)
 {
     if (--Destroying > 0) return;
-    const bool ownersWent = !GoneOwners.empty();
-    SweepDanmaku();
+    const bool ownersWent = Emitters.SweepDue();
+    Emitters.Sweep();
     for (ZR_PLAYER* p : PlayersToSweep) p->SweepForgotten();
     PlayersToSweep.Count = 0;
     if (compact) LiveIndex.Compact();
@@ -48,7 +49,7 @@ void ZR_GAME::EndDestroying(bool compact)
     // pass's check looks at the rest once a frame.
     if constexpr (CHECKED_BUILD)
         if (ownersWent)
-            if (const std::string drift = DanmakuDrift(); !drift.empty()) CacheDrifted("a destruction", drift.c_str());
+            if (const std::string drift = Emitters.OwnerDrift(); !drift.empty()) CacheDrifted("a destruction", drift.c_str());
 }
 
 void ZR_GAME::CheckLiveIndex(const char* when) const
@@ -93,7 +94,7 @@ void LoadResourceNow(ZD_MNG* resource)
     resource->Build();
 }
 
-ZR_GAME::ZR_GAME() : pContacts(new ZR_CONTACTS(*this))
+ZR_GAME::ZR_GAME() : pContacts(new ZR_CONTACTS(*this)), pFormations(new ZR_FORMATIONS(*this))
 {
     ScoreTable.pGame = this;
 }
@@ -105,6 +106,7 @@ ZR_GAME::~ZR_GAME()
     delete pTestPlace;
     delete pHooks;
     delete pContacts;
+    delete pFormations;
     if (pGame == this) pGame = nullptr;
 }
 
@@ -151,7 +153,7 @@ void ZR_GAME::Update()
     PanView();
     for (int32_t i = 0; i < Scrolls.Count; i++)
         SeamOr(pHooks, &ZR_GAME_HOOKS::UpdateScroll, [&] { return Scrolls[i]->Update(); }, *Scrolls[i]);
-    UpdateDanmaku();
+    Emitters.Update();
     bool timeStop = UpdateObjects();
     CheckLiveIndex("the object pass");
     SeamOr(pHooks, &ZR_GAME_HOOKS::Collide, [&] { return pContacts->Collide(); }, *this);
@@ -209,17 +211,6 @@ void ZR_GAME::PanView()
         int32_t v = TruncToInt(span * ship->World.Y / static_cast<float>(PlayRect.H));
         if (v >= 0) ViewY = static_cast<float>(v);
     }
-}
-
-void ZR_GAME::UpdateDanmaku()
-{
-    for (int32_t i = 0; i < Danmaku.Count; i++) {
-        ZR_DANMAK* d = Danmaku[i];
-        if (!d) continue;
-        SeamOr(pHooks, &ZR_GAME_HOOKS::UpdateDanmaku, [&] { return d->Update(); }, *d);
-        if (d->Released && d->Finished) UnlistEmitter(i);
-    }
-    CompactEmitters();
 }
 
 // A field of bullets is far larger than the caches and each object is reached through its
@@ -313,7 +304,7 @@ bool ZR_GAME::UpdateObjects()
         JoinLayers(*o);
     }
     // The stops of the pass left their slots empty: the frame ends with the list closed up.
-    if (EmitterHoles > 0) CompactEmitters();
+    Emitters.CloseUp();
     CheckCaches("the object pass");
     HomingTargets.Pass(false);
     return timeStop;
@@ -498,44 +489,6 @@ void ZR_GAME::UnlinkObject(ZR_OBJECT* object)
     EndDestroying(false);
 }
 
-void ZR_GAME::DeleteDanmakuOf(const ZR_OBJECT* owner)
-{
-    if (!owner) return;
-    // Within destructions, one sweep at their end: a field of owners going together would
-    // otherwise walk and close up the list once for each of them.
-    if (Destroying > 0) {
-        GoneOwners.push_back(owner);
-        return;
-    }
-    // The owner's chain holds its emitters in list order, as a walk of the list meets them, at
-    // the cost of those alone; a script that stops and starts in a loop must not pay the list.
-    const EMITTERCHAIN* chain = EmittersByOwner.Find(reinterpret_cast<uintptr_t>(owner));
-    for (ZR_DANMAK* d = chain ? chain->pHead : nullptr; d;) {
-        ZR_DANMAK* next = d->pOwnerNext;
-        EmitterScans++;
-        UnlistEmitter(d->Slot);
-        d = next;
-    }
-    // Closed up once half the list is empty slots: each compaction is paid for by the removals
-    // before it.
-    if (EmitterHoles > Danmaku.Count / 2) CompactEmitters();
-}
-
-// The owners are only compared here: none of them is read, and nothing is made while they go.
-void ZR_GAME::SweepDanmaku()
-{
-    if (GoneOwners.empty()) return;
-    std::sort(GoneOwners.begin(), GoneOwners.end());
-    for (int32_t i = 0; i < Danmaku.Count; i++) {
-        ZR_DANMAK* d = Danmaku[i];
-        if (!d || !std::binary_search(GoneOwners.begin(), GoneOwners.end(), static_cast<const ZR_OBJECT*>(d->pOwner))) continue;
-        UnlistEmitter(i);
-    }
-    EmitterScans += Danmaku.Count;
-    GoneOwners.clear();
-    CompactEmitters();
-}
-
 void ZR_GAME::SetFocusObject(ZR_OBJECT* object, bool set)
 {
     if (set)
@@ -665,20 +618,3 @@ ZR_PLAYER* ZR_GAME::AddPlayer(int32_t index)
     return player;
 }
 
-ZR_DANMAK* ZR_GAME::CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner)
-{
-    if (!owner) return nullptr;
-    // It only tells whether the owner ever had an emitter; it must never come back to 0. A start
-    // refused at the ceiling counts too: to its owner it is a pattern that ended at once.
-    if (owner->EmitterCount < INT32_MAX) owner->EmitterCount++;
-    if (LiveEmitters() >= LIVE_EMITTERS_MAX) return nullptr;
-    ZR_DANMAK* d = new ZR_DANMAK;
-    d->pGame = this;
-    d->pOwner = owner;
-    d->pPattern = pattern;
-    d->pBullet = bullet;
-    d->OffsetX = d->OffsetY = 0.0f;
-    d->pSound = nullptr;
-    ListEmitter(d);
-    return d;
-}

@@ -9,6 +9,7 @@
 #include "zd_list.h"
 #include "zd_rect.h"
 #include "zr_chain_budget.h"
+#include "zr_emitters.h"
 #include "zr_homing_index.h"
 #include "zr_live_index.h"
 #include "zr_replay.h"
@@ -28,6 +29,7 @@ class ZD_SCRIPT;
 class ZD_SCROLL;
 class ZD_SOUND;
 class ZR_CONTACTS;
+class ZR_FORMATIONS;
 class ZD_STAGE;
 class ZD_STAGE_PLACE;
 class ZD_STAGE_PRIO;
@@ -46,9 +48,6 @@ public:
     enum { FLAGS = 256 };
     // Far above any real game: past it CreateObject makes nothing, so a damaged count cannot fill memory.
     enum { LIVE_OBJECTS_MAX = ZD_CEILING::LIVE_OBJECTS_MAX };
-    // Emitters held at once, far above any real game: past it CreateDanmaku makes nothing, and
-    // the script that asked sees a pattern that has already run its course.
-    enum { LIVE_EMITTERS_MAX = ZD_CEILING::LIVE_EMITTERS_MAX };
     // The script steps of all objects together in one frame, far above any real game's: past it
     // every thread still to run that frame stops as at its own budget, so objects that each spend
     // their whole budget cannot make a frame take seconds.
@@ -73,11 +72,6 @@ public:
 
     // A queued appearance of a placement (zr_stage.h).
     struct APPEAR;
-    // Where a formation holds a member: its record and its slot of Members.
-    struct GROUPSLOT {
-        APPEAR* pRecord;
-        int32_t Slot;
-    };
 
     bool Frozen = false;
     bool TimeStop = false;
@@ -161,7 +155,6 @@ private:
 public:
     ZD_ALIST<ZR_SCROLL*> Scrolls;        // owned
     ZD_ALIST<ZR_PLAYER*> Players;        // owned; player 0 first
-    ZD_ALIST<ZR_DANMAK*> Danmaku;        // owned
 
 private:
     ZD_ALIST<ZR_OBJECT*> DeleteList;  // DeleteQueue()
@@ -169,16 +162,6 @@ private:
 public:
     ZD_ALIST<APPEAR*> AppearList;        // owned
     ZD_ALIST<APPEAR*> GroupAppearList;   // owned
-
-private:
-    // Each listed member's record and slot by serial, so that a member leaving costs its own
-    // slot, not every slot of every formation. A serial listed twice (or 0) is left to the walk.
-    ZD_KEYMAP<GROUPSLOT> GroupSlots;
-    bool GroupSlotsWalk = false;
-    void GroupMemberGoneByWalk(ZR_OBJECT* attacker, ZR_OBJECT* member);
-    void LeaveGroup(APPEAR* record, ZR_OBJECT* attacker, ZR_OBJECT* member, int32_t others);
-
-public:
     bool Playing = false;
     bool Recording = false;
     ZR_REPLAY Replay;
@@ -221,7 +204,6 @@ public:
     ZR_PLAYER* FindPlayerByShip(const ZR_OBJECT* object) const;
     void DeleteObject(ZR_OBJECT* object);
     void DeleteChildren(int32_t serial);
-    void DeleteDanmakuOf(const ZR_OBJECT* owner);
     void SetFocusObject(ZR_OBJECT* object, bool set);
     void PlaySound(ZD_SOUND* sound);
     // At most one music is opened or restarted a frame; a request past it waits for the next
@@ -236,18 +218,9 @@ public:
     ZR_SCROLL* CreateScroll(ZD_SCROLL* map);
     ZR_PLAYER* CreatePlayer(ZD_PLAYER* def);
     ZR_PLAYER* AddPlayer(int32_t index);
-    // Null without an owner, and at LIVE_EMITTERS_MAX; the owner counts the start either way.
-    ZR_DANMAK* CreateDanmaku(ZD_DANMAK* pattern, ZD_OBJECT* bullet, ZR_OBJECT* owner);
 
-    // ---- emitters by owner (zr_emitters.cpp) ----
-    // The emitters held, the empty slots that the removals by owner leave in Danmaku until its
-    // next compaction aside (none is left at the end of the object pass).
-    int32_t LiveEmitters() const { return Danmaku.Count - EmitterHoles; }
-    // The entries of Danmaku that removals by owner and compactions have looked at in all: a stop
-    // shoot costs its owner's emitters, not the list.
-    int64_t EmitterScans = 0;
-    // What the index of emitters by owner holds wrong against a walk of Danmaku, or empty.
-    std::string EmitterDrift() const;
+    // The running bullet emitters (zr_emitters.h), written only through their doors.
+    ZR_EMITTERS Emitters{*this, Destroying};
 
     // ---- live objects (zr_object.cpp) ----
     // With withScript, the object's block holds its script context's storage too (ScriptRoom).
@@ -269,13 +242,9 @@ public:
     void ClearAppears();
     void QueueAppears();
     void SpawnAppears();
-    void OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member);
-    // The one door to a formation's members and to GroupSlots: the member's serial joins the
-    // record's Members.
-    void ListGroupMember(APPEAR* record, int32_t serial);
-    // Where GroupSlots no longer says what a walk of the formations' members says; empty when it holds.
-    std::string GroupSlotDrift() const;
-    int64_t GroupSlotsSeen = 0;  // member slots looked at by the leaves, for the runner and tests
+    // The formations' members by serial (zr_formations.h): who joins one, and who leaves it.
+    ZR_FORMATIONS& Formations() { return *pFormations; }
+    const ZR_FORMATIONS& Formations() const { return *pFormations; }
     void ConvertObjects();
 
     // ---- contacts (zr_contact.h) ----
@@ -306,9 +275,6 @@ public:
     // and trace entries the live chains hold, the velocity memo, the shared blank cells of the live
     // objects' scripts, the emitters' owners.
     std::string CacheDrift() const;
-    // An emitter whose owner is not in the live list (one that outlived its owner's destruction),
-    // or empty.
-    std::string DanmakuDrift() const;
     // The checked build stops with what differs; the optimised one asks nothing.
     void CheckCaches(const char* when) const;
 
@@ -321,25 +287,6 @@ private:
     ZR_LIVE_INDEX LiveIndex{LiveList, DeleteList};
     ZD_ALIST<ZR_PLAYER*> PlayersToSweep;  // players with forgotten shots to take out of their lists
     int32_t Destroying = 0;  // destructions under way
-    // Owners destroyed in the destructions under way whose emitters go when they end.
-    std::vector<const ZR_OBJECT*> GoneOwners;
-    void SweepDanmaku();
-    // The index of emitters by owner: each owner's emitters chained in list order, every emitter
-    // knowing its slot. Every write to Danmaku goes through these four doors.
-    struct EMITTERCHAIN {
-        ZR_DANMAK* pHead;
-        ZR_DANMAK* pTail;
-    };
-    ZD_KEYMAP<EMITTERCHAIN> EmittersByOwner;
-    int32_t EmitterHoles = 0;
-    // Appends a new emitter.
-    void ListEmitter(ZR_DANMAK* d);
-    // Destroys the emitter of the slot and leaves the slot empty.
-    void UnlistEmitter(int32_t slot);
-    // The empty slots go, keeping the order.
-    void CompactEmitters();
-    // Destroys every emitter.
-    void DropEmitters();
     // The generations that DeleteChildren is emptying.
     ZR_TEARDOWN Teardown{LiveIndex};
     ZR_GAME_HOOKS* pHooks = nullptr;  // owned
@@ -353,12 +300,12 @@ private:
     void DestroyListed(ZD_ALIST<ZR_OBJECT*>& list);
     void DestroyLiveObjects();
     ZR_CONTACTS* pContacts;  // owned
+    ZR_FORMATIONS* pFormations;  // owned
 
     struct JOINTPATH;
     ZR_OBJECT* MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path);
     void FreeDeleteQueue();
     void PanView();
-    void UpdateDanmaku();
     bool UpdateObjects();
     void Prefetch(int32_t i) const;
     void DrawLayerObjects(const ZD_STAGE_PRIO& layer);

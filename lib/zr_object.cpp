@@ -130,7 +130,7 @@ void ZR_OBJECT::EndTeardown()
     ZR_GAME* game = pGame;
     for (ZR_OBJECT_EFF* effect : MeshEffects) delete effect;
     MeshEffects.Count = 0;
-    if (EmitterCount > 0 && game) game->DeleteDanmakuOf(this);
+    if (EmitterCount > 0 && game) game->Emitters.StopOf(this);
     if (pScript && pScript == ScriptRoom())
         pScript->~ZR_SCRIPT();
     else

@@ -13,6 +13,7 @@
 #include "zr_contact.h"
 #include "zr_draw.h"
 #include "zr_effect.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_joint.h"
 #include "zr_layout.h"
@@ -250,7 +251,7 @@ bool ZR_OBJECT::Update()
     }
     if (!gone) return true;
     if (game) {
-        game->OnGroupMemberGone(nullptr, this);
+        game->Formations().MemberGone(nullptr, this);
         game->DeleteObject(this);
     }
     return false;

@@ -421,7 +421,7 @@ int32_t ZR_GAME::SceneTestPlay()
         if (pattern && bullet) {
             ZR_OBJECT* owner = NewObject();
             owner->World = owner->Local;
-            pTestDanmaku = CreateDanmaku(pattern, bullet, owner);
+            pTestDanmaku = Emitters.Create(pattern, bullet, owner);
             // At the emitters' ceiling there is nothing to try out, as without a pattern.
             if (pTestDanmaku) {
                 pTestDanmaku->OffsetX = 192.0f;

@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "zd_command_catalogue.h"
 #include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_script.h"
@@ -26,10 +27,11 @@ constexpr ZR_COMMAND_ROW InterpreterRows[] = {
     {CMD_JUMP_LABEL, &ZR_SCRIPT::CmdNothing},
 };
 
-static_assert(HandlerRowsUnique(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows, VarsCommandRows),
+static_assert(HandlerRowsUnique(CommandCatalogue, InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows,
+                                VarsCommandRows),
               "a command has two handlers, or a row names no command");
-static_assert(HandlerRowsCoverCatalogue(InterpreterRows, FlowCommandRows, MotionCommandRows, ShootCommandRows,
-                                        VarsCommandRows),
+static_assert(HandlerRowsCoverCatalogue(CommandCatalogue, InterpreterRows, FlowCommandRows, MotionCommandRows,
+                                        ShootCommandRows, VarsCommandRows),
               "a command of the catalogue has no handler row");
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "zd_system.h"
 #include "zr_contact.h"
 #include "zr_danmak.h"
+#include "zr_formations.h"
 #include "zr_game_hooks.h"
 #include "zr_layout.h"
 #include "zr_object.h"
@@ -134,7 +135,7 @@ void ZR_GAME::EndStage()
         player->pShip = nullptr;
     }
     DestroyLiveObjects();
-    DropEmitters();
+    Emitters.Drop();
     if (!pStage) return;
 
     for (ZD_STAGE_PRIO* layer : pStage->PrioList) {
@@ -180,7 +181,7 @@ void ZR_GAME::Clear()
     Scrolls.Count = 0;
     for (ZR_PLAYER* player : Players) delete player;
     Players.Count = 0;
-    DropEmitters();
+    Emitters.Drop();
     ClearAppears();
     // The stage definition outlives the game: its layers must not keep what was just freed.
     if (pStage)
@@ -196,8 +197,7 @@ void ZR_GAME::ClearAppears()
     AppearList.Count = 0;
     for (APPEAR* a : GroupAppearList) delete a;
     GroupAppearList.Count = 0;
-    GroupSlots.Clear();
-    GroupSlotsWalk = false;
+    pFormations->Clear();
 }
 
 ZR_GAME::APPEAR* ZR_GAME::QueueRecord(ZD_STAGE_PLACE* place)
@@ -331,7 +331,7 @@ bool ZR_GAME::SpawnGroup(APPEAR* record)
             }
             record->pBonusObject = place.ItemGuid.As<ZD_OBJECT>();
             record->BonusScore = group->Score;
-            ListGroupMember(record, o->Serial());
+            pFormations->Join(record, o->Serial());
             o->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
             o->PlaceA = place.ParamA;
             o->PlaceB = place.ParamB;
@@ -372,113 +372,6 @@ void ZR_GAME::SpawnAppears()
         }
     }
     RemoveNullSlots(GroupAppearList);
-}
-
-namespace {
-uint64_t GroupSlotKey(int32_t serial) { return uint64_t(uint32_t(serial)) | (uint64_t(1) << 32); }
-}  // namespace
-
-void ZR_GAME::ListGroupMember(APPEAR* record, int32_t serial)
-{
-    const int32_t slot = record->Members.Count;
-    record->Members.Add(serial);
-    if (serial == 0) return;  // counts as a gone member's slot
-    record->Listed++;
-    if (GroupSlotsWalk) return;
-    bool inserted = false;
-    GROUPSLOT& at = GroupSlots.Insert(GroupSlotKey(serial), inserted);
-    if (inserted)
-        at = GROUPSLOT{record, slot};
-    else
-        GroupSlotsWalk = true;  // serials wrapped round: every record that holds it must hear
-}
-
-// The record has lost the member, others of its members still listed.
-void ZR_GAME::LeaveGroup(APPEAR* record, ZR_OBJECT* attacker, ZR_OBJECT* member, int32_t others)
-{
-    bool done = others == 0 && record->AllSpawned;
-    if (!attacker) {
-        record->Broken = true;
-    } else if (done && !record->Broken) {
-        if (record->pBonusObject)
-            if (ZR_OBJECT* bonus = CreateObject(record->pBonusObject, nullptr)) {
-                bonus->Local.X = member->World.X;
-                bonus->Local.Y = member->World.Y;
-                bonus->World = bonus->Local;
-            }
-        if (ZR_PLAYER* player = attacker->pPlayer) player->Score = ClampedAdd(player->Score, record->BonusScore, INT32_MIN, INT32_MAX);
-    }
-    // Counted and drawn as before: the record keeps its place in the list until the appearances.
-    if (done) record->Done = true;
-}
-
-void ZR_GAME::OnGroupMemberGone(ZR_OBJECT* attacker, ZR_OBJECT* member)
-{
-    if (!member || !member->HasAttrib(ZR_OBJECT::ATTR_GROUPMEMBER)) return;
-    const int32_t serial = member->Serial();
-    if (GroupSlotsWalk || serial == 0) {
-        GroupMemberGoneByWalk(attacker, member);
-        return;
-    }
-    const uint64_t key = GroupSlotKey(serial);
-    const GROUPSLOT* at = GroupSlots.Find(key);
-    GroupSlotsSeen++;
-    if (!at) return;
-    APPEAR* record = at->pRecord;
-    record->Members[at->Slot] = 0;
-    record->Listed--;
-    GroupSlots.Erase(key);
-    LeaveGroup(record, attacker, member, record->Listed);
-}
-
-// The plain form: every slot of every record.
-void ZR_GAME::GroupMemberGoneByWalk(ZR_OBJECT* attacker, ZR_OBJECT* member)
-{
-    const int32_t serial = member->Serial();
-    for (int32_t i = 0; i < GroupAppearList.Count; i++) {
-        APPEAR* record = GroupAppearList[i];
-        if (!record || record->Done) continue;
-        GroupSlotsSeen += record->Members.Count;
-        bool held = false;
-        int32_t others = 0;
-        for (int32_t& slot : record->Members) {
-            if (slot == serial) {
-                if (slot != 0) record->Listed--;
-                slot = 0;
-                held = true;
-            } else if (slot != 0) {
-                others++;
-            }
-        }
-        if (held) LeaveGroup(record, attacker, member, others);
-    }
-}
-
-std::string ZR_GAME::GroupSlotDrift() const
-{
-    int32_t listed = 0;
-    for (int32_t i = 0; i < GroupAppearList.Count; i++) {
-        const APPEAR* record = GroupAppearList[i];
-        if (!record) continue;
-        int32_t held = 0;
-        for (int32_t slot = 0; slot < record->Members.Count; slot++) {
-            const int32_t serial = record->Members[slot];
-            if (serial == 0) continue;
-            held++;
-            if (GroupSlotsWalk) continue;
-            const GROUPSLOT* at = GroupSlots.Find(GroupSlotKey(serial));
-            if (!at || at->pRecord != record || at->Slot != slot)
-                return "formation " + std::to_string(i) + " holds serial " + std::to_string(serial) + " in slot " + std::to_string(slot) +
-                       " where the member index does not";
-        }
-        if (held != record->Listed)
-            return "formation " + std::to_string(i) + " holds " + std::to_string(held) + " members where its count says " +
-                   std::to_string(record->Listed);
-        listed += held;
-    }
-    if (!GroupSlotsWalk && GroupSlots.Count != listed)
-        return "the member index holds " + std::to_string(GroupSlots.Count) + " members where the formations hold " + std::to_string(listed);
-    return {};
 }
 
 void ZR_GAME::ConvertObjects()

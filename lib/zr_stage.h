@@ -18,7 +18,7 @@ struct ZR_GAME::APPEAR {
     bool Broken = false;
     int32_t BonusScore = 0;
     ZD_OBJECT* pBonusObject = nullptr;
-    ZD_ALIST<int32_t> Members;  // serials in spawn order; 0 once a member is gone; ListGroupMember
+    ZD_ALIST<int32_t> Members;  // serials in spawn order; 0 once a member is gone; ZR_FORMATIONS::Join
     int32_t Listed = 0;         // the slots of Members that still hold a serial
     bool Done = false;          // its last member is gone: deleted by the next SpawnAppears
 };

@@ -25,7 +25,7 @@ constexpr long FRAMES_PAST = 150;
 // to fail against, and each of its frames at the ceilings costs seconds).
 constexpr long FRAMES_PAST_CHECKED = 10;
 constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
-constexpr int LIVE_EMITTERS_MAX = ZR_GAME::LIVE_EMITTERS_MAX;
+constexpr int LIVE_EMITTERS_MAX = ZR_EMITTERS::LIVE_EMITTERS_MAX;
 // Far above what the run needs (the sanitizers make each frame of 65,536 objects slow).
 constexpr int BOUND_SECONDS = 20 * 60;
 // The optimised run's bound on its address space: a list that grows without end fails within a

@@ -25,6 +25,8 @@
 #include "zd_archive_writer.h"
 #include "zd_bin.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_vars.h"
 #include "zd_font.h"
 #include "zd_layout.h"
 #include "zd_project.h"

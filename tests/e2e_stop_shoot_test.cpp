@@ -24,7 +24,7 @@ constexpr long FRAMES_PAST = 30;
 // cost seconds, checks a few of them; a walk of the whole list shows in any one.
 constexpr long FRAMES_PAST_CHECKED = 10;
 constexpr int LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
-constexpr int LIVE_EMITTERS_MAX = ZR_GAME::LIVE_EMITTERS_MAX;
+constexpr int LIVE_EMITTERS_MAX = ZR_EMITTERS::LIVE_EMITTERS_MAX;
 constexpr long long SCRIPT_STEPS_MAX = ZR_GAME::SCRIPT_STEPS_MAX;
 // A frame's compactions and sweeps look at the list a few times, and each stop at the emitters it
 // takes out. The walk looked at the whole list at each of the enemy's some 3,300 stops a frame:

@@ -27,6 +27,8 @@
 #include "test_archive.h"
 #include "zd_bin.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_vars.h"
 #include "zd_danmak.h"
 #include "zd_filesys.h"
 #include "zd_font.h"
@@ -372,7 +374,7 @@ TEST_F(SampleGame, ObjectsRunEveryCommand)
                 if (ZD_SCRIPT* s = g.As<ZD_SCRIPT>()) running.insert(s);
     running.insert(dynamic_cast<ZD_SCRIPT*>(p->Find(GUID_SYSTEMSCRIPT)));
     auto info = [](const ZD_SCRIPT_LOGIC* c) -> const ZD_COMMAND_INFO* {
-        for (const ZD_COMMAND_INFO& i : CommandCatalogue)
+        for (const ZD_COMMAND_INFO& i : CommandRows())
             if (i.Group == c->Group && i.Slot == c->Index) return &i;
         return nullptr;
     };
@@ -401,7 +403,7 @@ TEST_F(SampleGame, ObjectsRunEveryCommand)
             }
         }
     }
-    for (const ZD_COMMAND_INFO& i : CommandCatalogue)
+    for (const ZD_COMMAND_INFO& i : CommandRows())
         EXPECT_TRUE(reached.count({i.Group, i.Slot})) << "no running script reaches \"" << i.Name << "\"";
 }
 

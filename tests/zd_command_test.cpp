@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zd_command.h"
+#include "zd_command_catalogue.h"
 #include "zd_script.h"
 
 namespace {
@@ -152,13 +153,15 @@ TEST(CommandCatalogue, AFreshCommandByIdTakesItsDefaults)
         }
     }
     // An id outside the catalogue makes an empty cell.
-    for (ZD_COMMAND bad : {static_cast<ZD_COMMAND>(-1), CMD_COUNT, static_cast<ZD_COMMAND>(1000)}) {
+    // A free slot of the table is no more a command than an id outside it.
+    for (ZD_COMMAND bad : {static_cast<ZD_COMMAND>(-1), CommandId(10, 19), CommandId(2, 2), static_cast<ZD_COMMAND>(1000)}) {
         ZD_SCRIPT_LOGIC cell;
         cell.Param[3] = 4;
         cell.SetCommand(bad);
         EXPECT_TRUE(cell.IsEmpty()) << bad;
         EXPECT_EQ(cell.Param[3], 0) << bad;
-        EXPECT_EQ(&CommandInfo(bad), &CommandCatalogue[CMD_EMPTY]) << bad;
+        EXPECT_EQ(&CommandInfo(bad), &CommandInfo(CMD_EMPTY)) << bad;
+        EXPECT_EQ(CommandSlotOf(bad), -1) << bad;
     }
 }
 
@@ -184,9 +187,9 @@ TEST(CommandCatalogue, NamesFindTheirCommands)
 namespace {
 
 constexpr ZD_COMMAND_INFO GoodRows[] = {
-    {CMD_EMPTY, 0, 0, "a", 0, 0, {}, {}, -1},
-    {CMD_ENTRY, 3, 5, "b", 0, 0, {{15, 1}}, {{14, MNG_OBJECT}}, 14},
-    {CMD_GOTO, 10, 19, "c", 0, 0, {}, {}, -1},
+    {CommandId(0, 0), 0, 0, "a", 0, 0, {}, {}, -1},
+    {CommandId(3, 5), 3, 5, "b", 0, 0, {{15, 1}}, {{14, MNG_OBJECT}}, 14},
+    {CommandId(10, 19), 10, 19, "c", 0, 0, {}, {}, -1},
 };
 constexpr ZD_COMMAND_INFO SharedSlot[] = {
     {CMD_EMPTY, 3, 5, "a", 0, 0, {}, {}, -1},
@@ -198,9 +201,13 @@ constexpr ZD_COMMAND_INFO SlotOutside[] = {{CMD_EMPTY, 0, 20, "a", 0, 0, {}, {},
 constexpr ZD_COMMAND_INFO NegativeGroup[] = {{CMD_EMPTY, -1, 19, "a", 0, 0, {}, {}, -1}};
 
 constexpr ZD_COMMAND_INFO OutOfOrder[] = {
-    {CMD_ENTRY, 0, 0, "a", 0, 0, {}, {}, -1},
-    {CMD_EMPTY, 0, 1, "b", 0, 0, {}, {}, -1},
+    {CommandId(0, 1), 0, 1, "a", 0, 0, {}, {}, -1},
+    {CommandId(0, 0), 0, 0, "b", 0, 0, {}, {}, -1},
 };
+// An id that is not its row's slot: the row would describe another command than the one named.
+constexpr ZD_COMMAND_INFO IdNotItsSlot[] = {{CommandId(0, 1), 0, 0, "a", 0, 0, {}, {}, -1}};
+// A row outside the table whose id is what an outside slot gives.
+constexpr ZD_COMMAND_INFO IdOutsideTable[] = {{CommandId(11, 0), 11, 0, "a", 0, 0, {}, {}, -1}};
 constexpr ZD_COMMAND_INFO DefaultOutside[] = {{CMD_EMPTY, 0, 0, "a", 0, 0, {{16, 1}}, {}, -1}};
 // P15 has no parameter after it to resolve into.
 constexpr ZD_COMMAND_INFO GuidInLastSlot[] = {{CMD_EMPTY, 0, 0, "a", 0, 0, {}, {{15, MNG_SOUND}}, -1}};
@@ -236,6 +243,8 @@ TEST(CommandCatalogue, ChecksRefuseSharedSlotsAndBadRows)
     const SLOTS_CASE rows[] = {
         {"good rows", CommandRowsWellFormed(GoodRows), true},
         {"ids out of order", CommandRowsWellFormed(OutOfOrder), false},
+        {"an id that is not its slot", CommandRowsWellFormed(IdNotItsSlot), false},
+        {"a row outside the table", CommandRowsWellFormed(IdOutsideTable), false},
         {"default in P16", CommandRowsWellFormed(DefaultOutside), false},
         {"GUID in P15", CommandRowsWellFormed(GuidInLastSlot), false},
         {"preloads a sound", CommandRowsWellFormed(PreloadsASound), false},

@@ -11,6 +11,8 @@
 #include "object_attribs.h"
 #include "test_world.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_motion.h"
 #include "zd_debug.h"
 #include "zd_object.h"
 #include "zd_project.h"
@@ -344,7 +346,7 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              WORLD w;
              auto* record = new ZR_GAME::APPEAR;
              w.Game->GroupAppearList.Add(record);
-             record->Members.Add(w.Targets[0]->Serial());  // past ListGroupMember
+             record->Members.Add(w.Targets[0]->Serial());  // past ZR_FORMATIONS::Join
              if (checked) w.Game->Update();
              return w.Game->CacheDrift();
          }},
@@ -354,10 +356,10 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
          [](bool checked) {
              WORLD w;
              ZR_OBJECT stray;
-             ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.Targets[4]);
+             ZR_DANMAK* d = w.Game->Emitters.Create(nullptr, nullptr, w.Targets[4]);
              d->pOwner = &stray;
              if (checked) w.Game->DestroyObject(w.Targets[4]);
-             std::string answer = w.Game->DanmakuDrift();
+             std::string answer = w.Game->Emitters.OwnerDrift();
              d->pOwner = w.Targets[4];
              return answer;
          }},
@@ -365,7 +367,7 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
          [](bool checked) {
              WORLD w;
              ZR_OBJECT stray;
-             ZR_DANMAK* d = w.Game->CreateDanmaku(nullptr, nullptr, w.pTurner);
+             ZR_DANMAK* d = w.Game->Emitters.Create(nullptr, nullptr, w.pTurner);
              d->pOwner = &stray;
              if (checked) w.Game->Update();
              std::string answer = w.Game->CacheDrift();

@@ -16,6 +16,7 @@
 #include "test_world.h"
 #include "zd_bin.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
 #include "zd_object.h"
 #include "zd_player.h"
 #include "zd_project.h"

@@ -11,6 +11,7 @@
 
 #include "script_rig.h"
 #include "zd_command.h"
+#include "zd_commands_motion.h"
 #include "zd_path.h"
 #include "zd_random.h"
 #include "zd_sound.h"

@@ -8,6 +8,8 @@
 
 #include "script_rig.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_shoot.h"
 #include "zd_danmak.h"
 #include "zd_music.h"
 #include "zd_object.h"
@@ -189,7 +191,7 @@ struct DANMAKU_RIG : SCRIPT_RIG {
         c->pResources[5] = &Sound;
         Owner = Scripted(Sheet, 10, 20);
     }
-    ZR_DANMAK* Emitter(int32_t i = 0) const { return i < Game.Danmaku.Count ? Game.Danmaku[i] : nullptr; }
+    ZR_DANMAK* Emitter(int32_t i = 0) const { return i < Game.Emitters.All().Count ? Game.Emitters.All()[i] : nullptr; }
 };
 
 TEST(CmdDanmaku, StartsAnEmitterWithTheCellsOffsetSoundAndAreaFlag)
@@ -205,7 +207,7 @@ TEST(CmdDanmaku, StartsAnEmitterWithTheCellsOffsetSoundAndAreaFlag)
     for (auto& c : cases) {
         DANMAKU_RIG rig({CMD_DANMAKU, c.Params, 5});
         rig.Frame();
-        ASSERT_EQ(rig.Game.Danmaku.Count, 1) << c.Name;
+        ASSERT_EQ(rig.Game.Emitters.All().Count, 1) << c.Name;
         ZR_DANMAK* d = rig.Emitter();
         EXPECT_EQ(d->pPattern, &rig.Pattern) << c.Name;
         EXPECT_EQ(d->pBullet, &rig.Bullet) << c.Name;
@@ -249,7 +251,7 @@ TEST(CmdDanmaku, WaitFormsDecideWhenTheThreadLetsTheEmitterGo)
             if (d && c.FinishedBefore > 0 && f >= c.FinishedBefore) d->Finished = true;
             rig.Frame();
             if (f == 1) {
-                ASSERT_EQ(rig.Game.Danmaku.Count, emitter ? 1 : 0) << c.Name;
+                ASSERT_EQ(rig.Game.Emitters.All().Count, emitter ? 1 : 0) << c.Name;
                 EXPECT_EQ(rig.Owner->EmitterCount, emitter ? 1 : 0) << c.Name;
                 d = rig.Emitter();
             }
@@ -286,22 +288,22 @@ TEST(CmdDanmaku, AStartTheEmittersCeilingRefusesIsAPatternThatHasFinished)
         SCOPED_TRACE(c.Name);
         DANMAKU_RIG rig({CMD_DANMAKU, {}, c.Wait, -2, c.Frame});
         ZR_OBJECT* holder = rig.Object(0, 0);
-        for (int32_t i = 0; i < ZR_GAME::LIVE_EMITTERS_MAX; i++)
-            ASSERT_NE(rig.Game.CreateDanmaku(&rig.Pattern, &rig.Bullet, holder), nullptr) << i;
+        for (int32_t i = 0; i < ZR_EMITTERS::LIVE_EMITTERS_MAX; i++)
+            ASSERT_NE(rig.Game.Emitters.Create(&rig.Pattern, &rig.Bullet, holder), nullptr) << i;
         for (int32_t f = 1; f <= 12; f++) {
             rig.Frame();
-            EXPECT_EQ(rig.Game.Danmaku.Count, ZR_GAME::LIVE_EMITTERS_MAX) << "frame " << f;
+            EXPECT_EQ(rig.Game.Emitters.All().Count, ZR_EMITTERS::LIVE_EMITTERS_MAX) << "frame " << f;
             EXPECT_EQ(RowOf(rig.Owner), c.Leaves > 0 && f >= c.Leaves ? 2 : 1) << "frame " << f;
         }
         EXPECT_EQ(rig.Owner->EmitterCount, 1);
-        EXPECT_EQ(rig.Game.CreateDanmaku(&rig.Pattern, &rig.Bullet, rig.Owner), nullptr);
+        EXPECT_EQ(rig.Game.Emitters.Create(&rig.Pattern, &rig.Bullet, rig.Owner), nullptr);
         EXPECT_EQ(rig.Owner->EmitterCount, 2);
         // The ceiling counts the emitters held: once some go, starts make emitters again.
-        rig.Game.DeleteDanmakuOf(holder);
-        ZR_DANMAK* d = rig.Game.CreateDanmaku(&rig.Pattern, &rig.Bullet, rig.Owner);
+        rig.Game.Emitters.StopOf(holder);
+        ZR_DANMAK* d = rig.Game.Emitters.Create(&rig.Pattern, &rig.Bullet, rig.Owner);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->pOwner, rig.Owner);
-        EXPECT_EQ(rig.Game.Danmaku.Count, 1);
+        EXPECT_EQ(rig.Game.Emitters.All().Count, 1);
     }
 }
 
@@ -326,19 +328,19 @@ TEST(CmdStopShoot, EndsTheShootingAndRemovesEveryEmitterOfTheOwner)
     // Thread 1 stops the shooting in the third frame.
     AddThread(script, 1, {{CMD_WAIT, {}, 2, -2, 2}, {CMD_STOP_SHOOT, {}}});
     ZR_OBJECT* other = rig.Object(0, 0);
-    ZR_DANMAK* othersEmitter = rig.Game.CreateDanmaku(&pattern, &bullet, other);
+    ZR_DANMAK* othersEmitter = rig.Game.Emitters.Create(&pattern, &bullet, other);
     ZR_OBJECT* o = rig.Scripted(script, 50, 50);
     o->pScript->StartThread(1, false);
 
     rig.Frame();
-    EXPECT_EQ(rig.Game.Danmaku.Count, 3);
+    EXPECT_EQ(rig.Game.Emitters.All().Count, 3);
     EXPECT_TRUE(P::Shooting(*o->pScript).On);
     rig.Frame();
-    EXPECT_EQ(rig.Game.Danmaku.Count, 3);
+    EXPECT_EQ(rig.Game.Emitters.All().Count, 3);
     rig.Frame();
     EXPECT_FALSE(P::Shooting(*o->pScript).On);
-    ASSERT_EQ(rig.Game.Danmaku.Count, 1);
-    EXPECT_EQ(rig.Game.Danmaku[0], othersEmitter);
+    ASSERT_EQ(rig.Game.Emitters.All().Count, 1);
+    EXPECT_EQ(rig.Game.Emitters.All()[0], othersEmitter);
     EXPECT_EQ(RowOf(o, 1), 3) << "stop shoot is instant";
     // The holding thread no longer has an emitter: its cell is instant now, and touches no freed one.
     rig.Frame();

@@ -17,6 +17,7 @@
 #include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_contact.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_game_hooks.h"
 #include "zr_hit.h"
@@ -405,8 +406,8 @@ TEST_F(WallTest, AWallKillBreaksTheFormationAndLosesAPlayersShip)
     ZR_OBJECT* member = Walker(1, 3);
     member->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
     auto* record = new ZR_GAME::APPEAR;
-    Game->ListGroupMember(record, member->Serial());
-    Game->ListGroupMember(record, 9999);  // another member, still alive
+    Game->Formations().Join(record, member->Serial());
+    Game->Formations().Join(record, 9999);  // another member, still alive
     record->BonusScore = 500;
     Game->GroupAppearList.Add(record);
 

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override { Game.reset(); }
 
-    ZR_DANMAK* Start() { return Game->CreateDanmaku(&Pattern, &Bullet, Owner); }
+    ZR_DANMAK* Start() { return Game->Emitters.Create(&Pattern, &Bullet, Owner); }
     std::vector<ZR_OBJECT*> Bullets() const
     {
         std::vector<ZR_OBJECT*> out;
@@ -372,7 +372,7 @@ TEST_F(EmitterTest, TwoEmittersDrawFromGeneratorZeroInUpdateOrder)
     ZR_OBJECT* second = Game->NewObject();
     second->World.X = 200.0f, second->World.Y = 300.0f, second->World.Zoom = 65536;
     ZR_DANMAK* a = Start();
-    ZR_DANMAK* b = Game->CreateDanmaku(&Pattern, &Bullet, second);
+    ZR_DANMAK* b = Game->Emitters.Create(&Pattern, &Bullet, second);
     a->Update();
     b->Update();
 
@@ -421,7 +421,7 @@ TEST_F(EmitterTest, AVolleyIsCutAt65536BulletsOrAtTheObjectCeiling)
 
 TEST_F(EmitterTest, WithoutAPatternNothingIsFired)
 {
-    ZR_DANMAK* d = Game->CreateDanmaku(nullptr, &Bullet, Owner);
+    ZR_DANMAK* d = Game->Emitters.Create(nullptr, &Bullet, Owner);
     EXPECT_FALSE(d->Update());
     EXPECT_TRUE(Bullets().empty());
     EXPECT_EQ(d->FrameCount, 0);

@@ -74,7 +74,7 @@ struct RIG {
     ZR_OBJECT* Owner() { return Game->NewObject(); }
     ZR_DANMAK* Start(ZR_OBJECT* owner)
     {
-        ZR_DANMAK* d = Game->CreateDanmaku(nullptr, &Bullet, owner);
+        ZR_DANMAK* d = Game->Emitters.Create(nullptr, &Bullet, owner);
         if (d) Ids[d] = NextId++;
         return d;
     }
@@ -82,7 +82,7 @@ struct RIG {
     std::vector<int> Listed() const
     {
         std::vector<int> out;
-        for (ZR_DANMAK* d : Game->Danmaku)
+        for (ZR_DANMAK* d : Game->Emitters.All())
             if (d) out.push_back(Ids.at(d));
         return out;
     }
@@ -122,7 +122,7 @@ TEST(EmittersByOwner, StopsSweepsAndRunOutEmittersTakeWhatThePlainWalkTakesInIts
             } else if (kind < 15) {
                 const ZR_OBJECT* owner = owners[pick(owners.size())];
                 expected = plain::TakeOut(model, [owner](const plain::EMITTER& e) { return e.pOwner == owner; });
-                rig.Game->DeleteDanmakuOf(owner);
+                rig.Game->Emitters.StopOf(owner);
             } else if (kind < 17) {
                 // Some emitters have run their course and been let go: the frame's pass frees them.
                 for (plain::EMITTER& e : model)
@@ -146,7 +146,7 @@ TEST(EmittersByOwner, StopsSweepsAndRunOutEmittersTakeWhatThePlainWalkTakesInIts
                 for (int k = 0; k < 40; k++) {
                     std::vector<int> gone = plain::TakeOut(model, [owner](const plain::EMITTER& e) { return e.pOwner == owner; });
                     expected.insert(expected.end(), gone.begin(), gone.end());
-                    rig.Game->DeleteDanmakuOf(owner);
+                    rig.Game->Emitters.StopOf(owner);
                     ZR_DANMAK* d = rig.Start(owner);
                     byId[rig.Ids[d]] = d;
                     model.push_back({rig.Ids[d], owner, false});
@@ -154,12 +154,12 @@ TEST(EmittersByOwner, StopsSweepsAndRunOutEmittersTakeWhatThePlainWalkTakesInIts
             }
             ASSERT_EQ(rig.Gone, expected) << "op " << op;
             ASSERT_EQ(rig.Listed(), IdsOf(model)) << "op " << op;
-            ASSERT_EQ(rig.Game->LiveEmitters(), static_cast<int32_t>(model.size())) << "op " << op;
-            ASSERT_EQ(rig.Game->EmitterDrift(), "") << "op " << op;
+            ASSERT_EQ(rig.Game->Emitters.Live(), static_cast<int32_t>(model.size())) << "op " << op;
+            ASSERT_EQ(rig.Game->Emitters.Drift(), "") << "op " << op;
         }
         // A frame closes the list up, as the plain walk left it after each removal.
         rig.Game->Update();
-        EXPECT_EQ(rig.Game->Danmaku.Count, static_cast<int32_t>(model.size()));
+        EXPECT_EQ(rig.Game->Emitters.All().Count, static_cast<int32_t>(model.size()));
         EXPECT_EQ(rig.Listed(), IdsOf(model));
     }
 }
@@ -173,20 +173,20 @@ TEST(EmittersByOwner, AStopLooksAtItsOwnersEmittersNotTheWholeList)
     ZR_OBJECT* looper = rig.Owner();
     constexpr int32_t HELD = 20000, LOOPS = 5000;
     for (int32_t i = 0; i < HELD; i++) ASSERT_NE(rig.Start(holder), nullptr);
-    const int64_t before = rig.Game->EmitterScans;
+    const int64_t before = rig.Game->Emitters.Scans();
     for (int32_t i = 0; i < LOOPS; i++) {
         ASSERT_NE(rig.Start(looper), nullptr);
-        rig.Game->DeleteDanmakuOf(looper);
+        rig.Game->Emitters.StopOf(looper);
         // An owner with no emitter costs nothing either.
-        rig.Game->DeleteDanmakuOf(looper);
+        rig.Game->Emitters.StopOf(looper);
     }
     // One look at each emitter stopped, and the compactions they paid for; the plain walk looked
     // at the whole list twice a loop, 2 x 5,000 x 20,000 entries.
-    EXPECT_LE(rig.Game->EmitterScans - before, int64_t(3) * LOOPS);
-    EXPECT_EQ(rig.Game->LiveEmitters(), HELD);
-    EXPECT_EQ(rig.Game->EmitterDrift(), "");
+    EXPECT_LE(rig.Game->Emitters.Scans() - before, int64_t(3) * LOOPS);
+    EXPECT_EQ(rig.Game->Emitters.Live(), HELD);
+    EXPECT_EQ(rig.Game->Emitters.Drift(), "");
     rig.Game->Update();
-    EXPECT_EQ(rig.Game->Danmaku.Count, HELD);
+    EXPECT_EQ(rig.Game->Emitters.All().Count, HELD);
 }
 
 // The index written behind its door: what the game answers names it, and in the checked build
@@ -194,6 +194,7 @@ TEST(EmittersByOwner, AStopLooksAtItsOwnersEmittersNotTheWholeList)
 TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using DRIFT = ZR_EMITTERS::DRIFT;
     struct CASE {
         const char* What;
         const char* Says;  // what the game answers, and the stop prints after "cache drift after the object pass: "
@@ -205,8 +206,9 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              rig.Start(a);
              rig.Start(a);
              auto swap = [g = rig.Game.get()] {
-                 std::swap(g->Danmaku[0], g->Danmaku[1]);
-                 std::swap(g->Danmaku[0]->Slot, g->Danmaku[1]->Slot);
+                 ZD_ALIST<ZR_DANMAK*>& list = DRIFT::List(g->Emitters);
+                 std::swap(list[0], list[1]);
+                 std::swap(DRIFT::Slot(*list[0]), DRIFT::Slot(*list[1]));
              };
              swap();
              return swap;
@@ -216,29 +218,30 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              ZR_DANMAK* first = rig.Start(a);
              rig.Start(b);
              ZR_DANMAK* last = rig.Start(a);
-             first->pOwnerNext = nullptr;
-             return std::function<void()>([first, last] { first->pOwnerNext = last; });
+             DRIFT::Next(*first) = nullptr;
+             return std::function<void()>([first, last] { DRIFT::Next(*first) = last; });
          }},
         {"an owner's chain linked forward and not back", "the emitters by owner link slot 0 forward and not back",
          [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT* b) {
              ZR_DANMAK* first = rig.Start(a);
              rig.Start(b);
              ZR_DANMAK* last = rig.Start(a);
-             last->pOwnerPrev = nullptr;
-             return std::function<void()>([first, last] { last->pOwnerPrev = first; });
+             DRIFT::Prev(*last) = nullptr;
+             return std::function<void()>([first, last] { DRIFT::Prev(*last) = first; });
          }},
         // The frame closes the list up before its object pass: the slot comes again in that pass.
         {"an empty slot the count of empty slots missed", "the emitter list has 1 empty slots where its count says 0",
          [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT*) {
              rig.Start(a);
              ZR_GAME* g = rig.Game.get();
-             g->Danmaku.Add(nullptr);
-             g->Hooks().UpdateObject = [g](ZR_OBJECT& o) {
+             ZD_ALIST<ZR_DANMAK*>& list = DRIFT::List(g->Emitters);
+             list.Add(nullptr);
+             g->Hooks().UpdateObject = [&list](ZR_OBJECT& o) {
                  const bool kept = o.Update();
-                 if (g->Danmaku[g->Danmaku.Count - 1]) g->Danmaku.Add(nullptr);
+                 if (list[list.Count - 1]) list.Add(nullptr);
                  return kept;
              };
-             return std::function<void()>([g] { g->Danmaku.Count--; });
+             return std::function<void()>([&list] { list.Count--; });
          }},
         {"an emitter listed behind the door", "the emitters by owner give slot -1 where a walk of the list finds slot 1",
          [](RIG& rig, ZR_OBJECT* a, ZR_OBJECT* b) {
@@ -246,11 +249,11 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              ZR_DANMAK* d = new ZR_DANMAK;
              d->pGame = rig.Game.get();
              d->pOwner = b;
-             d->Slot = 1;
+             DRIFT::Slot(*d) = 1;
              rig.Ids[d] = -2;
-             rig.Game->Danmaku.Add(d);
+             DRIFT::List(rig.Game->Emitters).Add(d);
              return std::function<void()>([g = rig.Game.get(), d] {
-                 g->Danmaku.Count--;
+                 DRIFT::List(g->Emitters).Count--;
                  delete d;
              });
          }},
@@ -263,7 +266,7 @@ TEST(EmittersByOwner, AnIndexWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
             ZR_OBJECT* b = rig.Owner();
             const std::function<void()> mend = c.Break(rig, a, b);
             if (frame) rig.Game->Update();
-            const std::string drift = rig.Game->EmitterDrift();
+            const std::string drift = rig.Game->Emitters.Drift();
             // The game's teardown meets the index whole again.
             mend();
             return drift;

@@ -244,7 +244,7 @@ protected:
         Game->Players.Add(player);
         Game->Layouts.Add(new ZR_LAYOUT);
         Game->CreateScroll(nullptr);
-        Game->CreateDanmaku(nullptr, &Def, Ship);
+        Game->Emitters.Create(nullptr, &Def, Ship);
 
         // What the last frame left: each is emptied by its own step.
         Game->TopObjects.Add(Ship);
@@ -555,12 +555,12 @@ TEST_F(GameTest, EmittersGoWhenReleasedAndFinishedOrWithTheirOwner)
     Game->pStage = &Stage;
     ZR_OBJECT* owner = Object();
     ZR_OBJECT* other = Object();
-    EXPECT_EQ(Game->CreateDanmaku(nullptr, nullptr, nullptr), nullptr);
-    EXPECT_EQ(Game->Danmaku.Count, 0);
-    ZR_DANMAK* released = Game->CreateDanmaku(nullptr, &Def, owner);
-    ZR_DANMAK* running = Game->CreateDanmaku(nullptr, &Def, owner);
-    ZR_DANMAK* finished = Game->CreateDanmaku(nullptr, &Def, other);
-    ZR_DANMAK* done = Game->CreateDanmaku(nullptr, &Def, other);
+    EXPECT_EQ(Game->Emitters.Create(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Game->Emitters.All().Count, 0);
+    ZR_DANMAK* released = Game->Emitters.Create(nullptr, &Def, owner);
+    ZR_DANMAK* running = Game->Emitters.Create(nullptr, &Def, owner);
+    ZR_DANMAK* finished = Game->Emitters.Create(nullptr, &Def, other);
+    ZR_DANMAK* done = Game->Emitters.Create(nullptr, &Def, other);
     EXPECT_EQ(owner->EmitterCount, 2);
     EXPECT_EQ(released->pOwner, owner);
     EXPECT_EQ(released->pBullet, &Def);
@@ -570,18 +570,18 @@ TEST_F(GameTest, EmittersGoWhenReleasedAndFinishedOrWithTheirOwner)
     done->Released = done->Finished = true;
     Game->pTestDanmaku = done;
     Game->Update();
-    EXPECT_EQ(Game->Danmaku.Count, 3);
-    EXPECT_EQ(Game->Danmaku[0], released);
-    EXPECT_EQ(Game->Danmaku[1], running);
-    EXPECT_EQ(Game->Danmaku[2], finished);
+    EXPECT_EQ(Game->Emitters.All().Count, 3);
+    EXPECT_EQ(Game->Emitters.All()[0], released);
+    EXPECT_EQ(Game->Emitters.All()[1], running);
+    EXPECT_EQ(Game->Emitters.All()[2], finished);
     EXPECT_EQ(Game->pTestDanmaku, nullptr);
 
-    Game->DeleteDanmakuOf(nullptr);
-    EXPECT_EQ(Game->Danmaku.Count, 3);
+    Game->Emitters.StopOf(nullptr);
+    EXPECT_EQ(Game->Emitters.All().Count, 3);
     Game->pTestDanmaku = running;
-    Game->DeleteDanmakuOf(owner);
-    EXPECT_EQ(Game->Danmaku.Count, 1);
-    EXPECT_EQ(Game->Danmaku[0], finished);
+    Game->Emitters.StopOf(owner);
+    EXPECT_EQ(Game->Emitters.All().Count, 1);
+    EXPECT_EQ(Game->Emitters.All()[0], finished);
     EXPECT_EQ(Game->pTestDanmaku, nullptr);
     // The owner's count only ever rises.
     EXPECT_EQ(owner->EmitterCount, 2);
@@ -610,7 +610,7 @@ TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirO
             owners.push_back(o);
             const bool goes = i % 2 == 0;
             if (goes && (how == CHILDREN || how == CHILDREN_AT_ONCE)) Game->SetParent(o, parent->Serial());
-            for (int k = 0; k < 2; k++) (goes ? gone : kept).push_back(Game->CreateDanmaku(nullptr, &Def, o));
+            for (int k = 0; k < 2; k++) (goes ? gone : kept).push_back(Game->Emitters.Create(nullptr, &Def, o));
         }
         Game->pTestDanmaku = gone[3];
         if (how == QUEUE)
@@ -623,15 +623,15 @@ TEST_F(GameTest, EmittersOfOwnersDestroyedTogetherGoWithThemAndTheRestKeepTheirO
         if (how == CHILDREN) Game->DeleteObject(parent);
         if (how == FIELD) {
             Game->Clear();
-            EXPECT_EQ(Game->Danmaku.Count, 0);
+            EXPECT_EQ(Game->Emitters.All().Count, 0);
             continue;
         }
         if (how == CHILDREN_AT_ONCE)
             Game->DeleteChildren(parent->Serial());
         else
             Game->Update();
-        ASSERT_EQ(Game->Danmaku.Count, static_cast<int32_t>(kept.size()));
-        for (size_t i = 0; i < kept.size(); i++) EXPECT_EQ(Game->Danmaku[static_cast<int32_t>(i)], kept[i]);
+        ASSERT_EQ(Game->Emitters.All().Count, static_cast<int32_t>(kept.size()));
+        for (size_t i = 0; i < kept.size(); i++) EXPECT_EQ(Game->Emitters.All()[static_cast<int32_t>(i)], kept[i]);
         EXPECT_EQ(Game->pTestDanmaku, nullptr);
     }
 }

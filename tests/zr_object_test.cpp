@@ -448,14 +448,14 @@ TEST_F(ObjectTest, DestroyingAnObjectTakesItsChildrenJointsAndBulletsTheSameFram
     Game->DeleteObject(queuedChild);
     Game->DeleteObject(owner);
     Game->DeleteObject(lateChild);
-    Game->CreateDanmaku(nullptr, nullptr, owner);
-    Game->CreateDanmaku(nullptr, nullptr, after);
+    Game->Emitters.Create(nullptr, nullptr, owner);
+    Game->Emitters.Create(nullptr, nullptr, after);
     ASSERT_EQ(Game->LiveObjects().Count, 11);
 
     Game->Update();
     EXPECT_EQ(Live(), (std::vector<int32_t>{before->Serial(), after->Serial(), orphan->Serial()}));
-    ASSERT_EQ(Game->Danmaku.Count, 1);
-    EXPECT_EQ(Game->Danmaku[0]->pOwner, after);
+    ASSERT_EQ(Game->Emitters.All().Count, 1);
+    EXPECT_EQ(Game->Emitters.All()[0]->pOwner, after);
     EXPECT_EQ(Game->DeleteQueue().Count, 0);
 }
 

@@ -13,6 +13,8 @@
 #include "recording_device.h"
 #include "test_world.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_vars.h"
 #include "zd_script.h"
 #include "zd_font.h"
 #include "zd_object.h"

@@ -32,6 +32,7 @@
 #include "zr_game.h"
 #include "zr_game_hooks.h"
 #include "zr_danmak.h"
+#include "zr_formations.h"
 #include "zr_layout.h"
 #include "zr_object.h"
 #include "zr_player.h"
@@ -763,7 +764,7 @@ TEST_F(TestPlayTest, AGroupIsPlacedAgainOnceItsRecordAndMembersAreGone)
     Launch(group, 100);
     Before[3] = [this] {
         for (ZR_OBJECT* o : Game->LiveObjects()) {
-            Game->OnGroupMemberGone(nullptr, o);
+            Game->Formations().MemberGone(nullptr, o);
             Game->DeleteObject(o);
         }
     };
@@ -842,12 +843,12 @@ TEST_F(TestPlayTest, ABulletPatternAtTheEmittersCeilingMakesNoEmitterAndThePlayG
     Game->Hooks().UpdateDanmaku = [](ZR_DANMAK&) { return false; };  // the held emitters stand still
     Before[1] = [&] {
         ZR_OBJECT* holder = Game->NewObject();
-        for (int32_t i = 0; i < ZR_GAME::LIVE_EMITTERS_MAX; i++) ASSERT_NE(Game->CreateDanmaku(pattern, bullet, holder), nullptr);
+        for (int32_t i = 0; i < ZR_EMITTERS::LIVE_EMITTERS_MAX; i++) ASSERT_NE(Game->Emitters.Create(pattern, bullet, holder), nullptr);
     };
     Run(4);
     EXPECT_EQ(Runs(), "8/301:1, 8/302:1 x3");
     EXPECT_EQ(Game->pTestDanmaku, nullptr);
-    EXPECT_EQ(Game->Danmaku.Count, ZR_GAME::LIVE_EMITTERS_MAX);
+    EXPECT_EQ(Game->Emitters.All().Count, ZR_EMITTERS::LIVE_EMITTERS_MAX);
 }
 
 // Without its bullet the emitter would fire bare objects that are never drawn and never leave.
@@ -864,7 +865,7 @@ TEST_F(TestPlayTest, ABulletPatternWithoutADebugBulletMakesNoEmitter)
         const int32_t before = Game->LiveObjects().Count;
         Run(30);
         EXPECT_EQ(Runs(), "8/301:1, 8/302:1 x30");
-        EXPECT_EQ(Game->Danmaku.Count, withBullet ? 1 : 0);
+        EXPECT_EQ(Game->Emitters.All().Count, withBullet ? 1 : 0);
         EXPECT_EQ(Game->pTestDanmaku != nullptr, withBullet);
         // Its owner and its bullets come only with the emitter.
         int32_t bullets = 0;

@@ -15,6 +15,7 @@
 #include "debug_capture.h"
 #include "zd_bin.h"
 #include "zd_command.h"
+#include "zd_command_catalogue.h"
 #include "zr_cmd_flow.h"
 #include "zr_cmd_motion.h"
 #include "zr_cmd_shoot.h"
@@ -839,10 +840,11 @@ constexpr S::HANDLER HandlerNamed()
         return &S::Cmd<C>;
 }
 
+// By catalogue row.
 template <size_t... I>
 constexpr std::array<S::HANDLER, CMD_COUNT> HandlersNamed(std::index_sequence<I...>)
 {
-    return {HandlerNamed<static_cast<ZD_COMMAND>(I)>()...};
+    return {HandlerNamed<CommandCatalogue[I].Id>()...};
 }
 
 }  // namespace
@@ -852,11 +854,12 @@ TEST(ScriptTable, SlotsAndHandlers)
     // Each command's slot, from the catalogue, holds the handler of its name; every other slot none.
     constexpr std::array<S::HANDLER, CMD_COUNT> named = HandlersNamed(std::make_index_sequence<CMD_COUNT>());
     std::vector<int32_t> owner(S::GROUPS * S::SLOTS, -1);
-    for (const ZD_COMMAND_INFO& row : CommandCatalogue) {
+    for (int32_t r = 0; r < CMD_COUNT; r++) {
+        const ZD_COMMAND_INFO& row = CommandCatalogue[r];
         const int32_t at = CommandTableIndex(row.Group, row.Slot);
         ASSERT_GE(at, 0) << row.Name;
-        owner[at] = row.Id;
-        EXPECT_TRUE(S::CommandTable[at] == named[row.Id]) << row.Name;
+        owner[at] = r;
+        EXPECT_TRUE(S::CommandTable[at] == named[static_cast<size_t>(r)]) << row.Name;
     }
     std::vector<S::HANDLER> distinct;
     for (int32_t at = 0; at < S::GROUPS * S::SLOTS; at++) {
@@ -911,14 +914,19 @@ constexpr ZR_COMMAND_ROW FlowPart[] = {{CMD_GOTO, &S::Cmd<CMD_GOTO>}, {CMD_WAIT,
 constexpr ZR_COMMAND_ROW MotionPart[] = {{CMD_MOVE, &S::Cmd<CMD_MOVE>}, {CMD_ORBIT, &S::Cmd<CMD_ORBIT>}};
 constexpr ZR_COMMAND_ROW GotoTwice[] = {{CMD_GOTO, &S::Cmd<CMD_GOTO>}, {CMD_MOVE, &S::Cmd<CMD_MOVE>}, {CMD_GOTO, &S::Cmd<CMD_WAIT>}};
 constexpr ZR_COMMAND_ROW OrbitAgain[] = {{CMD_CLAMP, &S::Cmd<CMD_CLAMP>}, {CMD_ORBIT, &S::Cmd<CMD_ORBIT>}};
-constexpr ZR_COMMAND_ROW PastTheCatalogue[] = {{CMD_COUNT, &S::CmdNothing}};
+constexpr ZR_COMMAND_ROW PastTheTable[] = {{static_cast<ZD_COMMAND>(S::GROUPS * S::SLOTS), &S::CmdNothing}};
+// A slot of the table that holds no command.
+constexpr ZR_COMMAND_ROW AFreeSlot[] = {{CommandId(10, 19), &S::CmdNothing}};
 constexpr ZR_COMMAND_ROW BeforeTheCatalogue[] = {{static_cast<ZD_COMMAND>(-1), &S::CmdNothing}};
 // The entry cell and the jump label share the empty handler without sharing a slot.
 constexpr ZR_COMMAND_ROW SharedHandler[] = {{CMD_EMPTY, &S::CmdNothing}, {CMD_ENTRY, &S::CmdNothing},
                                             {CMD_JUMP_LABEL, &S::CmdNothing}};
 
-static_assert(HandlerRowsUnique(FlowPart, MotionPart, SharedHandler));
-static_assert(!HandlerRowsUnique(FlowPart, MotionPart, OrbitAgain));
+// A catalogue of two commands, one of each part.
+constexpr ZD_COMMAND_INFO GotoAndMove[] = {{CMD_GOTO, 2, 0, "goto", 0, 0, {}, {}, -1}, {CMD_MOVE, 4, 0, "move", 0, 0, {}, {}, -1}};
+
+static_assert(HandlerRowsUnique(CommandCatalogue, FlowPart, MotionPart, SharedHandler));
+static_assert(!HandlerRowsUnique(CommandCatalogue, FlowPart, MotionPart, OrbitAgain));
 
 }  // namespace
 
@@ -930,15 +938,26 @@ TEST(ScriptTable, SlotCheckRefusesACommandRegisteredTwice)
         bool expected;
     };
     const CASE cases[] = {
-        {"two files, distinct commands", HandlerRowsUnique(FlowPart, MotionPart), true},
-        {"one handler on three slots", HandlerRowsUnique(SharedHandler), true},
-        {"goto twice in one file", HandlerRowsUnique(GotoTwice), false},
-        {"orbit in two files", HandlerRowsUnique(MotionPart, OrbitAgain), false},
-        {"a file repeated", HandlerRowsUnique(FlowPart, FlowPart), false},
-        {"an id past the catalogue", HandlerRowsUnique(PastTheCatalogue), false},
-        {"a negative id", HandlerRowsUnique(BeforeTheCatalogue), false},
+        {"two files, distinct commands", HandlerRowsUnique(CommandCatalogue, FlowPart, MotionPart), true},
+        {"one handler on three slots", HandlerRowsUnique(CommandCatalogue, SharedHandler), true},
+        {"goto twice in one file", HandlerRowsUnique(CommandCatalogue, GotoTwice), false},
+        {"orbit in two files", HandlerRowsUnique(CommandCatalogue, MotionPart, OrbitAgain), false},
+        {"a file repeated", HandlerRowsUnique(CommandCatalogue, FlowPart, FlowPart), false},
+        {"an id past the table", HandlerRowsUnique(CommandCatalogue, PastTheTable), false},
+        {"a free slot of the table", HandlerRowsUnique(CommandCatalogue, AFreeSlot), false},
+        {"a negative id", HandlerRowsUnique(CommandCatalogue, BeforeTheCatalogue), false},
+        {"a command the catalogue lacks", HandlerRowsUnique(GotoAndMove, FlowPart), false},
     };
     for (const CASE& c : cases) EXPECT_EQ(c.unique, c.expected) << c.what;
+
+    // Every command of the catalogue must have a row, wherever its part lists it.
+    const CASE covers[] = {
+        {"both parts", HandlerRowsCoverCatalogue(GotoAndMove, FlowPart, MotionPart), true},
+        {"the motion part missing", HandlerRowsCoverCatalogue(GotoAndMove, FlowPart), false},
+        {"only rows the catalogue lacks", HandlerRowsCoverCatalogue(GotoAndMove, OrbitAgain), false},
+        {"the whole catalogue, two parts", HandlerRowsCoverCatalogue(CommandCatalogue, FlowPart, MotionPart), false},
+    };
+    for (const CASE& c : covers) EXPECT_EQ(c.unique, c.expected) << c.what;
 
     // A table made from rows holds each handler in its command's slot and none elsewhere.
     constexpr S::TABLE table = BuildHandlerTable(FlowPart, MotionPart);

@@ -17,6 +17,7 @@
 #include "zd_stage.h"
 #include "zd_system.h"
 #include "zr_contact.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_game_hooks.h"
 #include "zr_layout.h"
@@ -577,19 +578,19 @@ TEST_F(StageTest, AMemberLeavingFindsItsSlotAsTheWalkOfEveryFormationDoes)
             for (uint32_t m = random() % 6; m > 0; m--) {
                 ZR_OBJECT* o = Game->NewObject();
                 o->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
-                Game->ListGroupMember(record, o->Serial());
+                Game->Formations().Join(record, o->Serial());
                 members.push_back(o);
             }
         }
         auto* stray = new ZR_GAME::APPEAR;
         Game->GroupAppearList.Add(stray);
         if (walk)
-            for (int i = 0; i < 2; i++) Game->ListGroupMember(stray, 1 << 30);
-        EXPECT_EQ(Game->GroupSlotDrift(), "");
+            for (int i = 0; i < 2; i++) Game->Formations().Join(stray, 1 << 30);
+        EXPECT_EQ(Game->Formations().Drift(), "");
         for (int32_t leave = 0; leave < 80; leave++) {
             ZR_OBJECT* o = members[random() % members.size()];
-            Game->OnGroupMemberGone(random() % 2 ? attacker : nullptr, o);
-            EXPECT_EQ(Game->GroupSlotDrift(), "") << "leave " << leave;
+            Game->Formations().MemberGone(random() % 2 ? attacker : nullptr, o);
+            EXPECT_EQ(Game->Formations().Drift(), "") << "leave " << leave;
         }
         OUTCOME out;
         for (int32_t r = 0; r < 12; r++) {
@@ -601,7 +602,7 @@ TEST_F(StageTest, AMemberLeavingFindsItsSlotAsTheWalkOfEveryFormationDoes)
     };
     for (uint32_t seed = 1; seed <= 30; seed++) {
         const OUTCOME indexed = play(seed, false);
-        EXPECT_EQ(Game->GroupSlotsSeen, 80) << "one look a leave";
+        EXPECT_EQ(Game->Formations().SlotsSeen(), 80) << "one look a leave";
         EXPECT_EQ(indexed, play(seed, true)) << "seed " << seed;
     }
 }
@@ -620,12 +621,12 @@ TEST_F(StageTest, MembersLeavingAtOnceCostTheirOwnSlots)
         for (int32_t m = 0; m < EACH; m++) {
             ZR_OBJECT* o = Game->NewObject();
             o->SetAttrib(ZR_OBJECT::ATTR_GROUPMEMBER, true);
-            Game->ListGroupMember(record, o->Serial());
+            Game->Formations().Join(record, o->Serial());
             members.push_back(o);
         }
     }
-    for (ZR_OBJECT* o : members) Game->OnGroupMemberGone(nullptr, o);
-    EXPECT_LE(Game->GroupSlotsSeen, int64_t(members.size()));
+    for (ZR_OBJECT* o : members) Game->Formations().MemberGone(nullptr, o);
+    EXPECT_LE(Game->Formations().SlotsSeen(), int64_t(members.size()));
     for (const ZR_GAME::APPEAR* record : Game->GroupAppearList) EXPECT_TRUE(record->Done && record->Broken);
     Game->SpawnAppears();
     EXPECT_EQ(Game->GroupAppearList.Count, 0) << "done formations go with the appearances";
@@ -697,7 +698,7 @@ TEST_F(StageTest, FormationBonusIsPaidOnlyForAWholeUnbrokenKill)
         int32_t last = -1;
         for (const STEP& s : c.Steps) {
             ZR_OBJECT* by = s.By == PLAYER_KILL ? shooter : s.By == PLAIN_KILL ? plain : nullptr;
-            Game->OnGroupMemberGone(by, members[s.Member]);
+            Game->Formations().MemberGone(by, members[s.Member]);
             last = s.Member;
         }
         EXPECT_EQ(player.Score, c.Score);
@@ -752,7 +753,7 @@ TEST_F(StageTest, AMemberTheCeilingRefusesBreaksTheFormation)
         for (ZR_OBJECT* o : Game->LiveObjects())
             if (o->pDef == member) members.push_back(o);
         ASSERT_EQ(static_cast<int32_t>(members.size()), c.Made);
-        for (ZR_OBJECT* m : members) Game->OnGroupMemberGone(shooter, m);
+        for (ZR_OBJECT* m : members) Game->Formations().MemberGone(shooter, m);
         EXPECT_EQ(player.Score, c.Score);
         shooter->pPlayer = nullptr;
         Game->EndStage();
@@ -770,10 +771,10 @@ TEST_F(StageTest, AnObjectOutsideEveryGroupChangesNoRecord)
     // Same serial as the member, but not a group member: nothing happens.
     Game->NextSerial = Game->LiveObjects()[0]->Serial();
     ZR_OBJECT* stranger = Game->CreateObject(member, nullptr);
-    Game->OnGroupMemberGone(nullptr, stranger);
+    Game->Formations().MemberGone(nullptr, stranger);
     ASSERT_EQ(Game->GroupAppearList.Count, 1);
     EXPECT_FALSE(Game->GroupAppearList[0]->Broken);
-    Game->OnGroupMemberGone(nullptr, nullptr);
+    Game->Formations().MemberGone(nullptr, nullptr);
     EXPECT_EQ(Game->GroupAppearList[0]->Members.Count, 1);
 }
 

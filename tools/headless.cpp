@@ -16,6 +16,7 @@
 #include "zd_debug.h"
 #include "zd_run.h"
 #include "zd_tool_args.h"
+#include "zr_formations.h"
 #include "zr_game.h"
 #include "zr_object.h"
 
@@ -139,16 +140,16 @@ int main(int argc, char** argv)
     int64_t lastLooked = 0, lookedMax = 0;  // layers the object pass's joins looked at
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (pGame) {
-            scansMax = std::max(scansMax, pGame->EmitterScans - lastScans);
-            lastScans = pGame->EmitterScans;
-            emittersMax = std::max(emittersMax, pGame->LiveEmitters());
+            scansMax = std::max(scansMax, pGame->Emitters.Scans() - lastScans);
+            lastScans = pGame->Emitters.Scans();
+            emittersMax = std::max(emittersMax, pGame->Emitters.Live());
             int64_t probes = 0;
             for (const ZR_OBJECT* o : pGame->LiveObjects())
                 if (o) probes += o->DrawChildren.RunProbes;
             probesMax = std::max(probesMax, probes - lastProbes);
             lastProbes = probes;
-            slotsMax = std::max(slotsMax, pGame->GroupSlotsSeen - lastSlots);
-            lastSlots = pGame->GroupSlotsSeen;
+            slotsMax = std::max(slotsMax, pGame->Formations().SlotsSeen() - lastSlots);
+            lastSlots = pGame->Formations().SlotsSeen();
             walkedMax = std::max(walkedMax, pGame->WalkedEntries - lastWalked);
             lastWalked = pGame->WalkedEntries;
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);

@@ -4,10 +4,13 @@
 // bad include path); every other case writes past a door and must be refused with the text given.
 #include <cstdint>
 
+#include <string>
+
+#include "zr_danmak.h"
 #include "zr_game.h"
 #include "zr_object.h"
 
-void Touch(ZR_GAME& g, ZR_OBJECT& o)
+void Touch(ZR_GAME& g, ZR_OBJECT& o, ZR_DANMAK& d)
 {
 #if DOOR_CASE == 0  // compiles
     int32_t sum = o.Serial() + o.ParentSerial() + o.KindBits() + static_cast<int32_t>(o.Attrib());
@@ -16,6 +19,12 @@ void Touch(ZR_GAME& g, ZR_OBJECT& o)
     o.SetAttrib(ZR_OBJECT::ATTR_DEFENCE, sum != 0);
     g.SetParent(&o, sum);
     g.SetFirer(&o, g.LiveObjects().Count > 0 ? g.LiveObjects()[0] : nullptr);
+    ZR_DANMAK* started = g.Emitters.Create(nullptr, nullptr, &o);
+    for (const ZR_DANMAK* e : g.Emitters.All()) sum += e && e->pOwner == &o ? 1 : 0;
+    sum += g.Emitters.All().Count + g.Emitters.Live() + static_cast<int32_t>(g.Emitters.Scans()) + (started == &d ? 1 : 0);
+    const std::string drift = g.Emitters.Drift() + g.Emitters.OwnerDrift();
+    g.Emitters.StopOf(drift.empty() ? &o : nullptr);
+    g.Emitters.CloseUp();
     g.DeleteObject(&o);
 #elif DOOR_CASE == 1  // refused: private
     o.MadeSerial = 7;
@@ -45,5 +54,27 @@ void Touch(ZR_GAME& g, ZR_OBJECT& o)
     g.LiveObjects()[0] = &o;
 #elif DOOR_CASE == 14  // refused: private
     o.NamedParent = o.ParentSerial() + 1;
+#elif DOOR_CASE == 15  // refused: private
+    g.Emitters.List.Add(&d);
+#elif DOOR_CASE == 16  // refused: private
+    g.Emitters.ByOwner.Clear();
+#elif DOOR_CASE == 17  // refused: private
+    g.Emitters.Holes = 0;
+#elif DOOR_CASE == 18  // refused: private
+    g.Emitters.Remove(0);
+#elif DOOR_CASE == 19  // refused: private
+    g.Emitters.Compact();
+#elif DOOR_CASE == 20  // refused: discards qualifiers|const
+    g.Emitters.All().Add(&d);
+#elif DOOR_CASE == 21  // refused: read-only
+    g.Emitters.All()[0] = &d;
+#elif DOOR_CASE == 22  // refused: read-only
+    g.Emitters.All().Count = 0;
+#elif DOOR_CASE == 23  // refused: private
+    d.Slot = 0;
+#elif DOOR_CASE == 24  // refused: private
+    d.pOwnerNext = nullptr;
+#elif DOOR_CASE == 25  // refused: deleted
+    g.Emitters = g.Emitters;
 #endif
 }

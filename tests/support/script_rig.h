@@ -11,6 +11,8 @@
 
 #include "test_world.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_motion.h"
 #include "zd_project.h"
 #include "zd_script.h"
 #include "zd_stage.h"

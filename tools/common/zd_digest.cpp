@@ -54,7 +54,7 @@ uint64_t GameDigest(const ZR_GAME& g)
     d.Add(g.Frozen), d.Add(g.TimeStop), d.Add(g.Paused), d.Add(g.GameOver), d.Add(g.GameOverState), d.Add(g.GameOverTimer);
     d.Add(g.PauseState), d.Add(g.Frame), d.Add(g.Scene), d.Add(g.Step), d.Add(g.PlayerType), d.Add(g.StageIndex);
     d.Add(g.NextStage), d.Add(g.NextSerial), d.Add(g.ViewX), d.Add(g.ViewY), d.Add(g.InputHeld), d.Add(g.InputPressed);
-    d.Add(g.LastSpawnSerial), d.Add(g.LiveObjects().Count), d.Add(g.Players.Count), d.Add(g.Danmaku.Count);
+    d.Add(g.LastSpawnSerial), d.Add(g.LiveObjects().Count), d.Add(g.Players.Count), d.Add(g.Emitters.All().Count);
     // Playing and Recording are left out: they are all that tells a play from its replay, whose
     // frames must digest alike.
     d.Add(g.AppearList.Count), d.Add(g.GroupAppearList.Count);

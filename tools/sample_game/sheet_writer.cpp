@@ -2,6 +2,10 @@
 // its writer names, and the cell's wait and branch fields.
 #include "sample_game_internal.h"
 #include "zd_command.h"
+#include "zd_commands_flow.h"
+#include "zd_commands_motion.h"
+#include "zd_commands_shoot.h"
+#include "zd_commands_vars.h"
 
 namespace zd_sample {
 
