@@ -558,7 +558,9 @@ TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
         EXPECT_LE(walks * (LENGTH - FREE), int64_t(ZR_SCRIPT::STEP_BUDGET) + LENGTH) << "entries walked in one turn";
         EXPECT_GE(int64_t(ZR_GAME::SCRIPT_STEPS_MAX) - frameSteps, walks * (LENGTH - FREE)) << "the frame pays for the walks";
         EXPECT_EQ(rig.Game.ScriptStepsOwed, 0);
-        if (!c.HitLayers) EXPECT_EQ(rig.Game.NextStage, 0);
+        if (!c.HitLayers) {
+            EXPECT_EQ(rig.Game.NextStage, 0);
+        }
         rig.Project.Stages.Count = 0;
         rig.Game.Clear();
     }

@@ -483,7 +483,9 @@ TEST_F(GameTest, ObjectsJoinTheLayersOfTheirKindAsTheWalkOfEveryLayerGives)
         const ZD_STAGE_PRIO* last = nullptr;
         for (const ZD_STAGE_PRIO* layer : Stage.PrioList)
             if (layer->Kind == o->PriorityId) last = layer;
-        if (last) EXPECT_EQ(o->ShadowDepth, last->ShadowDepth) << "serial " << o->Serial();
+        if (last) {
+            EXPECT_EQ(o->ShadowDepth, last->ShadowDepth) << "serial " << o->Serial();
+        }
     }
 }
 
