@@ -239,7 +239,8 @@ void ZR_CONTACTS::GrazePass()
     }
 }
 
-// Every wall check against every hit layer, so one object can touch several.
+// Every wall check against every hit layer, so one object can touch several; the frame's tests
+// stop at their ceiling, as objects times layers is the data's to make large.
 void ZR_CONTACTS::WallPass()
 {
     const int32_t checks = WallChecks.Count;
@@ -251,10 +252,14 @@ void ZR_CONTACTS::WallPass()
         const auto tail = ContactDeaths.begin() + sorted;
         return std::binary_search(ContactDeaths.begin(), tail, o) || std::find(tail, ContactDeaths.end(), o) != ContactDeaths.end();
     };
-    for (int32_t i = 0; i < checks; i++) {
+    int64_t testsLeft = WALL_TESTS_MAX;
+    for (int32_t i = 0; i < checks && testsLeft > 0; i++) {
         ZR_OBJECT* o = WallChecks[i];
         if (!o) continue;
-        for (int32_t j = 0; j < walls; j++) {
+        const int32_t tested = static_cast<int32_t>(std::min<int64_t>(walls, testsLeft));
+        testsLeft -= tested;
+        WallTests += tested;
+        for (int32_t j = 0; j < tested; j++) {
             ZR_SCROLL* h = HitScrolls[j];
             if (!h) continue;
             int32_t ex = 0, ey = 0;

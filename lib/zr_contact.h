@@ -45,6 +45,11 @@ public:
     // ---- the contacts ----
     // The attack pass, the graze pass (players 0 and 1), the wall pass.
     void Collide();
+    // Wall tests (one wall check against one hit layer) in one frame, far above any real game's:
+    // 64 hit layers for every object at the objects' ceiling. Past it the frame's later tests, in
+    // the pass's order, are left out.
+    enum { WALL_TESTS_MAX = 1 << 22 };
+    int64_t WallTests = 0;  // tests the wall passes made, for the runner and tests
     void ResolveHit(ZR_OBJECT* attacker, ZR_OBJECT* target);
     void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
 

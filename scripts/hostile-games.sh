@@ -12,7 +12,7 @@ status=0
 for maker in make_loop_children_game make_emitter_loop_game make_trace_chain_game make_reach_joints_game \
     make_stop_shoot_game make_placements_game make_huge_counts_game make_empty_points_game \
     make_entry_hashes_game make_child_hashes_game \
-    make_draw_orders_game make_formation_leaving_game make_next_stage_game make_on_wall_game; do
+    make_draw_orders_game make_formation_leaving_game make_next_stage_game make_on_wall_game make_wall_pass_game; do
     "$here/hostile-frames.sh" "$build" "$maker" "$frames" 2>/dev/null || status=1
 done
 for maker in make_many_layers_game make_joint_fanout_game; do

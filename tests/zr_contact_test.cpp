@@ -631,6 +631,45 @@ TEST_F(WallTest, TileLookupWrapsAndCountsTowardZero)
     EXPECT_EQ(s->TileAt(10, 10, ex, ey), nullptr);
 }
 
+// Objects times hit layers is the data's to make large: a frame makes at most WALL_TESTS_MAX wall
+// tests, the first ones in the pass's order, and a frame below the ceiling makes every one. Each
+// layer does 1 damage, so an object's life tells how many layers it was tested against. Unbounded,
+// the hostile game's frames made 262 million tests (seconds each).
+TEST_F(WallTest, AFrameMakesItsWallTestsInOrderUpToTheCeiling)
+{
+    constexpr int64_t MAX = ZR_CONTACTS::WALL_TESTS_MAX;
+    constexpr int32_t LIFE = 1 << 20;
+    struct {
+        const char* Name;
+        int32_t Walls, Walkers;
+    } cases[] = {
+        {"a heavy game's frame, below the ceiling", 64, 4000},
+        {"past the ceiling, inside an object's layers", 2100, 2000},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        for (int32_t j = 0; j < c.Walls; j++) Wall(1, 1);
+        std::vector<ZR_OBJECT*> walkers;
+        for (int32_t i = 0; i < c.Walkers; i++) walkers.push_back(Walker(1, LIFE));
+        const int64_t before = Game->Contacts().WallTests;
+        Game->Contacts().Collide();
+        const int64_t all = int64_t(c.Walls) * c.Walkers;
+        EXPECT_EQ(Game->Contacts().WallTests - before, std::min(all, MAX));
+        int32_t wrong = 0, firstWrong = -1;
+        for (int32_t i = 0; i < c.Walkers; i++) {
+            const int64_t tested = std::clamp<int64_t>(MAX - int64_t(i) * c.Walls, 0, c.Walls);
+            const bool right = walkers[i]->Life == LIFE - tested && walkers[i]->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH) == (tested > 0);
+            if (!right && wrong++ == 0) firstWrong = i;
+        }
+        EXPECT_EQ(wrong, 0) << "first at walker " << firstWrong << " of " << c.Walkers;
+        TearDown();
+        Defs.clear();
+        Maps.clear();
+        Layers.clear();
+    }
+}
+
 // ---- the bucketed attack pass against every pair ----
 
 // The frame's contacts in their plain form: every attacker against every target, in list order.

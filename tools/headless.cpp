@@ -16,6 +16,7 @@
 #include "zd_debug.h"
 #include "zd_run.h"
 #include "zd_tool_args.h"
+#include "zr_contact.h"
 #include "zr_game.h"
 #include "zr_object.h"
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
     // The same for the walks that data makes long: a frame's draw-list probes, layer entries,
     // formation slots looked at and entries of the charged walks.
     int64_t lastProbes = 0, probesMax = 0, lastSlots = 0, slotsMax = 0, lastWalked = 0, walkedMax = 0;
+    int64_t lastWallTests = 0, wallTestsMax = 0;
     int32_t layerEntriesMax = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (pGame) {
@@ -150,6 +152,8 @@ int main(int argc, char** argv)
             lastSlots = pGame->GroupSlotsSeen;
             walkedMax = std::max(walkedMax, pGame->WalkedEntries - lastWalked);
             lastWalked = pGame->WalkedEntries;
+            wallTestsMax = std::max(wallTestsMax, pGame->Contacts().WallTests - lastWallTests);
+            lastWallTests = pGame->Contacts().WallTests;
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
         }
         if (cpu) {
@@ -179,8 +183,9 @@ int main(int argc, char** argv)
         getrusage(RUSAGE_SELF, &usage);
         std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
         std::printf("emitters_max=%d emitter_scans_max=%lld\n", emittersMax, static_cast<long long>(scansMax));
-        std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld\n",
-                    static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax));
+        std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld\n",
+                    static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax),
+                    static_cast<long long>(wallTestsMax));
     }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);
