@@ -260,7 +260,10 @@ ZR_OBJECT* ZR_GAME::CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script)
 
 ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path)
 {
-    if (LiveObjects().Count >= LIVE_OBJECTS_MAX) return nullptr;
+    if (LiveObjects().Count >= LIVE_OBJECTS_MAX) {
+        CreationsRefused++;
+        return nullptr;
+    }
     // A listed script that does not resolve still gets a context, bound to no script.
     const bool scripted = def && (script || def->SctGuids.Count > 0);
     ZR_OBJECT* o = NewObject(scripted);
