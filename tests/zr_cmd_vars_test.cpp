@@ -16,6 +16,7 @@
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zr_contact.h"
+#include "zr_effect.h"
 #include "zr_scroll.h"
 
 namespace {
@@ -519,36 +520,50 @@ TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
 {
     constexpr int32_t LENGTH = 1000;
     constexpr int32_t FREE = ZR_GAME::WALK_FREE_ENTRIES;
+    enum LIST { STAGES, HIT_LAYERS, STAGE_LAYERS, MESH_EFFECTS };
     struct {
         const char* Name;
         RIG_CELL Walk;
-        bool HitLayers;  // LENGTH open hit layers; otherwise LENGTH stages, the one named first
+        LIST List;  // LENGTH entries of it; of the stages, the one named first
     } cases[] = {
-        {"next stage", {CMD_NEXT_STAGE, {{0, 9}}}, false},
-        {"the on-wall query", {CMD_GET_SET, {{0, 13}, {2, 4}}}, true},
+        {"next stage", {CMD_NEXT_STAGE, {{0, 9}}}, STAGES},
+        {"the on-wall query", {CMD_GET_SET, {{0, 13}, {2, 4}}}, HIT_LAYERS},
+        {"scroll speed", {CMD_SCROLL_SPEED, {{0, 7}, {1, 300}, {4, 4}}}, STAGE_LAYERS},
+        {"scroll colour", {CMD_SCROLL_COLOR, {{0, 7}, {1, -1}, {2, 4}}}, STAGE_LAYERS},
+        {"a mesh-effect tween", {CMD_EFFECT, {{0, 1}, {2, 10}}, 0}, MESH_EFFECTS},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.Name);
         SCRIPT_RIG rig;
-        ZD_STAGE named, other;
+        ZD_STAGE named, other, stage;
         ZD_SCROLL map;
         ZD_STAGE_PRIO layer;
         map.Resize(10, 10);
+        layer.Id = 7;
         for (int32_t i = 0; i < LENGTH; i++) {
-            if (c.HitLayers) {
+            if (c.List == HIT_LAYERS) {
                 ZR_SCROLL* s = rig.Game.CreateScroll(&map);
                 s->pLayer = &layer;
                 rig.Game.Contacts().AddHitLayer(s);
-            } else {
+            } else if (c.List == STAGES) {
                 rig.Project.Stages.Add(ZD_GUID{i + 1, i == 0 ? &named : &other});
+            } else if (c.List == STAGE_LAYERS) {
+                stage.PrioList.Add(&layer);
             }
+        }
+        if (c.List == STAGE_LAYERS) {
+            layer.pScroll = rig.Game.CreateScroll(&map);
+            layer.pScroll->pLayer = &layer;
+            rig.Game.pStage = &stage;
         }
         // Entry, a count in variable 1, the walk; the empty cells below lead back to the entry.
         ZD_SCRIPT* script = rig.Script({{0, 0, RIG_CELL{CMD_ENTRY, {{0, 0}}}},
                                         {0, 1, RIG_CELL{CMD_CALC, {{0, 0}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}, 0}},
                                         {0, 2, c.Walk}});
-        if (!c.HitLayers) script->GetCell(0, 0, 2)->pResources[1] = &named;
+        if (c.List == STAGES) script->GetCell(0, 0, 2)->pResources[1] = &named;
         ZR_OBJECT* o = rig.Scripted(script, 40, 10);
+        if (c.List == MESH_EFFECTS)
+            for (int32_t i = 0; i < LENGTH; i++) o->MeshEffects.Add(new ZR_OBJECT_EFF);
         int32_t frameSteps = ZR_GAME::SCRIPT_STEPS_MAX;
         o->pScript->Update(frameSteps);
         const int64_t walks = o->Vars[1];
@@ -556,8 +571,10 @@ TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
         EXPECT_LE(walks * (LENGTH - FREE), int64_t(ZR_SCRIPT::STEP_BUDGET) + LENGTH) << "entries walked in one turn";
         EXPECT_GE(int64_t(ZR_GAME::SCRIPT_STEPS_MAX) - frameSteps, walks * (LENGTH - FREE)) << "the frame pays for the walks";
         EXPECT_EQ(rig.Game.ScriptStepsOwed, 0);
-        if (!c.HitLayers) EXPECT_EQ(rig.Game.NextStage, 0);
+        if (c.List == STAGES) EXPECT_EQ(rig.Game.NextStage, 0);
         rig.Project.Stages.Count = 0;
+        stage.PrioList.Count = 0;  // the layer is this test's, not the stage's to free
+        rig.Game.pStage = nullptr;
         rig.Game.Clear();
     }
 }
