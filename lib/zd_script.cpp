@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "zd_bytes.h"
@@ -459,35 +460,38 @@ const ZD_SCRIPT::JUMP_INDEX& ZD_SCRIPT::JumpIndexOf(int32_t sheet) const
     return index;
 }
 
-ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTarget(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTargetIndexed(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const
 {
     if (sheet < 0 || sheet >= Sheets.Count || SizeX <= 1 || SizeY <= 1) return nullptr;
-    const JUMP_INDEX& index = JumpIndexOf(sheet);
-    const auto& labels = index.Labels;
+    const auto& labels = JumpIndexOf(sheet).Labels;
     JumpProbes += std::bit_width(labels.size()) + 1;
     auto it = std::lower_bound(labels.begin(), labels.end(), key, [](const auto& label, int32_t k) { return label.first < k; });
-    ZD_SCRIPT_LOGIC* found = nullptr;
-    int32_t c = 0, r = 0;
-    if (it != labels.end() && it->first == key) {
-        found = Sheets[sheet]->Cells[it->second];
-        c = it->second % SizeX;
-        r = it->second / SizeX;
-    }
+    if (it == labels.end() || it->first != key) return nullptr;
+    column = it->second % SizeX;
+    row = it->second / SizeX;
+    return Sheets[sheet]->Cells[it->second];
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTarget(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const
+{
     if constexpr (CHECKED_BUILD) {
-        int32_t plainColumn = 0, plainRow = 0;
-        const ZD_SCRIPT_LOGIC* plain = FindJumpTargetByWalk(sheet, key, plainColumn, plainRow);
-        if (plain != found || (found && (plainColumn != c || plainRow != r))) {
-            char what[160];
-            std::snprintf(what, sizeof what, "the jump labels' index of sheet %d finds key %d at %s where the walk finds it at %s",
-                          sheet, key, found ? "a label" : "none", plain ? "a label" : "none");
-            CacheDrifted("a jump-target lookup", what);
-        }
+        const std::string drift = JumpTargetDrift(sheet, key);
+        if (!drift.empty()) CacheDrifted("a jump-target lookup", drift.c_str());
     }
-    if (found) {
-        column = c;
-        row = r;
-    }
-    return found;
+    return FindJumpTargetIndexed(sheet, key, column, row);
+}
+
+std::string ZD_SCRIPT::JumpTargetDrift(int32_t sheet, int32_t key) const
+{
+    int32_t column = -1, row = -1, plainColumn = -1, plainRow = -1;
+    const ZD_SCRIPT_LOGIC* found = FindJumpTargetIndexed(sheet, key, column, row);
+    const ZD_SCRIPT_LOGIC* plain = FindJumpTargetByWalk(sheet, key, plainColumn, plainRow);
+    if (found == plain && column == plainColumn && row == plainRow) return {};
+    auto at = [](const ZD_SCRIPT_LOGIC* cell, int32_t c, int32_t r) {
+        return cell ? "(" + std::to_string(c) + ", " + std::to_string(r) + ")" : std::string("no label");
+    };
+    return "the jump labels' index of sheet " + std::to_string(sheet) + " finds key " + std::to_string(key) + " at " +
+           at(found, column, row) + " where the walk finds " + at(plain, plainColumn, plainRow);
 }
 
 ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTargetByWalk(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const

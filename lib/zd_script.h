@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -153,6 +154,8 @@ public:
     ZD_SCRIPT_LOGIC* FindJumpTarget(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const;
     // The same by the walk of the sheet's cells in row order: the index's plain form.
     ZD_SCRIPT_LOGIC* FindJumpTargetByWalk(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const;
+    // Where the index's answer for the key differs from the walk's, what differs; empty otherwise.
+    std::string JumpTargetDrift(int32_t sheet, int32_t key) const;
 
 private:
     // A sheet's jump labels as (key, cell index), sorted by key and then place, for the grid and
@@ -165,4 +168,5 @@ private:
     };
     mutable std::vector<JUMP_INDEX> JumpIndexes;
     const JUMP_INDEX& JumpIndexOf(int32_t sheet) const;
+    ZD_SCRIPT_LOGIC* FindJumpTargetIndexed(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const;
 };

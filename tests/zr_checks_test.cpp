@@ -372,6 +372,19 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              d->pOwner = w.pTurner;
              return answer;
          }},
+        {"a goto's jump label", "cache drift after a jump-target lookup: the jump labels' index of sheet 0 finds key 5 at (3, 2) where the walk finds no label",
+         [](bool checked) {
+             ZD_SCRIPT s;
+             s.AddSheet();
+             ZD_SCRIPT_LOGIC* label = s.GetCell(0, 3, 2);
+             label->SetCommand(CMD_JUMP_LABEL);
+             label->Param[0] = 5;
+             int32_t column = 0, row = 0;
+             s.FindJumpTarget(0, 5, column, row);
+             label->Param[0] = 6;
+             if (checked) s.FindJumpTarget(0, 5, column, row);
+             return s.JumpTargetDrift(0, 5);
+         }},
         // The contact pass asks before it grazes: in the checked build the pass stops first.
         {"the graze candidates", "cache drift after the attack pass: the graze candidates give 0 grazes where the full pass gives 1",
          [](bool) {
