@@ -385,6 +385,19 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              if (checked) s.FindJumpTarget(0, 5, column, row);
              return s.JumpTargetDrift(0, 5);
          }},
+        {"a definition's enabled effects",
+         "cache drift after a creation: the enabled effects gathered for object 0 are 1 where its 2 effects have 2 enabled, first apart at 1",
+         [](bool checked) {
+             WORLD w;
+             ZD_OBJECT def;
+             def.Effects.Add(ZD_OBJECT::NewEffect(ZD_OBJECT_EFF::RASX));
+             def.Effects.Add(ZD_OBJECT::NewEffect(ZD_OBJECT_EFF::RASY));
+             def.Effects[0]->Enabled = true;
+             w.Game->CreateObject(&def, nullptr);
+             def.Effects[1]->Enabled = true;  // behind EffectsChanged
+             if (checked) w.Game->CreateObject(&def, nullptr);
+             return def.EnabledEffectsDrift();
+         }},
         // The contact pass asks before it grazes: in the checked build the pass stops first.
         {"the graze candidates", "cache drift after the attack pass: the graze candidates give 0 grazes where the full pass gives 1",
          [](bool) {
