@@ -17,6 +17,7 @@
 #include "zd_stage.h"
 #include "zr_contact.h"
 #include "zr_effect.h"
+#include "zr_joint.h"
 #include "zr_scroll.h"
 
 namespace {
@@ -518,22 +519,24 @@ TEST(CmdGetSet, WallPropertyReadsTheHitLayersTileShapes)
 // frame's. Uncharged, the loop ran about 1,100 times in its turn, a million entries.
 TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
 {
-    constexpr int32_t LENGTH = 1000;
     constexpr int32_t FREE = ZR_GAME::WALK_FREE_ENTRIES;
-    enum LIST { STAGES, HIT_LAYERS, STAGE_LAYERS, MESH_EFFECTS };
+    enum LIST { STAGES, HIT_LAYERS, STAGE_LAYERS, MESH_EFFECTS, CHAIN_JOINTS };
     struct {
         const char* Name;
         RIG_CELL Walk;
-        LIST List;  // LENGTH entries of it; of the stages, the one named first
+        LIST List;  // Length entries of it; of the stages, the one named first
+        int32_t Length = 1000;
     } cases[] = {
         {"next stage", {CMD_NEXT_STAGE, {{0, 9}}}, STAGES},
         {"the on-wall query", {CMD_GET_SET, {{0, 13}, {2, 4}}}, HIT_LAYERS},
         {"scroll speed", {CMD_SCROLL_SPEED, {{0, 7}, {1, 300}, {4, 4}}}, STAGE_LAYERS},
         {"scroll colour", {CMD_SCROLL_COLOR, {{0, 7}, {1, -1}, {2, 4}}}, STAGE_LAYERS},
         {"a mesh-effect tween", {CMD_EFFECT, {{0, 1}, {2, 10}}, 0}, MESH_EFFECTS},
+        {"work on every joint's child", {CMD_WORK, {{0, 3}, {3, 1}}}, CHAIN_JOINTS, ZR_GAME::JOINTS_PER_OBJECT_MAX},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        const int32_t LENGTH = c.Length;
         SCRIPT_RIG rig;
         ZD_STAGE named, other, stage;
         ZD_SCROLL map;
@@ -564,6 +567,12 @@ TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
         ZR_OBJECT* o = rig.Scripted(script, 40, 10);
         if (c.List == MESH_EFFECTS)
             for (int32_t i = 0; i < LENGTH; i++) o->MeshEffects.Add(new ZR_OBJECT_EFF);
+        if (c.List == CHAIN_JOINTS) {
+            // A chain of the object's own, of joints without children: it holds nothing of the
+            // game's joint budget.
+            o->pChain = new ZR_JOINTCHAIN;
+            for (int32_t i = 0; i < LENGTH; i++) o->pChain->Joints.Add(new ZR_OBJECT_JOINT);
+        }
         int32_t frameSteps = ZR_GAME::SCRIPT_STEPS_MAX;
         o->pScript->Update(frameSteps);
         const int64_t walks = o->Vars[1];
