@@ -182,6 +182,7 @@ void ZR_CONTACTS::AttackPass()
     }
     GrazeSeen.Attackers = attackers;
     GrazeCandidates.clear();
+    int64_t testsLeft = ATTACK_TESTS_MAX;
     for (int32_t i = 0; i < attackers; i++) {
         PrefetchAttacker(Attackers, i);
         ZR_OBJECT* a = Attackers[i];
@@ -191,9 +192,18 @@ void ZR_CONTACTS::AttackPass()
                 GrazeCandidates.push_back(i);
                 break;
             }
+        // Attackers times targets is the data's to make large: past the frame's ceiling the rest
+        // try nothing, and only their graze candidates are still taken.
+        const uint32_t named = static_cast<uint32_t>(a->HitMask) & filled;
+        int64_t tries = 0;
+        for (uint32_t bits = named; bits; bits &= bits - 1) tries += static_cast<int64_t>(TargetsByKind[std::countr_zero(bits)].size());
+        if (tries > testsLeft) testsLeft = 0;
+        if (testsLeft == 0) continue;
+        testsLeft -= tries;
+        AttackTests += tries;
         // The areas first: most pairs do not touch, and the test of the attributes would reach
         // one more line of the attacker.
-        ForEachTargetOf(static_cast<uint32_t>(a->HitMask) & filled, [this, a](int32_t next) {
+        ForEachTargetOf(named, [this, a](int32_t next) {
             ZR_OBJECT* t = Targets[next];
             if (t == a || !a->AttackArea.Overlaps(t->DefenceArea) || !CanStrike(a, t)) return;
             ResolveHit(a, t);

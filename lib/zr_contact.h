@@ -50,6 +50,11 @@ public:
     // the pass's order, are left out.
     enum { WALL_TESTS_MAX = 1 << 22 };
     int64_t WallTests = 0;  // tests the wall passes made, for the runner and tests
+    // Attack tests (an attacker against each target of a kind bit its mask names) in one frame,
+    // far above any real game's: 256 targets for every attacker at the objects' ceiling. An
+    // attacker whose targets would pass it tries none that frame, nor does any later one.
+    enum { ATTACK_TESTS_MAX = 1 << 24 };
+    int64_t AttackTests = 0;  // tests the attack passes made, for the runner and tests
     void ResolveHit(ZR_OBJECT* attacker, ZR_OBJECT* target);
     void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
 

@@ -328,6 +328,56 @@ TEST_F(ContactTest, GrazePassMarksTheFirstTwoPlayersWhoseGrazeSquareIsTouched)
     }
 }
 
+// Attackers times targets is the data's to make large: a frame makes at most ATTACK_TESTS_MAX
+// attack tests, and an attacker whose targets would pass them tries none, nor does any later one.
+// Every attacker here touches only the last target. Unbounded, a field of 32,768 shots over
+// 32,768 enemies made a billion tests a frame.
+TEST_F(ContactTest, AFrameMakesItsAttackTestsInOrderUpToTheCeiling)
+{
+    constexpr int64_t MAX = ZR_CONTACTS::ATTACK_TESTS_MAX;
+    struct {
+        const char* Name;
+        int32_t Attackers, Targets;
+        int32_t Hitting;  // the first attackers that hit
+    } cases[] = {
+        {"below the ceiling every attacker tries", 1000, 1000, 1000},
+        {"past it the later attackers try nothing", 4300, 4000, static_cast<int32_t>(MAX / 4000)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Hits.clear();
+        ZD_OBJECT* enemy = Def(KIND_ENEMY);
+        ZD_OBJECT* shot = Def(KIND_SHOT);
+        ZR_OBJECT* touched = nullptr;
+        for (int32_t j = 0; j < c.Targets; j++) {
+            const bool last = j == c.Targets - 1;
+            ZR_OBJECT* t = Object(enemy, last ? 0.0f : 1000.0f + 20.0f * static_cast<float>(j), 500.0f * !last, 8.0f, false);
+            t->Life = 1 << 30;
+            Game->Contacts().AddTarget(t);
+            if (last) touched = t;
+        }
+        std::vector<int32_t> attackers;
+        for (int32_t i = 0; i < c.Attackers; i++) {
+            ZR_OBJECT* a = Object(shot, 0.0f, 0.0f, 8.0f, false);
+            a->Attack = 1;
+            Game->Contacts().AddAttacker(a);
+            attackers.push_back(a->Serial());
+        }
+        const int64_t before = Game->Contacts().AttackTests;
+        Game->Contacts().Collide();
+        EXPECT_EQ(Game->Contacts().AttackTests - before, int64_t(c.Hitting) * c.Targets);
+        ASSERT_EQ(Hits.size(), static_cast<size_t>(c.Hitting));
+        for (int32_t i = 0; i < c.Hitting; i++)
+            if (Hits[i] != std::pair(attackers[i], touched->Serial())) {
+                ADD_FAILURE() << "hit " << i << " is not the attacker's";
+                break;
+            }
+        TearDown();
+        Defs.clear();
+    }
+}
+
 // ---- walls ----
 
 class WallTest : public ContactTest {

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     // The same for the walks that data makes long: a frame's draw-list probes, layer entries,
     // formation slots looked at and entries of the charged walks.
     int64_t lastProbes = 0, probesMax = 0, lastSlots = 0, slotsMax = 0, lastWalked = 0, walkedMax = 0;
-    int64_t lastWallTests = 0, wallTestsMax = 0;
+    int64_t lastWallTests = 0, wallTestsMax = 0, lastAttackTests = 0, attackTestsMax = 0;
     int32_t layerEntriesMax = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (pGame) {
@@ -154,6 +154,8 @@ int main(int argc, char** argv)
             lastWalked = pGame->WalkedEntries;
             wallTestsMax = std::max(wallTestsMax, pGame->Contacts().WallTests - lastWallTests);
             lastWallTests = pGame->Contacts().WallTests;
+            attackTestsMax = std::max(attackTestsMax, pGame->Contacts().AttackTests - lastAttackTests);
+            lastAttackTests = pGame->Contacts().AttackTests;
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
         }
         if (cpu) {
@@ -183,9 +185,9 @@ int main(int argc, char** argv)
         getrusage(RUSAGE_SELF, &usage);
         std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
         std::printf("emitters_max=%d emitter_scans_max=%lld\n", emittersMax, static_cast<long long>(scansMax));
-        std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld\n",
+        std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld attack_tests_max=%lld\n",
                     static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax),
-                    static_cast<long long>(wallTestsMax));
+                    static_cast<long long>(wallTestsMax), static_cast<long long>(attackTestsMax));
     }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);
