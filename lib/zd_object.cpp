@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <typeinfo>
 
+#include "zd_debug.h"
 #include "zd_font.h"
 #include "zd_sprite.h"
 
@@ -205,6 +207,45 @@ void ZD_OBJECT::Clear()
     Font = ZD_GUID{};
     for (ZD_OBJECT_EFF* effect : Effects) delete effect;
     Effects.Count = 0;
+    Gathered = ENABLED_EFFECTS{};
+}
+
+const std::vector<ZD_OBJECT_EFF*>& ZD_OBJECT::GatheredEffects() const
+{
+    if (Gathered.Effects == Effects.pItems && Gathered.Count == Effects.Count) return Gathered.List;
+    Gathered.List.clear();
+    EffectsGathered += Effects.Count;
+    for (ZD_OBJECT_EFF* e : Effects)
+        if (e && e->Enabled) Gathered.List.push_back(e);
+    Gathered.Effects = Effects.pItems;
+    Gathered.Count = Effects.Count;
+    return Gathered.List;
+}
+
+const std::vector<ZD_OBJECT_EFF*>& ZD_OBJECT::EnabledEffects() const
+{
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = EnabledEffectsDrift();
+        if (!drift.empty()) CacheDrifted("a creation", drift.c_str());
+    }
+    return GatheredEffects();
+}
+
+std::string ZD_OBJECT::EnabledEffectsDrift() const
+{
+    const std::vector<ZD_OBJECT_EFF*>& list = GatheredEffects();
+    size_t k = 0;
+    for (ZD_OBJECT_EFF* e : Effects) {
+        if (!e || !e->Enabled) continue;
+        if (k >= list.size() || list[k] != e) break;
+        k++;
+    }
+    size_t plain = 0;
+    for (ZD_OBJECT_EFF* e : Effects) plain += e && e->Enabled;
+    if (k == plain && k == list.size()) return {};
+    return "the enabled effects gathered for object " + std::to_string(Guid) + " are " + std::to_string(list.size()) +
+           " where its " + std::to_string(Effects.Count) + " effects have " + std::to_string(plain) + " enabled, first apart at " +
+           std::to_string(k);
 }
 
 namespace {

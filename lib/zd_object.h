@@ -3,6 +3,10 @@
 #pragma once
 #include "zd_mng.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // One joint of a chain.
 class ZD_OBJECT_JOINT {
 public:
@@ -155,8 +159,26 @@ public:
     void Clear();
     // The effect definition of kind 0 (raster x), 1 (raster y) or 2 (uv scroll), else null.
     static ZD_OBJECT_EFF* NewEffect(int32_t kind);
+    // The enabled entries of Effects in order, which every creation makes: a definition may store
+    // any number of disabled ones, which a creation must not walk. Gathered at the first call
+    // after entries come or go, or after EffectsChanged (a definition changes only before play);
+    // the checked build compares the list with the walk of Effects at every call.
+    const std::vector<ZD_OBJECT_EFF*>& EnabledEffects() const;
+    // Where the gathered list differs from the walk of Effects, what differs; empty otherwise.
+    std::string EnabledEffectsDrift() const;
+    // The door for a change of an effect's Enabled in place: the list is gathered again.
+    void EffectsChanged() { Gathered = ENABLED_EFFECTS{}; }
+    mutable int64_t EffectsGathered = 0;  // entries of Effects the gatherings looked at, for tests
 
 private:
+    struct ENABLED_EFFECTS {
+        std::vector<ZD_OBJECT_EFF*> List;
+        const void* Effects = nullptr;
+        int32_t Count = -1;
+    };
+    mutable ENABLED_EFFECTS Gathered;
+    const std::vector<ZD_OBJECT_EFF*>& GatheredEffects() const;
+
     // The font and the sprites in cascade order; entries of another kind are left out, so damaged
     // references can never loop back into a composite.
     template <class F>

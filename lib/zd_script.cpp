@@ -1,13 +1,16 @@
 #include "zd_script.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "zd_bytes.h"
 #include "zd_command.h"
 #include "zd_commands_flow.h"
+#include "zd_debug.h"
 
 namespace {
 
@@ -333,8 +336,9 @@ void ZD_SCRIPT::Clear()
     for (ZD_SCRIPT_SHEET* sheet : Sheets) delete sheet;
     Sheets.Count = 0;
     Inheritance.Guid = 0;
-    // The entry table points into the cells just freed.
+    // The entry table and the jump labels' index point into the cells just freed.
     for (ENTRY& e : Entries) e = ENTRY{};
+    JumpIndexes.clear();
 }
 
 void ZD_SCRIPT::AddSheet()
@@ -342,6 +346,7 @@ void ZD_SCRIPT::AddSheet()
     ZD_SCRIPT_SHEET* sheet = new ZD_SCRIPT_SHEET;
     sheet->AddEmptyCells(GridSize(SizeX) * GridSize(SizeY));
     Sheets.Add(sheet);
+    JumpIndexes.clear();
 }
 
 void ZD_SCRIPT::Read(ZD_BIN* node)
@@ -397,6 +402,7 @@ void ZD_SCRIPT::Resolve()
         }
         sheet->Blank.Sheet = s;
     }
+    JumpIndexes.clear();
     for (int32_t n = 0; n < ENTRY_MAX; n++) {
         ENTRY e;
         e.pLogic = FindLabel(n, e.Column, e.Row);
@@ -432,7 +438,65 @@ ZD_SCRIPT_LOGIC* ZD_SCRIPT::GetEntry(int32_t n, int32_t& column, int32_t& row) c
     return Entries[n].pLogic;
 }
 
+const ZD_SCRIPT::JUMP_INDEX& ZD_SCRIPT::JumpIndexOf(int32_t sheet) const
+{
+    if (JumpIndexes.size() < static_cast<size_t>(Sheets.Count)) JumpIndexes.resize(static_cast<size_t>(Sheets.Count));
+    JUMP_INDEX& index = JumpIndexes[static_cast<size_t>(sheet)];
+    const ZD_SCRIPT_SHEET* s = Sheets[sheet];
+    if (index.Cells == s->Cells.pItems && index.CellCount == s->Cells.Count && index.SizeX == SizeX && index.SizeY == SizeY)
+        return index;
+    index.Labels.clear();
+    for (int32_t r = 1; r < SizeY; r++)
+        for (int32_t c = 1; c < SizeX; c++) {
+            int64_t at = int64_t(r) * SizeX + c;
+            if (at >= s->Cells.Count) break;
+            const ZD_SCRIPT_LOGIC* cell = s->Cells[static_cast<int32_t>(at)];
+            if (cell->IsJumpLabel()) index.Labels.emplace_back(cell->Param[0], static_cast<int32_t>(at));
+        }
+    // Gathered in row order, so a stable sort keeps the first of a key first.
+    std::stable_sort(index.Labels.begin(), index.Labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    index.Cells = s->Cells.pItems;
+    index.CellCount = s->Cells.Count;
+    index.SizeX = SizeX;
+    index.SizeY = SizeY;
+    return index;
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTargetIndexed(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const
+{
+    if (sheet < 0 || sheet >= Sheets.Count || SizeX <= 1 || SizeY <= 1) return nullptr;
+    const auto& labels = JumpIndexOf(sheet).Labels;
+    JumpProbes += std::bit_width(labels.size()) + 1;
+    auto it = std::lower_bound(labels.begin(), labels.end(), key, [](const auto& label, int32_t k) { return label.first < k; });
+    if (it == labels.end() || it->first != key) return nullptr;
+    column = it->second % SizeX;
+    row = it->second / SizeX;
+    return Sheets[sheet]->Cells[it->second];
+}
+
 ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTarget(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const
+{
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = JumpTargetDrift(sheet, key);
+        if (!drift.empty()) CacheDrifted("a jump-target lookup", drift.c_str());
+    }
+    return FindJumpTargetIndexed(sheet, key, column, row);
+}
+
+std::string ZD_SCRIPT::JumpTargetDrift(int32_t sheet, int32_t key) const
+{
+    int32_t column = -1, row = -1, plainColumn = -1, plainRow = -1;
+    const ZD_SCRIPT_LOGIC* found = FindJumpTargetIndexed(sheet, key, column, row);
+    const ZD_SCRIPT_LOGIC* plain = FindJumpTargetByWalk(sheet, key, plainColumn, plainRow);
+    if (found == plain && column == plainColumn && row == plainRow) return {};
+    auto at = [](const ZD_SCRIPT_LOGIC* cell, int32_t c, int32_t r) {
+        return cell ? "(" + std::to_string(c) + ", " + std::to_string(r) + ")" : std::string("no label");
+    };
+    return "the jump labels' index of sheet " + std::to_string(sheet) + " finds key " + std::to_string(key) + " at " +
+           at(found, column, row) + " where the walk finds " + at(plain, plainColumn, plainRow);
+}
+
+ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTargetByWalk(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const
 {
     if (sheet < 0 || sheet >= Sheets.Count || SizeX <= 1 || SizeY <= 1) return nullptr;
     const ZD_SCRIPT_SHEET* s = Sheets[sheet];

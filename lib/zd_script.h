@@ -3,7 +3,11 @@
 #include "zd_command_table.h"
 #include "zd_mng.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 // One script cell: a command (group, index), how a thread leaves it, its wait mode and its
 // sixteen parameters.
@@ -117,6 +121,8 @@ public:
     ZD_GUID Inheritance;
     ZD_ALIST<ZD_SCRIPT_SHEET*> Sheets{0};  // sixteen or more after a read, reserved at once
     ENTRY Entries[ENTRY_MAX];
+    // Index entries the jump-target lookups looked at, for tests.
+    mutable int64_t JumpProbes = 0;
 
     ZD_SCRIPT();
     ~ZD_SCRIPT() override;
@@ -142,6 +148,25 @@ public:
     // Entry n as resolving found it.
     ZD_SCRIPT_LOGIC* GetEntry(int32_t n, int32_t& column, int32_t& row) const;
     bool HasEntry(int32_t n) const { return n >= 0 && n < ENTRY_MAX && Entries[n].pLogic; }
-    // The first jump label keyed so in the sheet, outside row 0 and column 0.
+    // The first jump label keyed so in the sheet, outside row 0 and column 0: found through the
+    // sheet's labels sorted by key, since a goto runs as often as any command and a sheet holds up
+    // to 65,536 cells. The checked build compares every answer with FindJumpTargetByWalk.
     ZD_SCRIPT_LOGIC* FindJumpTarget(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const;
+    // The same by the walk of the sheet's cells in row order: the index's plain form.
+    ZD_SCRIPT_LOGIC* FindJumpTargetByWalk(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const;
+    // Where the index's answer for the key differs from the walk's, what differs; empty otherwise.
+    std::string JumpTargetDrift(int32_t sheet, int32_t key) const;
+
+private:
+    // A sheet's jump labels as (key, cell index), sorted by key and then place, for the grid and
+    // cells they were taken from: a sheet changes only before play, so the first lookup of play
+    // builds it and one made before a change is made again.
+    struct JUMP_INDEX {
+        std::vector<std::pair<int32_t, int32_t>> Labels;
+        const void* Cells = nullptr;
+        int32_t CellCount = -1, SizeX = -1, SizeY = -1;
+    };
+    mutable std::vector<JUMP_INDEX> JumpIndexes;
+    const JUMP_INDEX& JumpIndexOf(int32_t sheet) const;
+    ZD_SCRIPT_LOGIC* FindJumpTargetIndexed(int32_t sheet, int32_t key, int32_t& column, int32_t& row) const;
 };

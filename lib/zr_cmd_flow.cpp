@@ -248,9 +248,12 @@ int32_t ZR_SCRIPT::Cmd<CMD_WORK>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
             }
             break;
         case 3:
-            if (pOwner->pChain)
+            if (pOwner->pChain) {
+                // Up to a chain's 256 joints, each a lookup: charged past the free few.
+                pGame->ChargeWalk(pOwner->pChain->Joints.Count);
                 for (ZR_OBJECT_JOINT* joint : pOwner->pChain->Joints)
                     if (joint) work(pGame->FindObject(joint->ChildSerial));
+            }
             break;
         default: break;
         }

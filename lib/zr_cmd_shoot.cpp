@@ -226,6 +226,8 @@ int32_t ZR_SCRIPT::Cmd<CMD_EFFECT>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
         e.Count = 0;
         e.Kind = kind;
         e.pTarget = nullptr;
+        // The last of the kind is the target: the owner's whole list is walked, and charged.
+        pGame->ChargeWalk(pOwner->MeshEffects.Count);
         for (ZR_OBJECT_EFF* effect : pOwner->MeshEffects)
             if (effect && effect->Index == kind) e.pTarget = effect;
         for (int32_t i = 0; i < EFFECTTWEEN::PARAMS; i++) {

@@ -148,6 +148,8 @@ int32_t ZR_SCRIPT::Cmd<CMD_SCROLL_SPEED>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread) && pGame->pStage) {
+        // Every layer of the Id takes it, so the whole list is walked, and charged.
+        pGame->ChargeWalk(pGame->pStage->PrioList.Count);
         for (ZD_STAGE_PRIO* layer : pGame->pStage->PrioList) {
             if (!layer || layer->Id != P[SCROLL_SPEED_LAYER] || !layer->pScroll) continue;
             ZR_SCROLL& s = *layer->pScroll;
@@ -173,6 +175,7 @@ int32_t ZR_SCRIPT::Cmd<CMD_SCROLL_COLOR>(THREAD& thread, ZD_SCRIPT_LOGIC& cell)
 {
     const int32_t* P = cell.Param;
     if (Entering(thread) && pGame->pStage) {
+        pGame->ChargeWalk(pGame->pStage->PrioList.Count);
         for (ZD_STAGE_PRIO* layer : pGame->pStage->PrioList) {
             if (!layer || layer->Id != P[SCROLL_COLOR_LAYER] || !layer->pScroll) continue;
             ZR_SCROLL& s = *layer->pScroll;

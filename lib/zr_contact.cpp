@@ -183,6 +183,7 @@ void ZR_CONTACTS::AttackPass()
     }
     GrazeSeen.Attackers = attackers;
     GrazeCandidates.clear();
+    int64_t testsLeft = ATTACK_TESTS_MAX;
     for (int32_t i = 0; i < attackers; i++) {
         PrefetchAttacker(Attackers, i);
         ZR_OBJECT* a = Attackers[i];
@@ -192,9 +193,18 @@ void ZR_CONTACTS::AttackPass()
                 GrazeCandidates.push_back(i);
                 break;
             }
+        // Attackers times targets is the data's to make large: past the frame's ceiling the rest
+        // try nothing, and only their graze candidates are still taken.
+        const uint32_t named = static_cast<uint32_t>(a->HitMask) & filled;
+        int64_t tries = 0;
+        for (uint32_t bits = named; bits; bits &= bits - 1) tries += static_cast<int64_t>(TargetsByKind[std::countr_zero(bits)].size());
+        if (tries > testsLeft) testsLeft = 0;
+        if (testsLeft == 0) continue;
+        testsLeft -= tries;
+        AttackTests += tries;
         // The areas first: most pairs do not touch, and the test of the attributes would reach
         // one more line of the attacker.
-        ForEachTargetOf(static_cast<uint32_t>(a->HitMask) & filled, [this, a](int32_t next) {
+        ForEachTargetOf(named, [this, a](int32_t next) {
             ZR_OBJECT* t = Targets[next];
             if (t == a || !a->AttackArea.Overlaps(t->DefenceArea) || !CanStrike(a, t)) return;
             ResolveHit(a, t);
@@ -240,7 +250,8 @@ void ZR_CONTACTS::GrazePass()
     }
 }
 
-// Every wall check against every hit layer, so one object can touch several.
+// Every wall check against every hit layer, so one object can touch several; the frame's tests
+// stop at their ceiling, as objects times layers is the data's to make large.
 void ZR_CONTACTS::WallPass()
 {
     const int32_t checks = WallChecks.Count;
@@ -252,10 +263,14 @@ void ZR_CONTACTS::WallPass()
         const auto tail = ContactDeaths.begin() + sorted;
         return std::binary_search(ContactDeaths.begin(), tail, o) || std::find(tail, ContactDeaths.end(), o) != ContactDeaths.end();
     };
-    for (int32_t i = 0; i < checks; i++) {
+    int64_t testsLeft = WALL_TESTS_MAX;
+    for (int32_t i = 0; i < checks && testsLeft > 0; i++) {
         ZR_OBJECT* o = WallChecks[i];
         if (!o) continue;
-        for (int32_t j = 0; j < walls; j++) {
+        const int32_t tested = static_cast<int32_t>(std::min<int64_t>(walls, testsLeft));
+        testsLeft -= tested;
+        WallTests += tested;
+        for (int32_t j = 0; j < tested; j++) {
             ZR_SCROLL* h = HitScrolls[j];
             if (!h) continue;
             int32_t ex = 0, ey = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zd_ceilings.h"
 #include "zd_list.h"
 
 class ZR_GAME;
@@ -45,6 +46,16 @@ public:
     // ---- the contacts ----
     // The attack pass, the graze pass (players 0 and 1), the wall pass.
     void Collide();
+    // Wall tests (one wall check against one hit layer) in one frame, far above any real game's:
+    // 64 hit layers for every object at the objects' ceiling. Past it the frame's later tests, in
+    // the pass's order, are left out.
+    enum { WALL_TESTS_MAX = ZD_CEILING::WALL_TESTS_MAX };
+    int64_t WallTests = 0;  // tests the wall passes made, for the runner and tests
+    // Attack tests (an attacker against each target of a kind bit its mask names) in one frame,
+    // far above any real game's: 256 targets for every attacker at the objects' ceiling. An
+    // attacker whose targets would pass it tries none that frame, nor does any later one.
+    enum { ATTACK_TESTS_MAX = ZD_CEILING::ATTACK_TESTS_MAX };
+    int64_t AttackTests = 0;  // tests the attack passes made, for the runner and tests
     void ResolveHit(ZR_OBJECT* attacker, ZR_OBJECT* target);
     void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
 

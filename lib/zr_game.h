@@ -96,6 +96,7 @@ public:
     // A walk of this many entries inside one step is free; each entry past it costs a step.
     enum { WALK_FREE_ENTRIES = ZD_CEILING::WALK_FREE_ENTRIES_MAX };
     int64_t WalkedEntries = 0;  // entries the charged walks looked at, for the runner and tests
+    int64_t CreationsRefused = 0;  // creations the live objects' ceiling refused, for tests
     void ChargeWalk(int32_t entries)
     {
         WalkedEntries += entries;

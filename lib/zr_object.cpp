@@ -261,7 +261,10 @@ ZR_OBJECT* ZR_GAME::CreateObject(ZD_OBJECT* def, ZD_SCRIPT* script)
 
 ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPATH* path)
 {
-    if (LiveObjects().Count >= LIVE_OBJECTS_MAX) return nullptr;
+    if (LiveObjects().Count >= LIVE_OBJECTS_MAX) {
+        CreationsRefused++;
+        return nullptr;
+    }
     // A listed script that does not resolve still gets a context, bound to no script.
     const bool scripted = def && (script || def->SctGuids.Count > 0);
     ZR_OBJECT* o = NewObject(scripted);
@@ -281,21 +284,12 @@ ZR_OBJECT* ZR_GAME::MakeObject(ZD_OBJECT* def, ZD_SCRIPT* script, const JOINTPAT
         o->pScript->Setup(this, o, script ? script : def->SctGuids[0].As<ZD_SCRIPT>());
     }
 
-    ZD_OBJECT_EFF* first = nullptr;
-    for (ZD_OBJECT_EFF* e : def->Effects)
-        if (e && e->Enabled) {
-            first = e;
-            break;
-        }
-    if (first) {
+    if (const std::vector<ZD_OBJECT_EFF*>& enabled = def->EnabledEffects(); !enabled.empty()) {
         // Room for exactly what is made: a list's first step would hold 256, for every object.
-        int32_t enabled = 1;
-        for (ZD_OBJECT_EFF* e : def->Effects) enabled += e && e->Enabled;
-        o->MeshEffects.Reserve(enabled);
-        if (ZR_OBJECT_EFF* grid = o->CreateEffect(first, true)) o->MeshEffects.Add(grid);
-        for (ZD_OBJECT_EFF* e : def->Effects)
-            if (e && e->Enabled)
-                if (ZR_OBJECT_EFF* effect = o->CreateEffect(e, false)) o->MeshEffects.Add(effect);
+        o->MeshEffects.Reserve(static_cast<int32_t>(enabled.size()) + 1);
+        if (ZR_OBJECT_EFF* grid = o->CreateEffect(enabled[0], true)) o->MeshEffects.Add(grid);
+        for (ZD_OBJECT_EFF* e : enabled)
+            if (ZR_OBJECT_EFF* effect = o->CreateEffect(e, false)) o->MeshEffects.Add(effect);
     }
 
     const int32_t joints = o->HasAttrib(ZR_OBJECT::ATTR_JOINT) && def->Born.Joints.Count > 0

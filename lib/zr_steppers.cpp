@@ -463,8 +463,9 @@ void ZR_SCRIPT::StepShoot()
         int32_t running = base;
         bool made = false;
         for (int32_t i = 0; i < count; i++, running = WrapAdd(running, step)) {
+            // Only the objects' ceiling refuses, and nothing in the volley frees room.
             ZR_OBJECT* b = pGame->CreateObject(s.pBullet, nullptr);
-            if (!b) continue;
+            if (!b) break;
             made = true;
             b->Local.X = x;
             b->Local.Y = y;

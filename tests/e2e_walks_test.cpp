@@ -1,9 +1,10 @@
 // Games whose data makes one walk of a frame long, played through the headless runner as a user
 // runs them: children of alternating draw orders under one parent, a formation of 65,536 leaving
-// at once, a next stage over a list of 100,000 stages and an on-wall query over 4,000 hit layers. Each walk once grew
-// with the data inside a frame (seconds of CPU); the runner counts what the frame's walks looked
-// at, so the run shows the fault whatever the machine's speed. (What their frames cost is measured
-// by scripts/hostile-frames.sh with each game's maker.)
+// at once, a next stage over a list of 100,000 stages, an on-wall query over 4,000 hit layers and
+// the wall checks of 65,536 objects over them. Each walk once grew with the data inside a frame
+// (seconds of CPU); the runner counts what the frame's walks looked at, so the run shows the fault
+// whatever the machine's speed. (What their frames cost is measured by scripts/hostile-frames.sh
+// with each game's maker.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,28 +15,30 @@
 
 #include "hostile_games.h"
 #include "runner_lines.h"
-#include "sanitized.h"
 #include "zd_walks_games.h"
+#include "sanitized.h"
+#include "zr_contact.h"
 #include "zr_game.h"
 
 namespace {
 
 constexpr long long LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 constexpr long long SCRIPT_STEPS_MAX = ZR_GAME::SCRIPT_STEPS_MAX;
+constexpr long long WALL_TESTS_MAX = ZR_CONTACTS::WALL_TESTS_MAX;
 // Far above what a run needs (the sanitizers make each frame of 65,536 objects slow).
 constexpr int BOUND_SECONDS = 20 * 60;
 
 // What the runner's --cpu run says of the walks' counts.
 struct WALKS {
-    long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1;
+    long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1, WallTests = -1;
 };
 
 bool ReadWalks(const std::string& output, WALKS* pOut)
 {
     const size_t at = output.find("draw_list_probes_max=");
     return at != std::string::npos &&
-           std::sscanf(output.c_str() + at, "draw_list_probes_max=%lld layer_entries_max=%lld formation_slots_max=%lld walked_entries_max=%lld",
-                       &pOut->Probes, &pOut->LayerEntries, &pOut->Slots, &pOut->Walked) == 4;
+           std::sscanf(output.c_str() + at, "draw_list_probes_max=%lld layer_entries_max=%lld formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld",
+                       &pOut->Probes, &pOut->LayerEntries, &pOut->Slots, &pOut->Walked, &pOut->WallTests) == 5;
 }
 
 TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
@@ -72,6 +75,13 @@ TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
          [](const WALKS& w, const std::vector<FRAME_LINE>&) {
              EXPECT_GE(w.Walked, HIT_LAYERS_ADDED) << "the manta asks";
              EXPECT_LE(w.Walked, SCRIPT_STEPS_MAX);
+         }},
+        {"make_wall_pass_game", 30, 15,
+         [](const WALKS& w, const std::vector<FRAME_LINE>& lines) {
+             EXPECT_EQ(lines.back().Objects, LIVE_OBJECTS_MAX) << "the manta's children fill the objects' ceiling";
+             EXPECT_GE(w.WallTests, WALL_TESTS_MAX) << "the children are wall checks";
+             // Unbounded, each frame tested 65,536 objects against 4,000 layers: 262 million.
+             EXPECT_LE(w.WallTests, WALL_TESTS_MAX);
          }},
     };
     std::vector<HOSTILE_GAME> games;

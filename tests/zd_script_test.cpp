@@ -525,6 +525,70 @@ TEST(ScriptLookup, JumpTargetsNeedAGridWiderThanOne)
     }
 }
 
+// The labels' index answers as the walk of the cells does, on grids full of repeated keys, labels
+// in row 0 and column 0, and sheets whose stored cells end before their grid does.
+TEST(ScriptLookup, TheJumpLabelsIndexFindsWhatTheWalkFinds)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    int32_t found = 0;
+    for (int32_t round = 0; round < 200; round++) {
+        ZD_SCRIPT s;
+        s.SizeX = pick(1, 40);
+        s.SizeY = pick(1, 40);
+        for (int32_t k = pick(1, 3); k > 0; k--) s.AddSheet();
+        for (ZD_SCRIPT_SHEET* sheet : s.Sheets) {
+            // Some sheets store fewer cells than their grid holds.
+            if (pick(0, 2) == 0) {
+                const int32_t grid = sheet->Cells.Count, stored = pick(0, grid);
+                sheet->Clear();
+                sheet->AddEmptyCells(stored);
+                sheet->AddBlankCells(grid - stored);
+            }
+            for (ZD_SCRIPT_LOGIC* cell : sheet->Cells)
+                if (pick(0, 3) == 0) {
+                    cell->SetCommand(2, 1);
+                    cell->Param[0] = pick(-2, 6);
+                }
+        }
+        for (int32_t sheet = -1; sheet <= s.Sheets.Count; sheet++)
+            for (int32_t key = -3; key <= 7; key++) {
+                int32_t column = -9, row = -9, plainColumn = -9, plainRow = -9;
+                const ZD_SCRIPT_LOGIC* cell = s.FindJumpTarget(sheet, key, column, row);
+                const ZD_SCRIPT_LOGIC* plain = s.FindJumpTargetByWalk(sheet, key, plainColumn, plainRow);
+                ASSERT_EQ(cell, plain) << "round " << round << " sheet " << sheet << " key " << key;
+                ASSERT_EQ(column, plainColumn);
+                ASSERT_EQ(row, plainRow);
+                found += cell != nullptr;
+            }
+    }
+    EXPECT_GT(found, 1000);
+}
+
+// A goto runs as often as any command: its lookup costs the search of the labels, not a walk of a
+// 256 by 256 sheet to the label at its end (65,535 cells each time).
+TEST(ScriptLookup, AJumpTargetIsFoundWithoutWalkingTheSheet)
+{
+    ZD_SCRIPT s;
+    s.SizeX = s.SizeY = ZD_SCRIPT_SHEET::GRID_MAX;
+    s.AddSheet();
+    for (int32_t r = 1; r < s.SizeY; r += 2) {
+        s.GetCell(0, 1, r)->SetCommand(2, 1);
+        s.GetCell(0, 1, r)->Param[0] = r;
+    }
+    ZD_SCRIPT_LOGIC* last = s.GetCell(0, s.SizeX - 1, s.SizeY - 1);
+    last->SetCommand(2, 1);
+    last->Param[0] = 1000;
+    constexpr int32_t LOOKUPS = 10000;
+    for (int32_t i = 0; i < LOOKUPS; i++) {
+        int32_t column = 0, row = 0;
+        ASSERT_EQ(s.FindJumpTarget(0, 1000, column, row), last);
+        EXPECT_EQ(column, s.SizeX - 1);
+        EXPECT_EQ(row, s.SizeY - 1);
+    }
+    EXPECT_LE(s.JumpProbes, int64_t(LOOKUPS) * 16) << "index entries looked at";
+}
+
 // A sheet of columns by rows whose cell at (c, r) holds 1000 r + c in P0 and the command (3,8).
 void FillNumbered(ZD_SCRIPT_SHEET& sheet, int32_t columns, int32_t rows, int32_t number)
 {

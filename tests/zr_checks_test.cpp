@@ -374,6 +374,32 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
              d->pOwner = w.pTurner;
              return answer;
          }},
+        {"a goto's jump label", "cache drift after a jump-target lookup: the jump labels' index of sheet 0 finds key 5 at (3, 2) where the walk finds no label",
+         [](bool checked) {
+             ZD_SCRIPT s;
+             s.AddSheet();
+             ZD_SCRIPT_LOGIC* label = s.GetCell(0, 3, 2);
+             label->SetCommand(CMD_JUMP_LABEL);
+             label->Param[0] = 5;
+             int32_t column = 0, row = 0;
+             s.FindJumpTarget(0, 5, column, row);
+             label->Param[0] = 6;
+             if (checked) s.FindJumpTarget(0, 5, column, row);
+             return s.JumpTargetDrift(0, 5);
+         }},
+        {"a definition's enabled effects",
+         "cache drift after a creation: the enabled effects gathered for object 0 are 1 where its 2 effects have 2 enabled, first apart at 1",
+         [](bool checked) {
+             WORLD w;
+             ZD_OBJECT def;
+             def.Effects.Add(ZD_OBJECT::NewEffect(ZD_OBJECT_EFF::RASX));
+             def.Effects.Add(ZD_OBJECT::NewEffect(ZD_OBJECT_EFF::RASY));
+             def.Effects[0]->Enabled = true;
+             w.Game->CreateObject(&def, nullptr);
+             def.Effects[1]->Enabled = true;  // behind EffectsChanged
+             if (checked) w.Game->CreateObject(&def, nullptr);
+             return def.EnabledEffectsDrift();
+         }},
         // The contact pass asks before it grazes: in the checked build the pass stops first.
         {"the graze candidates", "cache drift after the attack pass: the graze candidates give 0 grazes where the full pass gives 1",
          [](bool) {

@@ -18,6 +18,8 @@
 #include "zd_scroll.h"
 #include "zd_stage.h"
 #include "zr_contact.h"
+#include "zr_effect.h"
+#include "zr_joint.h"
 #include "zr_scroll.h"
 
 namespace {
@@ -519,38 +521,60 @@ TEST(CmdGetSet, WallPropertyReadsTheHitLayersTileShapes)
 // frame's. Uncharged, the loop ran about 1,100 times in its turn, a million entries.
 TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
 {
-    constexpr int32_t LENGTH = 1000;
     constexpr int32_t FREE = ZR_GAME::WALK_FREE_ENTRIES;
+    enum LIST { STAGES, HIT_LAYERS, STAGE_LAYERS, MESH_EFFECTS, CHAIN_JOINTS };
     struct {
         const char* Name;
         RIG_CELL Walk;
-        bool HitLayers;  // LENGTH open hit layers; otherwise LENGTH stages, the one named first
+        LIST List;  // Length entries of it; of the stages, the one named first
+        int32_t Length = 1000;
     } cases[] = {
-        {"next stage", {CMD_NEXT_STAGE, {{0, 9}}}, false},
-        {"the on-wall query", {CMD_GET_SET, {{0, 13}, {2, 4}}}, true},
+        {"next stage", {CMD_NEXT_STAGE, {{0, 9}}}, STAGES},
+        {"the on-wall query", {CMD_GET_SET, {{0, 13}, {2, 4}}}, HIT_LAYERS},
+        {"scroll speed", {CMD_SCROLL_SPEED, {{0, 7}, {1, 300}, {4, 4}}}, STAGE_LAYERS},
+        {"scroll colour", {CMD_SCROLL_COLOR, {{0, 7}, {1, -1}, {2, 4}}}, STAGE_LAYERS},
+        {"a mesh-effect tween", {CMD_EFFECT, {{0, 1}, {2, 10}}, 0}, MESH_EFFECTS},
+        {"work on every joint's child", {CMD_WORK, {{0, 3}, {3, 1}}}, CHAIN_JOINTS, ZR_GAME::JOINTS_PER_OBJECT_MAX},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        const int32_t LENGTH = c.Length;
         SCRIPT_RIG rig;
-        ZD_STAGE named, other;
+        ZD_STAGE named, other, stage;
         ZD_SCROLL map;
         ZD_STAGE_PRIO layer;
         map.Resize(10, 10);
+        layer.Id = 7;
         for (int32_t i = 0; i < LENGTH; i++) {
-            if (c.HitLayers) {
+            if (c.List == HIT_LAYERS) {
                 ZR_SCROLL* s = rig.Game.CreateScroll(&map);
                 s->pLayer = &layer;
                 rig.Game.Contacts().AddHitLayer(s);
-            } else {
+            } else if (c.List == STAGES) {
                 rig.Project.Stages.Add(ZD_GUID{i + 1, i == 0 ? &named : &other});
+            } else if (c.List == STAGE_LAYERS) {
+                stage.PrioList.Add(&layer);
             }
+        }
+        if (c.List == STAGE_LAYERS) {
+            layer.pScroll = rig.Game.CreateScroll(&map);
+            layer.pScroll->pLayer = &layer;
+            rig.Game.pStage = &stage;
         }
         // Entry, a count in variable 1, the walk; the empty cells below lead back to the entry.
         ZD_SCRIPT* script = rig.Script({{0, 0, RIG_CELL{CMD_ENTRY, {{0, 0}}}},
                                         {0, 1, RIG_CELL{CMD_CALC, {{0, 0}, {3, 1}, {5, 1}, {6, 1}, {7, 1}}, 0}},
                                         {0, 2, c.Walk}});
-        if (!c.HitLayers) script->GetCell(0, 0, 2)->pResources[1] = &named;
+        if (c.List == STAGES) script->GetCell(0, 0, 2)->pResources[1] = &named;
         ZR_OBJECT* o = rig.Scripted(script, 40, 10);
+        if (c.List == MESH_EFFECTS)
+            for (int32_t i = 0; i < LENGTH; i++) o->MeshEffects.Add(new ZR_OBJECT_EFF);
+        if (c.List == CHAIN_JOINTS) {
+            // A chain of the object's own, of joints without children: it holds nothing of the
+            // game's joint budget.
+            o->pChain = new ZR_JOINTCHAIN;
+            for (int32_t i = 0; i < LENGTH; i++) o->pChain->Joints.Add(new ZR_OBJECT_JOINT);
+        }
         int32_t frameSteps = ZR_GAME::SCRIPT_STEPS_MAX;
         o->pScript->Update(frameSteps);
         const int64_t walks = o->Vars[1];
@@ -558,10 +582,12 @@ TEST(WalksInsideAStep, AreChargedToTheThreadsTurnAndTheFrame)
         EXPECT_LE(walks * (LENGTH - FREE), int64_t(ZR_SCRIPT::STEP_BUDGET) + LENGTH) << "entries walked in one turn";
         EXPECT_GE(int64_t(ZR_GAME::SCRIPT_STEPS_MAX) - frameSteps, walks * (LENGTH - FREE)) << "the frame pays for the walks";
         EXPECT_EQ(rig.Game.ScriptStepsOwed, 0);
-        if (!c.HitLayers) {
+        if (c.List == STAGES) {
             EXPECT_EQ(rig.Game.NextStage, 0);
         }
         rig.Project.Stages.Count = 0;
+        stage.PrioList.Count = 0;  // the layer is this test's, not the stage's to free
+        rig.Game.pStage = nullptr;
         rig.Game.Clear();
     }
 }

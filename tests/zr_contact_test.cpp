@@ -329,6 +329,56 @@ TEST_F(ContactTest, GrazePassMarksTheFirstTwoPlayersWhoseGrazeSquareIsTouched)
     }
 }
 
+// Attackers times targets is the data's to make large: a frame makes at most ATTACK_TESTS_MAX
+// attack tests, and an attacker whose targets would pass them tries none, nor does any later one.
+// Every attacker here touches only the last target. Unbounded, a field of 32,768 shots over
+// 32,768 enemies made a billion tests a frame.
+TEST_F(ContactTest, AFrameMakesItsAttackTestsInOrderUpToTheCeiling)
+{
+    constexpr int64_t MAX = ZR_CONTACTS::ATTACK_TESTS_MAX;
+    struct {
+        const char* Name;
+        int32_t Attackers, Targets;
+        int32_t Hitting;  // the first attackers that hit
+    } cases[] = {
+        {"below the ceiling every attacker tries", 1000, 1000, 1000},
+        {"past it the later attackers try nothing", 4300, 4000, static_cast<int32_t>(MAX / 4000)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Hits.clear();
+        ZD_OBJECT* enemy = Def(KIND_ENEMY);
+        ZD_OBJECT* shot = Def(KIND_SHOT);
+        ZR_OBJECT* touched = nullptr;
+        for (int32_t j = 0; j < c.Targets; j++) {
+            const bool last = j == c.Targets - 1;
+            ZR_OBJECT* t = Object(enemy, last ? 0.0f : 1000.0f + 20.0f * static_cast<float>(j), 500.0f * !last, 8.0f, false);
+            t->Life = 1 << 30;
+            Game->Contacts().AddTarget(t);
+            if (last) touched = t;
+        }
+        std::vector<int32_t> attackers;
+        for (int32_t i = 0; i < c.Attackers; i++) {
+            ZR_OBJECT* a = Object(shot, 0.0f, 0.0f, 8.0f, false);
+            a->Attack = 1;
+            Game->Contacts().AddAttacker(a);
+            attackers.push_back(a->Serial());
+        }
+        const int64_t before = Game->Contacts().AttackTests;
+        Game->Contacts().Collide();
+        EXPECT_EQ(Game->Contacts().AttackTests - before, int64_t(c.Hitting) * c.Targets);
+        ASSERT_EQ(Hits.size(), static_cast<size_t>(c.Hitting));
+        for (int32_t i = 0; i < c.Hitting; i++)
+            if (Hits[i] != std::pair(attackers[i], touched->Serial())) {
+                ADD_FAILURE() << "hit " << i << " is not the attacker's";
+                break;
+            }
+        TearDown();
+        Defs.clear();
+    }
+}
+
 // ---- walls ----
 
 class WallTest : public ContactTest {
@@ -630,6 +680,45 @@ TEST_F(WallTest, TileLookupWrapsAndCountsTowardZero)
     s->pLayer = nullptr;
     Maps.back()->TipSize = {32, 32};
     EXPECT_EQ(s->TileAt(10, 10, ex, ey), nullptr);
+}
+
+// Objects times hit layers is the data's to make large: a frame makes at most WALL_TESTS_MAX wall
+// tests, the first ones in the pass's order, and a frame below the ceiling makes every one. Each
+// layer does 1 damage, so an object's life tells how many layers it was tested against. Unbounded,
+// the hostile game's frames made 262 million tests (seconds each).
+TEST_F(WallTest, AFrameMakesItsWallTestsInOrderUpToTheCeiling)
+{
+    constexpr int64_t MAX = ZR_CONTACTS::WALL_TESTS_MAX;
+    constexpr int32_t LIFE = 1 << 20;
+    struct {
+        const char* Name;
+        int32_t Walls, Walkers;
+    } cases[] = {
+        {"a heavy game's frame, below the ceiling", 64, 4000},
+        {"past the ceiling, inside an object's layers", 2100, 2000},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        for (int32_t j = 0; j < c.Walls; j++) Wall(1, 1);
+        std::vector<ZR_OBJECT*> walkers;
+        for (int32_t i = 0; i < c.Walkers; i++) walkers.push_back(Walker(1, LIFE));
+        const int64_t before = Game->Contacts().WallTests;
+        Game->Contacts().Collide();
+        const int64_t all = int64_t(c.Walls) * c.Walkers;
+        EXPECT_EQ(Game->Contacts().WallTests - before, std::min(all, MAX));
+        int32_t wrong = 0, firstWrong = -1;
+        for (int32_t i = 0; i < c.Walkers; i++) {
+            const int64_t tested = std::clamp<int64_t>(MAX - int64_t(i) * c.Walls, 0, c.Walls);
+            const bool right = walkers[i]->Life == LIFE - tested && walkers[i]->HasAttrib(ZR_OBJECT::ATTR_WALLTOUCH) == (tested > 0);
+            if (!right && wrong++ == 0) firstWrong = i;
+        }
+        EXPECT_EQ(wrong, 0) << "first at walker " << firstWrong << " of " << c.Walkers;
+        TearDown();
+        Defs.clear();
+        Maps.clear();
+        Layers.clear();
+    }
 }
 
 // ---- the bucketed attack pass against every pair ----

@@ -191,13 +191,34 @@ TEST_F(ObjectTest, EnabledEffectsGiveTheBaseGridFirstThenOnePerDefinition)
     EXPECT_EQ(typeid(*o->MeshEffects[3]), typeid(ZR_OBJECT_UVSCR));
 
     for (ZD_OBJECT_EFF* e : def->Effects) e->Enabled = false;
+    def->EffectsChanged();
     EXPECT_EQ(Game->CreateObject(def, nullptr)->MeshEffects.Count, 0);
     // The base grid comes from the first enabled definition whatever its kind.
     def->Effects[4]->Enabled = true;
+    def->EffectsChanged();
     ZR_OBJECT* odd = Game->CreateObject(def, nullptr);
     ASSERT_EQ(odd->MeshEffects.Count, 1);
     EXPECT_EQ(typeid(*odd->MeshEffects[0]), typeid(ZR_OBJECT_EFF));
     EXPECT_EQ(odd->CreateEffect(nullptr, true), nullptr);
+}
+
+// A definition may store any number of disabled effects: its creations make the enabled ones
+// without walking the rest each time (walked per creation, a field of bullets of such a definition
+// made billions of looks a frame).
+TEST_F(ObjectTest, ACreationWalksOnlyTheEnabledEffects)
+{
+    constexpr int32_t STORED = 20000, MADE = 1000;
+    ZD_OBJECT* def = NewDef();
+    for (int32_t i = 0; i < STORED; i++) def->Effects.Add(ZD_OBJECT::NewEffect(ZD_OBJECT_EFF::RASX));
+    def->Effects[STORED / 2]->Enabled = true;
+    def->Effects[STORED - 1]->Enabled = true;
+    for (int32_t i = 0; i < MADE; i++) {
+        ZR_OBJECT* o = Game->CreateObject(def, nullptr);
+        ASSERT_EQ(o->MeshEffects.Count, 3);
+        EXPECT_EQ(o->MeshEffects[1]->pDef, def->Effects[STORED / 2]);
+        EXPECT_EQ(o->MeshEffects[2]->pDef, def->Effects[STORED - 1]);
+    }
+    EXPECT_LE(def->EffectsGathered, STORED) << "the stored effects are walked once";
 }
 
 TEST_F(ObjectTest, JointChainIsBuiltWithItsChildObjects)

@@ -963,6 +963,13 @@ TEST(StepShoot, VolleyIsCutAtTheEmittersLimitOrAtTheObjectCeiling)
     const size_t room = static_cast<size_t>(ZR_GAME::LIVE_OBJECTS_MAX - rig.Game.LiveObjects().Count);
     rig.Owner->pScript->Update();
     EXPECT_EQ(rig.Bullets().size(), std::min<size_t>(65536u, room));
+    // A volley at the ceiling asks once: asking for each of its bullets, a field of shooters there
+    // made billions of refused creations a frame.
+    rig.Start({{1, 65536}, {2, 0}, {4, 1}});
+    const int64_t refused = rig.Game.CreationsRefused;
+    rig.Owner->pScript->Update();
+    EXPECT_EQ(rig.Game.CreationsRefused - refused, 1);
+    EXPECT_FALSE(P::Shooting(*rig.Owner->pScript).On) << "the volley still counts";
     // The game's teardown frees the field whole.
 }
 

@@ -17,6 +17,7 @@
 #include "zd_run.h"
 #include "zd_tool_args.h"
 #include "zr_formations.h"
+#include "zr_contact.h"
 #include "zr_game.h"
 #include "zr_object.h"
 
@@ -136,6 +137,7 @@ int main(int argc, char** argv)
     // The same for the walks that data makes long: a frame's draw-list probes, layer entries,
     // formation slots looked at and entries of the charged walks.
     int64_t lastProbes = 0, probesMax = 0, lastSlots = 0, slotsMax = 0, lastWalked = 0, walkedMax = 0;
+    int64_t lastWallTests = 0, wallTestsMax = 0, lastAttackTests = 0, attackTestsMax = 0;
     int32_t layerEntriesMax = 0;
     int64_t lastLooked = 0, lookedMax = 0;  // layers the object pass's joins looked at
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
@@ -152,6 +154,10 @@ int main(int argc, char** argv)
             lastSlots = pGame->Formations().SlotsSeen();
             walkedMax = std::max(walkedMax, pGame->WalkedEntries - lastWalked);
             lastWalked = pGame->WalkedEntries;
+            wallTestsMax = std::max(wallTestsMax, pGame->Contacts().WallTests - lastWallTests);
+            lastWallTests = pGame->Contacts().WallTests;
+            attackTestsMax = std::max(attackTestsMax, pGame->Contacts().AttackTests - lastAttackTests);
+            lastAttackTests = pGame->Contacts().AttackTests;
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
             lookedMax = std::max(lookedMax, pGame->LayersLookedAt - lastLooked);
             lastLooked = pGame->LayersLookedAt;
@@ -183,8 +189,9 @@ int main(int argc, char** argv)
         getrusage(RUSAGE_SELF, &usage);
         std::printf("peak_rss_kb=%ld\n", usage.ru_maxrss);
         std::printf("emitters_max=%d emitter_scans_max=%lld\n", emittersMax, static_cast<long long>(scansMax));
-        std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld\n",
-                    static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax));
+        std::printf("draw_list_probes_max=%lld layer_entries_max=%d formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld attack_tests_max=%lld\n",
+                    static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax),
+                    static_cast<long long>(wallTestsMax), static_cast<long long>(attackTestsMax));
         std::printf("layers_looked_at_max=%lld\n", static_cast<long long>(lookedMax));
     }
     for (size_t at = 0; at < error.size();) {

@@ -127,23 +127,41 @@ bool WriteNextStageGame(const std::string& dir)
     });
 }
 
+namespace {
+
+// The first stage's forest copied HIT_LAYERS_ADDED times as hit layers.
+bool AddHitLayers(ZD_PROJECT& project)
+{
+    ZD_STAGE* first = FindFirstStage(project);
+    if (!first) return false;
+    const ZD_STAGE_PRIO* forest = nullptr;
+    for (const ZD_STAGE_PRIO* layer : first->PrioList)
+        if (layer->Kind == 0 && layer->DrawColor == 0xFFFFFFFFu && layer->DrawFunc == 0) forest = layer;
+    if (!forest) return false;
+    // Behind the others: the stage's own layers, its main layer among them, keep their places.
+    for (int32_t i = 0; i < HIT_LAYERS_ADDED; i++) {
+        ZD_STAGE_PRIO* copy = CopyLayer(*forest);
+        copy->HitMy = 1;
+        first->PrioList.Add(copy);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteWallPassGame(const std::string& dir)
+{
+    auto edit = [](ZD_PROJECT& project, ZD_OBJECT& manta) {
+        // Hurt by walls (the copies' power is 0), so every manta is a wall check while it defends.
+        manta.WallHit = 1;
+        return AddHitLayers(project);
+    };
+    return SaveWithManta(dir, edit, [](const COMMAND& command, int32_t manta) { ChildrenInALoop(command, manta, 0, 9); });
+}
+
 bool WriteOnWallGame(const std::string& dir)
 {
-    auto edit = [](ZD_PROJECT& project, ZD_OBJECT&) {
-        ZD_STAGE* first = FindFirstStage(project);
-        if (!first) return false;
-        const ZD_STAGE_PRIO* forest = nullptr;
-        for (const ZD_STAGE_PRIO* layer : first->PrioList)
-            if (layer->Kind == 0 && layer->DrawColor == 0xFFFFFFFFu && layer->DrawFunc == 0) forest = layer;
-        if (!forest) return false;
-        // Behind the others: the stage's own layers, its main layer among them, keep their places.
-        for (int32_t i = 0; i < HIT_LAYERS_ADDED; i++) {
-            ZD_STAGE_PRIO* copy = CopyLayer(*forest);
-            copy->HitMy = 1;
-            first->PrioList.Add(copy);
-        }
-        return true;
-    };
+    auto edit = [](ZD_PROJECT& project, ZD_OBJECT&) { return AddHitLayers(project); };
     return SaveWithManta(dir, edit, [](const COMMAND& command, int32_t) {
         CELL_RECORD onWall{.Group = 10, .Index = 1};
         onWall.Param[0] = 13;  // on a wall, into variable 4

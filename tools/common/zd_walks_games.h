@@ -9,6 +9,8 @@
 //    it in a loop with no wait: each naming walks the whole list.
 //  - on-wall query: the first stage has 4,000 more hit layers, and the manta asks whether it is on
 //    a wall in a loop with no wait: each question walks them all.
+//  - wall pass: the same hit layers, and the manta, hurt by walls, makes children in a loop with
+//    no wait until the live objects' ceiling: each is a wall check against every hit layer.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -28,6 +30,7 @@ bool WriteDrawOrdersGame(const std::string& dir);
 bool WriteFormationLeavingGame(const std::string& dir);
 bool WriteNextStageGame(const std::string& dir);
 bool WriteOnWallGame(const std::string& dir);
+bool WriteWallPassGame(const std::string& dir);
 
 // Player 0's words into the first stage, one a line as the headless runner reads them.
 std::string WalksInput();
