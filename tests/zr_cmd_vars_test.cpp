@@ -13,6 +13,7 @@
 #include "script_rig.h"
 #include "zd_command.h"
 #include "zd_commands_flow.h"
+#include "zd_commands_shoot.h"
 #include "zd_commands_vars.h"
 #include "zd_object.h"
 #include "zd_scroll.h"
