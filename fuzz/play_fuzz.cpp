@@ -625,7 +625,7 @@ const std::vector<uint8_t>& CraftedMusic(uint32_t form, uint32_t word)
     static const uint32_t links[] = {2, 255, 256, 257, 1000, 4000, 20000, 65536};
     static std::vector<std::pair<uint64_t, std::vector<uint8_t>>> made;
     const uint32_t books = 1 + (word >> 8) % 4, entries = 1u << bits[word % std::size(bits)];
-    const uint64_t key = uint64_t(form % 3) << 40 | uint64_t(books) << 32 | (form % 3 == 1 ? links[word % std::size(links)] : entries);
+    const uint64_t key = form % 3 == 1 ? uint64_t(1) << 40 | links[word % std::size(links)] : uint64_t(form % 3) << 40 | uint64_t(books) << 32 | entries;
     for (const auto& [k, bytes] : made)
         if (k == key) return bytes;
     std::vector<uint8_t> bytes;
@@ -641,6 +641,19 @@ const std::vector<uint8_t>& CraftedMusic(uint32_t form, uint32_t word)
     }
     made.emplace_back(key, std::move(bytes));
     return made.back().second;
+}
+
+// A new last child of the node, with no data area: a new node's first area is far larger than a
+// record's, and a few hundred thousand of them would pass the fuzzer's memory.
+ZD_BIN* BareChild(ZD_BIN* parent, uint32_t hash)
+{
+    ZD_BIN* child = parent->CreateChild("");
+    child->Hash = hash;
+    if (child->OwnsData) std::free(child->pData);
+    child->pData = nullptr;
+    child->OwnsData = false;
+    child->DataSize = child->DataCapacity = 0;
+    return child;
 }
 
 // A cell written whole: the command, where its thread goes next (down), no wait, its parameters.
@@ -705,13 +718,7 @@ void AppendEntries(ZD_BIN* node, const std::vector<std::pair<uint32_t, int32_t>>
 // A deep copy of a node under another hash, as the parent's last child.
 ZD_BIN* CopyChild(ZD_BIN* parent, const ZD_BIN* from, uint32_t hash)
 {
-    ZD_BIN* to = parent->CreateChild("");
-    to->Hash = hash;
-    // The new node's first area is far larger than a record's: copies of many would not fit.
-    if (to->OwnsData) std::free(to->pData);
-    to->pData = nullptr;
-    to->OwnsData = false;
-    to->DataSize = to->DataCapacity = 0;
+    ZD_BIN* to = BareChild(parent, hash);
     if (from->DataSize > 0) {
         to->pData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(from->DataSize)));
         if (!to->pData) std::abort();
@@ -892,7 +899,7 @@ void ApplyHashEdits(std::vector<uint8_t>& image)
         for (uint32_t i = 0; i < h.Count && total < HASHES_MAX; i++, total++) {
             const uint32_t hash = h.Base + i * h.Stride;
             if (h.Children) {
-                root->CreateChild("")->Hash = hash;
+                BareChild(root.get(), hash);
                 continue;
             }
             const uint8_t word[8] = {static_cast<uint8_t>(hash << 1), static_cast<uint8_t>(hash >> 7), static_cast<uint8_t>(hash >> 15),
