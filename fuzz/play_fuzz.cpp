@@ -4,7 +4,11 @@
 // its direction, wait and frame count, a child or a shot of the object's own kind), bullet-pattern
 // counts, lifetimes and intervals, group formations, joints (their count, control and trace span),
 // the counts of definitions, of their records and of a stage's placements, the headers of the
-// images and the formats of the sounds in the archive, and any 4 bytes of the project image. Most
+// images and the formats of the sounds in the archive, any 4 bytes of the project image, a music
+// made a crafted Ogg Vorbis file (huge codebooks, many chained links), a loop without a wait
+// around children of two draw orders, the naming of a stage or the on-wall query, and lists made
+// tens of thousands long: a stage's layers (of a kind, hit or not), a group's formation, the
+// stage list. Most
 // inputs still parse into a game that is nearly the sample game with a few things changed. The
 // game is played for a few hundred frames with the ship firing, bombing and moving, some frames
 // drawn, its sounds built and mixed on a memory device, from its title or straight into a stage as
@@ -24,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <pthread.h>
@@ -57,8 +62,10 @@
 #include "zd_command.h"
 #include "zd_commands_shoot.h"
 #include "zd_mng.h"
+#include "zd_music_games.h"
 #include "zd_run.h"
 #include "zd_sample_game.h"
+#include "zd_stream.h"
 #include "zd_system.h"
 #include "zr_game.h"
 
@@ -97,6 +104,7 @@ struct SHEET {
     size_t At;       // the first cell
     int32_t Cells;
     size_t Next;     // the cell a thread runs after entry 0, or SIZE_MAX
+    int32_t Columns;
 };
 struct SCRIPT {
     std::vector<SHEET> Sheets;
@@ -140,6 +148,16 @@ struct HASHEDIT {
 constexpr uint32_t HASHES_MAX = 1u << 18;
 std::vector<HASHEDIT> HashEdits;
 
+// Lists made long after the other edits, which their copies would move: a stage's layers (copies
+// of one, of a kind), a group's formation (copies of one member), the project's stage list.
+enum LISTKIND { LIST_LAYERS, LIST_FORMS, LIST_STAGES };
+struct LISTEDIT {
+    LISTKIND Kind;
+    uint8_t A, B, C;
+    uint32_t V;
+};
+std::vector<LISTEDIT> ListEdits;
+
 SAMPLE_GAME_FILES Game;
 std::string Dir, Work;
 std::vector<uint32_t> TitleWords, StageWords;
@@ -155,6 +173,8 @@ std::vector<COUNT> PlaceCounts;              // a stage's PLACENUM and PRIONUM
 std::vector<SOUNDFIELD> SoundFields;
 std::vector<int32_t> GuidsOf[MNG_PATH + 1];
 std::vector<int32_t> StageGuids;
+std::vector<std::string> StageKeys, GroupKeys;  // the definitions' children of the root
+std::vector<size_t> MusicMembers;               // the archive's Ogg files
 
 // The watch over the run, from its own thread: the CPU clock of the thread that plays, its CPU
 // time at the start of the frame under way (0 between frames), and the heap the run began with
@@ -292,7 +312,7 @@ void Map()
             int32_t size = 0;
             const uint8_t* cells = static_cast<const uint8_t*>(node->GetChildAt("SHEET", s)->GetArray("LOGICARRAY", &size));
             if (!cells || size < static_cast<int32_t>(CELL)) continue;
-            SHEET sheet{Offset(image.data(), cells), size / static_cast<int32_t>(CELL), SIZE_MAX};
+            SHEET sheet{Offset(image.data(), cells), size / static_cast<int32_t>(CELL), SIZE_MAX, std::max(columns, 1)};
             // The cell after entry 0 is run by every object of the script, the first frame it lives.
             for (int32_t i = 0; i < sheet.Cells && sheet.Next == SIZE_MAX; i++) {
                 const uint8_t* cell = cells + static_cast<size_t>(i) * CELL;
@@ -373,11 +393,15 @@ void Map()
     for (const SCRIPT& script : Scripts)
         if (!script.Owners.empty()) OwnedScripts.push_back(script);
     StageGuids = GuidsOf[MNG_STAGE];
+    for (auto [k, keys] : {std::pair{MNG_STAGE, &StageKeys}, std::pair{MNG_GROUP, &GroupKeys}})
+        for (int32_t i = 0, n = root->GetInt(ZD_KEY("MNGNUM_%02d", k), 0); i < n; i++)
+            if (!root->GetChild(ZD_KEY("MNG_%02d_%04d", k, i))->IsEmptyNode()) keys->push_back(ZD_KEY("MNG_%02d_%04d", k, i).c_str());
     delete root;
 
     // PNG: width and height in the header chunk, big-endian; BMP: width, height, planes and depth.
     for (size_t m = 0; m < Game.Members.size(); m++) {
         const std::vector<uint8_t>& bytes = Game.Members[m].second;
+        if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) MusicMembers.push_back(m);
         if (bytes.size() >= 24 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0) {
             ImageFields.push_back({m, 16, true});
             ImageFields.push_back({m, 20, true});
@@ -473,6 +497,12 @@ void Init()
     for (auto& member : Game.Members)
         if (member.second.size() >= 8 && std::memcmp(member.second.data(), "\x89PNG", 4) == 0) member.second = Plain(member.second);
     Map();
+    // The player binds the decoder before any game, so the music a stage plays is opened and decoded.
+    if (BindVorbis() != VORBIS_BOUND) {
+        std::fprintf(stderr, "play_fuzz: the music decoder could not be bound: %s\n", VorbisBindFailure().c_str());
+        std::abort();
+    }
+    VorbisSetCPUType(VorbisDetectCPU());
     char path[] = "/tmp/zd_play_fuzz_XXXXXX";
     if (!mkdtemp(path)) std::abort();
     Dir = path;
@@ -579,13 +609,203 @@ int32_t GuidFor(int32_t kind, uint32_t word, const SCRIPT* script)
     return guid ? *guid : Telling(word);
 }
 
+// Lengths that hurt a walk done per step, per frame or per load: past the sample game's by far,
+// up to what the object ceiling and a few hundred thousand records take.
+int32_t Many(uint32_t word)
+{
+    static const int32_t table[] = {2, 64, 65, 1000, 4000, 16384, 20000, 65535, 65536, 100000};
+    return table[word % std::size(table)];
+}
+
+// A crafted Ogg Vorbis file: one link whose setup header declares codebooks of 2^n entries, a
+// chain of tiny links, or a small link followed by one of huge codebooks that only decoding
+// across the chain reaches. Made once for each shape: the chains run to megabytes.
+const std::vector<uint8_t>& CraftedMusic(uint32_t form, uint32_t word)
+{
+    static const uint32_t bits[] = {1, 8, 12, 15, 16, 17, 18, 20, 22, 23};  // the header holds 24 bits
+    static const uint32_t links[] = {2, 255, 256, 257, 1000, 4000, 20000, 65536};
+    static std::vector<std::pair<uint64_t, std::vector<uint8_t>>> made;
+    const uint32_t books = 1 + (word >> 8) % 4, entries = 1u << bits[word % std::size(bits)];
+    const uint64_t key = form % 3 == 1 ? uint64_t(1) << 40 | links[word % std::size(links)] : uint64_t(form % 3) << 40 | uint64_t(books) << 32 | entries;
+    for (const auto& [k, bytes] : made)
+        if (k == key) return bytes;
+    std::vector<uint8_t> bytes;
+    switch (form % 3) {
+    case 0: bytes = TinyVorbis(0x5A4D0100, books, entries); break;
+    case 1: bytes = ChainedVorbis(links[word % std::size(links)]); break;
+    default: {
+        bytes = TinyVorbis(0x5A4D0100);
+        const std::vector<uint8_t> second = TinyVorbis(0x5A4D0101, books, entries);
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        break;
+    }
+    }
+    made.emplace_back(key, std::move(bytes));
+    return made.back().second;
+}
+
+// A new last child of the node, with no data area: a new node's first area is far larger than a
+// record's, and a few hundred thousand of them would pass the fuzzer's memory.
+ZD_BIN* BareChild(ZD_BIN* parent, uint32_t hash)
+{
+    ZD_BIN* child = parent->CreateChild("");
+    child->Hash = hash;
+    if (child->OwnsData) std::free(child->pData);
+    child->pData = nullptr;
+    child->OwnsData = false;
+    child->DataSize = child->DataCapacity = 0;
+    return child;
+}
+
+// A cell written whole: the command, where its thread goes next (down), no wait, its parameters.
+void PutCell(std::vector<uint8_t>& image, size_t at, int32_t group, int32_t slot, std::initializer_list<std::pair<int, int32_t>> params)
+{
+    if (at + CELL > image.size()) return;
+    std::memset(image.data() + at, 0, CELL);
+    Put(image, at + 0, group);
+    Put(image, at + 4, slot);
+    for (const auto& [param, value] : params) Put(image, at + CELL_PARAMS + 4 * static_cast<size_t>(param), value);
+}
+
+// A loop without a wait, of a count no run ends, down the column from the cell the edit names in
+// a script that objects run: its body makes children linked to the object in two draw orders, or
+// names a stage (a walk of the stage list), or asks whether the object is on a wall (a walk of the
+// stage's hit layers). The step budgets alone end each frame's share of it.
+void LoopEdit(std::vector<uint8_t>& image, uint8_t a, uint8_t b, uint8_t c, uint32_t v)
+{
+    const SCRIPT* s = Pick(OwnedScripts, a);
+    if (!s || s->Sheets.empty()) return;
+    const SHEET& sheet = s->Sheets[b < 128 ? 0 : b % s->Sheets.size()];
+    int64_t first = (c & 3) == 0 && sheet.Next != SIZE_MAX ? static_cast<int64_t>((sheet.Next - sheet.At) / CELL) : (c >> 2) % sheet.Cells;
+    if (first + 3 * int64_t(sheet.Columns) >= sheet.Cells) first %= sheet.Columns;  // its column from the top
+    if (first + 3 * int64_t(sheet.Columns) >= sheet.Cells) return;
+    auto row = [&](int r) { return sheet.At + static_cast<size_t>(first + int64_t(r) * sheet.Columns) * CELL; };
+    PutCell(image, row(0), 3, 2, {{1, INT32_MAX}});
+    for (int r = 1; r <= 2; r++) {
+        switch (v % 4) {
+        case 0:
+        case 1: {
+            // Orders at both ends (drawn after the parent, and before it), or any two.
+            const int32_t order = (v & 4u) ? (r == 1 ? 0 : 9) : static_cast<int32_t>((v >> (r * 4)) % 10);
+            const int32_t object = (v & 8u) && !s->Owners.empty() ? *Pick(s->Owners, v >> 12) : GuidFor(MNG_OBJECT, v >> 12, s);
+            PutCell(image, row(r), 5, 3, {{1, object}, {5, order}});
+            break;
+        }
+        case 2: PutCell(image, row(r), 3, 17, {{0, GuidFor(MNG_STAGE, v >> 2, nullptr)}}); break;
+        default: PutCell(image, row(r), 10, 1, {{0, 13}, {2, 4}}); break;  // on a wall, into variable 4
+        }
+    }
+    PutCell(image, row(3), 3, 3, {});
+}
+
+// The node's area with 4-byte entries appended under the keys' hashes; the entries already there
+// come first and win.
+void AppendEntries(ZD_BIN* node, const std::vector<std::pair<uint32_t, int32_t>>& entries)
+{
+    std::vector<uint8_t> area(node->pData, node->pData + node->DataSize);
+    for (const auto& [hash, value] : entries) {
+        const uint32_t word = (hash & 0x7FFFFFFFu) << 1, u = static_cast<uint32_t>(value);
+        for (uint32_t w : {word, u})
+            for (int i = 0; i < 4; i++) area.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    }
+    if (node->OwnsData) std::free(node->pData);
+    node->OwnsData = true;
+    node->pData = static_cast<uint8_t*>(std::malloc(area.size() ? area.size() : 1));
+    if (!node->pData) std::abort();
+    if (!area.empty()) std::memcpy(node->pData, area.data(), area.size());
+    node->DataSize = node->DataCapacity = static_cast<int32_t>(area.size());
+}
+
+// A deep copy of a node under another hash, as the parent's last child.
+ZD_BIN* CopyChild(ZD_BIN* parent, const ZD_BIN* from, uint32_t hash)
+{
+    ZD_BIN* to = BareChild(parent, hash);
+    if (from->DataSize > 0) {
+        to->pData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(from->DataSize)));
+        if (!to->pData) std::abort();
+        std::memcpy(to->pData, from->pData, static_cast<size_t>(from->DataSize));
+        to->OwnsData = true;
+        to->DataSize = to->DataCapacity = from->DataSize;
+    }
+    for (const ZD_BIN* child : from->Children) CopyChild(to, child, child->Hash);
+    return to;
+}
+
+// A counted list of children made `count` longer with copies of one of them, `change` applied to
+// each copy; the stored count says the new length.
+void Lengthen(ZD_BIN* node, const char* countKey, const char* name, uint32_t pick, int32_t count, const std::function<void(ZD_BIN*)>& change)
+{
+    const int32_t stored = std::clamp<int32_t>(node->GetInt(countKey, 0), 0, static_cast<int32_t>(node->Children.Count));
+    ZD_BIN* from = node->GetChildAt(name, static_cast<int32_t>(pick % static_cast<uint32_t>(std::max(stored, 1))));
+    if (from->IsEmptyNode()) return;
+    if (count == 0) {
+        change(from);
+        return;
+    }
+    for (int32_t i = 0; i < count; i++) change(CopyChild(node, from, HashName(ZD_INDEXEDKEY(name, stored + i))));
+    node->WriteInt(countKey, stored + count);
+}
+
+void ApplyListEdit(ZD_BIN* root, const LISTEDIT& e)
+{
+    switch (e.Kind) {
+    case LIST_LAYERS: {  // copies of a layer behind the others, of a kind, hit by the ship or not; or the layer itself
+        const std::string* key = Pick(StageKeys, e.A);
+        if (!key) break;
+        static const int32_t kinds[] = {0, 1, 2, 3, 4, -1, INT32_MIN, INT32_MAX};
+        const int32_t kind = kinds[e.V % 8], count = (e.C & 1) ? 0 : Many(e.V >> 3);
+        Lengthen(root->GetChild(*key), "PRIONUM", "PRIO", e.B, count, [&](ZD_BIN* layer) {
+            if (e.C & 2) layer->WriteInt("KIND", kind);
+            if (e.C & 4) layer->WriteInt("HITMY", 1);
+            if (count) layer->WriteInt("ID", 100);  // named by no scroll command
+        });
+        break;
+    }
+    case LIST_FORMS: {  // copies of a member, all at once and far off the field (so leaving together), or as they were
+        const std::string* key = Pick(GroupKeys, e.A);
+        if (!key) break;
+        Lengthen(root->GetChild(*key), "FORMNUM", "FORM", e.B, Many(e.V), [&](ZD_BIN* form) {
+            if (e.C & 1) form->WriteInt("DELAY", 0);
+            if (e.C & 2) form->WriteInt("OFFSETX", -4000), form->WriteInt("OFFSETY", 0);
+        });
+        break;
+    }
+    case LIST_STAGES: {  // the stage list longer: every added place one stage (the second, say), the first kept first
+        ZD_BIN* list = root->GetChild("STAGE");
+        const int32_t stored = std::max(list->GetInt("STAGENUM", 0), 0), count = Many(e.V);
+        const int32_t guid = stored ? list->GetInt(ZD_KEY("STAGE%04d", static_cast<int32_t>((1u + e.B) % static_cast<uint32_t>(stored))), 0) : 0;
+        if (list->IsEmptyNode() || stored > INT32_MAX - count) break;
+        list->WriteInt("STAGENUM", stored + count);
+        std::vector<std::pair<uint32_t, int32_t>> entries;
+        for (int32_t i = stored; i < stored + count; i++) entries.emplace_back(HashName(ZD_KEY("STAGE%04d", i)), guid);
+        AppendEntries(list, entries);
+        break;
+    }
+    }
+}
+
+// The collected list edits, on the image after the others.
+void ApplyListEdits(std::vector<uint8_t>& image)
+{
+    if (ListEdits.empty()) return;
+    std::unique_ptr<ZD_BIN> root(ZD_BIN::FromImage(image.data(), image.size()));
+    if (!root) return;
+    for (const LISTEDIT& e : ListEdits) ApplyListEdit(root.get(), e);
+    size_t size = 0;
+    uint8_t* bytes = root->Finalize(&size);
+    root.reset();  // its nodes point into the image
+    image.assign(bytes, bytes + size);
+    std::free(bytes);
+}
+
 // The kinds of edit that share the eighth of the edits the image headers once had to themselves;
-// an edit of kind 7 stays an image header's, as the seeds made before them say.
+// an edit of kind 7 stays an image header's, as the seeds made before them say. Kinds are added
+// after the others: the committed seeds use only the first two.
 void EditMore(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& members, const uint8_t* e)
 {
     const uint8_t k = e[0] >> 3, a = e[1], b = e[2], c = e[3];
     const uint32_t v = Le32(e + 4);
-    switch (k % 7) {
+    switch (k % 12) {
     case 0: {  // an image's header: its size, planes or depth
         const IMAGEFIELD* f = Pick(ImageFields, a | b << 8);
         if (f) Put(members[f->Member], f->At, Telling(v), f->BigEndian);
@@ -642,8 +862,8 @@ void EditMore(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& me
         else Put16(members[f->Member], f->At, value);
         break;
     }
-    default: {  // entries or children added to the root under hashes in a stride, taken after the
-                // other edits, whose offsets they would move
+    case 6: {  // entries or children added to the root under hashes in a stride, taken after the
+               // other edits, whose offsets they would move
         HASHEDIT h;
         h.Children = c & 1u;
         h.Count = (static_cast<uint32_t>(a | b << 8) + 1) * 4;
@@ -653,6 +873,17 @@ void EditMore(std::vector<uint8_t>& image, std::vector<std::vector<uint8_t>>& me
         HashEdits.push_back(h);
         break;
     }
+    case 7: {  // a music file (or every one) made a crafted Ogg Vorbis file
+        if (MusicMembers.empty()) break;
+        const std::vector<uint8_t>& music = CraftedMusic(b, v);
+        for (size_t i = 0; i < MusicMembers.size(); i++)
+            if ((c & 1) || i == a % MusicMembers.size()) members[MusicMembers[i]] = music;
+        break;
+    }
+    case 8: LoopEdit(image, a, b, c, v); break;
+    case 9: ListEdits.push_back({LIST_STAGES, a, b, c, v}); break;
+    case 10: ListEdits.push_back({LIST_LAYERS, a, b, c, v}); break;
+    default: ListEdits.push_back({LIST_FORMS, a, b, c, v}); break;
     }
 }
 
@@ -669,7 +900,7 @@ void ApplyHashEdits(std::vector<uint8_t>& image)
         for (uint32_t i = 0; i < h.Count && total < HASHES_MAX; i++, total++) {
             const uint32_t hash = h.Base + i * h.Stride;
             if (h.Children) {
-                root->CreateChild("")->Hash = hash;
+                BareChild(root.get(), hash);
                 continue;
             }
             const uint8_t word[8] = {static_cast<uint8_t>(hash << 1), static_cast<uint8_t>(hash >> 7), static_cast<uint8_t>(hash >> 15),
@@ -819,7 +1050,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     members.reserve(Game.Members.size());
     for (const auto& member : Game.Members) members.push_back(member.second);
     HashEdits.clear();
+    ListEdits.clear();
     for (size_t i = START; i + EDIT <= size && i < START + MAX_EDITS * EDIT; i += EDIT) Edit(image, members, data + i);
+    ApplyListEdits(image);
     ApplyHashEdits(image);
 
     ZD_ARCHIVE_WRITER writer;
