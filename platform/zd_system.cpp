@@ -95,6 +95,19 @@ int32_t ZD_SYSTEM::DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount
     return pDevice->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
 }
 
+bool ZD_SYSTEM::IsUprightQuad(const ZD_GFXVERTEX* q)
+{
+    const float x0 = q[0].X, x1 = q[2].X, y0 = q[0].Y, y1 = q[1].Y;
+    // Depths and rhw compared as floats, as the count compares depths: one not a number is no one
+    // depth.
+    return q[1].X == x0 && q[3].X == x1 && q[2].Y == y0 && q[3].Y == y1 && x0 <= x1 && y0 <= y1 &&
+           std::isfinite(x1 - x0) && std::isfinite(y1 - y0) && q[1].U == q[0].U && q[3].U == q[2].U &&
+           q[2].V == q[0].V && q[3].V == q[1].V && q[1].Z == q[0].Z && q[2].Z == q[0].Z && q[3].Z == q[0].Z &&
+           q[1].Rhw == q[0].Rhw && q[2].Rhw == q[0].Rhw && q[3].Rhw == q[0].Rhw && q[1].Diffuse == q[0].Diffuse &&
+           q[2].Diffuse == q[0].Diffuse && q[3].Diffuse == q[0].Diffuse && q[1].Specular == q[0].Specular &&
+           q[2].Specular == q[0].Specular && q[3].Specular == q[0].Specular;
+}
+
 void ZD_SYSTEM::DrawQuad(const void* corners)
 {
     if (!pDevice) return;
@@ -104,20 +117,10 @@ void ZD_SYSTEM::DrawQuad(const void* corners)
     }
     // Read where it would wait: the corners are copied once.
     if (RunCount == RUN_QUADS) SendRun();
-    // Made at the first draw, in play, where memory that runs out is said: not before main.
-    if (Run.empty()) Run.resize(4 * RUN_QUADS);
+    if (Run.empty()) MakeRun();
     ZD_GFXVERTEX* q = &Run[4 * size_t{RunCount}];
     std::memcpy(q, corners, 4 * sizeof(ZD_GFXVERTEX));
-    const float x0 = q[0].X, x1 = q[2].X, y0 = q[0].Y, y1 = q[1].Y;
-    // Depths and rhw compared as floats, as the count compares depths: one not a number is no one
-    // depth.
-    const bool upright = q[1].X == x0 && q[3].X == x1 && q[2].Y == y0 && q[3].Y == y1 && x0 <= x1 && y0 <= y1 &&
-                         std::isfinite(x1 - x0) && std::isfinite(y1 - y0) && q[1].U == q[0].U && q[3].U == q[2].U &&
-                         q[2].V == q[0].V && q[3].V == q[1].V && q[1].Z == q[0].Z && q[2].Z == q[0].Z &&
-                         q[3].Z == q[0].Z && q[1].Rhw == q[0].Rhw && q[2].Rhw == q[0].Rhw && q[3].Rhw == q[0].Rhw &&
-                         q[1].Diffuse == q[0].Diffuse && q[2].Diffuse == q[0].Diffuse && q[3].Diffuse == q[0].Diffuse &&
-                         q[1].Specular == q[0].Specular && q[2].Specular == q[0].Specular && q[3].Specular == q[0].Specular;
-    if (!upright) {
+    if (!IsUprightQuad(q)) {
         // The run goes out first; the slot past it stays as copied.
         DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, sizeof(ZD_GFXVERTEX));
         return;
@@ -126,7 +129,13 @@ void ZD_SYSTEM::DrawQuad(const void* corners)
         pDevice->DrawUprightQuads(q, 1);
         return;
     }
-    if (Admit(DRAW_CALL_COST + UprightQuadUnits(x0, x1, y0, y1))) RunCount++;
+    if (Admit(DRAW_CALL_COST + UprightQuadUnits(q[0].X, q[2].X, q[0].Y, q[1].Y))) RunCount++;
+}
+
+// Made at the first draw, in play, where memory that runs out is said: not before main.
+void ZD_SYSTEM::MakeRun()
+{
+    Run.resize(4 * RUN_QUADS);
 }
 
 void ZD_SYSTEM::SendRun()

@@ -86,6 +86,25 @@ public:
     // DrawUprightQuads of the device; the run goes out before any other draw, state change or the
     // pass's end, so the device sees the draws in the same order under the same states.
     void DrawQuad(const void* corners);
+    // Whether DrawQuad takes these four corners into a run: upright, as it says above.
+    static bool IsUprightQuad(const ZD_GFXVERTEX* q);
+    // For a caller inside a pass that builds a quad DrawQuad would take into a run and knows its
+    // units (DRAW_CALL_COST and UprightQuadUnits'): where it writes the four corners at once, in
+    // DrawQuad's order, to go out with the run. Neither copied nor tested again: the caller has
+    // built them upright. Null where the pass leaves the draw out (counted), outside a pass and
+    // without a device.
+    ZD_GFXVERTEX* UprightQuadSlot(uint64_t units)
+    {
+        if (!pDevice || !DrawPass.Open) return nullptr;
+        if (DrawPass.LeftOut) {
+            DrawPass.LeftOut++;
+            return nullptr;
+        }
+        if (RunCount == RUN_QUADS) SendRun();
+        if (Run.empty()) MakeRun();
+        if (!Admit(units)) return nullptr;
+        return &Run[4 * size_t{RunCount++}];
+    }
     // Hands the waiting upright quads to the device. For whoever sets device states directly.
     void FlushQuads()
     {
@@ -139,6 +158,7 @@ private:
     std::vector<ZD_GFXVERTEX> Run;
     uint32_t RunCount = 0;
     void SendRun();
+    void MakeRun();
     // Whether the pass has room for a draw of `units`; false leaves it out, with every later one.
     bool Admit(uint64_t units)
     {
