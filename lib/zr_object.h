@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zd_list.h"
 #include "zr_hit.h"
@@ -337,6 +340,14 @@ struct ZR_OBJECT_LAYOUT {
 // 0). Inline: every object's draw packs two.
 inline uint32_t PackColor(const float color[4])
 {
+#if defined(__SSE2__)
+    // The four lanes at once, each as the loop below: the maximum with 0 gives 0 for NaN (its
+    // second operand), the minimum with 1 and the truncating conversion are the loop's own steps.
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(color), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i bytes = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+    const __m128i halves = _mm_packs_epi32(bytes, bytes);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+#else
     uint32_t word = 0;
     for (int32_t i = 3; i >= 0; i--) {
         float v = color[i];
@@ -344,6 +355,7 @@ inline uint32_t PackColor(const float color[4])
         word = (word << 8) | static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f));  // 0..255: no range to check
     }
     return word;
+#endif
 }
 // The direction of motion of a velocity, computed every time.
 int32_t HeadingOfVelocity(float vx, float vy);

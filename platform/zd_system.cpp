@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 ZD_SYSTEM System;
 
@@ -282,11 +285,42 @@ inline uint64_t PairPixels(const TRIANGLE& s, const TRIANGLE& t, uint32_t width,
     return 0;
 }
 
+#if defined(__SSE2__)
+// Span of the columns in the low lane and of the rows in the high one, by Span's own steps in
+// doubles; for a target under 2^30 a side, where every integer taken lies within -1..2^30 and so
+// fits the 32-bit conversion. The lanes' maximum and minimum differ from std::max's and std::min's
+// only in the sign of a zero, which the SNAP added or taken away does not keep.
+inline void Spans(float x0, float x1, float y0, float y1, uint32_t width, uint32_t height, uint64_t& columns, uint64_t& rows)
+{
+    const __m128d top = _mm_set_pd(static_cast<double>(height), static_cast<double>(width));
+    const __m128d snap = _mm_set1_pd(SNAP);
+    const __m128d lo = _mm_sub_pd(_mm_min_pd(_mm_max_pd(_mm_set_pd(y0, x0), _mm_setzero_pd()), top), snap);
+    const __m128d hi =
+        _mm_add_pd(_mm_min_pd(_mm_max_pd(_mm_set_pd(y1, x1), _mm_set1_pd(-1.0)), _mm_sub_pd(top, _mm_set1_pd(1.0))), snap);
+    const __m128i tlo = _mm_cvttpd_epi32(lo), thi = _mm_cvttpd_epi32(hi);
+    // CeilOf and FloorOf: one more where the truncation fell below, one less where above. The
+    // comparisons' 64-bit masks are taken to the 32-bit lanes of the integers.
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(tlo), lo)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(thi), hi)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i first = _mm_sub_epi32(tlo, up), last = _mm_add_epi32(thi, down);
+    const __m128i n = _mm_sub_epi32(last, first);
+    const int32_t c = _mm_cvtsi128_si32(n), r = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, _MM_SHUFFLE(1, 1, 1, 1)));
+    columns = c < 0 ? 0 : static_cast<uint64_t>(c) + 1;
+    rows = r < 0 ? 0 : static_cast<uint64_t>(r) + 1;
+}
+#endif
+
 }  // namespace
 
 uint64_t ZD_SYSTEM::UprightQuadUnits(float x0, float x1, float y0, float y1) const
 {
-    const uint64_t columns = Span(x0, x1, DrawPass.Width), rows = Span(y0, y1, DrawPass.Height);
+    uint64_t columns, rows;
+#if defined(__SSE2__)
+    if (DrawPass.Width < (1u << 30) && DrawPass.Height < (1u << 30)) [[likely]]
+        Spans(x0, x1, y0, y1, DrawPass.Width, DrawPass.Height, columns, rows);
+    else
+#endif
+        columns = Span(x0, x1, DrawPass.Width), rows = Span(y0, y1, DrawPass.Height);
     const uint64_t weight = CacheFilter == 1 ? 1 + DRAW_LINEAR_WEIGHT : 1;
     return 2 * DRAW_PRIMITIVE_COST + (columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0);
 }
