@@ -11,9 +11,8 @@
 
 ZD_SYSTEM System;
 
-void ZD_SYSTEM::SetBlendMode(int32_t mode)
+void ZD_SYSTEM::ChangeBlendMode(int32_t mode)
 {
-    if (mode == CacheBlend || !pDevice) return;
     FlushQuads();
     CacheBlend = mode;
     switch (mode) {
@@ -36,9 +35,8 @@ void ZD_SYSTEM::SetBlendMode(int32_t mode)
     }
 }
 
-void ZD_SYSTEM::SetFilter(int32_t mode)
+void ZD_SYSTEM::ChangeFilter(int32_t mode)
 {
-    if (mode == CacheFilter || !pDevice) return;
     FlushQuads();
     CacheFilter = mode;
     uint32_t filter = mode == 1 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT;
@@ -46,9 +44,8 @@ void ZD_SYSTEM::SetFilter(int32_t mode)
     pDevice->SetSamplerState(0, GFX_SAMP_MAGFILTER, filter);
 }
 
-void ZD_SYSTEM::SetAddressMode(int32_t mode)
+void ZD_SYSTEM::ChangeAddressMode(int32_t mode)
 {
-    if (mode == CacheAddress || !pDevice) return;
     FlushQuads();
     CacheAddress = mode;
     uint32_t address = mode == 1 ? GFX_ADDRESS_WRAP : mode == 2 ? GFX_ADDRESS_MIRROR : GFX_ADDRESS_CLAMP;
@@ -56,18 +53,15 @@ void ZD_SYSTEM::SetAddressMode(int32_t mode)
     pDevice->SetSamplerState(0, GFX_SAMP_ADDRESSV, address);
 }
 
-void ZD_SYSTEM::SetTexture(ZD_GFXTEXTURE* texture)
+void ZD_SYSTEM::ChangeTexture(ZD_GFXTEXTURE* texture)
 {
-    uint64_t id = texture ? texture->Id : 0;
-    if (id == CacheTextureId || !pDevice) return;
     FlushQuads();
-    CacheTextureId = id;
+    CacheTextureId = texture ? texture->Id : 0;
     pDevice->SetTexture(0, texture);
 }
 
-void ZD_SYSTEM::SetFVF(uint32_t fvf)
+void ZD_SYSTEM::ChangeFVF(uint32_t fvf)
 {
-    if (fvf == CacheFVF || !pDevice) return;
     FlushQuads();
     CacheFVF = fvf;
     pDevice->SetFVF(fvf);

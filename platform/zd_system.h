@@ -68,11 +68,27 @@ public:
     int32_t CacheBlend = 0;
     int32_t CacheAddress = 0;
 
-    void SetBlendMode(int32_t mode);
-    void SetFilter(int32_t mode);
-    void SetAddressMode(int32_t mode);
-    void SetTexture(ZD_GFXTEXTURE* texture);
-    void SetFVF(uint32_t fvf);
+    // Every sprite sets them all: the test against the cache is made inline, the change out of line.
+    void SetBlendMode(int32_t mode)
+    {
+        if (mode != CacheBlend && pDevice) ChangeBlendMode(mode);
+    }
+    void SetFilter(int32_t mode)
+    {
+        if (mode != CacheFilter && pDevice) ChangeFilter(mode);
+    }
+    void SetAddressMode(int32_t mode)
+    {
+        if (mode != CacheAddress && pDevice) ChangeAddressMode(mode);
+    }
+    void SetTexture(ZD_GFXTEXTURE* texture)
+    {
+        if ((texture ? texture->Id : 0) != CacheTextureId && pDevice) ChangeTexture(texture);
+    }
+    void SetFVF(uint32_t fvf)
+    {
+        if (fvf != CacheFVF && pDevice) ChangeFVF(fvf);
+    }
     // Draws through the device unless the pass's budget leaves it out (below): -1 then.
     int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
     // The same for a caller that built the draw and knows its units, DrawCost's value for it in the
@@ -159,6 +175,11 @@ private:
     uint32_t RunCount = 0;
     void SendRun();
     void MakeRun();
+    void ChangeBlendMode(int32_t mode);
+    void ChangeFilter(int32_t mode);
+    void ChangeAddressMode(int32_t mode);
+    void ChangeTexture(ZD_GFXTEXTURE* texture);
+    void ChangeFVF(uint32_t fvf);
     // Whether the pass has room for a draw of `units`; false leaves it out, with every later one.
     bool Admit(uint64_t units)
     {
