@@ -116,8 +116,20 @@ private:
 
 public:
     int32_t Direction = 0;
-    STATE Local;
+    // What the draw reads of every object, from the attributes above to the world's colours below,
+    // side by side (ZR_OBJECT_LAYOUT).
+    float Depth = 0.0f;
+    int32_t FilterMode = 0;
+    int32_t BlendMode = 0;
+    int32_t AddressMode = 0;
+    int32_t SpriteIndex = 0;
+    int32_t PatternSel = 0;
+    int32_t AnimFrame = 0;
+    ZD_SPRITE_ANIM* pAnim = nullptr;
+    ZD_OBJECT* pDef = nullptr;
+    ZR_GAME* pGame = nullptr;
     STATE World;
+    STATE Local;
     // Where the object was in the world before this frame's update: only the place is read.
     struct PLACE {
         float X = 0.0f;
@@ -126,7 +138,6 @@ public:
     PLACE Prev;
     float ShadowX = 0.0f;
     float ShadowY = 0.0f;
-    float Depth = 0.0f;
     float ShadowDepth = 0.0f;
     int32_t DepthOffset = 0;
     int32_t Life = 0;
@@ -137,24 +148,15 @@ private:
 
 public:
     int32_t Score = 0;
-    int32_t FilterMode = 0;
-    int32_t BlendMode = 0;
-    int32_t AddressMode = 0;
-    int32_t SpriteIndex = 0;
-    int32_t PatternSel = 0;
     int32_t OffscreenCount = 0;
     int32_t EmitterCount = 0;
     int32_t Attack = 0;
-    ZD_SPRITE_ANIM* pAnim = nullptr;
     int32_t AnimSel = 0;
-    int32_t AnimFrame = 0;
     int32_t AnimCount = 0;
     int32_t Pattern = 0;
     ZD_OBJECT* pDeathObject = nullptr;
     int32_t PlaceA = 0;
     int32_t PlaceB = 0;
-    ZR_GAME* pGame = nullptr;
-    ZD_OBJECT* pDef = nullptr;
     ZD_OBJECT* pItemDef = nullptr;
     ZR_SCRIPT* pScript = nullptr;     // owned
     ZR_JOINTCHAIN* pChain = nullptr;  // owned
@@ -327,6 +329,12 @@ struct ZR_OBJECT_LAYOUT {
                   "the mask, the kind bits and the attack area lie side by side");
     static_assert(WorstLines(MASK, AREA + sizeof(ZR_HITAREA) - MASK) <= 2,
                   "the mask to the end of the attack area lies on at most two lines");
+    // What the draw reads of every object (PrefetchForDraw): the attributes to the world's colours.
+    static constexpr size_t DRAWN = offsetof(ZR_OBJECT, AttribBits),
+                            DRAWN_END = offsetof(ZR_OBJECT, World) + offsetof(ZR_OBJECT::STATE, AddColor0) + sizeof(float[4]);
+    static_assert(offsetof(ZR_OBJECT, Depth) > DRAWN && offsetof(ZR_OBJECT, pGame) < offsetof(ZR_OBJECT, World),
+                  "the draw's fields lie between the attributes and the world's place");
+    static_assert(WorstLines(DRAWN, DRAWN_END - DRAWN) <= 3, "what the draw reads of every object lies on at most three lines");
     // The lines every frame asks for (PrefetchForUpdate).
     static constexpr size_t ASKED = offsetof(ZR_OBJECT, DrawChildren) + offsetof(ZD_LLIST<ZR_OBJECT*>, Head) +
                                     offsetof(ZD_LLIST<ZR_OBJECT*>::NODE, pNext) + sizeof(void*);
