@@ -290,13 +290,3 @@ void ZD_SPRITE::Build()
     }
 }
 
-ZD_SPRITE_PTN* ZD_SPRITE::GetPattern(int32_t index) const
-{
-    return index >= 0 && index < PtnList.Count ? PtnList[index] : nullptr;
-}
-
-ZD_TEXTURE* ZD_SPRITE::GetBank(const ZD_SPRITE_PTN* pattern) const
-{
-    if (!pattern || pattern->Bank < 0 || pattern->Bank >= BankList.Count) return nullptr;
-    return BankList[pattern->Bank];
-}

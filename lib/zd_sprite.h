@@ -79,8 +79,13 @@ public:
     void Build() override;
 
     void Clear();
-    // The pattern at a list index (from 0), or null outside the list.
-    ZD_SPRITE_PTN* GetPattern(int32_t index) const;
+    // The pattern at a list index (from 0), or null outside the list. Inline, as the next: every
+    // sprite's draw asks both.
+    ZD_SPRITE_PTN* GetPattern(int32_t index) const { return index >= 0 && index < PtnList.Count ? PtnList[index] : nullptr; }
     // The bank a pattern is cut from, or null when its BANK names none.
-    ZD_TEXTURE* GetBank(const ZD_SPRITE_PTN* pattern) const;
+    ZD_TEXTURE* GetBank(const ZD_SPRITE_PTN* pattern) const
+    {
+        if (!pattern || pattern->Bank < 0 || pattern->Bank >= BankList.Count) return nullptr;
+        return BankList[pattern->Bank];
+    }
 };

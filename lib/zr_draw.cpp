@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "zd_font.h"
@@ -165,11 +166,10 @@ void EmitQuad(ZR_VERTEX* out, const ZR_VERTEX& tl, const ZR_VERTEX& bl, const ZR
 
 }  // namespace
 
-bool BuildSpriteQuad(ZR_SPRITE_DRAW& record, ZR_VERTEX quad[4])
+namespace {
+
+void BuildQuad(const ZR_SPRITE_DRAW& record, const ZD_SPRITE_PTN* p, ZR_VERTEX quad[4])
 {
-    ZD_SPRITE_PTN* p = RecordPattern(record);
-    if (!p) return false;
-    record.pPattern = p;
     ROTATION r = Rotation(record.Angle, record.Zoom);
     float x = static_cast<float>(record.X), y = static_cast<float>(record.Y);
     Corner(quad[0], x, y, r, -p->CX, -p->CY);
@@ -181,18 +181,71 @@ bool BuildSpriteQuad(ZR_SPRITE_DRAW& record, ZR_VERTEX quad[4])
     quad[2].U = p->TexU + p->TexW, quad[2].V = p->TexV;
     quad[3].U = p->TexU + p->TexW, quad[3].V = p->TexV + p->TexH;
     for (int i = 0; i < 4; i++) Depth(quad[i], record.Priority, record.Diffuse, record.Specular);
+}
+
+// Most sprites are neither turned nor mirrored: inside a pass such a one is written straight into
+// the run of upright quads, as the plain quad's corners, without the copy and the shape test.
+// Unturned with a zoom above 0, a pattern of no negative size has its corners upright by how they
+// are made, wherever its edges and its texture and depth values are finite (a zero times a finite
+// offset is a zero): those are checked, every other sprite takes the plain way. False: not drawn.
+bool DrawUprightSprite(const ZR_SPRITE_DRAW& record, const ZD_SPRITE_PTN* p)
+{
+    const ROTATION r = Rotation(record.Angle, record.Zoom);
+    if (r.S != 0.0f || !(r.C > 0.0f) || !(p->RW >= 0.0f) || !(p->RH >= 0.0f)) return false;
+    const float x = static_cast<float>(record.X), y = static_cast<float>(record.Y);
+    ZR_VERTEX tl, bl, tr;
+    Corner(tl, x, y, r, -p->CX, -p->CY);
+    Corner(bl, x, y, r, -p->CX, p->RH - p->CY);
+    Corner(tr, x, y, r, p->RW - p->CX, -p->CY);
+    const float x0 = tl.X, x1 = tr.X, y0 = tl.Y, y1 = bl.Y;
+    const float u0 = p->TexU, u1 = p->TexU + p->TexW, v0 = p->TexV, v1 = p->TexV + p->TexH;
+    ZR_VERTEX v;
+    Depth(v, record.Priority, record.Diffuse, record.Specular);
+    // Every corner's value must equal its neighbours' as DrawQuad compares them: none not a number.
+    // A start not a number makes its end one, and a depth is one where its rhw is.
+    if (!std::isfinite(x1 - x0) || !std::isfinite(y1 - y0) || std::isnan(u1) || std::isnan(v1) || std::isnan(v.Rhw))
+        return false;
+    ZD_GFXVERTEX* q = System.UprightQuadSlot(DRAW_CALL_COST + System.UprightQuadUnits(x0, x1, y0, y1));
+    if (!q) return true;
+    q[0] = {x0, y0, v.Z, v.Rhw, v.Diffuse, v.Specular, u0, v0};
+    q[1] = {x0, y1, v.Z, v.Rhw, v.Diffuse, v.Specular, u0, v1};
+    q[2] = {x1, y0, v.Z, v.Rhw, v.Diffuse, v.Specular, u1, v0};
+    q[3] = {x1, y1, v.Z, v.Rhw, v.Diffuse, v.Specular, u1, v1};
+    if constexpr (CHECKED_BUILD) {
+        ZR_VERTEX plain[4];
+        BuildQuad(record, p, plain);
+        static_assert(sizeof plain == 4 * sizeof(ZD_GFXVERTEX));
+        if (std::memcmp(plain, q, sizeof plain) != 0 || !ZD_SYSTEM::IsUprightQuad(q))
+            CacheDrifted("a sprite's draw", "the upright sprite's corners are not the plain quad's, or not upright");
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildSpriteQuad(ZR_SPRITE_DRAW& record, ZR_VERTEX quad[4])
+{
+    ZD_SPRITE_PTN* p = RecordPattern(record);
+    if (!p) return false;
+    record.pPattern = p;
+    BuildQuad(record, p, quad);
     return true;
 }
 
 void DrawSprite(ZR_SPRITE_DRAW& record)
 {
-    ZR_VERTEX quad[4];
-    if (!BuildSpriteQuad(record, quad)) return;
+    ZD_SPRITE_PTN* p = RecordPattern(record);
+    if (!p) return;
+    record.pPattern = p;
     SetModes(record.Filter, record.Blend, record.Address);
-    System.SetTexture(DeviceTexture(record.pSprite->GetBank(record.pPattern)));
+    System.SetTexture(DeviceTexture(record.pSprite->GetBank(p)));
     System.SetFVF(ZR_FVF);
     // Index -1 sets pattern 0's states and draws nothing.
-    if (record.PatternIndex >= 0) System.DrawQuad(quad);
+    if (record.PatternIndex < 0) return;
+    if (System.DrawPass.Open && DrawUprightSprite(record, p)) return;
+    ZR_VERTEX quad[4];
+    BuildQuad(record, p, quad);
+    System.DrawQuad(quad);
 }
 
 void DrawSpriteMeshGrids(ZR_SPRITE_DRAW& record, const ZR_MESHGRID* grids, int32_t count)

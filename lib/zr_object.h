@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zd_list.h"
 #include "zr_hit.h"
@@ -113,8 +116,20 @@ private:
 
 public:
     int32_t Direction = 0;
-    STATE Local;
+    // What the draw reads of every object, from the attributes above to the world's colours below,
+    // side by side (ZR_OBJECT_LAYOUT).
+    float Depth = 0.0f;
+    int32_t FilterMode = 0;
+    int32_t BlendMode = 0;
+    int32_t AddressMode = 0;
+    int32_t SpriteIndex = 0;
+    int32_t PatternSel = 0;
+    int32_t AnimFrame = 0;
+    ZD_SPRITE_ANIM* pAnim = nullptr;
+    ZD_OBJECT* pDef = nullptr;
+    ZR_GAME* pGame = nullptr;
     STATE World;
+    STATE Local;
     // Where the object was in the world before this frame's update: only the place is read.
     struct PLACE {
         float X = 0.0f;
@@ -123,7 +138,6 @@ public:
     PLACE Prev;
     float ShadowX = 0.0f;
     float ShadowY = 0.0f;
-    float Depth = 0.0f;
     float ShadowDepth = 0.0f;
     int32_t DepthOffset = 0;
     int32_t Life = 0;
@@ -134,24 +148,15 @@ private:
 
 public:
     int32_t Score = 0;
-    int32_t FilterMode = 0;
-    int32_t BlendMode = 0;
-    int32_t AddressMode = 0;
-    int32_t SpriteIndex = 0;
-    int32_t PatternSel = 0;
     int32_t OffscreenCount = 0;
     int32_t EmitterCount = 0;
     int32_t Attack = 0;
-    ZD_SPRITE_ANIM* pAnim = nullptr;
     int32_t AnimSel = 0;
-    int32_t AnimFrame = 0;
     int32_t AnimCount = 0;
     int32_t Pattern = 0;
     ZD_OBJECT* pDeathObject = nullptr;
     int32_t PlaceA = 0;
     int32_t PlaceB = 0;
-    ZR_GAME* pGame = nullptr;
-    ZD_OBJECT* pDef = nullptr;
     ZD_OBJECT* pItemDef = nullptr;
     ZR_SCRIPT* pScript = nullptr;     // owned
     ZR_JOINTCHAIN* pChain = nullptr;  // owned
@@ -324,6 +329,12 @@ struct ZR_OBJECT_LAYOUT {
                   "the mask, the kind bits and the attack area lie side by side");
     static_assert(WorstLines(MASK, AREA + sizeof(ZR_HITAREA) - MASK) <= 2,
                   "the mask to the end of the attack area lies on at most two lines");
+    // What the draw reads of every object (PrefetchForDraw): the attributes to the world's colours.
+    static constexpr size_t DRAWN = offsetof(ZR_OBJECT, AttribBits),
+                            DRAWN_END = offsetof(ZR_OBJECT, World) + offsetof(ZR_OBJECT::STATE, AddColor0) + sizeof(float[4]);
+    static_assert(offsetof(ZR_OBJECT, Depth) > DRAWN && offsetof(ZR_OBJECT, pGame) < offsetof(ZR_OBJECT, World),
+                  "the draw's fields lie between the attributes and the world's place");
+    static_assert(WorstLines(DRAWN, DRAWN_END - DRAWN) <= 3, "what the draw reads of every object lies on at most three lines");
     // The lines every frame asks for (PrefetchForUpdate).
     static constexpr size_t ASKED = offsetof(ZR_OBJECT, DrawChildren) + offsetof(ZD_LLIST<ZR_OBJECT*>, Head) +
                                     offsetof(ZD_LLIST<ZR_OBJECT*>::NODE, pNext) + sizeof(void*);
@@ -337,6 +348,14 @@ struct ZR_OBJECT_LAYOUT {
 // 0). Inline: every object's draw packs two.
 inline uint32_t PackColor(const float color[4])
 {
+#if defined(__SSE2__)
+    // The four lanes at once, each as the loop below: the maximum with 0 gives 0 for NaN (its
+    // second operand), the minimum with 1 and the truncating conversion are the loop's own steps.
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(color), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i bytes = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+    const __m128i halves = _mm_packs_epi32(bytes, bytes);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+#else
     uint32_t word = 0;
     for (int32_t i = 3; i >= 0; i--) {
         float v = color[i];
@@ -344,6 +363,7 @@ inline uint32_t PackColor(const float color[4])
         word = (word << 8) | static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f));  // 0..255: no range to check
     }
     return word;
+#endif
 }
 // The direction of motion of a velocity, computed every time.
 int32_t HeadingOfVelocity(float vx, float vy);

@@ -471,13 +471,11 @@ void ZR_OBJECT::DrawTree()
 
 void ZR_OBJECT::PrefetchForDraw() const
 {
-    __builtin_prefetch(&AttribBits);
-    __builtin_prefetch(&World.X);
+    // The three lines at most from the attributes to the world's colours (ZR_OBJECT_LAYOUT).
+    const char* begin = reinterpret_cast<const char*>(&AttribBits);
+    __builtin_prefetch(begin);
+    __builtin_prefetch(begin + 64);
     __builtin_prefetch(&World.AddColor0[3]);
-    __builtin_prefetch(&Depth);
-    __builtin_prefetch(&AddressMode);
-    __builtin_prefetch(&pAnim);
-    __builtin_prefetch(&pDef);
     __builtin_prefetch(&DrawChildren);
 }
 

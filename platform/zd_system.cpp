@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 ZD_SYSTEM System;
 
-void ZD_SYSTEM::SetBlendMode(int32_t mode)
+void ZD_SYSTEM::ChangeBlendMode(int32_t mode)
 {
-    if (mode == CacheBlend || !pDevice) return;
     FlushQuads();
     CacheBlend = mode;
     switch (mode) {
@@ -33,9 +35,8 @@ void ZD_SYSTEM::SetBlendMode(int32_t mode)
     }
 }
 
-void ZD_SYSTEM::SetFilter(int32_t mode)
+void ZD_SYSTEM::ChangeFilter(int32_t mode)
 {
-    if (mode == CacheFilter || !pDevice) return;
     FlushQuads();
     CacheFilter = mode;
     uint32_t filter = mode == 1 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT;
@@ -43,9 +44,8 @@ void ZD_SYSTEM::SetFilter(int32_t mode)
     pDevice->SetSamplerState(0, GFX_SAMP_MAGFILTER, filter);
 }
 
-void ZD_SYSTEM::SetAddressMode(int32_t mode)
+void ZD_SYSTEM::ChangeAddressMode(int32_t mode)
 {
-    if (mode == CacheAddress || !pDevice) return;
     FlushQuads();
     CacheAddress = mode;
     uint32_t address = mode == 1 ? GFX_ADDRESS_WRAP : mode == 2 ? GFX_ADDRESS_MIRROR : GFX_ADDRESS_CLAMP;
@@ -53,18 +53,15 @@ void ZD_SYSTEM::SetAddressMode(int32_t mode)
     pDevice->SetSamplerState(0, GFX_SAMP_ADDRESSV, address);
 }
 
-void ZD_SYSTEM::SetTexture(ZD_GFXTEXTURE* texture)
+void ZD_SYSTEM::ChangeTexture(ZD_GFXTEXTURE* texture)
 {
-    uint64_t id = texture ? texture->Id : 0;
-    if (id == CacheTextureId || !pDevice) return;
     FlushQuads();
-    CacheTextureId = id;
+    CacheTextureId = texture ? texture->Id : 0;
     pDevice->SetTexture(0, texture);
 }
 
-void ZD_SYSTEM::SetFVF(uint32_t fvf)
+void ZD_SYSTEM::ChangeFVF(uint32_t fvf)
 {
-    if (fvf == CacheFVF || !pDevice) return;
     FlushQuads();
     CacheFVF = fvf;
     pDevice->SetFVF(fvf);
@@ -95,6 +92,19 @@ int32_t ZD_SYSTEM::DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount
     return pDevice->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
 }
 
+bool ZD_SYSTEM::IsUprightQuad(const ZD_GFXVERTEX* q)
+{
+    const float x0 = q[0].X, x1 = q[2].X, y0 = q[0].Y, y1 = q[1].Y;
+    // Depths and rhw compared as floats, as the count compares depths: one not a number is no one
+    // depth.
+    return q[1].X == x0 && q[3].X == x1 && q[2].Y == y0 && q[3].Y == y1 && x0 <= x1 && y0 <= y1 &&
+           std::isfinite(x1 - x0) && std::isfinite(y1 - y0) && q[1].U == q[0].U && q[3].U == q[2].U &&
+           q[2].V == q[0].V && q[3].V == q[1].V && q[1].Z == q[0].Z && q[2].Z == q[0].Z && q[3].Z == q[0].Z &&
+           q[1].Rhw == q[0].Rhw && q[2].Rhw == q[0].Rhw && q[3].Rhw == q[0].Rhw && q[1].Diffuse == q[0].Diffuse &&
+           q[2].Diffuse == q[0].Diffuse && q[3].Diffuse == q[0].Diffuse && q[1].Specular == q[0].Specular &&
+           q[2].Specular == q[0].Specular && q[3].Specular == q[0].Specular;
+}
+
 void ZD_SYSTEM::DrawQuad(const void* corners)
 {
     if (!pDevice) return;
@@ -104,20 +114,10 @@ void ZD_SYSTEM::DrawQuad(const void* corners)
     }
     // Read where it would wait: the corners are copied once.
     if (RunCount == RUN_QUADS) SendRun();
-    // Made at the first draw, in play, where memory that runs out is said: not before main.
-    if (Run.empty()) Run.resize(4 * RUN_QUADS);
+    if (Run.empty()) MakeRun();
     ZD_GFXVERTEX* q = &Run[4 * size_t{RunCount}];
     std::memcpy(q, corners, 4 * sizeof(ZD_GFXVERTEX));
-    const float x0 = q[0].X, x1 = q[2].X, y0 = q[0].Y, y1 = q[1].Y;
-    // Depths and rhw compared as floats, as the count compares depths: one not a number is no one
-    // depth.
-    const bool upright = q[1].X == x0 && q[3].X == x1 && q[2].Y == y0 && q[3].Y == y1 && x0 <= x1 && y0 <= y1 &&
-                         std::isfinite(x1 - x0) && std::isfinite(y1 - y0) && q[1].U == q[0].U && q[3].U == q[2].U &&
-                         q[2].V == q[0].V && q[3].V == q[1].V && q[1].Z == q[0].Z && q[2].Z == q[0].Z &&
-                         q[3].Z == q[0].Z && q[1].Rhw == q[0].Rhw && q[2].Rhw == q[0].Rhw && q[3].Rhw == q[0].Rhw &&
-                         q[1].Diffuse == q[0].Diffuse && q[2].Diffuse == q[0].Diffuse && q[3].Diffuse == q[0].Diffuse &&
-                         q[1].Specular == q[0].Specular && q[2].Specular == q[0].Specular && q[3].Specular == q[0].Specular;
-    if (!upright) {
+    if (!IsUprightQuad(q)) {
         // The run goes out first; the slot past it stays as copied.
         DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q, sizeof(ZD_GFXVERTEX));
         return;
@@ -126,7 +126,13 @@ void ZD_SYSTEM::DrawQuad(const void* corners)
         pDevice->DrawUprightQuads(q, 1);
         return;
     }
-    if (Admit(DRAW_CALL_COST + UprightQuadUnits(x0, x1, y0, y1))) RunCount++;
+    if (Admit(DRAW_CALL_COST + UprightQuadUnits(q[0].X, q[2].X, q[0].Y, q[1].Y))) RunCount++;
+}
+
+// Made at the first draw, in play, where memory that runs out is said: not before main.
+void ZD_SYSTEM::MakeRun()
+{
+    Run.resize(4 * RUN_QUADS);
 }
 
 void ZD_SYSTEM::SendRun()
@@ -273,11 +279,42 @@ inline uint64_t PairPixels(const TRIANGLE& s, const TRIANGLE& t, uint32_t width,
     return 0;
 }
 
+#if defined(__SSE2__)
+// Span of the columns in the low lane and of the rows in the high one, by Span's own steps in
+// doubles; for a target under 2^30 a side, where every integer taken lies within -1..2^30 and so
+// fits the 32-bit conversion. The lanes' maximum and minimum differ from std::max's and std::min's
+// only in the sign of a zero, which the SNAP added or taken away does not keep.
+inline void Spans(float x0, float x1, float y0, float y1, uint32_t width, uint32_t height, uint64_t& columns, uint64_t& rows)
+{
+    const __m128d top = _mm_set_pd(static_cast<double>(height), static_cast<double>(width));
+    const __m128d snap = _mm_set1_pd(SNAP);
+    const __m128d lo = _mm_sub_pd(_mm_min_pd(_mm_max_pd(_mm_set_pd(y0, x0), _mm_setzero_pd()), top), snap);
+    const __m128d hi =
+        _mm_add_pd(_mm_min_pd(_mm_max_pd(_mm_set_pd(y1, x1), _mm_set1_pd(-1.0)), _mm_sub_pd(top, _mm_set1_pd(1.0))), snap);
+    const __m128i tlo = _mm_cvttpd_epi32(lo), thi = _mm_cvttpd_epi32(hi);
+    // CeilOf and FloorOf: one more where the truncation fell below, one less where above. The
+    // comparisons' 64-bit masks are taken to the 32-bit lanes of the integers.
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(tlo), lo)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(thi), hi)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i first = _mm_sub_epi32(tlo, up), last = _mm_add_epi32(thi, down);
+    const __m128i n = _mm_sub_epi32(last, first);
+    const int32_t c = _mm_cvtsi128_si32(n), r = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, _MM_SHUFFLE(1, 1, 1, 1)));
+    columns = c < 0 ? 0 : static_cast<uint64_t>(c) + 1;
+    rows = r < 0 ? 0 : static_cast<uint64_t>(r) + 1;
+}
+#endif
+
 }  // namespace
 
 uint64_t ZD_SYSTEM::UprightQuadUnits(float x0, float x1, float y0, float y1) const
 {
-    const uint64_t columns = Span(x0, x1, DrawPass.Width), rows = Span(y0, y1, DrawPass.Height);
+    uint64_t columns, rows;
+#if defined(__SSE2__)
+    if (DrawPass.Width < (1u << 30) && DrawPass.Height < (1u << 30)) [[likely]]
+        Spans(x0, x1, y0, y1, DrawPass.Width, DrawPass.Height, columns, rows);
+    else
+#endif
+        columns = Span(x0, x1, DrawPass.Width), rows = Span(y0, y1, DrawPass.Height);
     const uint64_t weight = CacheFilter == 1 ? 1 + DRAW_LINEAR_WEIGHT : 1;
     return 2 * DRAW_PRIMITIVE_COST + (columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0);
 }

@@ -69,11 +69,27 @@ public:
     int32_t CacheBlend = 0;
     int32_t CacheAddress = 0;
 
-    void SetBlendMode(int32_t mode);
-    void SetFilter(int32_t mode);
-    void SetAddressMode(int32_t mode);
-    void SetTexture(ZD_GFXTEXTURE* texture);
-    void SetFVF(uint32_t fvf);
+    // Every sprite sets them all: the test against the cache is made inline, the change out of line.
+    void SetBlendMode(int32_t mode)
+    {
+        if (mode != CacheBlend && pDevice) ChangeBlendMode(mode);
+    }
+    void SetFilter(int32_t mode)
+    {
+        if (mode != CacheFilter && pDevice) ChangeFilter(mode);
+    }
+    void SetAddressMode(int32_t mode)
+    {
+        if (mode != CacheAddress && pDevice) ChangeAddressMode(mode);
+    }
+    void SetTexture(ZD_GFXTEXTURE* texture)
+    {
+        if ((texture ? texture->Id : 0) != CacheTextureId && pDevice) ChangeTexture(texture);
+    }
+    void SetFVF(uint32_t fvf)
+    {
+        if (fvf != CacheFVF && pDevice) ChangeFVF(fvf);
+    }
     // Draws through the device unless the pass's budget leaves it out (below): -1 then.
     int32_t DrawPrimitiveUP(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
     // The same for a caller that built the draw and knows its units, DrawCost's value for it in the
@@ -87,6 +103,25 @@ public:
     // DrawUprightQuads of the device; the run goes out before any other draw, state change or the
     // pass's end, so the device sees the draws in the same order under the same states.
     void DrawQuad(const void* corners);
+    // Whether DrawQuad takes these four corners into a run: upright, as it says above.
+    static bool IsUprightQuad(const ZD_GFXVERTEX* q);
+    // For a caller inside a pass that builds a quad DrawQuad would take into a run and knows its
+    // units (DRAW_CALL_COST and UprightQuadUnits'): where it writes the four corners at once, in
+    // DrawQuad's order, to go out with the run. Neither copied nor tested again: the caller has
+    // built them upright. Null where the pass leaves the draw out (counted), outside a pass and
+    // without a device.
+    ZD_GFXVERTEX* UprightQuadSlot(uint64_t units)
+    {
+        if (!pDevice || !DrawPass.Open) return nullptr;
+        if (DrawPass.LeftOut) {
+            DrawPass.LeftOut++;
+            return nullptr;
+        }
+        if (RunCount == RUN_QUADS) SendRun();
+        if (Run.empty()) MakeRun();
+        if (!Admit(units)) return nullptr;
+        return &Run[4 * size_t{RunCount++}];
+    }
     // Hands the waiting upright quads to the device. For whoever sets device states directly.
     void FlushQuads()
     {
@@ -140,6 +175,12 @@ private:
     std::vector<ZD_GFXVERTEX> Run;
     uint32_t RunCount = 0;
     void SendRun();
+    void MakeRun();
+    void ChangeBlendMode(int32_t mode);
+    void ChangeFilter(int32_t mode);
+    void ChangeAddressMode(int32_t mode);
+    void ChangeTexture(ZD_GFXTEXTURE* texture);
+    void ChangeFVF(uint32_t fvf);
     // Whether the pass has room for a draw of `units`; false leaves it out, with every later one.
     bool Admit(uint64_t units)
     {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "recording_device.h"
 #include "zd_font.h"
@@ -234,6 +239,144 @@ TEST_F(DrawTest, ModesAreSetFilterBlendAddressThenTextureAndFormat)
     for (auto& c : Device.Calls) order.push_back(c.What);
     std::vector<std::string> expected = {"SAMP", "SAMP", "RS", "RS", "RS", "SAMP", "SAMP", "FVF", "Draw"};
     EXPECT_EQ(order, expected);  // the bank has no device texture, so none is set
+}
+
+namespace plain {
+
+// A sprite drawn as its built quad through DrawQuad, which tests the quad's shape itself.
+void DrawSprite(ZR_SPRITE_DRAW& record)
+{
+    ZR_VERTEX quad[4];
+    if (!BuildSpriteQuad(record, quad)) return;
+    System.SetFilter(record.Filter);
+    System.SetBlendMode(record.Blend);
+    System.SetAddressMode(record.Address);
+    const ZD_TEXTURE* bank = record.pSprite->GetBank(record.pPattern);
+    System.SetTexture(bank ? bank->pHandle : nullptr);
+    System.SetFVF(ZR_FVF);
+    if (record.PatternIndex >= 0) System.DrawQuad(quad);
+}
+
+}  // namespace plain
+
+// Notes each run of upright quads before drawing it one strip a quad, as the device's default does.
+class RUN_NOTING_DEVICE : public RECORDING_DEVICE {
+public:
+    void DrawUprightQuads(const ZD_GFXVERTEX* corners, uint32_t count) override
+    {
+        Calls.push_back({"Run", count});
+        RECORDING_DEVICE::DrawUprightQuads(corners, count);
+    }
+};
+
+// Random sprites, many upright and many not (turned, mirrored, zoomed to nothing or past the
+// floats, patterns of negative, huge or non-finite size, texture and depth values not numbers),
+// drawn in a pass that runs out of budget halfway: DrawSprite reaches the device with the same
+// calls, runs and corners, bit for bit, and the same count, as the quad through DrawQuad.
+TEST_F(DrawTest, SpritesInAPassDrawWhatTheirPlainQuadsDrawThroughDrawQuad)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float sizes[] = {0, 1, 8, 16, 31.5f, 32, 200, -4, -0.0f, 1e30f, -1e30f, 3e38f, inf, -inf, nan};
+    const float texels[] = {0, 0.25f, 0.5f, 1, -0.125f, 1e38f, 3e38f, -3e38f, inf, nan};
+    const int32_t angles[] = {0, 65536, -65536, 16384, 32768, 49152, 1, -1, 65535};
+    const int32_t zooms[] = {65536, 65536, 65536, 0, -65536, 1, 32768, 131072, 6553600, INT32_MAX, INT32_MIN};
+    const float priorities[] = {0, 3, 100, 65535, -1, 1e30f, inf, -inf, nan};
+    const int32_t places[] = {0, 100, -50, 383, 447, 1 << 24, (1 << 24) + 1, INT32_MAX, INT32_MIN};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    auto pick = [&next](const auto& table) { return table[next() % std::size(table)]; };
+    BuildBank(Sprite.BankList[0], 64, 64);
+    BuildBank(Sprite.BankList[1], 128, 32);
+    // Ordinary patterns, so that most sprites are upright, then one of each odd kind, then odd ones at random.
+    for (int i = 0; i < 12; i++) {
+        ZD_SPRITE_PTN* p = AddPattern(float(1 + next() % 40), float(1 + next() % 40), float(next() % 20), float(next() % 20),
+                                      int32_t(next() % 3));
+        p->TexU = float(next() % 8) / 8, p->TexV = float(next() % 8) / 8;
+    }
+    const struct {
+        float RW, RH, CX, CY, TexU, TexV, TexW, TexH;
+    } odd[] = {
+        {-4, 8, 2, 2, 0, 0, 0.125f, 0.125f},          {8, -4, 2, 2, 0, 0, 0.125f, 0.125f},
+        {-0.0f, 8, 2, 2, 0, 0, 0.125f, 0.125f},       {8, 8, inf, 2, 0, 0, 0.125f, 0.125f},
+        {8, 8, 2, nan, 0, 0, 0.125f, 0.125f},         {3e38f, 8, -3e38f, 2, 0, 0, 0.125f, 0.125f},
+        {8, 3e38f, 2, -3e38f, 0, 0, 0.125f, 0.125f},  {inf, 8, 2, 2, 0, 0, 0.125f, 0.125f},
+        {8, 8, 2, 2, nan, 0, 0.125f, 0.125f},         {8, 8, 2, 2, 0, nan, 0.125f, 0.125f},
+        {8, 8, 2, 2, 0, 0, nan, 0.125f},              {8, 8, 2, 2, 0, 0, 0.125f, nan},
+        {8, 8, 2, 2, inf, 0, -inf, 0.125f},           {8, 8, 2, 2, 0, 3e38f, 0.125f, 3e38f},
+        {8, 8, 2, 2, -inf, -inf, 0, 0},               {0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& o : odd) {
+        ZD_SPRITE_PTN* p = AddPattern(o.RW, o.RH, o.CX, o.CY, int32_t(next() % 3));
+        p->TexU = o.TexU, p->TexV = o.TexV, p->TexW = o.TexW, p->TexH = o.TexH;
+    }
+    for (int i = 0; i < 8; i++) {
+        ZD_SPRITE_PTN* p = AddPattern(pick(sizes), pick(sizes), pick(sizes), pick(sizes), int32_t(next() % 3));
+        p->TexU = pick(texels), p->TexV = pick(texels), p->TexW = pick(texels), p->TexH = pick(texels);
+    }
+    const int32_t patterns = Sprite.PtnList.Count;
+    std::vector<ZR_SPRITE_DRAW> records(6000);
+    for (ZR_SPRITE_DRAW& r : records) {
+        r.pSprite = &Sprite;
+        const bool odd = next() % 4 == 0;
+        r.X = odd ? pick(places) : int32_t(next() % 420) - 20;
+        r.Y = odd ? pick(places) : int32_t(next() % 480) - 20;
+        r.Angle = odd ? pick(angles) : next() % 5 == 0 ? int32_t(next()) : 0;
+        r.Zoom = odd ? pick(zooms) : 65536;
+        r.Priority = odd ? pick(priorities) : float(next() % 1000);
+        r.Diffuse = next() % 2 ? 0xFFFFFFFFu : next();
+        r.Specular = next() % 2 ? 0 : next();
+        r.Filter = int32_t(next() % 2), r.Blend = int32_t(next() % 3), r.Address = int32_t(next() % 3);
+        r.PatternIndex = int32_t(next() % uint32_t(patterns + 4)) - 2;
+    }
+    // Towards the end, sprites that cover the whole target, so the pass runs out.
+    for (size_t i = records.size() * 2 / 3; i < records.size(); i++)
+        if (next() % 2 == 0) records[i].Zoom = 6553600, records[i].Angle = 0, records[i].PatternIndex = int32_t(next() % 12);
+    struct RESULT {
+        std::vector<CALL> Calls;
+        std::vector<std::vector<ZD_GFXVERTEX>> Draws;
+        ZD_SYSTEM::DRAWPASS Pass;
+        std::vector<const ZD_SPRITE_PTN*> Patterns;
+    };
+    auto play = [&](void (*draw)(ZR_SPRITE_DRAW&)) {
+        RUN_NOTING_DEVICE device;
+        System = ZD_SYSTEM{};
+        System.pDevice = &device;
+        System.BeginDrawPass(384, 448);
+        RESULT r;
+        for (ZR_SPRITE_DRAW record : records) {
+            draw(record);
+            r.Patterns.push_back(record.pPattern);
+        }
+        r.Pass = System.DrawPass;
+        System.EndDrawPass();
+        r.Calls = device.Calls;
+        r.Draws = device.Draws;
+        System.pDevice = nullptr;
+        return r;
+    };
+    const RESULT want = play(plain::DrawSprite), got = play(DrawSprite);
+    EXPECT_GT(want.Pass.Drawn, 3000u) << "the draws made before the budget ran out";
+    EXPECT_GT(want.Pass.LeftOut, 500u) << "the draws left out after it";
+    size_t draws = 0, inRuns = 0;
+    for (const CALL& c : want.Calls) draws += c.What == "Draw", inRuns += c.What == "Run" ? c.A : 0;
+    EXPECT_GT(inRuns, 1000u) << "upright sprites";
+    EXPECT_GT(draws - inRuns, 100u) << "sprites drawn as strips";
+    EXPECT_EQ(got.Pass.Cost, want.Pass.Cost);
+    EXPECT_EQ(got.Pass.Drawn, want.Pass.Drawn);
+    EXPECT_EQ(got.Pass.LeftOut, want.Pass.LeftOut);
+    EXPECT_EQ(got.Patterns, want.Patterns);
+    ASSERT_EQ(got.Calls, want.Calls);
+    ASSERT_EQ(got.Draws.size(), want.Draws.size());
+    for (size_t i = 0; i < want.Draws.size(); i++) {
+        ASSERT_EQ(got.Draws[i].size(), want.Draws[i].size()) << "draw " << i;
+        ASSERT_EQ(std::memcmp(got.Draws[i].data(), want.Draws[i].data(), want.Draws[i].size() * sizeof(ZD_GFXVERTEX)), 0)
+            << "the corners of draw " << i;
+    }
 }
 
 TEST_F(DrawTest, MarkerIsAnUntexturedSquareInItsColour)

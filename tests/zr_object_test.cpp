@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -1230,6 +1231,50 @@ TEST(ObjectHelpers, PackColorClampsAndOrdersBlueGreenRedAlpha)
         {{2.0f, -1.0f, nan, 0.25f}, 0x3F0000FFu},
     };
     for (auto& c : cases) EXPECT_EQ(PackColor(c.Color), c.Word) << std::hex << c.Word;
+}
+
+namespace plain {
+
+// One channel at a time, from alpha down.
+uint32_t PackColor(const float color[4])
+{
+    uint32_t word = 0;
+    for (int32_t i = 3; i >= 0; i--) {
+        float v = color[i];
+        v = v >= 0.0f ? (v > 1.0f ? 1.0f : v) : 0.0f;
+        word = (word << 8) | static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f));
+    }
+    return word;
+}
+
+}  // namespace plain
+
+// Random bit patterns and the values where a channel's byte turns (k / 255 and its neighbours),
+// signed zeros, infinities and NaNs of either sign: the packed word is the plain loop's.
+TEST(ObjectHelpers, PackColorPacksAsTheLoopOverTheChannels)
+{
+    std::vector<float> edges = {0.0f, -0.0f, 1.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(),
+                                std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f), 1e30f, -1e30f};
+    for (int k = 0; k <= 255; k++) {
+        const float at = float(k) / 255.0f;
+        edges.insert(edges.end(), {at, std::nextafter(at, 0.0f), std::nextafter(at, 2.0f)});
+    }
+    std::mt19937 random(4711);
+    auto channel = [&]() {
+        switch (random() % 3) {
+        case 0: return edges[random() % edges.size()];
+        case 1: return std::bit_cast<float>(uint32_t(random()));
+        default: return float(random() % 1100) / 1000.0f - 0.05f;
+        }
+    };
+    for (int i = 0; i < 1000000; i++) {
+        const float color[4] = {channel(), channel(), channel(), channel()};
+        ASSERT_EQ(PackColor(color), plain::PackColor(color))
+            << std::hex << std::bit_cast<uint32_t>(color[0]) << " " << std::bit_cast<uint32_t>(color[1]) << " "
+            << std::bit_cast<uint32_t>(color[2]) << " " << std::bit_cast<uint32_t>(color[3]);
+    }
 }
 
 TEST(ObjectHelpers, ToAngle16KeepsSixteenBits)
