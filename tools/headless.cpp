@@ -33,7 +33,9 @@ const char* const USAGE = "usage: headless GAME_DIR FRAMES [--input FILE] [--sho
                  "  --cpu ends each frame's line with the main thread's CPU time since the last (cpu_ms=, the first frame's\n"
                  "        counting the start-up), the costlier drawing pass's cost and the draws left out (draw_cost=,\n"
                  "        left_out=, 0 for a frame not drawn), and says at the end the peak resident size, the most\n"
-                 "        emitters held and the most entries of the emitter list that one frame's removals by owner looked at\n"
+                 "        emitters held and the most entries of the emitter list that one frame's removals by owner looked at,\n"
+                 "        then the most one frame's walks looked at: draw-list probes, layer entries, formation slots, list\n"
+                 "        entries script steps walked, wall tests, attack tests (one line) and layers looked at\n"
                  "  --sound opens the sound device as the player does (SDL_AUDIODRIVER=dummy plays to nowhere), so that\n"
                  "          every sound is built at start\n";
 
