@@ -486,7 +486,10 @@ ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindJumpTarget(int32_t sheet, int32_t key, int32_t& 
 std::string ZD_SCRIPT::JumpTargetDrift(int32_t sheet, int32_t key) const
 {
     int32_t column = -1, row = -1, plainColumn = -1, plainRow = -1;
+    // The comparison's own lookup is not the game's: it leaves the count of probes as it was.
+    const int64_t probes = JumpProbes;
     const ZD_SCRIPT_LOGIC* found = FindJumpTargetIndexed(sheet, key, column, row);
+    JumpProbes = probes;
     const ZD_SCRIPT_LOGIC* plain = FindJumpTargetByWalk(sheet, key, plainColumn, plainRow);
     if (found == plain && column == plainColumn && row == plainRow) return {};
     auto at = [](const ZD_SCRIPT_LOGIC* cell, int32_t c, int32_t r) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,17 @@
 #include "zr_stage.h"
 
 namespace {
+
+// A stop's text as a death test's pattern that matches it as it stands: some texts hold brackets.
+std::string Literally(const std::string& text)
+{
+    std::string pattern;
+    for (char ch : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", ch)) pattern += '\\';
+        pattern += ch;
+    }
+    return pattern;
+}
 
 constexpr uint32_t Bit(int n)
 {
@@ -432,7 +444,7 @@ TEST(CacheChecks, ACacheWrittenBehindItsDoorIsFoundAndStopsTheCheckedBuild)
             EXPECT_EQ(answer.rfind(what, 0), 0u) << answer;
         }
         if (CHECKED_BUILD) {
-            EXPECT_DEATH(c.Run(true), says);
+            EXPECT_DEATH(c.Run(true), Literally(says));
         }
     }
 }
