@@ -355,8 +355,9 @@ struct SPAN4 {
         return Div256Of257(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
     }
 
-    // Colour of four pixels where ok (texels t): blended over the destination.
-    static ZD_INLINE void Colour(__m128i t, __m128i ok, uint32_t* at)
+    // Colour of four pixels where ok (texels t, each one's alpha in both words a of its own):
+    // blended over the destination.
+    static ZD_INLINE void Colour(__m128i t, __m128i a, __m128i ok, uint32_t* at)
     {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         __m128i out;
@@ -373,7 +374,6 @@ struct SPAN4 {
             // Blue and red in the words of one vector, green and alpha in those of another, as the
             // pixel loop splits them: no unpacking, and the results land back in their bytes.
             const __m128i low = _mm_set1_epi16(0xFF), c128 = _mm_set1_epi16(128);
-            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(t, 8), 0xF5), 0xF5);
             const __m128i ia = _mm_sub_epi16(low, a);
             const __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, low), a), _mm_mullo_epi16(_mm_and_si128(d, low), ia)), c128);
             const __m128i ag = _mm_add_epi16(
@@ -457,7 +457,7 @@ struct SPAN4 {
         if (Binary(alphas, ok, take))  // alphas' high half is zero: it never spoils the answer
             Select(t, _mm_unpacklo_epi16(take, take), dst + i);
         else
-            Colour(t, _mm_unpacklo_epi16(ok, ok), dst + i);
+            Colour(t, _mm_unpacklo_epi16(alphas, alphas), _mm_unpacklo_epi16(ok, ok), dst + i);
     }
 
     // Every pixel of a span of at least four; fewer are the pixel loop's. Returns how many it did.
@@ -480,8 +480,8 @@ struct SPAN4 {
                 Select(t1, _mm_unpackhi_epi16(take, take), dst + i + 4);
                 continue;
             }
-            Colour(t0, _mm_unpacklo_epi16(ok, ok), dst + i);
-            Colour(t1, _mm_unpackhi_epi16(ok, ok), dst + i + 4);
+            Colour(t0, _mm_unpacklo_epi16(alphas, alphas), _mm_unpacklo_epi16(ok, ok), dst + i);
+            Colour(t1, _mm_unpackhi_epi16(alphas, alphas), _mm_unpackhi_epi16(ok, ok), dst + i + 4);
         }
         const __m128i all = _mm_set1_epi16(-1);
         if (i + 4 <= n) Quad(s, dst, dep, row, i, all), i += 4;
@@ -583,6 +583,15 @@ struct RECTROWS {
     // The same where the first and the last row's v lie inside the texture: v is monotonic down
     // the rows, so every row's lies between theirs, a number that needs no clamp.
     int64_t VInside(int64_t py) const { return RoundToInt((VA + GV * (double(py) - Y0)) * double(int64_t(1) << FRAC)); }
+    // Whether VInside climbs exactly one texel a row: a step of one, and no rounding in the sum for
+    // any row. Rows and Y0 are multiples of 1/256 below 2^17 and VA here one of 2^-31 below 2^20, so
+    // every sum is a multiple of 2^-31 below 2^21, which a double holds; and rounding to nearest
+    // even commutes with adding the even 2^FRAC.
+    bool OneTexelARow() const
+    {
+        const double scaled = VA * 2147483648.0;  // 2^31
+        return GV == 1.0 && std::fabs(VA) < 1048576.0 && double(static_cast<int64_t>(scaled)) == scaled;
+    }
 };
 
 // Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
@@ -612,11 +621,19 @@ void RectT(const PIPE& p, SPAN sp, const RECTROWS& r)
     uint32_t* dst = q.Color + sp.Offset;
     uint16_t* dep = q.Depth + sp.Offset;
     const uint32_t* const across = walks ? q.Tex + (S == S_ROW ? (sp.U >> FRAC) : 0) : nullptr;
+    // A texel row a pixel row, found once, where the rows' v would each give the next one.
+    const uint32_t* stepped = walks && rows.OneTexelARow() ? across + (rows.VInside(rows.R0) >> FRAC) * q.TW : nullptr;
     for (int64_t py = rows.R0; py <= rows.R1; py++, dst += w, dep += w) {
         const uint32_t* row = nullptr;
-        if constexpr (textured) {
+        if constexpr (walks) {
+            if (stepped) {
+                row = stepped;
+                stepped += q.TW;
+            } else {
+                row = across + (rows.VInside(py) >> FRAC) * q.TW;
+            }
+        } else if constexpr (textured) {
             sp.V = (S == S_POINTA || S == S_LINEARA) ? rows.V(py) : rows.VInside(py);
-            if constexpr (walks) row = across + (sp.V >> FRAC) * q.TW;
         }
         int i = 0;
 #if defined(__SSE2__)
