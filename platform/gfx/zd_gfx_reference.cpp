@@ -360,6 +360,18 @@ struct SPAN4 {
     static ZD_INLINE void Colour(__m128i t, __m128i a, __m128i ok, uint32_t* at)
     {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        Select(Blended(t, a, d), ok, d, at);
+    }
+    // The same where every one of the four passes.
+    static ZD_INLINE void Whole(__m128i t, __m128i a, uint32_t* at)
+    {
+        if constexpr (B == B_NONE)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), t);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), Blended(t, a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+    }
+    static ZD_INLINE __m128i Blended(__m128i t, __m128i a, __m128i d)
+    {
         __m128i out;
         if constexpr (B == B_NONE) {
             out = t;
@@ -380,7 +392,7 @@ struct SPAN4 {
                 _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(t, 8), a), _mm_mullo_epi16(_mm_srli_epi16(d, 8), ia)), c128);
             out = _mm_or_si128(Div256Of257(rb), _mm_slli_epi16(Div256Of257(ag), 8));
         }
-        Select(out, ok, d, at);
+        return out;
     }
     // Where take is set the pixel becomes v, elsewhere it keeps d, the word at stores.
     static ZD_INLINE void Select(__m128i v, __m128i take, __m128i d, uint32_t* at)
@@ -473,8 +485,21 @@ struct SPAN4 {
             if (_mm_movemask_epi8(aok) == 0) continue;
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
             const __m128i ok = _mm_and_si128(aok, DepthOk(old));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), NewDepth(ok, old));
+            const int pass = _mm_movemask_epi8(ok);
+            if (pass == 0) continue;  // nothing changes
             __m128i take;
+            if (pass == 0xFFFF) {  // nothing to choose
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), Zq16);
+                if (Binary(alphas, ok, take)) {
+                    Select(t0, _mm_unpacklo_epi16(take, take), dst + i);
+                    Select(t1, _mm_unpackhi_epi16(take, take), dst + i + 4);
+                } else {
+                    Whole(t0, _mm_unpacklo_epi16(alphas, alphas), dst + i);
+                    Whole(t1, _mm_unpackhi_epi16(alphas, alphas), dst + i + 4);
+                }
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), NewDepth(ok, old));
             if (Binary(alphas, ok, take)) {
                 Select(t0, _mm_unpacklo_epi16(take, take), dst + i);
                 Select(t1, _mm_unpackhi_epi16(take, take), dst + i + 4);
