@@ -135,6 +135,28 @@ inline __attribute__((always_inline)) uint32_t Lerp(uint32_t a, uint32_t b, uint
     return rb | ag << 8;
 }
 
+// The clears are a frame's largest stores: sixty-four bytes a step rather than the plain fill's sixteen.
+template <typename T>
+void Fill(std::vector<T>& v, T value)
+{
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    T* const p = v.data();
+    const size_t n = v.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    constexpr size_t STEP = 64 / sizeof(T);
+    const __m128i x = sizeof(T) == 4 ? _mm_set1_epi32(static_cast<int32_t>(value)) : _mm_set1_epi16(static_cast<int16_t>(value));
+    for (; i + STEP <= n; i += STEP) {
+        auto* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, x);
+        _mm_storeu_si128(at + 1, x);
+        _mm_storeu_si128(at + 2, x);
+        _mm_storeu_si128(at + 3, x);
+    }
+#endif
+    std::fill(p + i, p + n, value);
+}
+
 // Everything a span needs, gathered once per state change and per primitive.
 struct PIPE {
     uint32_t* Color = nullptr;
@@ -780,10 +802,10 @@ public:
     void Clear(uint32_t flags, uint32_t argb, float z) override
     {
         SURFACE& s = Surface();
-        if (flags & GFX_CLEAR_TARGET) std::fill(s.Color.begin(), s.Color.end(), argb);
+        if (flags & GFX_CLEAR_TARGET) Fill(s.Color, argb);
         if (flags & GFX_CLEAR_ZBUFFER) {
             float c = z == z ? std::clamp(z, 0.0f, 1.0f) : 0.0f;
-            std::fill(s.Depth.begin(), s.Depth.end(), static_cast<uint16_t>(std::floor(double(c) * 65535.0 + 0.5)));
+            Fill(s.Depth, static_cast<uint16_t>(std::floor(double(c) * 65535.0 + 0.5)));
         }
     }
 
