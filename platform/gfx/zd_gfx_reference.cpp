@@ -486,15 +486,6 @@ struct SPAN4 {
         if ((_mm_movemask_epi8(aok) & 0xFF) == 0) return;
         const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i));
         const __m128i ok = _mm_and_si128(aok, DepthOk(old));
-        if constexpr (B == B_NONE) {  // (the blends keep their registers for the eight-pixel loop)
-            const int pass = _mm_movemask_epi8(ok) & 0xFF;
-            if (pass == 0) return;
-            if (pass == 0xFF) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), Zq16);
-                Whole(t, alphas, dst + i);
-                return;
-            }
-        }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), NewDepth(ok, old));
         __m128i take;
         if (Binary(alphas, ok, take))  // alphas' high half is zero: it never spoils the answer
