@@ -508,7 +508,6 @@ struct SPAN4 {
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
             const __m128i ok = _mm_and_si128(aok, DepthOk(old));
             const int pass = _mm_movemask_epi8(ok);
-            if (pass == 0) continue;  // nothing changes
             __m128i take;
             if (pass == 0xFFFF) {  // nothing to choose
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), Zq16);
