@@ -643,8 +643,9 @@ struct RECTROWS {
 // Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
 // across the rows' stores, which lets the span's constants be made once.
 template <int S, int C, int B>
-void RectT(const PIPE& p, SPAN sp, const RECTROWS& r)
+void RectT(const PIPE& p, const SPAN& s, const RECTROWS& r)
 {
+    SPAN sp = s;  // by reference and copied here, where only the fields the rows read need to be
     if constexpr (C == C_GENERAL || B == B_GENERIC) {  // the pixel loop throughout: nothing to gain
         for (int64_t py = r.R0; py <= r.R1; py++) {
             sp.Offset = size_t(py) * p.W + r.C0;
@@ -689,7 +690,7 @@ void RectT(const PIPE& p, SPAN sp, const RECTROWS& r)
     }
 }
 
-using RECTFN = void (*)(const PIPE&, SPAN, const RECTROWS&);
+using RECTFN = void (*)(const PIPE&, const SPAN&, const RECTROWS&);
 template <int S, int C>
 constexpr RECTFN RectBlend[B_KINDS] = {RectT<S, C, B_NONE>, RectT<S, C, B_ALPHA>, RectT<S, C, B_ADD>, RectT<S, C, B_INVCOLOR>,
                                        RectT<S, C, B_GENERIC>};
