@@ -1252,6 +1252,35 @@ TEST_F(REFERENCE_TARGET, DepthIsSixteenBitsOfZAsGiven)
         }
 }
 
+// A clear reaches every colour and every stored depth of a target of any size, the last few past
+// the wide stores included, and nothing else: a second clear of one of them leaves the other.
+TEST_F(REFERENCE, ClearsReachEveryPixelOfEveryTargetSize)
+{
+    const std::array<std::array<uint32_t, 2>, 6> sizes = {{{1, 1}, {3, 5}, {7, 1}, {16, 2}, {67, 45}, {33, 31}}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " by " << h);
+        ZD_GFXTEXTURE* t = D->CreateRenderTarget(w, h);
+        ASSERT_TRUE(t);
+        D->SetRenderTarget(t);
+        D->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0x12345678, 0.5f);
+        D->Clear(GFX_CLEAR_TARGET, 0x80FF0102, 0.0f);
+        D->Clear(GFX_CLEAR_ZBUFFER, 0, 0.25f);
+        std::vector<uint32_t> px;
+        std::vector<uint16_t> depth;
+        uint32_t rw = 0, rh = 0;
+        ASSERT_TRUE(D->ReadRenderTarget(t, px, rw, rh));
+        ASSERT_TRUE(GfxReadReferenceDepth(D.get(), depth));
+        ASSERT_EQ(px.size(), size_t(w) * h);
+        ASSERT_EQ(depth.size(), size_t(w) * h);
+        for (size_t i = 0; i < px.size(); i++) {
+            ASSERT_EQ(px[i], 0x80FF0102u) << "colour at " << i;
+            ASSERT_EQ(depth[i], 16384u) << "depth at " << i;  // 0.25 * 65535 rounded
+        }
+        D->SetRenderTarget(nullptr);
+        delete t;
+    }
+}
+
 // A 2 by 2 texture over 4 by 4 pixels. At the pixel centres the texel coordinate is 0.25, 0.75,
 // 1.25, 1.75 along each axis. Point sampling takes texel floor(c); linear filtering weighs the
 // texels either side of c - 0.5 = -0.25, 0.25, 0.75, 1.25, so the share f of texel column (or row)
@@ -1373,7 +1402,9 @@ TEST_F(REFERENCE_TARGET, SmallSceneOfEveryPixelOperation)
 // (with its alpha) and every stored depth must agree. Random sizes (none, sub-pixel, 1:1 with the
 // texture, scaled, mirrored), places past every edge, coordinates on the snapping's boundaries and
 // on pixel centres, texel coordinates, filters, addressing, blend modes, depth and alpha tests,
-// colour-keyed textures, diffuse and specular, depths outside 0..1.
+// colour-keyed textures, diffuse and specular, depths outside 0..1. An odd-sized texture of wholly
+// opaque and wholly clear runs (cut-outs, tiles with holes) gives rows of eight pixels whose alphas
+// are all 0 or 255 and rows where every pixel passes.
 TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
 {
     uint32_t seed = 20261219;
@@ -1395,6 +1426,9 @@ TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
         return t;
     };
     const std::vector<uint32_t> tex16 = texels(16 * 16), tex24 = texels(24 * 20), tex1 = {0x80FF8040};
+    std::vector<uint32_t> tex13(13 * 9);
+    for (size_t i = 0; i < tex13.size(); i++)  // six opaque texels to three clear ones, and some rows wholly opaque
+        tex13[i] = ((i / 13) % 4 == 1 || ((i % 13) / 3 + i / 13) % 3 != 0 ? 0xFF000000u : 0u) | (next() & 0xFFFFFF);
     const uint32_t funcs[] = {GFX_CMP_NEVER,   GFX_CMP_LESS,     GFX_CMP_EQUAL,        GFX_CMP_LESSEQUAL,
                               GFX_CMP_GREATER, GFX_CMP_NOTEQUAL, GFX_CMP_GREATEREQUAL, GFX_CMP_ALWAYS};
     // A coordinate near v: on the snapping's boundary between two 1/256 steps, either side of it by
@@ -1411,7 +1445,7 @@ TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
         default: return v;
         }
     };
-    for (int round = 0; round < 40; round++) {
+    for (int round = 0; round < 60; round++) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const uint32_t roundSeed = seed;
         std::vector<uint32_t> colour[2];
@@ -1426,9 +1460,9 @@ TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
             GfxSetReferencePlain(d.get(), strips);
             SetDefaultStates(d.get());
             ZD_GFXTEXTURE* target = d->CreateRenderTarget(FW, FH);
-            ZD_GFXTEXTURE* textures[3] = {ArgbTexture(d.get(), 16, 16, tex16, KEY), ArgbTexture(d.get(), 24, 20, tex24),
-                                          ArgbTexture(d.get(), 1, 1, tex1)};
-            ASSERT_TRUE(target && textures[0] && textures[1] && textures[2]);
+            ZD_GFXTEXTURE* textures[4] = {ArgbTexture(d.get(), 16, 16, tex16, KEY), ArgbTexture(d.get(), 24, 20, tex24),
+                                          ArgbTexture(d.get(), 1, 1, tex1), ArgbTexture(d.get(), 13, 9, tex13)};
+            ASSERT_TRUE(target && textures[0] && textures[1] && textures[2] && textures[3]);
             d->SetRenderTarget(target);
             d->Clear(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, next(), float(next() % 3) / 2.0f);
             // A destination of every colour, alpha and depth, the same in both passes.
@@ -1441,9 +1475,10 @@ TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
                 ASSERT_EQ(d->DrawPrimitiveUP(GFX_TRIANGLESTRIP, 2, q.data(), 32), 0);
             }
             for (int run = 0; run < 14; run++) {
-                const int tex = int(next() % 4);
-                d->SetTexture(0, tex == 3 ? nullptr : textures[tex]);
-                const float tw = tex == 0 ? 16.0f : tex == 1 ? 24.0f : 1.0f, th = tex == 0 ? 16.0f : tex == 1 ? 20.0f : 1.0f;
+                const int tex = int(next() % 5);
+                d->SetTexture(0, tex == 4 ? nullptr : textures[tex]);
+                const float tw = std::array{16.0f, 24.0f, 1.0f, 13.0f, 1.0f}[size_t(tex)];
+                const float th = std::array{16.0f, 20.0f, 1.0f, 9.0f, 1.0f}[size_t(tex)];
                 SetBlend(d.get(), int(next() % 4));
                 SetFilter(d.get(), next() % 3 == 0 ? GFX_FILTER_LINEAR : GFX_FILTER_POINT);
                 SetAddress(d.get(), 1 + next() % 3);

@@ -135,6 +135,28 @@ inline __attribute__((always_inline)) uint32_t Lerp(uint32_t a, uint32_t b, uint
     return rb | ag << 8;
 }
 
+// The clears are a frame's largest stores: sixty-four bytes a step rather than the plain fill's sixteen.
+template <typename T>
+void Fill(std::vector<T>& v, T value)
+{
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    T* const p = v.data();
+    const size_t n = v.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    constexpr size_t STEP = 64 / sizeof(T);
+    const __m128i x = sizeof(T) == 4 ? _mm_set1_epi32(static_cast<int32_t>(value)) : _mm_set1_epi16(static_cast<int16_t>(value));
+    for (; i + STEP <= n; i += STEP) {
+        auto* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, x);
+        _mm_storeu_si128(at + 1, x);
+        _mm_storeu_si128(at + 2, x);
+        _mm_storeu_si128(at + 3, x);
+    }
+#endif
+    std::fill(p + i, p + n, value);
+}
+
 // Everything a span needs, gathered once per state change and per primitive.
 struct PIPE {
     uint32_t* Color = nullptr;
@@ -355,37 +377,65 @@ struct SPAN4 {
         return Div256Of257(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
     }
 
-    // Colour of four pixels where ok (texels t with their alphas): blended over the destination.
-    static ZD_INLINE void Colour(__m128i t, __m128i alpha, __m128i ok, uint32_t* at)
+    // Colour of four pixels where ok (texels t, each one's alpha in both words a of its own):
+    // blended over the destination.
+    static ZD_INLINE void Colour(__m128i t, __m128i a, __m128i ok, uint32_t* at)
     {
-        const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        Select(Blended(t, a, d), ok, d, at);
+    }
+    // The same where every one of the four passes.
+    static ZD_INLINE void Whole(__m128i t, __m128i a, uint32_t* at)
+    {
+        if constexpr (B == B_NONE)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), t);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), Blended(t, a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+    }
+    static ZD_INLINE __m128i Blended(__m128i t, __m128i a, __m128i d)
+    {
         __m128i out;
         if constexpr (B == B_NONE) {
             out = t;
         } else if constexpr (B == B_ADD) {
             out = _mm_adds_epu8(t, d);
         } else if constexpr (B == B_INVCOLOR) {
+            const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
             __m128i lo = Mul255(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpacklo_epi8(t, zero)));
             __m128i hi = Mul255(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(c255, _mm_unpackhi_epi8(t, zero)));
             out = _mm_packus_epi16(lo, hi);
-        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
-            out = t;  // s * 255 + d * 0 rounds back to s in every channel
-        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
-            out = d;  // and s * 0 + d * 255 to d
         } else {
-            __m128i out2[2];
-            for (int h = 0; h < 2; h++) {
-                __m128i s16 = h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
-                __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-                __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);  // each pixel's alpha in its four words
-                __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a))), c128);
-                out2[h] = Div256Of257(x);
-            }
-            out = _mm_packus_epi16(out2[0], out2[1]);
+            // Blue and red in the words of one vector, green and alpha in those of another, as the
+            // pixel loop splits them: no unpacking, and the results land back in their bytes.
+            const __m128i low = _mm_set1_epi16(0xFF), c128 = _mm_set1_epi16(128);
+            const __m128i ia = _mm_sub_epi16(low, a);
+            const __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, low), a), _mm_mullo_epi16(_mm_and_si128(d, low), ia)), c128);
+            const __m128i ag = _mm_add_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(t, 8), a), _mm_mullo_epi16(_mm_srli_epi16(d, 8), ia)), c128);
+            out = _mm_or_si128(Div256Of257(rb), _mm_slli_epi16(Div256Of257(ag), 8));
         }
-        out = _mm_or_si128(_mm_and_si128(ok, out), _mm_andnot_si128(ok, d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+        return out;
+    }
+    // Where take is set the pixel becomes v, elsewhere it keeps d, the word at stores.
+    static ZD_INLINE void Select(__m128i v, __m128i take, __m128i d, uint32_t* at)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_and_si128(take, v), _mm_andnot_si128(take, d)));
+    }
+    static ZD_INLINE void Select(__m128i v, __m128i take, uint32_t* at)
+    {
+        Select(v, take, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), at);
+    }
+
+    // Alpha blending where every alpha of the pixels (words) is 0 or 255: each passing pixel becomes
+    // its texel or stays as it is, since s * 255 + d * 0 and s * 0 + d * 255 round back to s and d.
+    // True with the words of the pixels to take, where their texels are opaque.
+    static ZD_INLINE bool Binary(__m128i alphas, __m128i ok, __m128i& take)
+    {
+        if constexpr (B != B_ALPHA) return false;
+        const __m128i full = _mm_cmpeq_epi16(alphas, _mm_set1_epi16(255));
+        if (_mm_movemask_epi8(_mm_or_si128(full, _mm_cmpeq_epi16(alphas, _mm_setzero_si128()))) != 0xFFFF) return false;
+        take = _mm_and_si128(ok, full);
+        return true;
     }
 
     ZD_INLINE __m128i Texels(const SPAN& s, const uint32_t* row, int i) const
@@ -425,41 +475,65 @@ struct SPAN4 {
     // The stored depths where ok is set become the primitive's.
     ZD_INLINE __m128i NewDepth(__m128i ok, __m128i old) const { return _mm_or_si128(_mm_and_si128(ok, Zq16), _mm_andnot_si128(ok, old)); }
 
-    // Four pixels in the low half of the words the eight-pixel loop uses.
-    ZD_INLINE void Quad(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row, int i) const
+    // Four pixels in the low half of the words the eight-pixel loop uses; lanes (as words) says
+    // which of them to draw.
+    ZD_INLINE void Quad(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row, int i, __m128i lanes) const
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i t = Texels(s, row, i);
-        const __m128i alpha = _mm_srli_epi32(t, 24);
-        const __m128i aok = AlphaOk(_mm_packs_epi32(alpha, zero));
+        const __m128i alphas = _mm_packs_epi32(_mm_srli_epi32(t, 24), zero);
+        const __m128i aok = _mm_and_si128(AlphaOk(alphas), lanes);
         if ((_mm_movemask_epi8(aok) & 0xFF) == 0) return;
         const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dep + i));
         const __m128i ok = _mm_and_si128(aok, DepthOk(old));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dep + i), NewDepth(ok, old));
-        Colour(t, alpha, _mm_unpacklo_epi16(ok, ok), dst + i);
+        __m128i take;
+        if (Binary(alphas, ok, take))  // alphas' high half is zero: it never spoils the answer
+            Select(t, _mm_unpacklo_epi16(take, take), dst + i);
+        else
+            Colour(t, _mm_unpacklo_epi16(alphas, alphas), _mm_unpacklo_epi16(ok, ok), dst + i);
     }
 
-    // Returns how many pixels of the span it did.
+    // Every pixel of a span of at least four; fewer are the pixel loop's. Returns how many it did.
     ZD_INLINE int Run(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row) const
     {
         const int n = s.N;
+        if (n < 4) return 0;
         int i = 0;
         for (; i + 8 <= n; i += 8) {
             const __m128i t0 = Texels(s, row, i), t1 = Texels(s, row, i + 4);
-            const __m128i a0 = _mm_srli_epi32(t0, 24), a1 = _mm_srli_epi32(t1, 24);
-            const __m128i aok = AlphaOk(_mm_packs_epi32(a0, a1));
+            const __m128i alphas = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
+            const __m128i aok = AlphaOk(alphas);
             if (_mm_movemask_epi8(aok) == 0) continue;
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i));
             const __m128i ok = _mm_and_si128(aok, DepthOk(old));
+            const int pass = _mm_movemask_epi8(ok);
+            __m128i take;
+            if (pass == 0xFFFF) {  // nothing to choose
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), Zq16);
+                if (Binary(alphas, ok, take)) {
+                    Select(t0, _mm_unpacklo_epi16(take, take), dst + i);
+                    Select(t1, _mm_unpackhi_epi16(take, take), dst + i + 4);
+                } else {
+                    Whole(t0, _mm_unpacklo_epi16(alphas, alphas), dst + i);
+                    Whole(t1, _mm_unpackhi_epi16(alphas, alphas), dst + i + 4);
+                }
+                continue;
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + i), NewDepth(ok, old));
-            Colour(t0, a0, _mm_unpacklo_epi16(ok, ok), dst + i);
-            Colour(t1, a1, _mm_unpackhi_epi16(ok, ok), dst + i + 4);
+            if (Binary(alphas, ok, take)) {
+                Select(t0, _mm_unpacklo_epi16(take, take), dst + i);
+                Select(t1, _mm_unpackhi_epi16(take, take), dst + i + 4);
+                continue;
+            }
+            Colour(t0, _mm_unpacklo_epi16(alphas, alphas), _mm_unpacklo_epi16(ok, ok), dst + i);
+            Colour(t1, _mm_unpackhi_epi16(alphas, alphas), _mm_unpackhi_epi16(ok, ok), dst + i + 4);
         }
-        for (; i + 4 <= n; i += 4) Quad(s, dst, dep, row, i);
-        if constexpr (B == B_NONE) {
-            // Without blending a pixel drawn twice ends as drawn once: the last four end the row.
-            if (i < n && n >= 4) Quad(s, dst, dep, row, n - 4), i = n;
-        }
+        const __m128i all = _mm_set1_epi16(-1);
+        if (i + 4 <= n) Quad(s, dst, dep, row, i, all), i += 4;
+        // The last four pixels again, but only the lanes not yet drawn: a pixel drawn twice would
+        // be blended twice.
+        if (i < n) Quad(s, dst, dep, row, n - 4, _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 0, 0, 0, 0), _mm_set1_epi16(short(3 - (n - i))))), i = n;
         return i;
     }
 };
@@ -555,14 +629,23 @@ struct RECTROWS {
     // The same where the first and the last row's v lie inside the texture: v is monotonic down
     // the rows, so every row's lies between theirs, a number that needs no clamp.
     int64_t VInside(int64_t py) const { return RoundToInt((VA + GV * (double(py) - Y0)) * double(int64_t(1) << FRAC)); }
+    // Whether VInside climbs exactly one texel a row: a step of one, and no rounding in the sum for
+    // any row. Rows and Y0 are multiples of 1/256 below 2^17 and VA here one of 2^-31 below 2^20, so
+    // every sum is a multiple of 2^-31 below 2^21, which a double holds; and rounding to nearest
+    // even commutes with adding the even 2^FRAC.
+    bool OneTexelARow() const
+    {
+        const double scaled = VA * 2147483648.0;  // 2^31
+        return GV == 1.0 && std::fabs(VA) < 1048576.0 && double(static_cast<int64_t>(scaled)) == scaled;
+    }
 };
 
 // Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
-// across the rows' stores, which lets the span's constants be made once; the rows a few ahead are
-// fetched while one is drawn, since sprites land anywhere on a target larger than the cache.
+// across the rows' stores, which lets the span's constants be made once.
 template <int S, int C, int B>
-void RectT(const PIPE& p, SPAN sp, const RECTROWS& r)
+void RectT(const PIPE& p, const SPAN& s, const RECTROWS& r)
 {
+    SPAN sp = s;  // by reference and copied here, where only the fields the rows read need to be
     if constexpr (C == C_GENERAL || B == B_GENERIC) {  // the pixel loop throughout: nothing to gain
         for (int64_t py = r.R0; py <= r.R1; py++) {
             sp.Offset = size_t(py) * p.W + r.C0;
@@ -577,31 +660,37 @@ void RectT(const PIPE& p, SPAN sp, const RECTROWS& r)
     const SPAN4<S, C, B> four(q);
     if (four.Never) return;
 #endif
-    constexpr int64_t AHEAD = 3;
-    auto fetch = [&](int64_t py) {
-        const size_t at = size_t(py) * q.W + rows.C0, last = at + size_t(sp.N) - 1;
-        __builtin_prefetch(q.Color + at, 1);
-        __builtin_prefetch(q.Color + last, 1);
-        __builtin_prefetch(q.Depth + at, 1);
-        __builtin_prefetch(q.Depth + last, 1);
-    };
-    for (int64_t py = rows.R0; py <= std::min(rows.R1, rows.R0 + AHEAD - 1); py++) fetch(py);
-    for (int64_t py = rows.R0; py <= rows.R1; py++) {
-        if (py + AHEAD <= rows.R1) fetch(py + AHEAD);
-        sp.Offset = size_t(py) * q.W + rows.C0;
-        if (rows.Textured) sp.V = (S == S_POINTA || S == S_LINEARA) ? rows.V(py) : rows.VInside(py);
-        uint32_t* dst = q.Color + sp.Offset;
-        uint16_t* dep = q.Depth + sp.Offset;
-        const uint32_t* row = RowOf<S>(q, sp);
+    // Every sampler but none reads a texture (Rect's choice), so the rows need their v.
+    constexpr bool textured = S != S_NONE;
+    constexpr bool walks = S == S_ROW || S == S_POINTH;  // a texel row instead of v
+    const size_t w = q.W;
+    sp.Offset = size_t(rows.R0) * w + rows.C0;
+    uint32_t* dst = q.Color + sp.Offset;
+    uint16_t* dep = q.Depth + sp.Offset;
+    const uint32_t* const across = walks ? q.Tex + (S == S_ROW ? (sp.U >> FRAC) : 0) : nullptr;
+    // A texel row a pixel row, found once, where the rows' v would each give the next one.
+    const uint32_t* stepped = walks && rows.OneTexelARow() ? across + (rows.VInside(rows.R0) >> FRAC) * q.TW : nullptr;
+    for (int64_t py = rows.R0; py <= rows.R1; py++, dst += w, dep += w) {
+        const uint32_t* row = nullptr;
+        if constexpr (walks) {
+            if (stepped) {
+                row = stepped;
+                stepped += q.TW;
+            } else {
+                row = across + (rows.VInside(py) >> FRAC) * q.TW;
+            }
+        } else if constexpr (textured) {
+            sp.V = (S == S_POINTA || S == S_LINEARA) ? rows.V(py) : rows.VInside(py);
+        }
         int i = 0;
 #if defined(__SSE2__)
         i = four.Run(sp, dst, dep, row);
 #endif
-        PixelLoop<S, C, B, true>(q, sp, dst, dep, row, i);
+        if (i < sp.N) PixelLoop<S, C, B, true>(q, sp, dst, dep, row, i);
     }
 }
 
-using RECTFN = void (*)(const PIPE&, SPAN, const RECTROWS&);
+using RECTFN = void (*)(const PIPE&, const SPAN&, const RECTROWS&);
 template <int S, int C>
 constexpr RECTFN RectBlend[B_KINDS] = {RectT<S, C, B_NONE>, RectT<S, C, B_ALPHA>, RectT<S, C, B_ADD>, RectT<S, C, B_INVCOLOR>,
                                        RectT<S, C, B_GENERIC>};
@@ -713,10 +802,10 @@ public:
     void Clear(uint32_t flags, uint32_t argb, float z) override
     {
         SURFACE& s = Surface();
-        if (flags & GFX_CLEAR_TARGET) std::fill(s.Color.begin(), s.Color.end(), argb);
+        if (flags & GFX_CLEAR_TARGET) Fill(s.Color, argb);
         if (flags & GFX_CLEAR_ZBUFFER) {
             float c = z == z ? std::clamp(z, 0.0f, 1.0f) : 0.0f;
-            std::fill(s.Depth.begin(), s.Depth.end(), static_cast<uint16_t>(std::floor(double(c) * 65535.0 + 0.5)));
+            Fill(s.Depth, static_cast<uint16_t>(std::floor(double(c) * 65535.0 + 0.5)));
         }
     }
 
