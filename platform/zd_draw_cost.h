@@ -1,0 +1,71 @@
+// What a draw costs a drawing pass, counted in front of the device (ZD_SYSTEM::DrawPrimitiveUP,
+// DrawQuad) so that every device leaves out the same draws.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "gfx/zd_gfx.h"
+
+// What a draw costs a pass, in pixels weighed by the work the reference device does for them.
+// Triangles are counted in pairs, the first with the second, the third with the fourth and so on,
+// as a sprite's or a tile's two make one quad: each triangle costs DRAW_PRIMITIVE_COST, and a pair
+// for every row of the bounding box of its triangles inside a target of width by height
+// DRAW_ROW_COST and the box's columns there, each weighed 1, and more where the device's pixel work
+// grows: DRAW_LINEAR_WEIGHT more when the texture is filtered linearly, DRAW_SHADED_WEIGHT more
+// when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their depths do (the dearer of the
+// pair's two triangles). A triangle with a corner not finite draws nothing and adds no box. A line
+// costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its box. The call costs
+// DRAW_CALL_COST. A pair's box bounds the pixels any device covers for it; a draw the devices
+// refuse costs the call alone. Counting stops once the cost passes `enough`.
+constexpr uint64_t DRAW_CALL_COST = 256;
+constexpr uint64_t DRAW_PRIMITIVE_COST = 128;
+constexpr uint64_t DRAW_ROW_COST = 8;
+constexpr uint64_t DRAW_LINEAR_WEIGHT = 3, DRAW_SHADED_WEIGHT = 4, DRAW_DEPTH_WEIGHT = 2;
+constexpr uint64_t DRAW_LINE_WEIGHT = 16;
+uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t width,
+                  uint32_t height, bool linear = false, uint64_t enough = UINT64_MAX);
+
+namespace draw_cost {
+
+// The devices snap positions to 1/256 of a pixel: a pixel centre that close to a box counts as in it.
+constexpr double SNAP = 1.0 / 256.0;
+
+// Exact within -1..2^32, where truncation to an integer is: the libm calls cost far more without
+// SSE4.1.
+inline int64_t CeilOf(double d)
+{
+    const int64_t t = static_cast<int64_t>(d);
+    return t + (static_cast<double>(t) < d);
+}
+inline int64_t FloorOf(double d)
+{
+    const int64_t t = static_cast<int64_t>(d);
+    return t - (static_cast<double>(t) > d);
+}
+
+// Columns (or rows) of pixel centres from lo to hi inside 0..size-1, for finite lo <= hi: the first
+// is max(ceil(lo - SNAP), 0) and the last min(floor(hi + SNAP), size - 1). Both are monotone in their
+// bound and flat beyond the target: every lo <= 0 gives the first 0, every lo >= size a first past
+// size - 1 and so no span, every hi >= size - 1 the last size - 1, every hi <= -1 a last below 0
+// and so no span. Clamping lo to 0..size and hi to -1..size-1 first thus changes no span, and puts
+// both within the range where CeilOf and FloorOf are exact (lo - SNAP and hi + SNAP are the same
+// doubles as unclamped wherever the clamp leaves them).
+inline uint64_t Span(float lo, float hi, uint32_t size)
+{
+    const double top = static_cast<double>(size);
+    const int64_t first = CeilOf(std::min(std::max(static_cast<double>(lo), 0.0), top) - SNAP);
+    const int64_t last = FloorOf(std::min(std::max(static_cast<double>(hi), -1.0), top - 1.0) + SNAP);
+    return last < first ? 0 : static_cast<uint64_t>(last - first) + 1;
+}
+
+}  // namespace draw_cost
+
+// DrawCost's share beyond DRAW_CALL_COST for a strip or list of the two triangles of an upright
+// quad from x0 to x1 and y0 to y1, of one colour and depth, in a target of width by height: for
+// callers that build such quads, finite ones only, and hand the units in.
+inline uint64_t UprightQuadUnits(float x0, float x1, float y0, float y1, uint32_t width, uint32_t height, bool linear)
+{
+    const uint64_t columns = draw_cost::Span(x0, x1, width), rows = draw_cost::Span(y0, y1, height);
+    const uint64_t weight = linear ? 1 + DRAW_LINEAR_WEIGHT : 1;
+    return 2 * DRAW_PRIMITIVE_COST + (columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0);
+}
