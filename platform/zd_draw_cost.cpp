@@ -79,12 +79,14 @@ inline uint64_t PixelsOf(const BOX& box, uint64_t weight, uint32_t width, uint32
     return columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0;
 }
 
-// A pair's pixels' share: the box of both its triangles, at the dearer one's weight.
+// A pair's pixels' share: the box of both its triangles at the dearer one's weight, or each
+// triangle's own box at its own weight where that is less (two triangles far apart in a list).
 inline uint64_t PairPixels(const TRIANGLE& s, const TRIANGLE& t, uint32_t width, uint32_t height)
 {
     if (s.Drawn && t.Drawn) {
         const BOX box{Least(s.Box.X0, t.Box.X0), Most(s.Box.X1, t.Box.X1), Least(s.Box.Y0, t.Box.Y0), Most(s.Box.Y1, t.Box.Y1)};
-        return PixelsOf(box, std::max(s.Weight, t.Weight), width, height);
+        return std::min(PixelsOf(box, std::max(s.Weight, t.Weight), width, height),
+                        PixelsOf(s.Box, s.Weight, width, height) + PixelsOf(t.Box, t.Weight, width, height));
     }
     if (s.Drawn) return PixelsOf(s.Box, s.Weight, width, height);
     if (t.Drawn) return PixelsOf(t.Box, t.Weight, width, height);
@@ -113,7 +115,7 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
         }
         return cost;
     }
-    const uint64_t flat = 1 + (linear ? DRAW_LINEAR_WEIGHT : 0);
+    const uint64_t flat = DRAW_PIXEL_WEIGHT + (linear ? DRAW_LINEAR_WEIGHT : 0);
     constexpr TRIANGLE NONE{BOX{}, 0, false};
     if (type == GFX_TRIANGLESTRIP) {
         // Each triangle after the first takes one new corner: a pair, two.

@@ -10,18 +10,20 @@
 // Triangles are counted in pairs, the first with the second, the third with the fourth and so on,
 // as a sprite's or a tile's two make one quad: each triangle costs DRAW_PRIMITIVE_COST, and a pair
 // for every row of the bounding box of its triangles inside a target of width by height
-// DRAW_ROW_COST and the box's columns there, each weighed 1, and more where the device's pixel work
-// grows: DRAW_LINEAR_WEIGHT more when the texture is filtered linearly, DRAW_SHADED_WEIGHT more
-// when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their depths do (the dearer of the
-// pair's two triangles). A triangle with a corner not finite draws nothing and adds no box. A line
+// DRAW_ROW_COST and the box's columns there, each weighed DRAW_PIXEL_WEIGHT, and more where the
+// device's pixel work grows: DRAW_LINEAR_WEIGHT more when the texture is filtered linearly,
+// DRAW_SHADED_WEIGHT more when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their
+// depths do (the dearer of the pair's two triangles); or, where it is less, each triangle's own
+// box at its own weight. A triangle with a corner not finite draws nothing and adds no box. A line
 // costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its box. The call costs
 // DRAW_CALL_COST. A pair's box bounds the pixels any device covers for it; a draw the devices
 // refuse costs the call alone. Counting stops once the cost passes `enough`.
-constexpr uint64_t DRAW_CALL_COST = 256;
+constexpr uint64_t DRAW_CALL_COST = 64;
 constexpr uint64_t DRAW_PRIMITIVE_COST = 128;
-constexpr uint64_t DRAW_ROW_COST = 8;
-constexpr uint64_t DRAW_LINEAR_WEIGHT = 3, DRAW_SHADED_WEIGHT = 4, DRAW_DEPTH_WEIGHT = 2;
-constexpr uint64_t DRAW_LINE_WEIGHT = 16;
+constexpr uint64_t DRAW_ROW_COST = 28;
+constexpr uint64_t DRAW_PIXEL_WEIGHT = 5;
+constexpr uint64_t DRAW_LINEAR_WEIGHT = 11, DRAW_SHADED_WEIGHT = 16, DRAW_DEPTH_WEIGHT = 8;
+constexpr uint64_t DRAW_LINE_WEIGHT = 72;
 uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t width,
                   uint32_t height, bool linear = false, uint64_t enough = UINT64_MAX);
 
@@ -66,6 +68,6 @@ inline uint64_t Span(float lo, float hi, uint32_t size)
 inline uint64_t UprightQuadUnits(float x0, float x1, float y0, float y1, uint32_t width, uint32_t height, bool linear)
 {
     const uint64_t columns = draw_cost::Span(x0, x1, width), rows = draw_cost::Span(y0, y1, height);
-    const uint64_t weight = linear ? 1 + DRAW_LINEAR_WEIGHT : 1;
+    const uint64_t weight = DRAW_PIXEL_WEIGHT + (linear ? DRAW_LINEAR_WEIGHT : 0);
     return 2 * DRAW_PRIMITIVE_COST + (columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0);
 }

@@ -112,7 +112,7 @@ public:
     // counted. The budget holds a field of 20,000 32x32 sprites filtered linearly, the dearest
     // field a real game draws, which takes the reference device about as long as a pass spent to
     // the budget in the dearest shape for what it counts.
-    static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{3} << 25;
+    static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{3} << 27;
     struct DRAWPASS {
         bool Open = false;
         uint32_t Width = 0, Height = 0;  // the target's
