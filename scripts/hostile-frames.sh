@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes a game built to hurt with one of the tools' makers (make_*_game DIR: game.dat and
-# input.txt, printing the frame where the hurt starts as the last number of its output) and plays
+# Makes a game built to hurt with one of the tools' makers (make_*_game DIR [ARG]: game.dat and
+# input.txt, printing the frame where the hurt starts as the last number of its output; MAKER may
+# carry the maker's argument after a space, "make_sprite_field_game 20000x32") and plays
 # it through the headless runner of a build for FRAMES frames from there, then says what it cost:
 # the first frame's CPU and wall time (start-up included), the slowest and mean frame from the
 # start of the hurt in the main thread's CPU time, how many took over half a second, the peak
@@ -16,7 +17,8 @@ if [ $# -gt 0 ] && [ "$1" != "--" ]; then frames=$1; shift; fi
 [ "${1:-}" = "--" ] && shift
 work=$(mktemp -d /tmp/zd_hostile_XXXXXX)
 trap 'rm -rf "$work"' EXIT
-first=$("$build/bin/$maker" "$work" | grep -o '[0-9]*' | tail -n 1)
+read -ra made <<<"$maker"
+first=$("$build/bin/${made[0]}" "$work" "${made[@]:1}" | grep -o '[0-9]*' | tail -n 1)
 first=${first:-0}
 cd "$work"
 set +e

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays every game built to hurt that the tools make through a build, 300 frames each from where
-# its hurt starts, and prints one line of what each cost (scripts/hostile-frames.sh, and for the
+# its hurt starts (the drawing ones, and the dearest sprite fields a real game draws, drawing every
+# frame), and prints one line of what each cost (scripts/hostile-frames.sh, and for the
 # slow sounds scripts/hostile-player.sh, which plays them in the player on SDL's dummy drivers).
 # Exits non-zero where a run did not end well.
 #   scripts/hostile-games.sh BUILD_DIR [FRAMES]
@@ -15,7 +16,8 @@ for maker in make_loop_children_game make_emitter_loop_game make_trace_chain_gam
     make_draw_orders_game make_formation_leaving_game make_next_stage_game make_on_wall_game; do
     "$here/hostile-frames.sh" "$build" "$maker" "$frames" 2>/dev/null || status=1
 done
-for maker in make_many_layers_game make_joint_fanout_game; do
+for maker in make_many_layers_game make_joint_fanout_game "make_sprite_field_game 65536x16" \
+    "make_sprite_field_game 20000x32" "make_sprite_field_game 20000x32-linear"; do
     "$here/hostile-frames.sh" "$build" "$maker" "$frames" -- --draw-all 2>/dev/null || status=1
 done
 "$here/hostile-player.sh" "$build" make_slow_sounds_game "$frames" 2>/dev/null || status=1
