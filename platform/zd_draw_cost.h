@@ -18,6 +18,12 @@
 // costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its box. The call costs
 // DRAW_CALL_COST. A pair's box bounds the pixels any device covers for it; a draw the devices
 // refuse costs the call alone. Counting stops once the cost passes `enough`.
+//
+// Set from draw_budget_bench's nanoseconds a unit, so that a pass spent to its budget costs about
+// alike in the shapes dearest for what they count (the device's general path over a box it fills,
+// lone 1-pixel triangles, slivers, level lines, each slow pixel path); the device's upright
+// rectangles (sprites, tiles, layers) spend a quarter to a third of what they count, as a box does
+// not tell them from quads whose texture is turned.
 constexpr uint64_t DRAW_CALL_COST = 64;
 constexpr uint64_t DRAW_PRIMITIVE_COST = 128;
 constexpr uint64_t DRAW_ROW_COST = 28;

@@ -109,9 +109,10 @@ public:
     // in that pass, as the step budget leaves out the rest of a frame's scripts. The count is made
     // here, in front of the device and never from a clock, so every device leaves out the same
     // draws and draws the same picture. Outside a pass (tests, the loading picture) nothing is
-    // counted. The budget holds a field of 20,000 32x32 sprites filtered linearly, the dearest
-    // field a real game draws, which takes the reference device about as long as a pass spent to
-    // the budget in the dearest shape for what it counts.
+    // counted. The budget holds the dearest fields a real game draws whole (make_sprite_field_game:
+    // 65,536 16x16 sprites, 20,000 32x32 ones filtered by point or linearly, the last near 90% of
+    // it), while a pass spent to it in the dearest shape draw_budget_bench knows stays within
+    // a quarter of a second on the reference device.
     static constexpr uint64_t DRAW_PASS_BUDGET = uint64_t{3} << 27;
     struct DRAWPASS {
         bool Open = false;

@@ -190,14 +190,18 @@ DEVICE_RUN RunField(const SCRATCH_DIR& dir, long drawn, const std::function<ZD_G
     EXPECT_TRUE(ReadInputWords((dir.Path / "input.txt").string(), options.Words));
     options.DrawFrame = [](long f) { return f > SPRITE_FIELD_FIRST_FRAME; };
     ZD_COUNTING_DEVICE* counting = nullptr;
-    options.MakeDevice = [&](const ZD_GFXPRESENT& p) { return counting = new ZD_COUNTING_DEVICE(make(p)); };
+    options.MakeDevice = [&](const ZD_GFXPRESENT& p) -> ZD_GFXDEVICE* {
+        ZD_GFXDEVICE* device = make(p);
+        return device ? counting = new ZD_COUNTING_DEVICE(device) : nullptr;
+    };
     uint64_t reached = 0;
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
         if (f.Frame == SPRITE_FIELD_FIRST_FRAME - 1) run.ObjectsBefore = f.Objects;
         if (f.Frame <= SPRITE_FIELD_FIRST_FRAME) return;
         run.Frames.push_back(f);
-        run.Reached.push_back(counting->Draws - reached);
-        reached = counting->Draws;
+        const uint64_t draws = counting ? counting->Draws : 0;
+        run.Reached.push_back(draws - reached);
+        reached = draws;
     };
     std::string error;
     EXPECT_EQ(RunGame(options, &error), 0) << error;
