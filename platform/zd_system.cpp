@@ -1,7 +1,6 @@
 #include "zd_system.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
