@@ -2,8 +2,8 @@
 // shapes that cost it most for what they count: whole-target layers, turned sprites on each slow
 // pixel path (colours varying, depths varying, and all of them with a texture filtered linearly),
 // sprites whose texture is turned (the device's general path over every pixel of the box), one
-// small sprite per call, 1-pixel triangles and quads, slivers one pixel wide, lines long, level
-// and short, triangles that miss the target, and the fields of upright sprites and tiles a game
+// small sprite per call, 1-pixel triangles and quads, slivers one pixel wide, lines long, level,
+// short and beside the target, triangles that miss the target, and the fields of upright sprites and tiles a game
 // draws. A pass is one iteration; its time is what a frame's pass can cost whatever a game asks,
 // and the weights of DrawCost (zd_draw_cost.h) are set from the shapes' nanoseconds a unit.
 #include <benchmark/benchmark.h>
@@ -24,14 +24,14 @@ constexpr uint32_t SCREEN_W = 640, SCREEN_H = 480, FIELD_W = 384, FIELD_H = 480;
 
 enum SHAPE { LAYERS, TURNED, SPRITE_CALLS, TINY_LIST, SLIVERS, LINES, MISSING, FOLDED, SPRITES16, SPRITES32, LINEAR32, TILES,
              DOT_QUADS, DOT_CALLS, SHORT_LINES, LEVEL_LINES, TEXTURE_TURNED, TEXTURE_TURNED_LINEAR, TURNED_SHADED, TURNED_DEEP,
-             SHAPES };
+             BESIDE_LINES, SHAPES };
 const char* const Names[SHAPES] = {"whole-target layers", "turned blended sprites", "a 16x16 sprite a call",
                                    "1-pixel triangles in lists", "slivers 1 pixel wide", "lines", "triangles off the target",
                                    "pairs of one sliver twice", "16x16 upright sprites", "32x32 upright sprites",
                                    "32x32 upright sprites, linear", "16x16 tiles in lists",
                                    "1-pixel quads in lists", "a 1-pixel quad a call", "lines 2 pixels long",
                                    "level lines", "32x32 sprites, texture turned", "32x32 sprites, texture turned, linear",
-                                   "turned sprites, colours varying", "turned sprites, depths varying"};
+                                   "turned sprites, colours varying", "turned sprites, depths varying", "lines beside the target"};
 
 ZD_GFXVERTEX V(float x, float y, float z, uint32_t d, float u, float v) { return {x, y, z, 1.0f - z, d, 0x00102030u, u, v}; }
 
@@ -198,11 +198,14 @@ std::vector<DRAW> Draws(SHAPE shape)
         draws.push_back(d);
         break;
     }
-    case LEVEL_LINES: {
+    case LEVEL_LINES:
+    case BESIDE_LINES: {
+        // Beside: just above the target, over its width, where the device steps and draws nothing.
         DRAW d{GFX_LINELIST, 0, {}};
         for (int i = 0; i < 500; i++) {
-            d.Vertices.push_back(V(0.0f, float(i % 480), 0.5f, 0xFFFFFFFF, 0, 0));
-            d.Vertices.push_back(V(w, float(i % 480), 0.5f, 0xFFFFFFFF, 1, 1));
+            const float y = shape == LEVEL_LINES ? float(i % 480) : -2.0f - float(i % 8);
+            d.Vertices.push_back(V(0.0f, y, 0.5f, 0xFFFFFFFF, 0, 0));
+            d.Vertices.push_back(V(w, y, 0.5f, 0xFFFFFFFF, 1, 1));
             d.Count++;
         }
         draws.push_back(d);

@@ -111,7 +111,7 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
             if ((a.Exponents | b.Exponents) & XY_TOPS) continue;
             const BOX box = BoxOf(a, b);
             const uint64_t columns = draw_cost::Span(box.X0, box.X1, width), rows = draw_cost::Span(box.Y0, box.Y1, height);
-            if (columns && rows) cost += DRAW_LINE_WEIGHT * (columns + rows);
+            cost += (columns && rows ? DRAW_LINE_WEIGHT : DRAW_PIXEL_WEIGHT) * std::max(columns, rows);
         }
         return cost;
     }

@@ -15,7 +15,10 @@
 // DRAW_SHADED_WEIGHT more when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their
 // depths do (the dearer of the pair's two triangles); or, where it is less, each triangle's own
 // box at its own weight. A triangle with a corner not finite draws nothing and adds no box. A line
-// costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its box. The call costs
+// costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each step along it, the columns or the rows of
+// its box inside the target, whichever are more, each counted alone: the device steps along the
+// target's columns (or rows) even where the line runs beside the target, and there each step,
+// which draws nothing, weighs DRAW_PIXEL_WEIGHT. The call costs
 // DRAW_CALL_COST. A pair's box bounds the pixels any device covers for it; a draw the devices
 // refuse costs the call alone. Counting stops once the cost passes `enough`.
 //

@@ -25,7 +25,7 @@ constexpr uint64_t Tri(uint64_t c, uint64_t r, uint64_t w = DRAW_PIXEL_WEIGHT) {
 // A pair's, whose two triangles' box covers c columns and r rows, at the dearer one's weight w.
 constexpr uint64_t Pair(uint64_t c, uint64_t r, uint64_t w = DRAW_PIXEL_WEIGHT) { return DRAW_PRIMITIVE_COST + Tri(c, r, w); }
 // A line's.
-constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? DRAW_LINE_WEIGHT * (c + r) : 0); }
+constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? DRAW_LINE_WEIGHT : DRAW_PIXEL_WEIGHT) * std::max(c, r); }
 
 std::vector<ZD_GFXVERTEX> QuadAt(float x, float y, float w, float h, uint32_t colour = WHITE)
 {
@@ -60,6 +60,7 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
     for (int i = 0; i < 3; i++) tileAndOne.push_back(TileAt(20, 0, 4, 4)[size_t(i)]);
     const std::vector<ZD_GFXVERTEX> line = {Vtx(10.5f, 10.0f, 0.5f, WHITE, 0, 0, 0), Vtx(40.5f, 10.0f, 0.5f, WHITE, 0, 0, 0)};
     const std::vector<ZD_GFXVERTEX> outsideLine = {Vtx(-10, -5, 0.5f, WHITE, 0, 0, 0), Vtx(-1, -20, 0.5f, WHITE, 0, 0, 0)};
+    const std::vector<ZD_GFXVERTEX> besideLine = {Vtx(10.5f, -3.0f, 0.5f, WHITE, 0, 0, 0), Vtx(40.5f, -3.0f, 0.5f, WHITE, 0, 0, 0)};
     struct CASE {
         const char* What;
         ZD_GFXPRIMITIVE Type;
@@ -83,6 +84,7 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
         {"a corner infinite: the other triangle's box", GFX_TRIANGLESTRIP, 2, withInf, DRAW_CALL_COST + Pair(8, 8)},
         {"a line 30 pixels long", GFX_LINELIST, 1, line, DRAW_CALL_COST + Line(30, 1)},
         {"a line outside", GFX_LINELIST, 1, outsideLine, DRAW_CALL_COST + Line(0, 0)},
+        {"a line beside the top edge: the device steps along it", GFX_LINELIST, 1, besideLine, DRAW_CALL_COST + Line(30, 0)},
         {"no primitive", GFX_TRIANGLESTRIP, 0, QuadAt(0, 0, 8, 8), DRAW_CALL_COST},
         {"more primitives than the devices take", GFX_TRIANGLELIST, (1u << 20) + 1, TileAt(0, 0, 8, 8), DRAW_CALL_COST},
     };

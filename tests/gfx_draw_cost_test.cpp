@@ -60,7 +60,7 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
             BOX box = BoxOf(a);
             box.Take(b);
             const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-            if (columns && rows) cost += DRAW_LINE_WEIGHT * (columns + rows);
+            cost += (columns && rows ? DRAW_LINE_WEIGHT : DRAW_PIXEL_WEIGHT) * std::max(columns, rows);
         }
         return cost;
     }
