@@ -29,7 +29,7 @@
     X(MESH_DIVISIONS_MAX, 256, "cells each way of a mesh effect's grid", "the effect stays off and the object draws as a plain sprite") \
     X(UNBACKED_TIPS_MAX, 1 << 20, "tile-map words the map's record does not store", "the map gets no tips") \
     X(FIELD_TARGET_SIDE_MAX, 16384, "pixels a side of the play-field target", "no target: the play field is drawn into the back buffer") \
-    X(DRAW_PASS_UNITS_MAX, 3 << 25, "drawing units of one pass (the field, then the screen)", "the draw that would pass it is left out with every later draw of its pass") \
+    X(DRAW_PASS_UNITS_MAX, 3 << 27, "drawing units of one pass (the field, then the screen)", "the draw that would pass it is left out with every later draw of its pass") \
     X(TEXTURE_PIXELS_MAX, 1 << 24, "pixels of one texture", "no texture: the bank is drawn untextured") \
     X(TEXTURE_SIDE_MAX, 16384, "pixels a side of one texture", "no texture: the bank is drawn untextured") \
     X(EMBEDDED_IMAGE_BYTES_MAX, 256 << 20, "bytes of an image stored in the game", "only the bytes the record stores are taken") \

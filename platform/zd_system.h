@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/zd_gfx.h"
+#include "zd_draw_cost.h"
 #include "os/zd_input.h"
 #include "os/zd_window.h"
 #include "zd_ceilings.h"
@@ -144,9 +145,10 @@ public:
     // in that pass, as the step budget leaves out the rest of a frame's scripts. The count is made
     // here, in front of the device and never from a clock, so every device leaves out the same
     // draws and draws the same picture. Outside a pass (tests, the loading picture) nothing is
-    // counted. The budget holds a field of 20,000 32x32 sprites filtered linearly, the dearest
-    // field a real game draws, which takes the reference device about as long as a pass spent to
-    // the budget in the dearest shape for what it counts.
+    // counted. The budget holds the dearest fields a real game draws whole (make_sprite_field_game:
+    // 65,536 16x16 sprites, 20,000 32x32 ones filtered by point or linearly, the last near 90% of
+    // it), while a pass spent to it in the dearest shape draw_budget_bench knows stays within
+    // a quarter of a second on the reference device.
     static constexpr uint64_t DRAW_PASS_BUDGET = ZD_CEILING::DRAW_PASS_UNITS_MAX;
     struct DRAWPASS {
         bool Open = false;
@@ -300,25 +302,6 @@ public:
 };
 
 extern ZD_SYSTEM System;
-
-// What a draw costs a pass, in pixels weighed by the work the reference device does for them.
-// Triangles are counted in pairs, the first with the second, the third with the fourth and so on,
-// as a sprite's or a tile's two make one quad: each triangle costs DRAW_PRIMITIVE_COST, and a pair
-// for every row of the bounding box of its triangles inside a target of width by height
-// DRAW_ROW_COST and the box's columns there, each weighed 1, and more where the device's pixel work
-// grows: DRAW_LINEAR_WEIGHT more when the texture is filtered linearly, DRAW_SHADED_WEIGHT more
-// when the corners' colours differ, DRAW_DEPTH_WEIGHT more when their depths do (the dearer of the
-// pair's two triangles). A triangle with a corner not finite draws nothing and adds no box. A line
-// costs DRAW_PRIMITIVE_COST and DRAW_LINE_WEIGHT for each column and row of its box. The call costs
-// DRAW_CALL_COST. A pair's box bounds the pixels any device covers for it; a draw the devices
-// refuse costs the call alone. Counting stops once the cost passes `enough`.
-constexpr uint64_t DRAW_CALL_COST = 256;
-constexpr uint64_t DRAW_PRIMITIVE_COST = 128;
-constexpr uint64_t DRAW_ROW_COST = 8;
-constexpr uint64_t DRAW_LINEAR_WEIGHT = 3, DRAW_SHADED_WEIGHT = 4, DRAW_DEPTH_WEIGHT = 2;
-constexpr uint64_t DRAW_LINE_WEIGHT = 16;
-uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t width,
-                  uint32_t height, bool linear = false, uint64_t enough = UINT64_MAX);
 
 int64_t WindowProc(ZD_WINDOW* window, uint32_t message, uint64_t wParam, int64_t lParam);
 void RequestScreenToggle();

@@ -21,11 +21,11 @@ namespace {
 constexpr uint32_t W = 64, H = 48;
 
 // The cost of a triangle whose box covers c columns and r rows of the target, its pixels of weight w.
-constexpr uint64_t Tri(uint64_t c, uint64_t r, uint64_t w = 1) { return DRAW_PRIMITIVE_COST + (c ? r * (DRAW_ROW_COST + c * w) : 0); }
+constexpr uint64_t Tri(uint64_t c, uint64_t r, uint64_t w = DRAW_PIXEL_WEIGHT) { return DRAW_PRIMITIVE_COST + (c ? r * (DRAW_ROW_COST + c * w) : 0); }
 // A pair's, whose two triangles' box covers c columns and r rows, at the dearer one's weight w.
-constexpr uint64_t Pair(uint64_t c, uint64_t r, uint64_t w = 1) { return DRAW_PRIMITIVE_COST + Tri(c, r, w); }
+constexpr uint64_t Pair(uint64_t c, uint64_t r, uint64_t w = DRAW_PIXEL_WEIGHT) { return DRAW_PRIMITIVE_COST + Tri(c, r, w); }
 // A line's.
-constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? DRAW_LINE_WEIGHT * (c + r) : 0); }
+constexpr uint64_t Line(uint64_t c, uint64_t r) { return DRAW_PRIMITIVE_COST + (c && r ? DRAW_LINE_WEIGHT : DRAW_PIXEL_WEIGHT) * std::max(c, r); }
 
 std::vector<ZD_GFXVERTEX> QuadAt(float x, float y, float w, float h, uint32_t colour = WHITE)
 {
@@ -54,10 +54,13 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
     // Corners at 20,10 10,20 30,20 20,30: the triangles' boxes are each half of the square's.
     const std::vector<ZD_GFXVERTEX> diamond = {Vtx(20, 10, 0.5f, WHITE, 0, 0, 0), Vtx(10, 20, 0.5f, WHITE, 0, 0, 0),
                                                Vtx(30, 20, 0.5f, WHITE, 0, 0, 0), Vtx(20, 30, 0.5f, WHITE, 0, 0, 0)};
+    std::vector<ZD_GFXVERTEX> farApart = TileAt(0, 0, 4, 4);
+    for (int i = 3; i < 6; i++) farApart[size_t(i)] = TileAt(40, 30, 4, 4)[size_t(i)];
     std::vector<ZD_GFXVERTEX> tileAndOne = TileAt(0, 0, 8, 8);
     for (int i = 0; i < 3; i++) tileAndOne.push_back(TileAt(20, 0, 4, 4)[size_t(i)]);
     const std::vector<ZD_GFXVERTEX> line = {Vtx(10.5f, 10.0f, 0.5f, WHITE, 0, 0, 0), Vtx(40.5f, 10.0f, 0.5f, WHITE, 0, 0, 0)};
     const std::vector<ZD_GFXVERTEX> outsideLine = {Vtx(-10, -5, 0.5f, WHITE, 0, 0, 0), Vtx(-1, -20, 0.5f, WHITE, 0, 0, 0)};
+    const std::vector<ZD_GFXVERTEX> besideLine = {Vtx(10.5f, -3.0f, 0.5f, WHITE, 0, 0, 0), Vtx(40.5f, -3.0f, 0.5f, WHITE, 0, 0, 0)};
     struct CASE {
         const char* What;
         ZD_GFXPRIMITIVE Type;
@@ -70,16 +73,18 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
         {"half over the left edge", GFX_TRIANGLESTRIP, 2, QuadAt(-16, 0, 32, 16), DRAW_CALL_COST + Pair(16, 16)},
         {"over the bottom right corner", GFX_TRIANGLESTRIP, 2, QuadAt(W - 4, H - 2, 32, 16), DRAW_CALL_COST + Pair(4, 2)},
         {"a turned square: the box of both triangles", GFX_TRIANGLESTRIP, 2, diamond, DRAW_CALL_COST + Pair(21, 21)},
+        {"a pair far apart: each triangle's own box", GFX_TRIANGLELIST, 2, farApart, DRAW_CALL_COST + Tri(4, 4) + Tri(4, 4)},
         {"a tile and a lone triangle", GFX_TRIANGLELIST, 3, tileAndOne, DRAW_CALL_COST + Pair(8, 8) + Tri(4, 4)},
-        {"corners of two colours", GFX_TRIANGLESTRIP, 2, shaded, DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_SHADED_WEIGHT)},
-        {"corners of two depths", GFX_TRIANGLESTRIP, 2, deep, DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_DEPTH_WEIGHT)},
-        {"corners of two speculars", GFX_TRIANGLESTRIP, 2, lit, DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_SHADED_WEIGHT)},
+        {"corners of two colours", GFX_TRIANGLESTRIP, 2, shaded, DRAW_CALL_COST + Pair(32, 16, DRAW_PIXEL_WEIGHT + DRAW_SHADED_WEIGHT)},
+        {"corners of two depths", GFX_TRIANGLESTRIP, 2, deep, DRAW_CALL_COST + Pair(32, 16, DRAW_PIXEL_WEIGHT + DRAW_DEPTH_WEIGHT)},
+        {"corners of two speculars", GFX_TRIANGLESTRIP, 2, lit, DRAW_CALL_COST + Pair(32, 16, DRAW_PIXEL_WEIGHT + DRAW_SHADED_WEIGHT)},
         {"wholly outside", GFX_TRIANGLESTRIP, 2, QuadAt(W + 10, 0, 32, 16), DRAW_CALL_COST + Pair(0, 0)},
         {"far larger than the target", GFX_TRIANGLESTRIP, 2, QuadAt(-1e9f, -1e9f, 2e9f, 2e9f), DRAW_CALL_COST + Pair(W, H)},
         {"a corner not a number", GFX_TRIANGLESTRIP, 2, withNan, DRAW_CALL_COST + Pair(0, 0)},
         {"a corner infinite: the other triangle's box", GFX_TRIANGLESTRIP, 2, withInf, DRAW_CALL_COST + Pair(8, 8)},
         {"a line 30 pixels long", GFX_LINELIST, 1, line, DRAW_CALL_COST + Line(30, 1)},
         {"a line outside", GFX_LINELIST, 1, outsideLine, DRAW_CALL_COST + Line(0, 0)},
+        {"a line beside the top edge: the device steps along it", GFX_LINELIST, 1, besideLine, DRAW_CALL_COST + Line(30, 0)},
         {"no primitive", GFX_TRIANGLESTRIP, 0, QuadAt(0, 0, 8, 8), DRAW_CALL_COST},
         {"more primitives than the devices take", GFX_TRIANGLELIST, (1u << 20) + 1, TileAt(0, 0, 8, 8), DRAW_CALL_COST},
     };
@@ -87,7 +92,7 @@ TEST(DrawCost, IsTheBoxOfEachPrimitiveInTheTargetAndAShareForItAndTheCall)
         EXPECT_EQ(DrawCost(c.Type, c.Count, c.Vertices.data(), sizeof(ZD_GFXVERTEX), W, H), c.Cost) << c.What;
     const std::vector<ZD_GFXVERTEX> q = QuadAt(0, 0, 8, 8);
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, shaded.data(), sizeof(ZD_GFXVERTEX), W, H, true),
-              DRAW_CALL_COST + Pair(32, 16, 1 + DRAW_LINEAR_WEIGHT + DRAW_SHADED_WEIGHT))
+              DRAW_CALL_COST + Pair(32, 16, DRAW_PIXEL_WEIGHT + DRAW_LINEAR_WEIGHT + DRAW_SHADED_WEIGHT))
         << "filtered linearly";
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, nullptr, sizeof(ZD_GFXVERTEX), W, H), DRAW_CALL_COST) << "no vertices";
     EXPECT_EQ(DrawCost(GFX_TRIANGLESTRIP, 2, q.data(), 16, W, H), DRAW_CALL_COST) << "a stride the devices refuse";
@@ -254,6 +259,11 @@ TEST(DrawQuad, UprightQuadsGoInRunsWithTheSameDrawsStatesAndBudgetAsStripsOneByO
     std::swap(mirrored[0].X, mirrored[2].X);
     std::swap(mirrored[1].X, mirrored[3].X);
     const std::vector<ZD_GFXVERTEX> full = QuadAt(0, 0, W, H);
+    static constexpr uint64_t FULL = DRAW_CALL_COST + Pair(W, H, DRAW_PIXEL_WEIGHT + DRAW_LINEAR_WEIGHT);
+    uint64_t small = 0;
+    for (int i = 0; i < 3; i++) small += DRAW_CALL_COST + Pair(4, 4);
+    small += 2 * (DRAW_CALL_COST + Pair(30, 20)) + DrawCost(GFX_TRIANGLESTRIP, 2, turned.data(), sizeof(ZD_GFXVERTEX), W, H);
+    small += 2 * (DRAW_CALL_COST + Pair(5, 5)) + DRAW_CALL_COST + Pair(8, 8);
     struct RESULT {
         std::vector<RECORDING_DEVICE::CALL> Calls;
         std::vector<uint32_t> Runs;
@@ -285,7 +295,7 @@ TEST(DrawQuad, UprightQuadsGoInRunsWithTheSameDrawsStatesAndBudgetAsStripsOneByO
         System.SetTexture(a);  // the cached one again: no state change, no end of the run
         System.SetFilter(1);
         // Filtered linearly, past the budget.
-        for (uint64_t i = 0; i < ZD_SYSTEM::DRAW_PASS_BUDGET / (DRAW_CALL_COST + Pair(W, H, 1 + DRAW_LINEAR_WEIGHT)) + 5; i++) draw(full);
+        for (uint64_t i = 0; i < ZD_SYSTEM::DRAW_PASS_BUDGET / FULL + 5; i++) draw(full);
         RESULT r;
         r.Pass = System.DrawPass;
         System.EndDrawPass();
@@ -302,13 +312,15 @@ TEST(DrawQuad, UprightQuadsGoInRunsWithTheSameDrawsStatesAndBudgetAsStripsOneByO
     EXPECT_EQ(runs.Pass.Cost, strips.Pass.Cost);
     EXPECT_EQ(runs.Pass.Drawn, strips.Pass.Drawn);
     EXPECT_EQ(runs.Pass.LeftOut, strips.Pass.LeftOut);
-    EXPECT_EQ(runs.Pass.LeftOut, 6u) << "the five past the budget and one whose room the small draws took";
-    const uint64_t fit = ZD_SYSTEM::DRAW_PASS_BUDGET / (DRAW_CALL_COST + Pair(W, H, 1 + DRAW_LINEAR_WEIGHT));
+    // The full ones fit in the room the small ones left: the rest, five past the budget and
+    // those whose room the small ones took, are left out.
+    const uint64_t fit = (ZD_SYSTEM::DRAW_PASS_BUDGET - small) / FULL;
+    EXPECT_EQ(runs.Pass.LeftOut, ZD_SYSTEM::DRAW_PASS_BUDGET / FULL + 5 - fit);
     ASSERT_GT(runs.Runs.size(), 4u);
     EXPECT_EQ(std::vector<uint32_t>(runs.Runs.begin(), runs.Runs.begin() + 4), (std::vector<uint32_t>{3, 2, 1, 1}));
     uint64_t linear = 0;
     for (size_t i = 4; i < runs.Runs.size(); i++) linear += runs.Runs[i];
-    EXPECT_EQ(linear, fit - 1);
+    EXPECT_EQ(linear, fit);
     EXPECT_TRUE(strips.Runs.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "zd_system.h"
@@ -59,33 +60,38 @@ uint64_t DrawCost(ZD_GFXPRIMITIVE type, uint32_t primitiveCount, const void* ver
             BOX box = BoxOf(a);
             box.Take(b);
             const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-            if (columns && rows) cost += DRAW_LINE_WEIGHT * (columns + rows);
+            cost += (columns && rows ? DRAW_LINE_WEIGHT : DRAW_PIXEL_WEIGHT) * std::max(columns, rows);
         }
         return cost;
     }
-    // Triangles in pairs: the box of the pair's drawn triangles, at the dearer one's weight.
+    // Triangles in pairs: the box of the pair's drawn triangles at the dearer one's weight, or the
+    // sum of each one's box at its own weight, whichever is less.
+    auto pixels = [&](const BOX& box, uint64_t weight) -> uint64_t {
+        const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
+        return columns && rows ? rows * (DRAW_ROW_COST + columns * weight) : 0;
+    };
     for (uint32_t i = 0; i < primitiveCount && cost <= enough; i += 2) {
-        bool any = false;
-        BOX box{};
-        uint64_t weight = 0;
+        std::vector<std::pair<BOX, uint64_t>> drawn;
         for (uint32_t t = i; t < i + 2 && t < primitiveCount; t++) {
             cost += DRAW_PRIMITIVE_COST;
             const size_t first = type == GFX_TRIANGLELIST ? 3 * size_t(t) : size_t(t);
             const ZD_GFXVERTEX a = vertex(first), b = vertex(first + 1), c = vertex(first + 2);
             if (!Finite(a) || !Finite(b) || !Finite(c)) continue;
-            if (!any) box = BoxOf(a);
-            any = true;
-            box.Take(a);
+            BOX box = BoxOf(a);
             box.Take(b);
             box.Take(c);
             const bool shaded = a.Diffuse != b.Diffuse || a.Diffuse != c.Diffuse || a.Specular != b.Specular || a.Specular != c.Specular;
             const bool depths = a.Z != b.Z || a.Z != c.Z;
-            weight = std::max<uint64_t>(
-                weight, 1 + (linear ? DRAW_LINEAR_WEIGHT : 0) + (shaded ? DRAW_SHADED_WEIGHT : 0) + (depths ? DRAW_DEPTH_WEIGHT : 0));
+            drawn.push_back({box, DRAW_PIXEL_WEIGHT + (linear ? DRAW_LINEAR_WEIGHT : 0) + (shaded ? DRAW_SHADED_WEIGHT : 0) +
+                                      (depths ? DRAW_DEPTH_WEIGHT : 0)});
         }
-        if (!any) continue;
-        const uint64_t columns = Span(box.X0, box.X1, width), rows = Span(box.Y0, box.Y1, height);
-        if (columns && rows) cost += rows * (DRAW_ROW_COST + columns * weight);
+        if (drawn.size() == 1) cost += pixels(drawn[0].first, drawn[0].second);
+        if (drawn.size() == 2) {
+            const BOX &s = drawn[0].first, &t = drawn[1].first;
+            const BOX both{std::min(s.X0, t.X0), std::max(s.X1, t.X1), std::min(s.Y0, t.Y0), std::max(s.Y1, t.Y1)};
+            cost += std::min(pixels(both, std::max(drawn[0].second, drawn[1].second)),
+                             pixels(drawn[0].first, drawn[0].second) + pixels(drawn[1].first, drawn[1].second));
+        }
     }
     return cost;
 }

@@ -202,7 +202,10 @@ int RunGame(const ZD_RUN_OPTIONS& options, std::string* error)
             System.Init(nullptr);
             System.LoadConfig();
             FitSystemToProject();
-            System.pDevice = System.WindowW > 0 && System.WindowH > 0 ? CreateReferenceDevice(System.PresentParams) : nullptr;
+            if (System.WindowW > 0 && System.WindowH > 0)
+                System.pDevice = options.MakeDevice ? options.MakeDevice(System.PresentParams) : CreateReferenceDevice(System.PresentParams);
+            else
+                System.pDevice = nullptr;
             System.pInput = &keys;
             if (options.Sound) System.InitSound();
             if (!System.pDevice) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/zd_gfx.h"
 #include "os/zd_input.h"
 #include "zd_project.h"
 
@@ -69,6 +70,9 @@ struct ZD_RUN_OPTIONS {
     // Opens the sound device as the player does (SDL's, on the driver SDL_AUDIODRIVER names), so
     // that game start builds every sound; without it there is none and no sound is built.
     bool Sound = false;
+    // Makes the drawing device for the project's present parameters when set (a test's OpenGL
+    // device); none: the reference device.
+    std::function<ZD_GFXDEVICE*(const ZD_GFXPRESENT&)> MakeDevice;
     // What the construction tool's test play would start (a stage at a frame, an object, a group,
     // a bullet pattern); none: the game from its title.
     ZD_PROJECT::LAUNCH Launch;
