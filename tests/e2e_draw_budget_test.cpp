@@ -82,6 +82,17 @@ void Play(PLAYED& played)
     ASSERT_EQ(played.Drawn.size(), static_cast<size_t>(play.First + FRAMES_PAST));
 }
 
+// A game written in dir, with the input, drawn every frame for `frames` frames.
+void PlayWritten(const SCRATCH_DIR& dir, const std::string& input, long frames, PLAYED& played)
+{
+    ASSERT_TRUE(WriteInputFile(dir.Path.string(), input));
+    HEADLESS_PLAY play;
+    ASSERT_TRUE(PlayHeadless(dir.Path, frames, BOUND_SECONDS, "the game", &play, " --draw-all --cpu"));
+    played.Lines = play.Lines;
+    played.Drawn = DrawnFrames(play.Run.Output);
+    ASSERT_EQ(played.Drawn.size(), static_cast<size_t>(frames));
+}
+
 // Before `hurt` every frame draws all it asks for; from `cut` on every frame's costlier pass stops
 // at its budget, and at least `leftOut` of the draws it asked for are counted as left out; no pass
 // goes past it; the play outlasts the run.
@@ -159,7 +170,7 @@ TEST(DrawBudget, TheDearestFieldsARealGameDrawsAreDrawnWhole)
         ASSERT_TRUE(dir.Made());
         ASSERT_TRUE(WriteSpriteFieldGame(dir.Path.string(), c.Field));
         PLAYED played;
-        Play(dir, SpriteFieldInput(), SPRITE_FIELD_FIRST_FRAME + FIELD_FRAMES_PAST, played);
+        PlayWritten(dir, SpriteFieldInput(), SPRITE_FIELD_FIRST_FRAME + FIELD_FRAMES_PAST, played);
         if (HasFatalFailure()) return;
         const int before = played.Lines[size_t(SPRITE_FIELD_FIRST_FRAME - 1)].Objects;
         const uint64_t whole = FieldUnitsAtLeast(c.Field, FieldSprites(c.Field, before));
