@@ -2,7 +2,7 @@
 // runs them: children of alternating draw orders under one parent, a formation of 65,536 leaving
 // at once, a next stage over a list of 100,000 stages, an on-wall query over 4,000 hit layers and
 // the wall checks of 65,536 objects over them, and crowds of objects whose crossing boxes hold
-// hundreds of rectangles that never touch. Each walk once grew with the data inside a frame
+// hundreds of rectangles that never touch, and a HUD of 40,000 items over 40,000 weapons. Each walk once grew with the data inside a frame
 // (seconds of CPU); the runner counts what the frame's walks looked at, so the run shows the fault
 // whatever the machine's speed. (What their frames cost is measured by scripts/hostile-frames.sh
 // with each game's maker.)
@@ -16,6 +16,7 @@
 
 #include "hostile_games.h"
 #include "runner_lines.h"
+#include "zd_hud_items_game.h"
 #include "zd_walks_games.h"
 #include "sanitized.h"
 #include "zr_contact.h"
@@ -32,7 +33,7 @@ constexpr int BOUND_SECONDS = 20 * 60;
 
 // What the runner's --cpu run says of the walks' counts.
 struct WALKS {
-    long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1, WallTests = -1, RectTests = -1;
+    long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1, WallTests = -1, RectTests = -1, WeaponsLooked = -1;
 };
 
 bool ReadWalks(const std::string& output, WALKS* pOut)
@@ -42,7 +43,9 @@ bool ReadWalks(const std::string& output, WALKS* pOut)
            std::sscanf(output.c_str() + at, "draw_list_probes_max=%lld layer_entries_max=%lld formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld",
                        &pOut->Probes, &pOut->LayerEntries, &pOut->Slots, &pOut->Walked, &pOut->WallTests) == 5 &&
            (at = output.find("attack_rect_tests_max=")) != std::string::npos &&
-           std::sscanf(output.c_str() + at, "attack_rect_tests_max=%lld", &pOut->RectTests) == 1;
+           std::sscanf(output.c_str() + at, "attack_rect_tests_max=%lld", &pOut->RectTests) == 1 &&
+           (at = output.find("weapons_looked_max=")) != std::string::npos &&
+           std::sscanf(output.c_str() + at, "weapons_looked_max=%lld", &pOut->WeaponsLooked) == 1;
 }
 
 TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
@@ -94,6 +97,13 @@ TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
              // Unbounded, each pair of children compared 16,384 pairs of squares: 2^24 attack
              // tests a frame made 2^38.
              EXPECT_LE(w.RectTests, ATTACK_RECT_TESTS_MAX);
+         }},
+        {"make_hud_items_game", 30, 5,
+         [](const WALKS& w, const std::vector<FRAME_LINE>&) {
+             EXPECT_GE(w.WeaponsLooked, HUD_WEAPONS_ADDED) << "the HUD asks whether a weapon can gain power";
+             // One walk a drawn frame, over the added weapons and the ship's own few; each item's
+             // own walk looked at 1.6 billion.
+             EXPECT_LE(w.WeaponsLooked, HUD_WEAPONS_ADDED + 100);
          }},
     };
     std::vector<HOSTILE_GAME> games;
