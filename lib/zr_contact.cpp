@@ -184,6 +184,7 @@ void ZR_CONTACTS::AttackPass()
     GrazeSeen.Attackers = attackers;
     GrazeCandidates.clear();
     int64_t testsLeft = ATTACK_TESTS_MAX;
+    int64_t rectTestsLeft = ATTACK_RECT_TESTS_MAX;
     for (int32_t i = 0; i < attackers; i++) {
         PrefetchAttacker(Attackers, i);
         ZR_OBJECT* a = Attackers[i];
@@ -204,12 +205,13 @@ void ZR_CONTACTS::AttackPass()
         AttackTests += tries;
         // The areas first: most pairs do not touch, and the test of the attributes would reach
         // one more line of the attacker.
-        ForEachTargetOf(named, [this, a](int32_t next) {
+        ForEachTargetOf(named, [this, a, &rectTestsLeft](int32_t next) {
             ZR_OBJECT* t = Targets[next];
-            if (t == a || !a->AttackArea.Overlaps(t->DefenceArea) || !CanStrike(a, t)) return;
+            if (t == a || !a->AttackArea.Overlaps(t->DefenceArea, rectTestsLeft) || !CanStrike(a, t)) return;
             ResolveHit(a, t);
         });
     }
+    AttackRectTests += ATTACK_RECT_TESTS_MAX - rectTestsLeft;
     CheckBuckets();
 }
 

@@ -56,6 +56,11 @@ public:
     // attacker whose targets would pass it tries none that frame, nor does any later one.
     enum { ATTACK_TESTS_MAX = ZD_CEILING::ATTACK_TESTS_MAX };
     int64_t AttackTests = 0;  // tests the attack passes made, for the runner and tests
+    // Rectangle pairs the attack tests whose boxes cross compare in one frame, far above any real
+    // game's: 256 rectangles on each side of 256 crossing pairs. Past it the frame's later pairs,
+    // in the pass's order, are left out, and areas with none left to compare do not touch.
+    enum { ATTACK_RECT_TESTS_MAX = ZD_CEILING::ATTACK_RECT_TESTS_MAX };
+    int64_t AttackRectTests = 0;  // pairs the attack passes compared, for the runner and tests
     void ResolveHit(ZR_OBJECT* attacker, ZR_OBJECT* target);
     void ResolveWallHit(ZR_SCROLL* layer, ZR_OBJECT* object);
 

@@ -1,5 +1,6 @@
 #include "zr_hit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "zd_math.h"
@@ -133,6 +134,22 @@ bool ZR_HITAREA::RectsOverlap(const ZR_HITAREA& other) const
     for (const ZD_RECTF& a : Rects)
         for (const ZD_RECTF& b : other.Rects)
             if (Crosses(a, b)) return true;
+    return false;
+}
+
+bool ZR_HITAREA::RectsOverlap(const ZR_HITAREA& other, int64_t& left) const
+{
+    const int32_t n = other.Rects.Count;
+    for (const ZD_RECTF& a : Rects) {
+        if (left <= 0) return false;
+        const int32_t row = static_cast<int32_t>(std::min<int64_t>(n, left));
+        for (int32_t j = 0; j < row; j++)
+            if (Crosses(a, other.Rects.pItems[j])) {
+                left -= j + 1;
+                return true;
+            }
+        left -= row;
+    }
     return false;
 }
 

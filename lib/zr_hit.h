@@ -26,6 +26,10 @@ public:
     // Strict overlap: rectangles that only share an edge do not touch. Most pairs of a frame's
     // contacts part at their boxes, here.
     bool Overlaps(const ZR_HITAREA& other) const { return Crosses(Box, other.Box) && RectsOverlap(other); }
+    // The same answer, each pair of rectangles tested taken from `left`: rectangles times
+    // rectangles is the data's to make large. With `left` spent, no pair is tested and the areas
+    // do not touch.
+    bool Overlaps(const ZR_HITAREA& other, int64_t& left) const { return Crosses(Box, other.Box) && RectsOverlap(other, left); }
     // Both tests of one axis; the left-hand one is written as the subtraction the games were played with.
     static bool Crosses(const ZD_RECTF& a, const ZD_RECTF& b)
     {
@@ -37,6 +41,7 @@ public:
 private:
     // Whether a rectangle of each touches, once the boxes do.
     bool RectsOverlap(const ZR_HITAREA& other) const;
+    bool RectsOverlap(const ZR_HITAREA& other, int64_t& left) const;
     // Room for count rectangles in Rects, which a build then fills from the start.
     void MakeRoom(int32_t count);
     // An area of one rectangle, what most bullets have, keeps it here: no storage of its own to

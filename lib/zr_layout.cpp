@@ -839,6 +839,9 @@ void ZR_LAYOUT::DrawPow(const ZD_LAYOUT_PARTS& part)
     const ZD_PLAYER* ship = p->Ship.As<ZD_PLAYER>();
     if (ship && ship != def) return;
     int32_t advance = 0;
+    // Items times weapons is the data's to make large: whether a weapon can still gain power is
+    // walked for once a draw.
+    ZR_PLAYER::POWER_ANSWER_HELD held(*player);
     for (int32_t i = 0; i < def->Pows.Count; i++) {
         const ZD_PLAYER_POW* item = def->Pows[i];
         if (!item) continue;

@@ -157,6 +157,25 @@ public:
     // Row mask bits 1 << row for rows 0 to 3; a mask of 0 means all rows.
     void AddPower(int32_t amount, int32_t rowMask);
     bool CanPowerUp(int32_t rowMask) const;
+    // Weapons the walks of CanPowerUp looked at, for the runner and tests.
+    mutable int64_t WeaponsLooked = 0;
+    // While one stands, CanPowerUp's answer for a ship whose weapons all gain power (which no
+    // mask changes) is walked for once and kept: the HUD asks it of every item each frame, and
+    // drawing changes no level. The checked build walks again at each use and compares.
+    class POWER_ANSWER_HELD {
+    public:
+        explicit POWER_ANSWER_HELD(ZR_PLAYER& player) : Player(player)
+        {
+            Player.HeldAnswer = -1;
+            Player.Holding = true;
+        }
+        ~POWER_ANSWER_HELD() { Player.Holding = false; }
+        POWER_ANSWER_HELD(const POWER_ANSWER_HELD&) = delete;
+        POWER_ANSWER_HELD& operator=(const POWER_ANSWER_HELD&) = delete;
+
+    private:
+        ZR_PLAYER& Player;
+    };
     // -1 no such weapon, 0 locked, 1 available, 2 selected.
     int32_t WeaponState(int32_t row, int32_t index) const;
     // Drops every live-shot entry of the object, from the ship's rows and every option's. While
@@ -189,6 +208,10 @@ public:
     void OnShipDestroyed();
 
 private:
+    bool Holding = false;
+    mutable int8_t HeldAnswer = -1;  // -1 not walked for yet
+    // Whether a weapon of rows main to option is below its most power; counted when asked.
+    bool AnyWeaponBelowMost(int64_t* pLooked) const;
     ZD_ALIST<ZR_OBJECT*> Forgotten{0};  // destroyed shots still in the lists until the sweep
     ZD_KEYMAP<uint8_t> ForgottenSet;
     template <class EACH>

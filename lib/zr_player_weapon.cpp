@@ -2,6 +2,7 @@
 // limits, the bullets a shot line creates and the swing of its lines.
 #include <cmath>
 
+#include "zd_debug.h"
 #include "zd_math.h"
 #include "zd_object.h"
 #include "zd_player.h"
@@ -231,21 +232,40 @@ void ZR_PLAYER::AddPower(int32_t amount, int32_t rowMask)
     }
 }
 
+bool ZR_PLAYER::AnyWeaponBelowMost(int64_t* pLooked) const
+{
+    for (int32_t row = ROW_MAIN; row <= ROW_OPTION; row++) {
+        const WEAPONROW& r = Rows[row];
+        for (int32_t k = 0; k < r.Count; k++)
+            if (r.Levels[k] < r.Weapons[k]->MaxPower) {
+                if (pLooked) *pLooked += k + 1;
+                return true;
+            }
+        if (pLooked) *pLooked += r.Count;
+    }
+    return false;
+}
+
 bool ZR_PLAYER::CanPowerUp(int32_t rowMask) const
 {
     if (!pDef) return false;
+    if (pDef->PowerUpType == 0) {
+        if (!Holding) return AnyWeaponBelowMost(&WeaponsLooked);
+        if (HeldAnswer < 0) {
+            HeldAnswer = AnyWeaponBelowMost(&WeaponsLooked) ? 1 : 0;
+        } else if constexpr (CHECKED_BUILD) {
+            if ((HeldAnswer != 0) != AnyWeaponBelowMost(nullptr))
+                CacheDrifted("the held answer of whether a weapon can gain power", "a level changed while it was held");
+        }
+        return HeldAnswer != 0;
+    }
     for (int32_t row = ROW_MAIN; row <= ROW_OPTION; row++) {
         const WEAPONROW& r = Rows[row];
-        if (pDef->PowerUpType == 0) {
-            for (int32_t k = 0; k < r.Count; k++)
-                if (r.Levels[k] < r.Weapons[k]->MaxPower) return true;
-        } else {
-            if (r.Count <= 0 || !RowInMask(row, rowMask)) continue;
-            // A row the item names is looked at by its named weapon; without a mask no row is named.
-            int32_t k = rowMask == 0 ? r.Selected : r.Named;
-            if (k < 0 || k >= r.Count) k = 0;
-            if (r.Levels[k] < r.Weapons[k]->MaxPower) return true;
-        }
+        if (r.Count <= 0 || !RowInMask(row, rowMask)) continue;
+        // A row the item names is looked at by its named weapon; without a mask no row is named.
+        int32_t k = rowMask == 0 ? r.Selected : r.Named;
+        if (k < 0 || k >= r.Count) k = 0;
+        if (r.Levels[k] < r.Weapons[k]->MaxPower) return true;
     }
     return false;
 }

@@ -1,7 +1,8 @@
 // Games whose data makes one walk of a frame long, played through the headless runner as a user
 // runs them: children of alternating draw orders under one parent, a formation of 65,536 leaving
 // at once, a next stage over a list of 100,000 stages, an on-wall query over 4,000 hit layers and
-// the wall checks of 65,536 objects over them. Each walk once grew with the data inside a frame
+// the wall checks of 65,536 objects over them, and crowds of objects whose crossing boxes hold
+// hundreds of rectangles that never touch, and a HUD of 40,000 items over 40,000 weapons. Each walk once grew with the data inside a frame
 // (seconds of CPU); the runner counts what the frame's walks looked at, so the run shows the fault
 // whatever the machine's speed. (What their frames cost is measured by scripts/hostile-frames.sh
 // with each game's maker.)
@@ -15,6 +16,7 @@
 
 #include "hostile_games.h"
 #include "runner_lines.h"
+#include "zd_hud_items_game.h"
 #include "zd_walks_games.h"
 #include "sanitized.h"
 #include "zr_contact.h"
@@ -25,20 +27,25 @@ namespace {
 constexpr long long LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 constexpr long long SCRIPT_STEPS_MAX = ZR_GAME::SCRIPT_STEPS_MAX;
 constexpr long long WALL_TESTS_MAX = ZR_CONTACTS::WALL_TESTS_MAX;
+constexpr long long ATTACK_RECT_TESTS_MAX = ZR_CONTACTS::ATTACK_RECT_TESTS_MAX;
 // Far above what a run needs (the sanitizers make each frame of 65,536 objects slow).
 constexpr int BOUND_SECONDS = 20 * 60;
 
 // What the runner's --cpu run says of the walks' counts.
 struct WALKS {
-    long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1, WallTests = -1;
+    long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1, WallTests = -1, RectTests = -1, WeaponsLooked = -1;
 };
 
 bool ReadWalks(const std::string& output, WALKS* pOut)
 {
-    const size_t at = output.find("draw_list_probes_max=");
+    size_t at = output.find("draw_list_probes_max=");
     return at != std::string::npos &&
            std::sscanf(output.c_str() + at, "draw_list_probes_max=%lld layer_entries_max=%lld formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld",
-                       &pOut->Probes, &pOut->LayerEntries, &pOut->Slots, &pOut->Walked, &pOut->WallTests) == 5;
+                       &pOut->Probes, &pOut->LayerEntries, &pOut->Slots, &pOut->Walked, &pOut->WallTests) == 5 &&
+           (at = output.find("attack_rect_tests_max=")) != std::string::npos &&
+           std::sscanf(output.c_str() + at, "attack_rect_tests_max=%lld", &pOut->RectTests) == 1 &&
+           (at = output.find("weapons_looked_max=")) != std::string::npos &&
+           std::sscanf(output.c_str() + at, "weapons_looked_max=%lld", &pOut->WeaponsLooked) == 1;
 }
 
 TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
@@ -82,6 +89,21 @@ TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
              EXPECT_GE(w.WallTests, WALL_TESTS_MAX) << "the children are wall checks";
              // Unbounded, each frame tested 65,536 objects against 4,000 layers: 262 million.
              EXPECT_LE(w.WallTests, WALL_TESTS_MAX);
+         }},
+        {"make_rect_pairs_game", 30, 15,
+         [](const WALKS& w, const std::vector<FRAME_LINE>& lines) {
+             EXPECT_GE(lines.back().Objects, 256) << "the manta's children crowd its box";
+             EXPECT_GE(w.RectTests, ATTACK_RECT_TESTS_MAX) << "the children's squares are compared";
+             // Unbounded, each pair of children compared 16,384 pairs of squares: 2^24 attack
+             // tests a frame made 2^38.
+             EXPECT_LE(w.RectTests, ATTACK_RECT_TESTS_MAX);
+         }},
+        {"make_hud_items_game", 30, 5,
+         [](const WALKS& w, const std::vector<FRAME_LINE>&) {
+             EXPECT_GE(w.WeaponsLooked, HUD_WEAPONS_ADDED) << "the HUD asks whether a weapon can gain power";
+             // One walk a drawn frame, over the added weapons and the ship's own few; each item's
+             // own walk looked at 1.6 billion.
+             EXPECT_LE(w.WeaponsLooked, HUD_WEAPONS_ADDED + 100);
          }},
     };
     std::vector<HOSTILE_GAME> games;

@@ -379,6 +379,57 @@ TEST_F(ContactTest, AFrameMakesItsAttackTestsInOrderUpToTheCeiling)
     }
 }
 
+// Rectangles times rectangles is the data's to make large too: a frame's attack tests compare at
+// most ATTACK_RECT_TESTS_MAX pairs of rectangles, and past them the later pairs are left out. Each
+// attacker here attacks with squares on a diagonal and the target defends with squares beside
+// them, so the boxes cross and no squares touch but those of the last attacker's one more square.
+// Unbounded, 65,536 such objects hitting each other compared 2^48 pairs a frame.
+TEST_F(ContactTest, AFrameComparesAtMostTheCeilingsRectanglePairs)
+{
+    constexpr int64_t MAX = ZR_CONTACTS::ATTACK_RECT_TESTS_MAX;
+    constexpr int32_t SQUARES = 256;
+    constexpr int64_t PAIRS = int64_t(SQUARES) * SQUARES;
+    auto diagonal = [](ZD_ALIST<ZD_RECTF>& list, float dx, bool touching) {
+        for (int32_t i = 0; i < SQUARES; i++) list.Add(ZD_RECTF{8.0f * float(i) + dx, 8.0f * float(i), 8.0f, 8.0f});
+        if (touching) list.Add(ZD_RECTF{16.0f, 0.0f, 8.0f, 8.0f});  // the target's first square
+    };
+    ZD_ALIST<ZD_RECTF> attack{0}, touch{0}, defence{0};
+    diagonal(attack, 0.0f, false);
+    diagonal(touch, 0.0f, true);
+    diagonal(defence, 16.0f, false);
+    struct {
+        const char* Name;
+        int32_t Apart;  // attackers whose squares touch none, before the one that touches
+        int64_t Compared;
+        size_t Hit;
+    } cases[] = {
+        {"below the ceiling every pair is compared", 200, 200 * PAIRS + PAIRS + 1, 1},
+        {"past it the later pairs are left out", static_cast<int32_t>(MAX / PAIRS) + 10, MAX, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Hits.clear();
+        ZR_OBJECT* t = Object(Def(KIND_ENEMY), 0.0f, 0.0f);
+        t->Life = 1 << 30;
+        t->DefenceArea.BuildFromRects(defence, 0.0f, 0.0f, 65536, 0);
+        Game->Contacts().AddTarget(t);
+        ZD_OBJECT* shot = Def(KIND_SHOT);
+        for (int32_t i = 0; i <= c.Apart; i++) {
+            ZR_OBJECT* a = Object(shot, 0.0f, 0.0f, 8.0f, false);
+            a->Attack = 1;
+            a->AttackArea.BuildFromRects(i == c.Apart ? touch : attack, 0.0f, 0.0f, 65536, 0);
+            Game->Contacts().AddAttacker(a);
+        }
+        const int64_t before = Game->Contacts().AttackRectTests;
+        Game->Contacts().Collide();
+        EXPECT_EQ(Game->Contacts().AttackRectTests - before, c.Compared);
+        EXPECT_EQ(Hits.size(), c.Hit);
+        TearDown();
+        Defs.clear();
+    }
+}
+
 // ---- walls ----
 
 class WallTest : public ContactTest {

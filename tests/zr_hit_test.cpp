@@ -123,6 +123,52 @@ TEST(HitArea, OverlapNeedsAPairOfRectanglesNotOnlyTheBoxes)
     EXPECT_FALSE(l.Overlaps(never));
 }
 
+// The attack pass's test takes each pair of rectangles it compares from the frame's allowance: the
+// answer of the plain test while enough is left, the pairs the plain walk compares (row by row, up
+// to the first that touches) taken, and no touch once it is spent.
+TEST(HitArea, TheChargedOverlapGivesThePlainAnswerAndTakesThePairsItCompared)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> at(0.0f, 60.0f), side(1.0f, 12.0f);
+    std::uniform_int_distribution<int32_t> count(0, 6);
+    int touched = 0, apart = 0;
+    for (int round = 0; round < 4000; round++) {
+        ZR_HITAREA a, b;
+        ZD_ALIST<ZD_RECTF> list{0};
+        for (ZR_HITAREA* area : {&a, &b}) {
+            list.Count = 0;
+            for (int32_t n = count(random); n > 0; n--) list.Add(ZD_RECTF{at(random), at(random), side(random), side(random)});
+            area->BuildFromRects(list, 0.0f, 0.0f, 65536, 0);
+        }
+        // What the plain walk compares: every pair in order up to the first that crosses.
+        int64_t compared = 0;
+        bool found = false;
+        if (ZR_HITAREA::Crosses(a.Box, b.Box))
+            for (int32_t i = 0; i < a.Rects.Count && !found; i++)
+                for (int32_t j = 0; j < b.Rects.Count && !found; j++) {
+                    compared++;
+                    found = ZR_HITAREA::Crosses(a.Rects[i], b.Rects[j]);
+                }
+        const bool plain = a.Overlaps(b);
+        ASSERT_EQ(plain, found) << "round " << round;
+        (plain ? touched : apart)++;
+        int64_t left = 1000;
+        EXPECT_EQ(a.Overlaps(b, left), plain) << "round " << round;
+        EXPECT_EQ(1000 - left, compared) << "round " << round;
+        // Exactly enough still finds the touch; one short leaves the areas apart, the allowance spent.
+        if (plain) {
+            left = compared;
+            EXPECT_TRUE(a.Overlaps(b, left)) << "round " << round;
+            EXPECT_EQ(left, 0) << "round " << round;
+            left = compared - 1;
+            EXPECT_FALSE(a.Overlaps(b, left)) << "round " << round;
+            EXPECT_EQ(left, 0) << "round " << round;
+        }
+    }
+    EXPECT_GT(touched, 400);
+    EXPECT_GT(apart, 400);
+}
+
 TEST(HitArea, BuildsPlaceScaleAndTurnTheRectangles)
 {
     struct {

@@ -826,6 +826,52 @@ TEST_F(LayoutDrawTest, PowerUpRowShowsTheItemsOfTheShip)
     EXPECT_TRUE(Device.Draws.empty());
 }
 
+// Items times weapons is the data's to make large: where every weapon gains power, whether one
+// still can is one answer for every item of the row, walked for once a draw. Each item here only
+// adds power; unheld, every item's question walked all the weapons again.
+TEST_F(LayoutDrawTest, ThePowerUpRowAsksItsWeaponsOnceADrawWhateverItsItems)
+{
+    constexpr int32_t ITEMS = 300, WEAPONS = 200;
+    Add<ZD_LAYOUT_POW>(10, 400, 0x00000000u);
+    ShipDef.PowSprite.pResource = &Icons;
+    ShipDef.BasePtnNo = 1;
+    ShipDef.PowerUpType = 0;
+    for (int32_t i = 0; i < ITEMS; i++) {
+        auto* item = new ZD_PLAYER_POW;
+        item->Pattern = 2;
+        item->Items[7] = {true, 1};  // power only
+        ShipDef.Pows.Add(item);
+    }
+    std::vector<std::unique_ptr<ZD_PLAYER_WEAPON>> weapons;
+    ZR_PLAYER::WEAPONROW& row = Player->Rows[0];
+    for (int32_t k = 0; k < WEAPONS; k++) {
+        weapons.push_back(std::make_unique<ZD_PLAYER_WEAPON>());
+        weapons.back()->MaxPower = 0;
+        row.Weapons.Add(weapons.back().get());
+        row.Levels.Add(0);
+        row.Count++;
+    }
+    ZR_PLAYER::ITEMSLOT slots[ZR_PLAYER::ITEM_SLOTS];
+    for (int32_t i = 0; i < ZR_PLAYER::ITEM_SLOTS; i++) slots[i] = ZR_PLAYER::ITEMSLOT{ShipDef.Pows[0]->Items[i].Enabled, ShipDef.Pows[0]->Items[i].Param};
+    // Whether the last weapon can gain power decides every icon.
+    for (int32_t most : {0, 1, 0}) {
+        weapons.back()->MaxPower = most;
+        const bool plain = Player->ItemHasEffect(slots);  // asked outside a draw: the walk itself
+        EXPECT_EQ(plain, most > 0);
+        const int64_t before = Player->WeaponsLooked;
+        Redraw();
+        EXPECT_EQ(Player->WeaponsLooked - before, WEAPONS) << "most power " << most;
+        auto strips = Strips();
+        ASSERT_EQ(strips.size(), static_cast<size_t>(ITEMS));
+        for (size_t i = 0; i < strips.size(); i++)
+            if (IconOf(strips[i]) != (plain ? 1 : 0)) {
+                ADD_FAILURE() << "item " << i << " is not lit as the walk answers, most power " << most;
+                break;
+            }
+    }
+    row.Weapons.Count = row.Levels.Count = row.Count = 0;
+}
+
 TEST_F(LayoutDrawTest, PartsAreDrawnFromTheLastToTheFirstWhateverTheirVisibility)
 {
     Add<ZD_LAYOUT_TEXT>()->Text = "A";

@@ -20,6 +20,7 @@
 #include "zr_contact.h"
 #include "zr_game.h"
 #include "zr_object.h"
+#include "zr_player.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ int main(int argc, char** argv)
     // formation slots looked at and entries of the charged walks.
     int64_t lastProbes = 0, probesMax = 0, lastSlots = 0, slotsMax = 0, lastWalked = 0, walkedMax = 0;
     int64_t lastWallTests = 0, wallTestsMax = 0, lastAttackTests = 0, attackTestsMax = 0;
+    int64_t lastRectTests = 0, rectTestsMax = 0;
+    int64_t lastWeaponsLooked = 0, weaponsLookedMax = 0;  // weapons the power questions looked at
     int32_t layerEntriesMax = 0;
     int64_t lastLooked = 0, lookedMax = 0;  // layers the object pass's joins looked at
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
@@ -160,6 +163,14 @@ int main(int argc, char** argv)
             lastWallTests = pGame->Contacts().WallTests;
             attackTestsMax = std::max(attackTestsMax, pGame->Contacts().AttackTests - lastAttackTests);
             lastAttackTests = pGame->Contacts().AttackTests;
+            rectTestsMax = std::max(rectTestsMax, pGame->Contacts().AttackRectTests - lastRectTests);
+            lastRectTests = pGame->Contacts().AttackRectTests;
+            int64_t looked = 0;
+            for (int32_t p = 0; p < pGame->Players.Count; p++)
+                if (const ZR_PLAYER* player = pGame->Players[p]) looked += player->WeaponsLooked;
+            // A player made again starts its count from nothing.
+            weaponsLookedMax = std::max(weaponsLookedMax, looked >= lastWeaponsLooked ? looked - lastWeaponsLooked : looked);
+            lastWeaponsLooked = looked;
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
             lookedMax = std::max(lookedMax, pGame->LayersLookedAt - lastLooked);
             lastLooked = pGame->LayersLookedAt;
@@ -195,6 +206,8 @@ int main(int argc, char** argv)
                     static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax),
                     static_cast<long long>(wallTestsMax), static_cast<long long>(attackTestsMax));
         std::printf("layers_looked_at_max=%lld\n", static_cast<long long>(lookedMax));
+        std::printf("attack_rect_tests_max=%lld\n", static_cast<long long>(rectTestsMax));
+        std::printf("weapons_looked_max=%lld\n", static_cast<long long>(weaponsLookedMax));
     }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);

@@ -14,6 +14,7 @@
 #include "zd_project.h"
 #include "zd_project_writer.h"
 #include "zd_sample_game.h"
+#include "zd_sprite.h"
 #include "zd_stage.h"
 
 namespace {
@@ -157,6 +158,31 @@ bool WriteWallPassGame(const std::string& dir)
         return AddHitLayers(project);
     };
     return SaveWithManta(dir, edit, [](const COMMAND& command, int32_t manta) { ChildrenInALoop(command, manta, 0, 9); });
+}
+
+bool WriteRectPairsGame(const std::string& dir)
+{
+    auto edit = [](ZD_PROJECT& project, ZD_OBJECT& manta) {
+        if (manta.SprGuids.Count == 0) return false;
+        ZD_SPRITE* sprite = nullptr;
+        for (ZD_MNG* m : project.Resources)
+            if (m && m->Guid == manta.SprGuids[0].Guid) sprite = dynamic_cast<ZD_SPRITE*>(m);
+        if (!sprite || sprite->PtnList.Count == 0) return false;
+        // Squares of 8, each its own piece: attack squares on the diagonal, defence squares two to their
+        // right. Squares of a diagonal and of the one beside it share edges at most.
+        constexpr float SIDE = 8.0f;
+        for (ZD_SPRITE_PTN* ptn : sprite->PtnList) {
+            ptn->AttList.Count = ptn->DefList.Count = 0;
+            for (int32_t i = 0; i < HIT_SQUARES; i++) {
+                const float at = static_cast<float>(i) * SIDE;
+                ptn->AttList.Add(ZD_RECTF{at, at, SIDE, SIDE});
+                ptn->DefList.Add(ZD_RECTF{at + 2.0f * SIDE, at, SIDE, SIDE});
+            }
+        }
+        manta.Kind = 11;  // hits its own kind
+        return true;
+    };
+    return SaveWithManta(dir, edit, [](const COMMAND& command, int32_t manta) { ChildrenInALoop(command, manta, 0, 0); });
 }
 
 bool WriteOnWallGame(const std::string& dir)

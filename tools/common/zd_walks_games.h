@@ -11,6 +11,10 @@
 //    a wall in a loop with no wait: each question walks them all.
 //  - wall pass: the same hit layers, and the manta, hurt by walls, makes children in a loop with
 //    no wait until the live objects' ceiling: each is a wall check against every hit layer.
+//  - rectangle pairs: the manta, of the kind that hits its own kind, makes children of itself in
+//    a loop with no wait; every pattern of its sprite attacks with 128 squares on a diagonal and
+//    defends with 128 beside them, so the boxes of any two children cross while no two squares
+//    touch: each attack test compares 16,384 pairs of squares and finds nothing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,6 +22,7 @@
 constexpr int32_t LISTED_STAGES = 100000;
 constexpr int32_t HIT_LAYERS_ADDED = 4000;
 constexpr int32_t FORMATION_MEMBERS = 65536;
+constexpr int32_t HIT_SQUARES = 128;
 
 // The manta's first frame (the games of the manta); the frame where the formation comes in, and
 // the frame its members leave.
@@ -31,6 +36,7 @@ bool WriteFormationLeavingGame(const std::string& dir);
 bool WriteNextStageGame(const std::string& dir);
 bool WriteOnWallGame(const std::string& dir);
 bool WriteWallPassGame(const std::string& dir);
+bool WriteRectPairsGame(const std::string& dir);
 
 // Player 0's words into the first stage, one a line as the headless runner reads them.
 std::string WalksInput();
