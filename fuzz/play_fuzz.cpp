@@ -324,7 +324,7 @@ public:
 private:
     static constexpr double INDEX_WORK_PER_KEY = 16.0;
     static constexpr int64_t PROBES_PER_INSERTION = 2 * std::bit_width(static_cast<uint64_t>(ZR_GAME::LIVE_OBJECTS_MAX));
-    static constexpr int64_t EMITTER_SCANS_BOUND = 8 * int64_t(ZD_CEILING::LIVE_EMITTERS_MAX);
+    static constexpr int64_t EMITTER_SCANS_BOUND = 8 * int64_t(ZR_EMITTERS::LIVE_EMITTERS_MAX);
 
     // The draw-list probes of this frame, from the lists' counts since each was made. A list
     // first seen (an object made this frame, or at an address a gone object had) sets its start;
