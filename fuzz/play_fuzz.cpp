@@ -15,12 +15,23 @@
 // a test play starts one. Any crash or sanitizer report is a fault; so are a frame that takes more
 // CPU time than the budgets of script steps and objects allow, live objects past their ceiling,
 // and heap past what the game needs at that ceiling: each is reported as a finding while it
-// happens. A run that slows down within those bounds (objects that spend their step budget every
+// happens. So is work past what a structure promises, by the counts the game keeps, whatever the
+// machine's speed (WORKWATCH): after each frame, the draw lists' probes above 34 per object that
+// lived in the frame (each joins one list and halves a table of at most 2^16 draw orders: 17,
+// twice that), the layers looked at above twice the stage's layers and the frame's layer entries,
+// those entries past their ceiling, formation slots looked at above twice the objects that lived,
+// wall and attack tests past their ceilings, charged walks' entries above 65 per script step of
+// the frame's ceiling plus the image's bytes, emitter-list scans above eight lists at the ceiling;
+// and, after each frame and after a run that played none, the record tree's index work since the
+// load began above 16 n log2 n for n = the image's bytes / 8 (the most entries and children it
+// holds: a sort of the keys and searches cost about 1.5 n log2 n on the heaviest seeds). A run that slows down within those bounds (objects that spend their step budget every
 // frame) ends early, so that it stays short, unless its heap is still growing fast: that growth is
 // followed up to its bound.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +46,7 @@
 #include <spawn.h>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -67,7 +79,11 @@
 #include "zd_sample_game.h"
 #include "zd_stream.h"
 #include "zd_system.h"
+#include "zd_stage.h"
+#include "zr_contact.h"
+#include "zr_formations.h"
 #include "zr_game.h"
+#include "zr_object.h"
 
 extern char** environ;
 
@@ -206,7 +222,8 @@ int64_t HeapBytes()
 
 [[noreturn]] void Finding(const char* what, long frame, long value, long bound)
 {
-    std::fprintf(stderr, "play_fuzz: frame %ld: %s %ld, over its bound of %ld\n", frame, what, value, bound);
+    if (frame < 0) std::fprintf(stderr, "play_fuzz: in a run that played no frame: %s %ld, over its bound of %ld\n", what, value, bound);
+    else std::fprintf(stderr, "play_fuzz: frame %ld: %s %ld, over its bound of %ld\n", frame, what, value, bound);
     std::abort();
 }
 
@@ -219,6 +236,123 @@ int64_t HeapBytes()
     if (pthread_kill(GameThread, SIGABRT) != 0) std::abort();
     for (;;) pause();
 }
+
+// What a frame's walks look at, by the counts the game keeps, against what each structure
+// promises: a count past its bound is a walk that grows faster than what it walks, whatever the
+// machine's speed. Each bound is stated where it is checked.
+class WORKWATCH {
+public:
+    // The count of the record tree's index work and the image's size as the run begins.
+    void Begin(size_t imageBytes)
+    {
+        IndexWorkAtStart = HashIndexWork();
+        // An entry or a child takes at least 8 bytes of the image, so this many at most are indexed.
+        const double n = std::max(1024.0, static_cast<double>(imageBytes) / 8.0);
+        IndexWorkBound = static_cast<int64_t>(INDEX_WORK_PER_KEY * n * std::log2(n));
+        ImageBytes = static_cast<int64_t>(imageBytes);
+        Started = false;
+        Seen.clear();
+    }
+
+    // The record tree's indexes sort their keys once and then search them: their work over a run
+    // (the load, and any lookup after it) stays within c * n * log2(n) for the n keys the image
+    // can hold, c = INDEX_WORK_PER_KEY.
+    void CheckIndexWork(long frame) const
+    {
+        const int64_t work = static_cast<int64_t>(HashIndexWork() - IndexWorkAtStart);
+        if (work > IndexWorkBound) Finding("record-tree index keys placed and compared", frame, work, IndexWorkBound);
+    }
+
+    void AfterFrame(const ZD_RUN_FRAME& f)
+    {
+        CheckIndexWork(f.Frame);
+        const ZR_GAME* game = pGame;
+        if (!game) return;
+        const int64_t probes = DrawListProbes(*game);
+        const int64_t slots = game->Formations().SlotsSeen(), walked = game->WalkedEntries;
+        const int64_t wallTests = game->Contacts().WallTests, attackTests = game->Contacts().AttackTests;
+        const int64_t looked = game->LayersLookedAt, scans = game->Emitters.Scans();
+        const int32_t serial = game->NextSerial;
+        const int64_t layers = game->pStage ? game->pStage->PrioList.Count : 0;
+        if (Started) {
+            // Objects that lived in the frame: those alive before it and those it made.
+            const int64_t made = std::max<int64_t>({0, int64_t(serial) - LastSerial, int64_t(f.Objects) - LastObjectCount});
+            const int64_t lived = LastObjectCount + made;
+            // Each object joins its parent's draw list at most once a frame, and finds its place
+            // by halving the list's table of distinct draw orders: at most bit_width(objects)
+            // probes; twice that as margin.
+            const int64_t probeBound = lived * PROBES_PER_INSERTION;
+            if (probes > probeBound) Finding("draw-list probes in one frame", f.Frame, probes, probeBound);
+            // The object pass groups the stage's layers once, then each object looks at the layers of
+            // its kind it joins, all objects together at most the frame's ceiling of layer entries;
+            // twice that as margin (a stage change may bring a second stage's layers).
+            if (game->LayerEntries > ZR_GAME::LAYER_ENTRIES_MAX)
+                Finding("object-layer entries in one frame", f.Frame, game->LayerEntries, ZR_GAME::LAYER_ENTRIES_MAX);
+            const int64_t lookedBound = 2 * (std::max(layers, LastLayers) + game->LayerEntries) + 64;
+            if (looked - LastLooked > lookedBound) Finding("layers looked at in one frame", f.Frame, looked - LastLooked, lookedBound);
+            // A leaving formation member finds its slot through the index by serial: one look each,
+            // and at most every object that lived leaves; twice that as margin.
+            if (slots - LastSlots > 2 * lived + 64) Finding("formation slots looked at in one frame", f.Frame, slots - LastSlots, 2 * lived + 64);
+            // One wall pass and one attack pass a frame, each cut at its ceiling.
+            if (wallTests - LastWallTests > ZR_CONTACTS::WALL_TESTS_MAX)
+                Finding("wall tests in one frame", f.Frame, wallTests - LastWallTests, ZR_CONTACTS::WALL_TESTS_MAX);
+            if (attackTests - LastAttackTests > ZR_CONTACTS::ATTACK_TESTS_MAX)
+                Finding("attack tests in one frame", f.Frame, attackTests - LastAttackTests, ZR_CONTACTS::ATTACK_TESTS_MAX);
+            // A charged walk pays a script step for each entry past the free ones, and a frame has
+            // its ceiling of steps: every step walks at most the free entries and one more for
+            // each step it pays; the walk that spends the frame's last steps is at most a list the
+            // image holds, at most its bytes long.
+            const int64_t walkedBound = (ZR_GAME::WALK_FREE_ENTRIES + 1) * int64_t(ZR_GAME::SCRIPT_STEPS_MAX) + ImageBytes;
+            if (walked - LastWalked > walkedBound) Finding("entries of charged walks in one frame", f.Frame, walked - LastWalked, walkedBound);
+            // The emitter list is walked whole by the frame's update, its close-up and the sweep at
+            // the end of a batch of destructions, and a stop walks its owner's chain alone: a few
+            // passes over a list of at most the ceiling.
+            if (scans - LastScans > EMITTER_SCANS_BOUND) Finding("emitter-list scans in one frame", f.Frame, scans - LastScans, EMITTER_SCANS_BOUND);
+        }
+        Started = true;
+        LastObjectCount = f.Objects;
+        LastSerial = serial;
+        LastSlots = slots;
+        LastWalked = walked;
+        LastWallTests = wallTests;
+        LastAttackTests = attackTests;
+        LastLooked = looked;
+        LastScans = scans;
+        LastLayers = layers;
+    }
+
+private:
+    static constexpr double INDEX_WORK_PER_KEY = 16.0;
+    static constexpr int64_t PROBES_PER_INSERTION = 2 * std::bit_width(static_cast<uint64_t>(ZR_GAME::LIVE_OBJECTS_MAX));
+    static constexpr int64_t EMITTER_SCANS_BOUND = 8 * int64_t(ZR_EMITTERS::LIVE_EMITTERS_MAX);
+
+    // The draw-list probes of this frame, from the lists' counts since each was made. A list
+    // first seen (an object made this frame, or at an address a gone object had) sets its start;
+    // an object gone in the frame takes its probes with it.
+    int64_t DrawListProbes(const ZR_GAME& game)
+    {
+        int64_t probes = 0;
+        Next.clear();
+        for (const ZR_OBJECT* o : game.LiveObjects()) {
+            if (!o) continue;
+            const int32_t now = o->DrawChildren.RunProbes;
+            const auto it = Seen.find(o);
+            if (it != Seen.end() && it->second.first == o->Serial()) probes += int64_t(now) - it->second.second;
+            Next[o] = {o->Serial(), now};
+        }
+        Seen.swap(Next);
+        return probes;
+    }
+
+    uint64_t IndexWorkAtStart = 0;
+    int64_t IndexWorkBound = 0, ImageBytes = 0;
+    bool Started = false;
+    int64_t LastObjectCount = 0, LastSlots = 0, LastWalked = 0, LastWallTests = 0, LastAttackTests = 0, LastLooked = 0, LastScans = 0,
+            LastLayers = 0;
+    int32_t LastSerial = 0;
+    std::unordered_map<const ZR_OBJECT*, std::pair<int32_t, int32_t>> Seen, Next;
+};
+WORKWATCH Counts;
 
 [[noreturn]] void Watch()
 {
@@ -1055,6 +1189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ApplyListEdits(image);
     ApplyHashEdits(image);
 
+    const size_t imageBytes = image.size();
     ZD_ARCHIVE_WRITER writer;
     writer.SetEntry0(std::move(image));
     for (size_t m = 0; m < members.size(); m++) writer.Add(Game.Members[m].first, std::move(members[m]));
@@ -1091,7 +1226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int64_t last = 0;  // the first ask comes after the start-up
     int64_t lastHeap = -1;
     long frame = 0;
-    bool ending = false, drawNext = false;
+    bool ending = false, drawNext = false, played = false;
     int32_t objects = 0;
     options.KeepGoing = [&] {
         const int64_t now = CpuNs(clock), heap = HeapBytes();
@@ -1118,11 +1253,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (f.Objects > objects + 1000) drawNext = true;
         objects = f.Objects;
         sound->Render(MIX_FRAMES);
+        Counts.AfterFrame(f);
+        played = true;
     };
     FrameNumber = -1;  // the game's loading and start-up come first
     BaselineBytes = HeapBytes();
+    Counts.Begin(imageBytes);
     std::string error;
     RunGame(options, &error);
+    if (!played) Counts.CheckIndexWork(-1);
     if (System.pSoundDevice) System.ReleaseSoundDevice();  // a run that never started leaves it
     FrameStartNs = 0;
     BaselineBytes = -1;

@@ -1,6 +1,11 @@
 // Record-tree parser: any bytes either parse into a tree that reads and rewrites consistently,
-// or fail cleanly.
+// or fail cleanly; its indexes answer for crafted hashes what the plain walks answer, and their
+// work, counted, stays that of sorts and searches (16 n log2 n for n keys: inputs reach a quarter
+// of it).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -54,7 +59,7 @@ void Walk(ZD_BIN* node, int depth, uint64_t& sink)
 // The 8 bytes past the image's stated total, when there are: the root gains entries or children
 // under hashes in a stride (a power of two keeps the low bits the same; a word may be a table's
 // bucket count), and the indexes must answer for them what the plain walks answer.
-void CheckCraftedHashes(ZD_BIN* root, const uint8_t* e)
+uint32_t CheckCraftedHashes(ZD_BIN* root, const uint8_t* e)
 {
     const bool children = e[2] & 1u;
     // A child costs its node's first area (8 KiB), so children stay far fewer than entries: the
@@ -116,12 +121,27 @@ void CheckCraftedHashes(ZD_BIN* root, const uint8_t* e)
             if (index.GetByHash(h) != first) std::abort();
         }
     }
+    return count;
+}
+
+// The indexes sort their keys once per area or node and search them after: an input's work, its
+// reads, rewrites and the crafted hashes' lookups, stays within c * n * log2(n) for the n keys it
+// can hold (an entry takes at least 8 bytes of the input, a crafted hash is one key more).
+void CheckIndexWork(uint64_t work, size_t size, uint32_t crafted)
+{
+    const double n = std::max(64.0, static_cast<double>(size) / 8.0 + crafted);
+    const double bound = 16.0 * n * std::log2(n);
+    if (static_cast<double>(work) <= bound) return;
+    std::fprintf(stderr, "zd_bin_fuzz: record-tree index keys placed and compared %llu, over its bound of %.0f for %.0f keys\n",
+                 static_cast<unsigned long long>(work), bound, n);
+    std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const uint64_t workBefore = HashIndexWork();
     std::unique_ptr<ZD_BIN> tree(ZD_BIN::FromImage(data, size));
     if (!tree) return 0;
     uint64_t sink = 0;
@@ -151,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (intact && (tree->GetInt("X", 0) != static_cast<int32_t>(sink) || !AreaIntact(*tree))) std::abort();
     std::free(tree->Finalize(&second));
     std::free(image);
-    if (stated <= size && size - stated >= 8) CheckCraftedHashes(tree.get(), data + stated);
+    uint32_t crafted = 0;
+    if (stated <= size && size - stated >= 8) crafted = CheckCraftedHashes(tree.get(), data + stated);
+    CheckIndexWork(HashIndexWork() - workBefore, size, crafted);
     return 0;
 }
