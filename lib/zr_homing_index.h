@@ -10,7 +10,7 @@
 
 #include "zd_list.h"
 
-class ZD_RANDOM;
+struct ZD_RANDOM;
 class ZR_LIVE_INDEX;
 class ZR_OBJECT;
 struct ZR_LIVE_LIST_DRIFT;
