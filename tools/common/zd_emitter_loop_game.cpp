@@ -44,12 +44,10 @@ bool WriteEmitterLoopGame(const std::string& dir, bool inTitle)
     // wait, and empty cells down to the bottom, from where the thread goes back to its entry in
     // the same frame.
     ZD_BIN root;
-    WriteProject(project, &root);
     ZD_SCRIPT_RECORD script;
-    if (!FindScriptRecord(root, scriptGuid, 3, &script)) return false;
-    std::vector<uint8_t> cells = script.EmptyCells();
+    std::vector<uint8_t> cells;
+    if (!EntryOnlySheet(project, scriptGuid, 3, &root, &script, &cells)) return false;
     const size_t row = static_cast<size_t>(script.Columns);
-    PutCellRecord(cells, 0, CELL_RECORD{.Group = 1});  // the entry cell of thread 0
     CELL_RECORD child{.Group = 5, .Index = 3};  // the child command
     child.Param[1] = mantaGuid;
     PutCellRecord(cells, row, child);

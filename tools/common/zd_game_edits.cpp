@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "zd_bin.h"
+#include "zd_project_writer.h"
 #include "zd_stage.h"
 
 ZD_STAGE* FindFirstStage(ZD_PROJECT& project)
@@ -46,6 +47,16 @@ bool FindScriptRecord(ZD_BIN& root, int32_t guid, int32_t minRows, ZD_SCRIPT_REC
     const int32_t columns = node->GetInt("SIZEX", 0), rows = node->GetInt("SIZEY", 0);
     if (columns < 1 || rows < minRows) return false;
     *pOut = ZD_SCRIPT_RECORD{node, columns, rows};
+    return true;
+}
+
+bool EntryOnlySheet(const ZD_PROJECT& project, int32_t guid, int32_t minRows, ZD_BIN* root, ZD_SCRIPT_RECORD* pScript,
+                    std::vector<uint8_t>* pCells)
+{
+    WriteProject(project, root);
+    if (!FindScriptRecord(*root, guid, minRows, pScript)) return false;
+    *pCells = pScript->EmptyCells();
+    PutCellRecord(*pCells, 0, CELL_RECORD{.Group = 1});
     return true;
 }
 

@@ -40,6 +40,12 @@ struct ZD_SCRIPT_RECORD {
 };
 bool FindScriptRecord(ZD_BIN& root, int32_t guid, int32_t minRows, ZD_SCRIPT_RECORD* pOut);
 
+// The project written into `root`, the script with GUID `guid` found in it (at least `minRows`
+// rows), and its sheet's cells empty but for the entry cell of thread 0 in the first: the start of
+// a script rewritten by hand. False where the script is missing or short.
+bool EntryOnlySheet(const ZD_PROJECT& project, int32_t guid, int32_t minRows, ZD_BIN* root, ZD_SCRIPT_RECORD* pScript,
+                    std::vector<uint8_t>* pCells);
+
 // Replaces the cells of the script's sheet 0 with `cells` (Columns * Rows records); false when it
 // has no sheet 0.
 bool WriteSheetCells(const ZD_SCRIPT_RECORD& script, const std::vector<uint8_t>& cells);

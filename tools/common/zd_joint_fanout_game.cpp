@@ -55,12 +55,10 @@ bool WriteJointFanoutGame(const std::string& dir)
     // made, so without the wait the first manta's children would fill the ceiling in one frame;
     // with it they double every other frame.
     ZD_BIN root;
-    WriteProject(project, &root);
     ZD_SCRIPT_RECORD script;
-    if (!FindScriptRecord(root, scriptGuid, 3, &script)) return false;
-    std::vector<uint8_t> cells = script.EmptyCells();
+    std::vector<uint8_t> cells;
+    if (!EntryOnlySheet(project, scriptGuid, 3, &root, &script, &cells)) return false;
     const size_t row = static_cast<size_t>(script.Columns);
-    PutCellRecord(cells, 0, CELL_RECORD{.Group = 1});  // the entry cell of thread 0
     PutCellRecord(cells, row, CELL_RECORD{.Group = 3, .Index = 0, .Wait = 2, .Frame = 1});  // the wait, counting Frame down
     CELL_RECORD child{.Group = 5, .Index = 3};  // the child command
     child.Param[1] = mantaGuid;

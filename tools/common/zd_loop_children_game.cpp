@@ -29,11 +29,9 @@ bool WriteLoopChildrenGame(const std::string& dir)
     // of the manta's own definition with no wait, and empty cells down to the bottom, from where
     // the thread goes back to its entry in the same frame.
     ZD_BIN root;
-    WriteProject(project, &root);
     ZD_SCRIPT_RECORD script;
-    if (!FindScriptRecord(root, scriptGuid, 2, &script)) return false;
-    std::vector<uint8_t> cells = script.EmptyCells();
-    PutCellRecord(cells, 0, CELL_RECORD{.Group = 1});  // the entry cell of thread 0
+    std::vector<uint8_t> cells;
+    if (!EntryOnlySheet(project, scriptGuid, 2, &root, &script, &cells)) return false;
     CELL_RECORD child{.Group = 5, .Index = 3};  // the child command
     child.Param[1] = mantaGuid;
     PutCellRecord(cells, static_cast<size_t>(script.Columns), child);

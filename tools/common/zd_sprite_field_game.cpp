@@ -101,12 +101,10 @@ bool WriteSpriteFieldGame(const std::string& dir, const SPRITE_FIELD& field)
     // mode (the field's filter, alpha blending, clamped addresses), then a wait of a second, and
     // empty cells down to the bottom, from where the thread goes back to its entry.
     ZD_BIN root;
-    WriteProject(project, &root);
     ZD_SCRIPT_RECORD script;
-    if (!FindScriptRecord(root, scriptGuid, 3, &script)) return false;
-    std::vector<uint8_t> cells = script.EmptyCells();
+    std::vector<uint8_t> cells;
+    if (!EntryOnlySheet(project, scriptGuid, 3, &root, &script, &cells)) return false;
     const size_t row = static_cast<size_t>(script.Columns);
-    PutCellRecord(cells, 0, CELL_RECORD{.Group = 1});  // the entry cell of thread 0
     CELL_RECORD mode{.Group = 6, .Index = 3};          // the draw mode command
     mode.Param[0] = 1;
     mode.Param[3] = field.Linear ? 1 : 0;
