@@ -190,7 +190,7 @@ struct PIPE {
     uint32_t ZSpan = 65536, ALo = 0, ASpan = 255;
     bool ZConst = false;
     uint32_t ZQ = 0;
-    uint8_t AlphaPass[256];
+    const uint8_t* AlphaPass = nullptr;  // the device's, so that copying the pipe stays cheap
 
     bool Specular = false;
     bool DefaultStage = true;
@@ -841,9 +841,15 @@ struct NORUN {
 #if defined(ZD_AVX2)
 #pragma GCC push_options
 #pragma GCC target("avx2")
+// RectT's rows with the wider vectors: the same copies, so that the constants are made once.
 template <int S, int C, int B>
-__attribute__((noinline)) void RectRows16(const PIPE& q, SPAN& sp, const RECTROWS& rows, const SPAN4<S, C, B>& four)
+void RectRows16(const PIPE& p, const SPAN& s, const RECTROWS& r)
 {
+    SPAN sp = s;
+    const PIPE q = p;
+    const RECTROWS rows = r;
+    const SPAN4<S, C, B> four(q);
+    if (four.Never) return;
     const SPAN16<S, C, B> sixteen(four);
     ZD_RECT_ROWS(sixteen);
 }
@@ -864,14 +870,14 @@ void RectT(const PIPE& p, const SPAN& s, const RECTROWS& r)
         }
         return;
     }
+#if defined(ZD_AVX2)
+    if (p.Avx2) return RectRows16<S, C, B>(p, s, r);
+#endif
     const PIPE q = p;
     const RECTROWS rows = r;  // a local, which the stores cannot alias
 #if defined(__SSE2__)
     const SPAN4<S, C, B> four(q);
     if (four.Never) return;
-#if defined(ZD_AVX2)
-    if (q.Avx2) return RectRows16<S, C, B>(q, sp, rows, four);
-#endif
     ZD_RECT_ROWS(four);
 #else
     ZD_RECT_ROWS(NORUN{});
@@ -1115,6 +1121,8 @@ private:
     SURFACE Back;
     PIPE P;
     uint64_t AlphaKey = ~uint64_t(0);  // the alpha function and reference P's alpha test was made for
+    uint8_t AlphaPass[256] = {};       // which alphas pass that test
+    uint32_t ConstD = 0xFFFFFFFFu, ConstS = 0;  // the colours P's constants hold (PIPE's own at first)
     bool SpriteFast = false;           // the states Sprite draws under: RectT's, with a blend of its own
     std::vector<RV> Verts;
     SDL_Renderer* pRenderer = nullptr;
@@ -1141,6 +1149,7 @@ private:
         SURFACE& s = Surface();
         P.Color = s.Color.data();
         P.Depth = s.Depth.data();
+        P.AlphaPass = AlphaPass;
         P.W = s.W;
         P.H = s.H;
 
@@ -1190,11 +1199,11 @@ private:
             AlphaKey = alphaKey;
             int lo = 256, hi = -1;
             for (uint32_t a = 0; a < 256; a++) {
-                P.AlphaPass[a] = Compare(func, a, ref);
-                if (P.AlphaPass[a]) lo = std::min(lo, int(a)), hi = int(a);
+                AlphaPass[a] = Compare(func, a, ref);
+                if (AlphaPass[a]) lo = std::min(lo, int(a)), hi = int(a);
             }
             P.ARange = lo <= hi;
-            for (int a = lo; a <= hi; a++) P.ARange = P.ARange && P.AlphaPass[a];
+            for (int a = lo; a <= hi; a++) P.ARange = P.ARange && AlphaPass[a];
             P.ALo = P.ARange ? uint32_t(lo) : 0;
             P.ASpan = P.ARange ? uint32_t(hi - lo) : 0;
         }
@@ -1225,8 +1234,11 @@ private:
     {
         if (!P.DefaultStage || !same) return C_GENERAL;
         if (!P.Specular) s = 0;
-        P.DA = d >> 24, P.DR = Ch(d, 16), P.DG = Ch(d, 8), P.DB = Ch(d, 0);
-        P.SR = Ch(s, 16), P.SG = Ch(s, 8), P.SB = Ch(s, 0);
+        if (d != ConstD || s != ConstS) {  // bullets by the thousand share one colour
+            ConstD = d, ConstS = s;
+            P.DA = d >> 24, P.DR = Ch(d, 16), P.DG = Ch(d, 8), P.DB = Ch(d, 0);
+            P.SR = Ch(s, 16), P.SG = Ch(s, 8), P.SB = Ch(s, 0);
+        }
         return (d == 0xFFFFFFFFu && (s & 0xFFFFFF) == 0) ? C_IDENT : C_CONST;
     }
 
