@@ -1411,9 +1411,9 @@ TEST_F(REFERENCE_TARGET, SmallSceneOfEveryPixelOperation)
 // are all 0 or 255 and rows where every pixel passes. Each width of vectors the machine has draws
 // the quads in its own rounds: short rows in one group of windows that overlap, long rows with a
 // last group over pixels already drawn.
-class UPRIGHT_RUNS : public testing::TestWithParam<bool> {};
+class REFERENCE_RUNS : public testing::TestWithParam<bool> {};
 
-TEST_P(UPRIGHT_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
+TEST_P(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
 {
     const bool wide = GetParam();
     {
@@ -1565,7 +1565,7 @@ TEST_P(UPRIGHT_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(REFERENCE_RUNS, UPRIGHT_RUNS, testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Vectors, REFERENCE_RUNS, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Sse2"; });
 
 }  // namespace
