@@ -10,6 +10,10 @@
 #include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
 
+// The reference device's rectangles sixteen pixels at a time (on) or four (off); false where the
+// processor lacks the wider vectors.
+bool GfxSetReferenceAvx2(ZD_GFXDEVICE* device, bool on);
+
 namespace {
 
 class REFERENCE : public ::testing::Test {
@@ -1404,9 +1408,21 @@ TEST_F(REFERENCE_TARGET, SmallSceneOfEveryPixelOperation)
 // on pixel centres, texel coordinates, filters, addressing, blend modes, depth and alpha tests,
 // colour-keyed textures, diffuse and specular, depths outside 0..1. An odd-sized texture of wholly
 // opaque and wholly clear runs (cut-outs, tiles with holes) gives rows of eight pixels whose alphas
-// are all 0 or 255 and rows where every pixel passes.
-TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
+// are all 0 or 255 and rows where every pixel passes. Each width of vectors the machine has draws
+// the quads in its own rounds: short rows in one group of windows that overlap, long rows with a
+// last group over pixels already drawn.
+class REFERENCE_RUNS : public testing::TestWithParam<bool> {};
+
+TEST_P(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
 {
+    const bool wide = GetParam();
+    {
+        ZD_GFXPRESENT present;
+        present.BackBufferWidth = 8, present.BackBufferHeight = 8;
+        std::unique_ptr<ZD_GFXDEVICE> probe(CreateReferenceDevice(present));
+        ASSERT_TRUE(probe);
+        if (wide && !GfxSetReferenceAvx2(probe.get(), true)) GTEST_SKIP() << "this processor has no AVX2";
+    }
     uint32_t seed = 20261219;
     auto next = [&seed] {
         seed ^= seed << 13;
@@ -1458,6 +1474,7 @@ TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
             ASSERT_TRUE(d);
             const bool strips = pass == 1;
             GfxSetReferencePlain(d.get(), strips);
+            ASSERT_EQ(GfxSetReferenceAvx2(d.get(), wide), wide);
             SetDefaultStates(d.get());
             ZD_GFXTEXTURE* target = d->CreateRenderTarget(FW, FH);
             ZD_GFXTEXTURE* textures[4] = {ArgbTexture(d.get(), 16, 16, tex16, KEY), ArgbTexture(d.get(), 24, 20, tex24),
@@ -1547,5 +1564,8 @@ TEST(REFERENCE_RUNS, UprightQuadRunsDrawWhatTheStripsDraw)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Vectors, REFERENCE_RUNS, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Sse2"; });
 
 }  // namespace

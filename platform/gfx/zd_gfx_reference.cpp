@@ -6,6 +6,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Sixteen pixels at a time where the processor has them, chosen when the device is made.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZD_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +162,16 @@ void Fill(std::vector<T>& v, T value)
     std::fill(p + i, p + n, value);
 }
 
+inline bool MachineHasAvx2()
+{
+#if defined(ZD_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 // Everything a span needs, gathered once per state change and per primitive.
 struct PIPE {
     uint32_t* Color = nullptr;
@@ -175,7 +190,7 @@ struct PIPE {
     uint32_t ZSpan = 65536, ALo = 0, ASpan = 255;
     bool ZConst = false;
     uint32_t ZQ = 0;
-    uint8_t AlphaPass[256];
+    const uint8_t* AlphaPass = nullptr;  // the device's, so that copying the pipe stays cheap
 
     bool Specular = false;
     bool DefaultStage = true;
@@ -187,6 +202,8 @@ struct PIPE {
 
     int Blend = 0;
     uint32_t SrcBlend = GFX_BLEND_ONE, DstBlend = GFX_BLEND_ZERO, BlendOp = GFX_BLENDOP_ADD;
+
+    bool Avx2 = MachineHasAvx2();  // rectangles' rows sixteen pixels at a time
 };
 
 struct SPAN {
@@ -539,6 +556,152 @@ struct SPAN4 {
 };
 #endif
 
+#if defined(ZD_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// Sixteen pixels at a time, as two windows of eight whose texels, depths and colours are all read
+// before either is written: windows that overlap then write the same values to the pixels they
+// share, so a short row is one group. The arithmetic is SPAN4's, in each 128-bit half.
+template <int S, int C, int B>
+struct SPAN16 {
+    const SPAN4<S, C, B>& F;  // the constants, and rows of fewer than eight pixels
+    __m256i Dif16, Spec, Zq16, Zlo16, Zspan16, Alo16, Aspan16;
+
+    explicit SPAN16(const SPAN4<S, C, B>& f) : F(f)
+    {
+        Dif16 = _mm256_broadcastsi128_si256(f.Dif16), Spec = _mm256_broadcastsi128_si256(f.Spec);
+        Zq16 = _mm256_broadcastsi128_si256(f.Zq16), Zlo16 = _mm256_broadcastsi128_si256(f.Zlo16);
+        Zspan16 = _mm256_broadcastsi128_si256(f.Zspan16), Alo16 = _mm256_broadcastsi128_si256(f.Alo16);
+        Aspan16 = _mm256_broadcastsi128_si256(f.Aspan16);
+    }
+
+    static ZD_INLINE __m256i Div256Of257(__m256i x) { return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257)); }
+    static ZD_INLINE __m256i Mul255(__m256i a, __m256i b)
+    {
+        return Div256Of257(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
+    }
+    static ZD_INLINE __m256i Blended(__m256i t, __m256i a, __m256i d)
+    {
+        if constexpr (B == B_NONE) {
+            return t;
+        } else if constexpr (B == B_ADD) {
+            return _mm256_adds_epu8(t, d);
+        } else if constexpr (B == B_INVCOLOR) {
+            const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+            __m256i lo = Mul255(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(c255, _mm256_unpacklo_epi8(t, zero)));
+            __m256i hi = Mul255(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(c255, _mm256_unpackhi_epi8(t, zero)));
+            return _mm256_packus_epi16(lo, hi);
+        } else {
+            const __m256i low = _mm256_set1_epi16(0xFF), c128 = _mm256_set1_epi16(128);
+            const __m256i ia = _mm256_sub_epi16(low, a);
+            const __m256i rb = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, low), a), _mm256_mullo_epi16(_mm256_and_si256(d, low), ia)), c128);
+            const __m256i ag = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(t, 8), a), _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), ia)), c128);
+            return _mm256_or_si256(Div256Of257(rb), _mm256_slli_epi16(Div256Of257(ag), 8));
+        }
+    }
+
+    ZD_INLINE __m256i Texels(const SPAN& s, const uint32_t* row, int i) const
+    {
+        __m256i t;
+        if constexpr (S == S_ROW) {
+            t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        } else if constexpr (S == S_NONE) {
+            t = _mm256_set1_epi32(-1);
+        } else {
+            alignas(32) uint32_t f[8];
+            for (int k = 0; k < 8; k++) {
+                if constexpr (S == S_POINTH)
+                    f[k] = row[(s.U + s.DU * (i + k)) >> FRAC];
+                else
+                    f[k] = Sample<S>(F.Tex, F.TW, F.TH, F.AU, F.AV, s.U + s.DU * (i + k), s.V + s.DV * (i + k));
+            }
+            t = _mm256_load_si256(reinterpret_cast<const __m256i*>(f));
+        }
+        if constexpr (C == C_CONST) {
+            const __m256i zero = _mm256_setzero_si256();
+            __m256i lo = Mul255(_mm256_unpacklo_epi8(t, zero), Dif16), hi = Mul255(_mm256_unpackhi_epi8(t, zero), Dif16);
+            t = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), Spec);
+        }
+        return t;
+    }
+
+    static ZD_INLINE __m256i Zero() { return _mm256_setzero_si256(); }
+    ZD_INLINE __m256i AlphaOk(__m256i alphas) const
+    {
+        return _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(alphas, Alo16), Aspan16), Zero());
+    }
+    ZD_INLINE __m256i DepthOk(__m256i old) const
+    {
+        return _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(old, Zlo16), Zspan16), Zero());
+    }
+
+    // Pixels a to a + 7 and b to b + 7, where lanes is set when MASKED. The words run a's first
+    // four, b's first four, a's last four, b's last four, as packing the halves leaves them.
+    template <bool MASKED>
+    ZD_INLINE void Group(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row, int a, int b, __m256i lanes) const
+    {
+        const __m256i t0 = Texels(s, row, a), t1 = Texels(s, row, b);
+        const __m256i alphas = _mm256_packs_epi32(_mm256_srli_epi32(t0, 24), _mm256_srli_epi32(t1, 24));
+        __m256i aok = AlphaOk(alphas);
+        if constexpr (MASKED) aok = _mm256_and_si256(aok, lanes);
+        if (_mm256_testz_si256(aok, aok)) return;
+        const __m128i da = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + a));
+        const __m128i db = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + b));
+        const __m256i old = _mm256_set_m128i(_mm_unpackhi_epi64(da, db), _mm_unpacklo_epi64(da, db));
+        const __m256i ok = _mm256_and_si256(aok, DepthOk(old));
+        const bool all = _mm256_movemask_epi8(ok) == -1;
+        if (all && B == B_NONE) {  // nothing to choose or to read
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + b), F.Zq16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + a), F.Zq16);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + b), t1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + a), t0);
+            return;
+        }
+        const __m256i nd = _mm256_or_si256(_mm256_and_si256(ok, Zq16), _mm256_andnot_si256(ok, old));
+        const __m128i lo = _mm256_castsi256_si128(nd), hi = _mm256_extracti128_si256(nd, 1);
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + a));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + b), _mm_unpackhi_epi64(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dep + a), _mm_unpacklo_epi64(lo, hi));
+        __m256i v0, v1, take = ok;
+        const __m256i full = _mm256_cmpeq_epi16(alphas, _mm256_set1_epi16(255));
+        if (B == B_ALPHA && _mm256_movemask_epi8(_mm256_or_si256(full, _mm256_cmpeq_epi16(alphas, Zero()))) == -1) {
+            // Alphas of 0 and 255 only: each passing pixel becomes its texel or stays, as in SPAN4.
+            take = _mm256_and_si256(ok, full);
+            v0 = t0, v1 = t1;
+        } else {
+            v0 = Blended(t0, _mm256_unpacklo_epi16(alphas, alphas), d0);
+            v1 = Blended(t1, _mm256_unpackhi_epi16(alphas, alphas), d1);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + b), _mm256_blendv_epi8(d1, v1, _mm256_unpackhi_epi16(take, take)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + a), _mm256_blendv_epi8(d0, v0, _mm256_unpacklo_epi16(take, take)));
+    }
+
+    // Every pixel of the span.
+    ZD_INLINE int Run(const SPAN& s, uint32_t* dst, uint16_t* dep, const uint32_t* row) const
+    {
+        const int n = s.N;
+        if (n < 8) return F.Run(s, dst, dep, row);
+        if (n <= 16) {
+            Group<false>(s, dst, dep, row, 0, n - 8, Zero());
+            return n;
+        }
+        int i = 0;
+        for (; i + 16 <= n; i += 16) Group<false>(s, dst, dep, row, i, i + 8, Zero());
+        // The last sixteen again, but only the pixels not yet drawn: a pixel drawn twice would be
+        // blended twice.
+        if (i < n) {
+            const __m256i order = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+            Group<true>(s, dst, dep, row, n - 16, n - 8, _mm256_cmpgt_epi16(order, _mm256_set1_epi16(short(i - (n - 16) - 1))));
+        }
+        return n;
+    }
+};
+#pragma GCC pop_options
+#endif
+
 // The texel row a span starts in, for the samplers that walk one.
 template <int S>
 ZD_INLINE const uint32_t* RowOf(const PIPE& p, const SPAN& s)
@@ -640,6 +803,59 @@ struct RECTROWS {
     }
 };
 
+// No vectors: every pixel is the pixel loop's.
+struct NORUN {
+    static int Run(const SPAN&, uint32_t*, uint16_t*, const uint32_t*) { return 0; }
+};
+
+// RectT's rows, the vector part of each row by run, the rest by the pixel loop. A macro, not a
+// function: the sixteen-pixel form must compile into a function of its own target.
+#define ZD_RECT_ROWS(run)                                                                                               \
+    /* Every sampler but none reads a texture (Rect's choice), so the rows need their v. */                             \
+    constexpr bool textured = S != S_NONE;                                                                              \
+    constexpr bool walks = S == S_ROW || S == S_POINTH; /* a texel row instead of v */                                  \
+    const size_t w = q.W;                                                                                               \
+    sp.Offset = size_t(rows.R0) * w + rows.C0;                                                                          \
+    uint32_t* dst = q.Color + sp.Offset;                                                                                \
+    uint16_t* dep = q.Depth + sp.Offset;                                                                                \
+    const uint32_t* const across = walks ? q.Tex + (S == S_ROW ? (sp.U >> FRAC) : 0) : nullptr;                         \
+    /* A texel row a pixel row, found once, where the rows' v would each give the next one. */                          \
+    const uint32_t* stepped = walks && rows.OneTexelARow() ? across + (rows.VInside(rows.R0) >> FRAC) * q.TW : nullptr; \
+    for (int64_t py = rows.R0; py <= rows.R1; py++, dst += w, dep += w) {                                               \
+        const uint32_t* row = nullptr;                                                                                  \
+        if constexpr (walks) {                                                                                          \
+            if (stepped) {                                                                                              \
+                row = stepped;                                                                                          \
+                stepped += q.TW;                                                                                        \
+            } else {                                                                                                    \
+                row = across + (rows.VInside(py) >> FRAC) * q.TW;                                                       \
+            }                                                                                                           \
+        } else if constexpr (textured) {                                                                                \
+            sp.V = (S == S_POINTA || S == S_LINEARA) ? rows.V(py) : rows.VInside(py);                                   \
+        }                                                                                                               \
+        const int i = run.Run(sp, dst, dep, row);                                                                       \
+        if (i < sp.N) PixelLoop<S, C, B, true>(q, sp, dst, dep, row, i);                                                \
+    }                                                                                                                   \
+    static_assert(true)
+
+#if defined(ZD_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// RectT's rows with the wider vectors: the same copies, so that the constants are made once.
+template <int S, int C, int B>
+void RectRows16(const PIPE& p, const SPAN& s, const RECTROWS& r)
+{
+    SPAN sp = s;
+    const PIPE q = p;
+    const RECTROWS rows = r;
+    const SPAN4<S, C, B> four(q);
+    if (four.Never) return;
+    const SPAN16<S, C, B> sixteen(four);
+    ZD_RECT_ROWS(sixteen);
+}
+#pragma GCC pop_options
+#endif
+
 // Every row of a rectangle through one span kind. The pipe is copied so that its fields stay put
 // across the rows' stores, which lets the span's constants be made once.
 template <int S, int C, int B>
@@ -654,40 +870,18 @@ void RectT(const PIPE& p, const SPAN& s, const RECTROWS& r)
         }
         return;
     }
+#if defined(ZD_AVX2)
+    if (p.Avx2) return RectRows16<S, C, B>(p, s, r);
+#endif
     const PIPE q = p;
     const RECTROWS rows = r;  // a local, which the stores cannot alias
 #if defined(__SSE2__)
     const SPAN4<S, C, B> four(q);
     if (four.Never) return;
+    ZD_RECT_ROWS(four);
+#else
+    ZD_RECT_ROWS(NORUN{});
 #endif
-    // Every sampler but none reads a texture (Rect's choice), so the rows need their v.
-    constexpr bool textured = S != S_NONE;
-    constexpr bool walks = S == S_ROW || S == S_POINTH;  // a texel row instead of v
-    const size_t w = q.W;
-    sp.Offset = size_t(rows.R0) * w + rows.C0;
-    uint32_t* dst = q.Color + sp.Offset;
-    uint16_t* dep = q.Depth + sp.Offset;
-    const uint32_t* const across = walks ? q.Tex + (S == S_ROW ? (sp.U >> FRAC) : 0) : nullptr;
-    // A texel row a pixel row, found once, where the rows' v would each give the next one.
-    const uint32_t* stepped = walks && rows.OneTexelARow() ? across + (rows.VInside(rows.R0) >> FRAC) * q.TW : nullptr;
-    for (int64_t py = rows.R0; py <= rows.R1; py++, dst += w, dep += w) {
-        const uint32_t* row = nullptr;
-        if constexpr (walks) {
-            if (stepped) {
-                row = stepped;
-                stepped += q.TW;
-            } else {
-                row = across + (rows.VInside(py) >> FRAC) * q.TW;
-            }
-        } else if constexpr (textured) {
-            sp.V = (S == S_POINTA || S == S_LINEARA) ? rows.V(py) : rows.VInside(py);
-        }
-        int i = 0;
-#if defined(__SSE2__)
-        i = four.Run(sp, dst, dep, row);
-#endif
-        if (i < sp.N) PixelLoop<S, C, B, true>(q, sp, dst, dep, row, i);
-    }
 }
 
 using RECTFN = void (*)(const PIPE&, const SPAN&, const RECTROWS&);
@@ -917,6 +1111,7 @@ public:
     }
 
     bool Plain = false;  // every span through the pixel loop
+    bool UseAvx2(bool on) { return P.Avx2 = on && MachineHasAvx2(); }
     const std::vector<uint16_t>& CurrentDepth() { return Surface().Depth; }
 
 protected:
@@ -926,6 +1121,8 @@ private:
     SURFACE Back;
     PIPE P;
     uint64_t AlphaKey = ~uint64_t(0);  // the alpha function and reference P's alpha test was made for
+    uint8_t AlphaPass[256] = {};       // which alphas pass that test
+    uint32_t ConstD = 0xFFFFFFFFu, ConstS = 0;  // the colours P's constants hold (PIPE's own at first)
     bool SpriteFast = false;           // the states Sprite draws under: RectT's, with a blend of its own
     std::vector<RV> Verts;
     SDL_Renderer* pRenderer = nullptr;
@@ -952,6 +1149,7 @@ private:
         SURFACE& s = Surface();
         P.Color = s.Color.data();
         P.Depth = s.Depth.data();
+        P.AlphaPass = AlphaPass;
         P.W = s.W;
         P.H = s.H;
 
@@ -1001,11 +1199,11 @@ private:
             AlphaKey = alphaKey;
             int lo = 256, hi = -1;
             for (uint32_t a = 0; a < 256; a++) {
-                P.AlphaPass[a] = Compare(func, a, ref);
-                if (P.AlphaPass[a]) lo = std::min(lo, int(a)), hi = int(a);
+                AlphaPass[a] = Compare(func, a, ref);
+                if (AlphaPass[a]) lo = std::min(lo, int(a)), hi = int(a);
             }
             P.ARange = lo <= hi;
-            for (int a = lo; a <= hi; a++) P.ARange = P.ARange && P.AlphaPass[a];
+            for (int a = lo; a <= hi; a++) P.ARange = P.ARange && AlphaPass[a];
             P.ALo = P.ARange ? uint32_t(lo) : 0;
             P.ASpan = P.ARange ? uint32_t(hi - lo) : 0;
         }
@@ -1036,8 +1234,11 @@ private:
     {
         if (!P.DefaultStage || !same) return C_GENERAL;
         if (!P.Specular) s = 0;
-        P.DA = d >> 24, P.DR = Ch(d, 16), P.DG = Ch(d, 8), P.DB = Ch(d, 0);
-        P.SR = Ch(s, 16), P.SG = Ch(s, 8), P.SB = Ch(s, 0);
+        if (d != ConstD || s != ConstS) {  // bullets by the thousand share one colour
+            ConstD = d, ConstS = s;
+            P.DA = d >> 24, P.DR = Ch(d, 16), P.DG = Ch(d, 8), P.DB = Ch(d, 0);
+            P.SR = Ch(s, 16), P.SG = Ch(s, 8), P.SB = Ch(s, 0);
+        }
         return (d == 0xFFFFFFFFu && (s & 0xFFFFFF) == 0) ? C_IDENT : C_CONST;
     }
 
@@ -1503,6 +1704,12 @@ private:
 void GfxSetReferencePlain(ZD_GFXDEVICE* device, bool plain)
 {
     if (auto* d = dynamic_cast<ZD_GFXREFERENCE*>(device)) d->Plain = plain;
+}
+
+bool GfxSetReferenceAvx2(ZD_GFXDEVICE* device, bool on)
+{
+    auto* d = dynamic_cast<ZD_GFXREFERENCE*>(device);
+    return d && d->UseAvx2(on);
 }
 
 bool GfxReadReferenceDepth(ZD_GFXDEVICE* device, std::vector<uint16_t>& depth)
