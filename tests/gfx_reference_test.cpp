@@ -10,10 +10,6 @@
 #include "gfx/zd_gfx_internal.h"
 #include "gfx_fixtures.h"
 
-// The reference device's rectangles sixteen pixels at a time (on) or four (off); false where the
-// processor lacks the wider vectors.
-bool GfxSetReferenceAvx2(ZD_GFXDEVICE* device, bool on);
-
 namespace {
 
 class REFERENCE : public ::testing::Test {

@@ -111,6 +111,9 @@ ZD_GFXDEVICE* GfxCreateReferenceDevice(SDL_Window* window, const ZD_GFXPRESENT& 
 // Whether a reference device draws every span through its pixel loop, the plain form that the
 // comparisons with its vector and rectangle paths keep; other devices ignore it.
 void GfxSetReferencePlain(ZD_GFXDEVICE* device, bool plain);
+// Whether a reference device draws its rectangles sixteen pixels at a time (on) or four (off), for
+// the comparisons of both paths on one machine; false where the processor lacks the wider vectors.
+bool GfxSetReferenceAvx2(ZD_GFXDEVICE* device, bool on);
 // The stored depths of a reference device's current target, row by row, for the comparisons of its
 // paths; false (and empty) for other devices.
 bool GfxReadReferenceDepth(ZD_GFXDEVICE* device, std::vector<uint16_t>& depth);
