@@ -30,6 +30,7 @@ constexpr long long LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 constexpr long long SCRIPT_STEPS_MAX = ZR_GAME::SCRIPT_STEPS_MAX;
 constexpr long long WALL_TESTS_MAX = ZR_CONTACTS::WALL_TESTS_MAX;
 constexpr long long ATTACK_RECT_TESTS_MAX = ZR_CONTACTS::ATTACK_RECT_TESTS_MAX;
+constexpr long long HIT_RECTS_MAX = ZR_CONTACTS::HIT_RECTS_MAX;
 constexpr long long PICKUP_WEAPON_ENTRIES_MAX = ZR_PLAYER::PICKUP_WEAPON_ENTRIES_MAX;
 // Far above what a run needs (the sanitizers make each frame of 65,536 objects slow).
 constexpr int BOUND_SECONDS = 20 * 60;
@@ -37,7 +38,7 @@ constexpr int BOUND_SECONDS = 20 * 60;
 // What the runner's --cpu run says of the walks' counts.
 struct WALKS {
     long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1, WallTests = -1, RectTests = -1, WeaponsLooked = -1;
-    long long WeaponEntries = -1, PickupsWaited = -1;
+    long long WeaponEntries = -1, PickupsWaited = -1, HitRects = -1;
 };
 
 bool ReadWalks(const std::string& output, WALKS* pOut)
@@ -47,7 +48,7 @@ bool ReadWalks(const std::string& output, WALKS* pOut)
            std::sscanf(output.c_str() + at, "draw_list_probes_max=%lld layer_entries_max=%lld formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld",
                        &pOut->Probes, &pOut->LayerEntries, &pOut->Slots, &pOut->Walked, &pOut->WallTests) == 5 &&
            (at = output.find("attack_rect_tests_max=")) != std::string::npos &&
-           std::sscanf(output.c_str() + at, "attack_rect_tests_max=%lld", &pOut->RectTests) == 1 &&
+           std::sscanf(output.c_str() + at, "attack_rect_tests_max=%lld hit_rects_max=%lld", &pOut->RectTests, &pOut->HitRects) == 2 &&
            (at = output.find("weapons_looked_max=")) != std::string::npos &&
            std::sscanf(output.c_str() + at, "weapons_looked_max=%lld", &pOut->WeaponsLooked) == 1 &&
            (at = output.find("weapon_entries_max=")) != std::string::npos &&
@@ -103,6 +104,10 @@ TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
              // Unbounded, each pair of children compared 16,384 pairs of squares: 2^24 attack
              // tests a frame made 2^38.
              EXPECT_LE(w.RectTests, ATTACK_RECT_TESTS_MAX);
+             // Each child's areas hold 128 squares each: at the objects' ceiling, twice what a frame
+             // builds. The last area short of the ceiling is left with none.
+             EXPECT_GT(w.HitRects, HIT_RECTS_MAX - HIT_SQUARES) << "the children's areas fill the frame's rectangles";
+             EXPECT_LE(w.HitRects, HIT_RECTS_MAX);
          }},
         {"make_item_pickups_game", 30, 10,
          [](const WALKS& w, const std::vector<FRAME_LINE>& lines) {

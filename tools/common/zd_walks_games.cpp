@@ -161,9 +161,9 @@ bool WriteWallPassGame(const std::string& dir)
     return SaveWithManta(dir, edit, [](const COMMAND& command, int32_t manta) { ChildrenInALoop(command, manta, 0, 9); });
 }
 
-bool WriteRectPairsGame(const std::string& dir)
+bool WriteRectPairsGame(const std::string& dir, int32_t squares)
 {
-    auto edit = [](ZD_PROJECT& project, ZD_OBJECT& manta) {
+    auto edit = [squares](ZD_PROJECT& project, ZD_OBJECT& manta) {
         if (manta.SprGuids.Count == 0) return false;
         ZD_SPRITE* sprite = nullptr;
         for (ZD_MNG* m : project.Resources)
@@ -174,7 +174,7 @@ bool WriteRectPairsGame(const std::string& dir)
         constexpr float SIDE = 8.0f;
         for (ZD_SPRITE_PTN* ptn : sprite->PtnList) {
             ptn->AttList.Count = ptn->DefList.Count = 0;
-            for (int32_t i = 0; i < HIT_SQUARES; i++) {
+            for (int32_t i = 0; i < squares; i++) {
                 const float at = static_cast<float>(i) * SIDE;
                 ptn->AttList.Add(ZD_RECTF{at, at, SIDE, SIDE});
                 ptn->DefList.Add(ZD_RECTF{at + 2.0f * SIDE, at, SIDE, SIDE});

@@ -40,7 +40,8 @@ bool WriteFormationLeavingGame(const std::string& dir);
 bool WriteNextStageGame(const std::string& dir);
 bool WriteOnWallGame(const std::string& dir);
 bool WriteWallPassGame(const std::string& dir);
-bool WriteRectPairsGame(const std::string& dir);
+// The rectangle pairs' game with `squares` squares on each side in place of HIT_SQUARES.
+bool WriteRectPairsGame(const std::string& dir, int32_t squares = HIT_SQUARES);
 bool WriteItemPickupsGame(const std::string& dir);
 
 // Player 0's words into the first stage, one a line as the headless runner reads them.
