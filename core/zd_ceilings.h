@@ -18,6 +18,8 @@
     X(WALL_TESTS_MAX, 1 << 22, "wall tests in one frame (a wall check against a hit layer)", "the frame's later wall tests are left out") \
     X(ATTACK_TESTS_MAX, 1 << 24, "attack tests in one frame (an attacker against a target)", "the attacker whose tests would pass it, and every later one, hit nothing that frame") \
     X(ATTACK_RECT_TESTS_MAX, 1 << 24, "rectangle pairs the attack tests in one frame compare", "the frame's later pairs are left out: areas with none left to compare do not touch") \
+    X(HIT_RECTS_MAX, 1 << 23, "rectangles one frame's hit areas are built with, all objects together", "an area that would pass it is left with none that frame: it touches nothing") \
+    X(PICKUP_WEAPON_ENTRIES_MAX, 1 << 22, "weapon entries one player's item pickups walk in one frame (levels raised, shot lines looked at)", "the player's later pickups wait: their items stay for a later frame") \
     X(LAYER_ENTRIES_MAX, 1 << 20, "object-layer entries in one frame, all layers together", "an object joins no further layer that frame") \
     X(JOINTS_PER_OBJECT_MAX, 256, "joints in one chain", "the definition's later joints and their children are not made") \
     X(JOINTS_LIVE_MAX, 1 << 16, "joints of all live chains", "a chain made past it gets the joints left, or none") \

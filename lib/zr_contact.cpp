@@ -297,7 +297,7 @@ void ZR_CONTACTS::ResolveHit(ZR_OBJECT* a, ZR_OBJECT* t)
     if (def && def->Kind == KIND_ITEM) {
         ZR_PLAYER* player = Game.FindPlayerByShip(a);
         if (!player) return;
-        player->PickUpItem(t);
+        if (!player->PickUpItem(t)) return;
         MarkGone(t);
         return;
     }

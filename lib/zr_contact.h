@@ -31,7 +31,23 @@ public:
     // A layer of the stage that walls hit (its HitMy set), listed as the stage starts. Not owned.
     void AddHitLayer(ZR_SCROLL* layer) { HitScrolls.Add(layer); }
     // The frame's attackers, targets and wall checks go, as each frame begins.
-    void BeginFrame() { Attackers.Count = Targets.Count = WallChecks.Count = 0; }
+    void BeginFrame()
+    {
+        Attackers.Count = Targets.Count = WallChecks.Count = 0;
+        HitRectsLeft = HIT_RECTS_MAX;
+    }
+    // Objects times the pieces of their patterns is the data's to make large: the rectangles of
+    // one frame's hit areas, all objects together, stop at a ceiling. Whether an area of `count`
+    // rectangles may be built, taken from what is left when it may.
+    enum : int64_t { HIT_RECTS_MAX = ZD_CEILING::HIT_RECTS_MAX };
+    bool TakeHitRects(int32_t count)
+    {
+        if (count > HitRectsLeft) return false;
+        HitRectsLeft -= count;
+        HitRectsBuilt += count;
+        return true;
+    }
+    int64_t HitRectsBuilt = 0;  // rectangles the hit areas were built with, for the runner and tests
     // Those and the hit layers go: they name objects and layers that are about to go.
     void Clear()
     {
@@ -81,6 +97,7 @@ public:
     };
 
 private:
+    int64_t HitRectsLeft = HIT_RECTS_MAX;
     ZR_GAME& Game;
     ZD_ALIST<ZR_OBJECT*> Attackers;
     ZD_ALIST<ZR_OBJECT*> Targets;

@@ -77,8 +77,23 @@ void ZR_HITAREA::MakeRoom(int32_t count)
     if (!TakeRectStorage(Rects, count)) Rects.Reserve(count);
 }
 
+void ZR_HITAREA::Release()
+{
+    Rects.Count = 0;
+    if (Rects.pItems == &One) {
+        Rects.pItems = nullptr;
+        Rects.Capacity = 0;
+        return;
+    }
+    GiveRectStorage(Rects);
+    Rects.Destroy();
+}
+
 void ZR_HITAREA::BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle)
 {
+    // Room kept from a far larger pattern goes back, so what the areas hold follows what they are
+    // built with now, not the largest each object ever had.
+    if (Rects.Capacity > ROOM_KEPT && Rects.Capacity > 2 * list.Count) Release();
     EXTENT e;
     // A bullet's area: one rectangle, upright and at full size, into the room of the last build.
     if (list.Count == 1 && Rects.Capacity >= 1 && zoom == 65536 && angle == 0) {

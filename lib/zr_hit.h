@@ -9,6 +9,8 @@
 class ZR_HITAREA {
 public:
     ZD_RECTF Box;
+    // Room an area keeps whatever it is built with: a few pieces, never worth handing back.
+    enum { ROOM_KEPT = 16 };
     // No storage until a build; then room for the pattern's rectangles, reused frame to frame.
     ZD_ALIST<ZD_RECTF> Rects{0};
 
@@ -21,6 +23,8 @@ public:
     // The rectangles of a sprite pattern placed at (x, y): their centres turned by the angle
     // (65536 to the turn) and scaled by the zoom (16.16) about that anchor, their sizes scaled.
     void BuildFromRects(const ZD_ALIST<ZD_RECTF>& list, float x, float y, int32_t zoom, int32_t angle);
+    // No rectangles, and the storage given back: an area left unbuilt holds no room for later.
+    void Release();
     // One square of half size `half` centred on (x, y); zoom and angle do not change it.
     void BuildSquare(float half, float x, float y, int32_t zoom, int32_t angle);
     // Strict overlap: rectangles that only share an edge do not touch. Most pairs of a frame's

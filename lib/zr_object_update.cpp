@@ -202,14 +202,20 @@ bool ZR_OBJECT::Update()
     const ZD_SPRITE_PTN* ptn = sprite && Pattern > 0 && Pattern <= sprite->PtnList.Count ? sprite->PtnList[Pattern - 1] : nullptr;
     const ZD_RECTI play = game ? game->PlayRect : ZD_RECTI{};
     bool onScreen;
+    // An area past the frame's ceiling of rectangles is left with none; one not built this frame
+    // keeps no more room than a few pieces take.
+    auto mayBuild = [game](const ZD_ALIST<ZD_RECTF>& list) { return !game || game->Contacts().TakeHitRects(list.Count); };
+    bool attackBuilt = false, defenceBuilt = false;
     if (ptn) {
         if (HasAttrib(ATTR_ATTACK) && HasAttrib(ATTR_PARENTATTACK) && ptn->pAttUse) {
-            AttackArea.BuildFromRects(*ptn->pAttUse, World.X, World.Y, World.Zoom, World.Angle);
+            attackBuilt = mayBuild(*ptn->pAttUse);
+            if (attackBuilt) AttackArea.BuildFromRects(*ptn->pAttUse, World.X, World.Y, World.Zoom, World.Angle);
             if (game) game->Contacts().AddAttacker(this);
         }
         bool invincibleShip = HasAttrib(ATTR_SHIP) && game && game->pProject && game->pProject->Launch.Invincible != 0;
         if (IsDefending() && !invincibleShip && ptn->pDefUse) {
-            DefenceArea.BuildFromRects(*ptn->pDefUse, World.X, World.Y, World.Zoom, World.Angle);
+            defenceBuilt = mayBuild(*ptn->pDefUse);
+            if (defenceBuilt) DefenceArea.BuildFromRects(*ptn->pDefUse, World.X, World.Y, World.Zoom, World.Angle);
             if (game) {
                 ZR_CONTACTS& contacts = game->Contacts();
                 contacts.AddTarget(this);
@@ -232,6 +238,8 @@ bool ZR_OBJECT::Update()
                      World.Y < static_cast<float>(WrapSub(play.Y, POINT_MARGIN)) ||
                      World.Y > static_cast<float>(WrapAdd(play.H, POINT_MARGIN)));
     }
+    if (!attackBuilt && AttackArea.Rects.Capacity > ZR_HITAREA::ROOM_KEPT) AttackArea.Release();
+    if (!defenceBuilt && DefenceArea.Rects.Capacity > ZR_HITAREA::ROOM_KEPT) DefenceArea.Release();
     if (onScreen) {
         SetAttrib(ATTR_ONSCREEN, true);
         SetAttrib(ATTR_WASONSCREEN, true);

@@ -145,6 +145,7 @@ void ZR_PLAYER::SetInput(uint32_t word)
 
 void ZR_PLAYER::Update()
 {
+    PickupEntriesThisFrame = 0;
     if (!pShip || !pDef) return;
     ZR_OBJECT* ship = pShip;
 

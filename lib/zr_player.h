@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "zd_ceilings.h"
 #include "zd_list.h"
 
 class ZD_PLAYER;
@@ -200,7 +201,14 @@ public:
     void AddGaugeEvent(int32_t gauge, int32_t event);
     bool GaugesAllow(int32_t event) const;
     int32_t GaugeLevel() const;
-    void PickUpItem(ZR_OBJECT* item);
+    // The ship takes the item, or false where this frame's pickups have walked the weapons their
+    // ceiling's worth: the item waits, untouched, for a later frame.
+    bool PickUpItem(ZR_OBJECT* item);
+    enum : int64_t { PICKUP_WEAPON_ENTRIES_MAX = ZD_CEILING::PICKUP_WEAPON_ENTRIES_MAX };
+    // Weapon entries the weapon routines walked (levels raised, shot lines looked at), and the
+    // pickups told to wait, for the runner and tests.
+    int64_t WeaponEntriesWalked = 0;
+    int64_t PickupsWaited = 0;
     int32_t AddScore(int32_t points);  // the new score
     void OnHit(ZR_OBJECT* target);
     void OnKill(ZR_OBJECT* target);
@@ -208,6 +216,7 @@ public:
     void OnShipDestroyed();
 
 private:
+    int64_t PickupEntriesThisFrame = 0;
     bool Holding = false;
     mutable int8_t HeldAnswer = -1;  // -1 not walked for yet
     // Whether a weapon of rows main to option is below its most power; counted when asked.

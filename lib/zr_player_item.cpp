@@ -309,14 +309,23 @@ void ZR_PLAYER::UpdateGauges()
     }
 }
 
-void ZR_PLAYER::PickUpItem(ZR_OBJECT* item)
+bool ZR_PLAYER::PickUpItem(ZR_OBJECT* item)
 {
-    if (!pShip || !item) return;
+    if (!pShip || !item) return true;
     const ZD_OBJECT* def = item->pItemDef ? item->pItemDef : item->pDef;
-    if (!def) return;
+    if (!def) return true;
+    // Each pickup may walk every weapon, so a frame's pickups times the weapons is the data's to
+    // make large; the first pickup of a frame always goes ahead.
+    if (PickupEntriesThisFrame >= PICKUP_WEAPON_ENTRIES_MAX) {
+        PickupsWaited++;
+        return false;
+    }
     ITEMSLOT slots[ITEM_SLOTS];
     CopySlots(*def, slots);
+    const int64_t before = WeaponEntriesWalked;
     ApplyItem(slots, def->ItemGauge, true);
+    PickupEntriesThisFrame += WeaponEntriesWalked - before;
+    return true;
 }
 
 int32_t ZR_PLAYER::AddScore(int32_t points)

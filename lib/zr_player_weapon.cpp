@@ -82,6 +82,7 @@ int32_t ZR_PLAYER::SelectWeapon(int32_t row, int32_t index, bool skipLocked)
     if (!found && (index < 0 || index >= r.Count)) index = 0;
 
     ZD_PLAYER_WEAPON* w = r.Weapons[index];
+    WeaponEntriesWalked += w->Bullets.Count;
     r.ShotTable.Count = 0;
     for (int32_t i = 0; i < r.Thresholds.Count; i++) r.Thresholds[i] = 0;
     for (ZD_PLAYER_BULLET* line : w->Bullets) {
@@ -221,6 +222,7 @@ void ZR_PLAYER::AddPower(int32_t amount, int32_t rowMask)
     for (int32_t row = ROW_MAIN; row <= ROW_OPTION; row++) {
         WEAPONROW& r = Rows[row];
         if (pDef->PowerUpType == 0) {
+            WeaponEntriesWalked += r.Count;
             for (int32_t k = 0; k < r.Count; k++) r.Levels[k] = RaisedLevel(r.Levels[k], amount, r.Weapons[k]->MaxPower);
         } else {
             if (r.Count <= 0 || !RowInMask(row, rowMask)) continue;

@@ -1,11 +1,12 @@
 // Games whose data makes one walk of a frame long, played through the headless runner as a user
 // runs them: children of alternating draw orders under one parent, a formation of 65,536 leaving
 // at once, a next stage over a list of 100,000 stages, an on-wall query over 4,000 hit layers and
-// the wall checks of 65,536 objects over them, and crowds of objects whose crossing boxes hold
-// hundreds of rectangles that never touch, and a HUD of 40,000 items over 40,000 weapons. Each walk once grew with the data inside a frame
-// (seconds of CPU); the runner counts what the frame's walks looked at, so the run shows the fault
-// whatever the machine's speed. (What their frames cost is measured by scripts/hostile-frames.sh
-// with each game's maker.)
+// the wall checks of 65,536 objects over them, crowds of objects whose crossing boxes hold
+// hundreds of rectangles that never touch, a HUD of 40,000 items over 40,000 weapons, and
+// thousands of power items picked up a frame over 40,000 weapons. Each walk once grew with the
+// data inside a frame (seconds of CPU); the runner counts what the frame's walks looked at, so the
+// run shows the fault whatever the machine's speed. (What their frames cost is measured by
+// scripts/hostile-frames.sh with each game's maker.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "sanitized.h"
 #include "zr_contact.h"
 #include "zr_game.h"
+#include "zr_player.h"
 
 namespace {
 
@@ -28,12 +30,15 @@ constexpr long long LIVE_OBJECTS_MAX = ZR_GAME::LIVE_OBJECTS_MAX;
 constexpr long long SCRIPT_STEPS_MAX = ZR_GAME::SCRIPT_STEPS_MAX;
 constexpr long long WALL_TESTS_MAX = ZR_CONTACTS::WALL_TESTS_MAX;
 constexpr long long ATTACK_RECT_TESTS_MAX = ZR_CONTACTS::ATTACK_RECT_TESTS_MAX;
+constexpr long long HIT_RECTS_MAX = ZR_CONTACTS::HIT_RECTS_MAX;
+constexpr long long PICKUP_WEAPON_ENTRIES_MAX = ZR_PLAYER::PICKUP_WEAPON_ENTRIES_MAX;
 // Far above what a run needs (the sanitizers make each frame of 65,536 objects slow).
 constexpr int BOUND_SECONDS = 20 * 60;
 
 // What the runner's --cpu run says of the walks' counts.
 struct WALKS {
     long long Probes = -1, LayerEntries = -1, Slots = -1, Walked = -1, WallTests = -1, RectTests = -1, WeaponsLooked = -1;
+    long long WeaponEntries = -1, PickupsWaited = -1, HitRects = -1;
 };
 
 bool ReadWalks(const std::string& output, WALKS* pOut)
@@ -43,9 +48,11 @@ bool ReadWalks(const std::string& output, WALKS* pOut)
            std::sscanf(output.c_str() + at, "draw_list_probes_max=%lld layer_entries_max=%lld formation_slots_max=%lld walked_entries_max=%lld wall_tests_max=%lld",
                        &pOut->Probes, &pOut->LayerEntries, &pOut->Slots, &pOut->Walked, &pOut->WallTests) == 5 &&
            (at = output.find("attack_rect_tests_max=")) != std::string::npos &&
-           std::sscanf(output.c_str() + at, "attack_rect_tests_max=%lld", &pOut->RectTests) == 1 &&
+           std::sscanf(output.c_str() + at, "attack_rect_tests_max=%lld hit_rects_max=%lld", &pOut->RectTests, &pOut->HitRects) == 2 &&
            (at = output.find("weapons_looked_max=")) != std::string::npos &&
-           std::sscanf(output.c_str() + at, "weapons_looked_max=%lld", &pOut->WeaponsLooked) == 1;
+           std::sscanf(output.c_str() + at, "weapons_looked_max=%lld", &pOut->WeaponsLooked) == 1 &&
+           (at = output.find("weapon_entries_max=")) != std::string::npos &&
+           std::sscanf(output.c_str() + at, "weapon_entries_max=%lld pickups_waited=%lld", &pOut->WeaponEntries, &pOut->PickupsWaited) == 2;
 }
 
 TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
@@ -97,6 +104,19 @@ TEST(WalksDataMakesLong, EachFrameLooksAtWhatItNeedsNotWhatTheDataPiledUp)
              // Unbounded, each pair of children compared 16,384 pairs of squares: 2^24 attack
              // tests a frame made 2^38.
              EXPECT_LE(w.RectTests, ATTACK_RECT_TESTS_MAX);
+             // Each child's areas hold 128 squares each: at the objects' ceiling, twice what a frame
+             // builds. The last area short of the ceiling is left with none.
+             EXPECT_GT(w.HitRects, HIT_RECTS_MAX - HIT_SQUARES) << "the children's areas fill the frame's rectangles";
+             EXPECT_LE(w.HitRects, HIT_RECTS_MAX);
+         }},
+        {"make_item_pickups_game", 30, 10,
+         [](const WALKS& w, const std::vector<FRAME_LINE>& lines) {
+             EXPECT_GT(w.PickupsWaited, 0) << "the items the ship touches outrun the frame's pickups";
+             EXPECT_GT(lines.back().Power, 500) << "the pickups go ahead, frame after frame";
+             // Within one pickup's walk of the ceiling; unbounded, thousands of pickups a frame
+             // each raised 40,000 levels.
+             EXPECT_GE(w.WeaponEntries, PICKUP_WEAPON_ENTRIES_MAX);
+             EXPECT_LE(w.WeaponEntries, PICKUP_WEAPON_ENTRIES_MAX + PICKUP_WEAPONS_ADDED + 100);
          }},
         {"make_hud_items_game", 30, 5,
          [](const WALKS& w, const std::vector<FRAME_LINE>&) {

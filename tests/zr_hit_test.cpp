@@ -281,12 +281,19 @@ TEST(HitArea, EmptyListLeavesTheFarBoxAndAreaStorageComesWhenNeeded)
     EXPECT_EQ(area.Rects.Capacity, 300);  // exactly the pattern's rectangles
     ExpectRect(area.Box, {0, 0, 300, 1}, 0.0f, "300");
 
-    // A smaller rebuild empties the list and keeps its room.
+    // A rebuild of half as many keeps the room; one of far fewer gives it back for exactly its own.
+    list.Count = 150;
+    area.BuildFromRects(list, 0.0f, 0.0f, 65536, 0);
+    EXPECT_EQ(area.Rects.Count, 150);
+    EXPECT_EQ(area.Rects.Capacity, 300);
     list.Count = 2;
     area.BuildFromRects(list, 0.0f, 0.0f, 65536, 0);
     EXPECT_EQ(area.Rects.Count, 2);
-    EXPECT_EQ(area.Rects.Capacity, 300);
+    EXPECT_EQ(area.Rects.Capacity, 2);
     ExpectRect(area.Box, {0, 0, 2, 1}, 0.0f, "2");
+    area.Release();
+    EXPECT_EQ(area.Rects.Count, 0);
+    EXPECT_EQ(area.Rects.Capacity, 0);
 }
 
 TEST(HitArea, SquareIgnoresZoomAndAngleAndReplacesTheRectangles)

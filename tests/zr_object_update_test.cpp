@@ -286,6 +286,59 @@ TEST_F(ObjectUpdateTest, ScreenEdgesWithAPatternAndAsAPoint)
     }
 }
 
+TEST_F(ObjectUpdateTest, AFramesHitAreasHoldAtMostTheCeilingsRectanglesAndUnbuiltOnesKeepNoRoom)
+{
+    constexpr int64_t MAX = ZR_CONTACTS::HIT_RECTS_MAX;
+    constexpr int32_t PIECES = 1 << 16;  // one list at its most
+    constexpr int32_t FULL = static_cast<int32_t>(MAX / (2 * PIECES));  // objects built whole each frame
+    constexpr int32_t OBJECTS = FULL + 4;
+    ZD_SPRITE* sprite = NewSprite();
+    ZD_SPRITE_PTN* big = AddPattern(sprite, 32, 32, 16, 16);
+    for (int32_t i = 0; i < PIECES; i++) {
+        big->AttList.Add(ZD_RECTF{-4, -4, 8, 8});
+        big->DefList.Add(ZD_RECTF{-4, -4, 8, 8});
+    }
+    AddPattern(sprite, 32, 32, 16, 16)->DefList.Add(ZD_RECTF{-4, -4, 8, 8});
+    ZD_OBJECT* def = NewDef(sprite);
+    std::vector<ZR_OBJECT*> objects;
+    for (int32_t i = 0; i < OBJECTS; i++)
+        objects.push_back(Place(def, 100, 50, Bit(ZR_OBJECT::ATTR_ATTACK) | Bit(ZR_OBJECT::ATTR_DEFENCE)));
+    auto room = [&] {
+        int64_t n = 0;
+        for (const ZR_OBJECT* o : objects) n += o->AttackArea.Rects.Capacity + o->DefenceArea.Rects.Capacity;
+        return n;
+    };
+    auto frame = [&](int32_t sel) {
+        Game->Contacts().BeginFrame();
+        for (ZR_OBJECT* o : objects) {
+            o->PatternSel = sel;
+            ASSERT_TRUE(o->Update());
+        }
+    };
+
+    for (int32_t f = 0; f < 2; f++) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const int64_t before = Game->Contacts().HitRectsBuilt;
+        frame(1);
+        EXPECT_EQ(Game->Contacts().HitRectsBuilt - before, MAX);
+        // The objects first in the pass are built whole; those past the ceiling touch nothing,
+        // yet still take their part in the contact lists.
+        for (int32_t i = 0; i < OBJECTS; i++) {
+            EXPECT_EQ(objects[i]->AttackArea.Rects.Count, i < FULL ? PIECES : 0) << "object " << i;
+            EXPECT_EQ(objects[i]->DefenceArea.Rects.Count, i < FULL ? PIECES : 0) << "object " << i;
+        }
+        EXPECT_EQ(Game->Contacts().TargetList().Count, OBJECTS);
+        EXPECT_LE(room(), MAX + 2 * OBJECTS * ZR_HITAREA::ROOM_KEPT);
+    }
+    // A small pattern, then none: the room of the large one goes back.
+    frame(2);
+    EXPECT_EQ(objects[0]->DefenceArea.Rects.Count, 1);
+    EXPECT_LE(room(), 2 * OBJECTS * ZR_HITAREA::ROOM_KEPT);
+    frame(1);
+    frame(0);
+    EXPECT_LE(room(), 2 * OBJECTS * ZR_HITAREA::ROOM_KEPT);
+}
+
 TEST_F(ObjectUpdateTest, HitAreasAndTheContactListsTheObjectJoins)
 {
     ZD_SPRITE* sprite = NewSprite();

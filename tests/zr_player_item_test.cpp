@@ -791,3 +791,59 @@ TEST_F(ItemTest, TheContactPassScoresKillsAndLosesTheShip)
     EXPECT_EQ(Player->Gauges[0], 12 + 100);
     EXPECT_FALSE(Game->GameOver);
 }
+
+TEST_F(ItemTest, AFramesPickUpsWalkTheWeaponsUpToTheirCeilingThenWaitForTheNextFrame)
+{
+    constexpr int64_t MAX = ZR_PLAYER::PICKUP_WEAPON_ENTRIES_MAX;
+    struct CASE {
+        const char* What;
+        int32_t Weapons, LinesEach, PickUps;
+        int32_t Taken;  // pick-ups of the first frame that go ahead
+    };
+    const CASE cases[] = {
+        // Each pick-up raises all 65,536 levels: the ceiling is reached after 64 of them.
+        {"every weapon gains power, a crowd of them", 1 << 16, 0, 200, static_cast<int32_t>(MAX >> 16)},
+        // Ordinary weapons: pick-ups at the objects' ceiling in one frame all go ahead.
+        {"a few weapons of a few lines", 4, 3, 1 << 16, 1 << 16},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (ZD_PLAYER_WEAPON* w : Def.Weapons) delete w;
+        Def.Weapons.Count = 0;
+        Def.PowerUpType = 0;
+        for (int32_t i = 0; i < c.Weapons; i++) {
+            ZD_PLAYER_WEAPON* w = AddWeapon(0, false, INT32_MAX);
+            for (int32_t k = 0; k < c.LinesEach; k++) AddLine(w, 1, 1, k);
+        }
+        ZD_OBJECT itemDef;
+        itemDef.Kind = 9;  // an item
+        SetItem(itemDef, {{7, 1}});
+        Start();
+        ZR_OBJECT* item = Game->CreateObject(&itemDef, nullptr);
+        ASSERT_NE(item, nullptr);
+        Player->Update();
+        const int64_t before = Player->WeaponEntriesWalked;
+        int32_t taken = 0;
+        for (int32_t i = 0; i < c.PickUps; i++) taken += Player->PickUpItem(item) ? 1 : 0;
+        EXPECT_EQ(taken, c.Taken);
+        EXPECT_EQ(Player->PickupsWaited, c.PickUps - c.Taken);
+        EXPECT_EQ(Player->Rows[0].Levels[c.Weapons - 1], c.Taken) << "each pick-up taken raises every level once";
+        const int64_t walked = Player->WeaponEntriesWalked - before;
+        EXPECT_LE(walked, MAX + c.Weapons + 8 * c.LinesEach) << "the frame's walk stops within one pick-up of the ceiling";
+
+        // Through the contact pass: an item told to wait is left as it was, and taken in a later frame.
+        const bool spent = c.Taken < c.PickUps;
+        ZR_OBJECT* touched = Game->CreateObject(&itemDef, nullptr);
+        ASSERT_NE(touched, nullptr);
+        touched->SetAttrib(ZR_OBJECT::ATTR_DEFENCE, true);
+        Game->Contacts().ResolveHit(Player->pShip, touched);
+        EXPECT_EQ(touched->HasAttrib(ZR_OBJECT::ATTR_DYING), !spent);
+        EXPECT_EQ(touched->HasAttrib(ZR_OBJECT::ATTR_DEFENCE), spent);
+        Player->Update();
+        if (spent) {
+            Game->Contacts().ResolveHit(Player->pShip, touched);
+            EXPECT_TRUE(touched->HasAttrib(ZR_OBJECT::ATTR_DYING)) << "taken the next frame";
+        }
+        EXPECT_EQ(Player->Rows[0].Levels[c.Weapons - 1], c.Taken + 1);
+    }
+}

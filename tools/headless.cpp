@@ -141,8 +141,9 @@ int main(int argc, char** argv)
     // formation slots looked at and entries of the charged walks.
     int64_t lastProbes = 0, probesMax = 0, lastSlots = 0, slotsMax = 0, lastWalked = 0, walkedMax = 0;
     int64_t lastWallTests = 0, wallTestsMax = 0, lastAttackTests = 0, attackTestsMax = 0;
-    int64_t lastRectTests = 0, rectTestsMax = 0;
+    int64_t lastRectTests = 0, rectTestsMax = 0, lastHitRects = 0, hitRectsMax = 0;
     int64_t lastWeaponsLooked = 0, weaponsLookedMax = 0;  // weapons the power questions looked at
+    int64_t lastWeaponEntries = 0, weaponEntriesMax = 0, pickupsWaited = 0;  // the weapon routines' walks
     int32_t layerEntriesMax = 0;
     int64_t lastLooked = 0, lookedMax = 0;  // layers the object pass's joins looked at
     options.OnFrame = [&](const ZD_RUN_FRAME& f) {
@@ -165,12 +166,23 @@ int main(int argc, char** argv)
             lastAttackTests = pGame->Contacts().AttackTests;
             rectTestsMax = std::max(rectTestsMax, pGame->Contacts().AttackRectTests - lastRectTests);
             lastRectTests = pGame->Contacts().AttackRectTests;
+            hitRectsMax = std::max(hitRectsMax, pGame->Contacts().HitRectsBuilt - lastHitRects);
+            lastHitRects = pGame->Contacts().HitRectsBuilt;
             int64_t looked = 0;
             for (int32_t p = 0; p < pGame->Players.Count; p++)
                 if (const ZR_PLAYER* player = pGame->Players[p]) looked += player->WeaponsLooked;
             // A player made again starts its count from nothing.
             weaponsLookedMax = std::max(weaponsLookedMax, looked >= lastWeaponsLooked ? looked - lastWeaponsLooked : looked);
             lastWeaponsLooked = looked;
+            int64_t entries = 0, waited = 0;
+            for (int32_t p = 0; p < pGame->Players.Count; p++)
+                if (const ZR_PLAYER* player = pGame->Players[p]) {
+                    entries += player->WeaponEntriesWalked;
+                    waited += player->PickupsWaited;
+                }
+            weaponEntriesMax = std::max(weaponEntriesMax, entries >= lastWeaponEntries ? entries - lastWeaponEntries : entries);
+            lastWeaponEntries = entries;
+            pickupsWaited = std::max(pickupsWaited, waited);
             layerEntriesMax = std::max(layerEntriesMax, pGame->LayerEntries);
             lookedMax = std::max(lookedMax, pGame->LayersLookedAt - lastLooked);
             lastLooked = pGame->LayersLookedAt;
@@ -206,8 +218,10 @@ int main(int argc, char** argv)
                     static_cast<long long>(probesMax), layerEntriesMax, static_cast<long long>(slotsMax), static_cast<long long>(walkedMax),
                     static_cast<long long>(wallTestsMax), static_cast<long long>(attackTestsMax));
         std::printf("layers_looked_at_max=%lld\n", static_cast<long long>(lookedMax));
-        std::printf("attack_rect_tests_max=%lld\n", static_cast<long long>(rectTestsMax));
+        std::printf("attack_rect_tests_max=%lld hit_rects_max=%lld\n", static_cast<long long>(rectTestsMax), static_cast<long long>(hitRectsMax));
         std::printf("weapons_looked_max=%lld\n", static_cast<long long>(weaponsLookedMax));
+        std::printf("weapon_entries_max=%lld pickups_waited=%lld\n", static_cast<long long>(weaponEntriesMax),
+                    static_cast<long long>(pickupsWaited));
     }
     for (size_t at = 0; at < error.size();) {
         size_t next = error.find('\n', at);

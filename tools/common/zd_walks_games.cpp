@@ -11,6 +11,7 @@
 #include "zd_group.h"
 #include "zd_loop_children_game.h"
 #include "zd_object.h"
+#include "zd_player.h"
 #include "zd_project.h"
 #include "zd_project_writer.h"
 #include "zd_sample_game.h"
@@ -160,9 +161,9 @@ bool WriteWallPassGame(const std::string& dir)
     return SaveWithManta(dir, edit, [](const COMMAND& command, int32_t manta) { ChildrenInALoop(command, manta, 0, 9); });
 }
 
-bool WriteRectPairsGame(const std::string& dir)
+bool WriteRectPairsGame(const std::string& dir, int32_t squares)
 {
-    auto edit = [](ZD_PROJECT& project, ZD_OBJECT& manta) {
+    auto edit = [squares](ZD_PROJECT& project, ZD_OBJECT& manta) {
         if (manta.SprGuids.Count == 0) return false;
         ZD_SPRITE* sprite = nullptr;
         for (ZD_MNG* m : project.Resources)
@@ -173,7 +174,7 @@ bool WriteRectPairsGame(const std::string& dir)
         constexpr float SIDE = 8.0f;
         for (ZD_SPRITE_PTN* ptn : sprite->PtnList) {
             ptn->AttList.Count = ptn->DefList.Count = 0;
-            for (int32_t i = 0; i < HIT_SQUARES; i++) {
+            for (int32_t i = 0; i < squares; i++) {
                 const float at = static_cast<float>(i) * SIDE;
                 ptn->AttList.Add(ZD_RECTF{at, at, SIDE, SIDE});
                 ptn->DefList.Add(ZD_RECTF{at + 2.0f * SIDE, at, SIDE, SIDE});
@@ -183,6 +184,49 @@ bool WriteRectPairsGame(const std::string& dir)
         return true;
     };
     return SaveWithManta(dir, edit, [](const COMMAND& command, int32_t manta) { ChildrenInALoop(command, manta, 0, 0); });
+}
+
+bool WriteItemPickupsGame(const std::string& dir)
+{
+    int32_t itemGuid = 0;
+    auto edit = [&itemGuid](ZD_PROJECT& project, ZD_OBJECT&) {
+        const ZD_OBJECT* item = FindTitled<ZD_OBJECT>(project, "Power item");
+        if (!item) return false;
+        itemGuid = item->Guid;
+        auto spriteOf = [&project](const ZD_OBJECT* o) -> ZD_SPRITE* {
+            if (!o || o->SprGuids.Count == 0) return nullptr;
+            for (ZD_MNG* m : project.Resources)
+                if (m && m->Guid == o->SprGuids[0].Guid) return dynamic_cast<ZD_SPRITE*>(m);
+            return nullptr;
+        };
+        int32_t ships = 0;
+        for (ZD_MNG* m : project.Resources) {
+            ZD_PLAYER* ship = dynamic_cast<ZD_PLAYER*>(m);
+            if (!ship) continue;
+            ships++;
+            // The ship's attack covers the play field and more, so it touches each item made.
+            const ZD_OBJECT* shipObject = nullptr;
+            for (ZD_MNG* o : project.Resources)
+                if (o && o->Guid == ship->Object.Guid) shipObject = dynamic_cast<ZD_OBJECT*>(o);
+            ZD_SPRITE* sprite = spriteOf(shipObject);
+            if (!sprite) return false;
+            for (ZD_SPRITE_PTN* ptn : sprite->PtnList) {
+                ptn->AttList.Count = 0;
+                ptn->AttList.Add(ZD_RECTF{-600.0f, -600.0f, 1200.0f, 1200.0f});
+            }
+            // Every weapon gains power at once, and each has far more to gain than a run gives.
+            ship->PowerUpType = 0;
+            for (ZD_PLAYER_WEAPON* w : ship->Weapons) w->MaxPower = INT32_MAX;
+            for (int32_t i = 0; i < PICKUP_WEAPONS_ADDED; i++) {
+                ZD_PLAYER_WEAPON* w = new ZD_PLAYER_WEAPON;
+                w->Kind = 0;
+                w->MaxPower = INT32_MAX;
+                ship->Weapons.Add(w);
+            }
+        }
+        return ships > 0;
+    };
+    return SaveWithManta(dir, edit, [&itemGuid](const COMMAND& command, int32_t) { Loop(command, {Child(itemGuid, 0)}); });
 }
 
 bool WriteOnWallGame(const std::string& dir)

@@ -15,6 +15,9 @@
 //    a loop with no wait; every pattern of its sprite attacks with 128 squares on a diagonal and
 //    defends with 128 beside them, so the boxes of any two children cross while no two squares
 //    touch: each attack test compares 16,384 pairs of squares and finds nothing.
+//  - item pickups: the manta makes power items in a loop with no wait, each defending over the
+//    whole play field, over ships of 40,000 more weapons that all gain power at once: each pickup
+//    raises every weapon's level, thousands a frame.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +26,7 @@ constexpr int32_t LISTED_STAGES = 100000;
 constexpr int32_t HIT_LAYERS_ADDED = 4000;
 constexpr int32_t FORMATION_MEMBERS = 65536;
 constexpr int32_t HIT_SQUARES = 128;
+constexpr int32_t PICKUP_WEAPONS_ADDED = 40000;
 
 // The manta's first frame (the games of the manta); the frame where the formation comes in, and
 // the frame its members leave.
@@ -36,7 +40,9 @@ bool WriteFormationLeavingGame(const std::string& dir);
 bool WriteNextStageGame(const std::string& dir);
 bool WriteOnWallGame(const std::string& dir);
 bool WriteWallPassGame(const std::string& dir);
-bool WriteRectPairsGame(const std::string& dir);
+// The rectangle pairs' game with `squares` squares on each side in place of HIT_SQUARES.
+bool WriteRectPairsGame(const std::string& dir, int32_t squares = HIT_SQUARES);
+bool WriteItemPickupsGame(const std::string& dir);
 
 // Player 0's words into the first stage, one a line as the headless runner reads them.
 std::string WalksInput();
