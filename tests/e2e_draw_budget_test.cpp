@@ -178,7 +178,9 @@ TEST(DrawBudget, TheDearestFieldsARealGameDrawsAreDrawnWhole)
             EXPECT_EQ(d.LeftOut, 0u) << "frame " << d.Frame;
             EXPECT_LE(d.Cost, ZD_SYSTEM::DRAW_PASS_BUDGET) << "frame " << d.Frame;
             // The field joins the layers in the object pass after it came in.
-            if (d.Frame > SPRITE_FIELD_FIRST_FRAME) EXPECT_GE(d.Cost, whole) << "frame " << d.Frame << ": the field drawn";
+            if (d.Frame > SPRITE_FIELD_FIRST_FRAME) {
+                EXPECT_GE(d.Cost, whole) << "frame " << d.Frame << ": the field drawn";
+            }
         }
         EXPECT_EQ(played.Lines.back().Scene, 6) << "the play outlasts the run";
     }
