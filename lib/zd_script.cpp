@@ -403,11 +403,49 @@ void ZD_SCRIPT::Resolve()
         sheet->Blank.Sheet = s;
     }
     JumpIndexes.clear();
-    for (int32_t n = 0; n < ENTRY_MAX; n++) {
-        ENTRY e;
-        e.pLogic = FindLabel(n, e.Column, e.Row);
-        Entries[n] = e.pLogic ? e : ENTRY{};
+    FindEntries();
+    if constexpr (CHECKED_BUILD) {
+        const std::string drift = EntriesDrift();
+        if (!drift.empty()) CacheDrifted("a script's resolve", drift.c_str());
     }
+}
+
+void ZD_SCRIPT::FindEntries()
+{
+    // One walk for all the entries, the first of each number in the order FindLabel walks: a walk a
+    // number cost sixteen walks of every sheet at every start.
+    for (ENTRY& e : Entries) e = ENTRY{};
+    int32_t left = ENTRY_MAX;
+    for (const ZD_SCRIPT_SHEET* s : Sheets) {
+        const int32_t count = s->Cells.Count;  // shared empty cells are never entries
+        for (int32_t r = 0; r < SizeY && left > 0; r++) {
+            const int64_t rowStart = int64_t(r) * SizeX;
+            if (rowStart >= count) break;
+            for (int32_t c = 0; c < SizeX && rowStart + c < count; c++) {
+                ZD_SCRIPT_LOGIC* cell = s->Cells[static_cast<int32_t>(rowStart + c)];
+                if (!cell->IsEntry()) continue;
+                const int32_t n = cell->Param[0];
+                if (n < 0 || n >= ENTRY_MAX || Entries[n].pLogic) continue;
+                Entries[n] = ENTRY{cell, c, r};
+                left--;
+            }
+        }
+        if (left == 0) break;
+    }
+}
+
+std::string ZD_SCRIPT::EntriesDrift() const
+{
+    for (int32_t n = 0; n < ENTRY_MAX; n++) {
+        int32_t column = 0, row = 0;
+        const ZD_SCRIPT_LOGIC* plain = FindLabel(n, column, row);
+        const ENTRY& e = Entries[n];
+        if (e.pLogic != plain || (plain && (e.Column != column || e.Row != row)))
+            return "entry " + std::to_string(n) + " of script " + std::to_string(Guid) + " is at (" + std::to_string(e.Column) + ", " +
+                   std::to_string(e.Row) + ") where the walk finds " +
+                   (plain ? "(" + std::to_string(column) + ", " + std::to_string(row) + ")" : std::string("none"));
+    }
+    return {};
 }
 
 ZD_SCRIPT_LOGIC* ZD_SCRIPT::FindLabel(int32_t n, int32_t& column, int32_t& row) const

@@ -145,6 +145,10 @@ public:
     }
     // The first entry cell numbered n over all sheets; the outputs are left alone on a miss.
     ZD_SCRIPT_LOGIC* FindLabel(int32_t n, int32_t& column, int32_t& row) const;
+    // Entries from one walk of the sheets, the first of each number as FindLabel finds it (its
+    // plain form, compared by EntriesDrift in the checked build).
+    void FindEntries();
+    std::string EntriesDrift() const;
     // Entry n as resolving found it.
     ZD_SCRIPT_LOGIC* GetEntry(int32_t n, int32_t& column, int32_t& row) const;
     bool HasEntry(int32_t n) const { return n >= 0 && n < ENTRY_MAX && Entries[n].pLogic; }

@@ -13,6 +13,7 @@
 
 #include "cell_records.h"
 #include "definition_fixtures.h"
+#include "zd_commands_flow.h"
 #include "zd_object.h"
 #include "zd_project.h"
 #include "zd_script.h"
@@ -567,6 +568,40 @@ TEST(ScriptLookup, TheJumpLabelsIndexFindsWhatTheWalkFinds)
 
 // A goto runs as often as any command: its lookup costs the search of the labels, not a walk of a
 // 256 by 256 sheet to the label at its end (65,535 cells each time).
+// The entries are found in one walk of the sheets; each is the first of its number that a walk
+// for that number alone finds, over random sheets with entries repeated, out of range and absent.
+TEST(ScriptLookup, OneWalkFindsEveryEntryTheWalkOfItsNumberFinds)
+{
+    std::mt19937 random(20261219);
+    for (int round = 0; round < 200; round++) {
+        ZD_SCRIPT s;
+        s.SizeX = 1 + static_cast<int32_t>(random() % 12);
+        s.SizeY = 1 + static_cast<int32_t>(random() % 12);
+        const int sheets = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < sheets; k++) s.AddSheet();
+        const int entries = static_cast<int>(random() % 40);
+        for (int i = 0; i < entries; i++) {
+            ZD_SCRIPT_LOGIC* cell = s.GetCell(static_cast<int32_t>(random() % sheets), static_cast<int32_t>(random() % s.SizeX),
+                                              static_cast<int32_t>(random() % s.SizeY));
+            ASSERT_NE(cell, nullptr);
+            cell->SetCommand(CMD_ENTRY);
+            cell->Param[0] = static_cast<int32_t>(random() % 20) - 2;  // some past either end
+        }
+        s.FindEntries();
+        EXPECT_EQ(s.EntriesDrift(), "") << "round " << round;
+        for (int32_t n = 0; n < ZD_SCRIPT::ENTRY_MAX; n++) {
+            int32_t column = -1, row = -1, plainColumn = -1, plainRow = -1;
+            const ZD_SCRIPT_LOGIC* found = s.GetEntry(n, column, row);
+            const ZD_SCRIPT_LOGIC* plain = s.FindLabel(n, plainColumn, plainRow);
+            ASSERT_EQ(found, plain) << "round " << round << " entry " << n;
+            if (plain) {
+                EXPECT_EQ(column, plainColumn);
+                EXPECT_EQ(row, plainRow);
+            }
+        }
+    }
+}
+
 TEST(ScriptLookup, AJumpTargetIsFoundWithoutWalkingTheSheet)
 {
     ZD_SCRIPT s;
