@@ -44,6 +44,13 @@ struct DRAW {
     std::vector<ZD_GFXVERTEX> Vertices;
 };
 
+// An upright white square strip of side `side`, drawn alone in a call.
+DRAW WhiteStrip(float x, float y, float side)
+{
+    return {GFX_TRIANGLESTRIP, 2, {V(x, y, 0.5f, 0xFFFFFFFF, 0, 0), V(x, y + side, 0.5f, 0xFFFFFFFF, 0, 1),
+                                   V(x + side, y, 0.5f, 0xFFFFFFFF, 1, 0), V(x + side, y + side, 0.5f, 0xFFFFFFFF, 1, 1)}};
+}
+
 // A blended upright sprite of one colour and depth, as the game draws a bullet.
 DRAW Sprite(float x, float y, float size)
 {
@@ -77,8 +84,7 @@ std::vector<DRAW> Draws(SHAPE shape)
     case SPRITE_CALLS:
         for (int i = 0; i < 256; i++) {
             const float x = float(i * 29 % 360) - 0.5f, y = float(i * 41 % 460) - 0.5f;
-            draws.push_back({GFX_TRIANGLESTRIP, 2, {V(x, y, 0.5f, 0xFFFFFFFF, 0, 0), V(x, y + 16, 0.5f, 0xFFFFFFFF, 0, 1),
-                                                    V(x + 16, y, 0.5f, 0xFFFFFFFF, 1, 0), V(x + 16, y + 16, 0.5f, 0xFFFFFFFF, 1, 1)}});
+            draws.push_back(WhiteStrip(x, y, 16));
         }
         break;
     case TINY_LIST: {
@@ -183,8 +189,7 @@ std::vector<DRAW> Draws(SHAPE shape)
     case DOT_CALLS:
         for (int i = 0; i < 1000; i++) {
             const float x = float(i * 7 % 380) - 0.5f, y = float(i * 13 % 470) - 0.5f;
-            draws.push_back({GFX_TRIANGLESTRIP, 2, {V(x, y, 0.5f, 0xFFFFFFFF, 0, 0), V(x, y + 1, 0.5f, 0xFFFFFFFF, 0, 1),
-                                                    V(x + 1, y, 0.5f, 0xFFFFFFFF, 1, 0), V(x + 1, y + 1, 0.5f, 0xFFFFFFFF, 1, 1)}});
+            draws.push_back(WhiteStrip(x, y, 1));
         }
         break;
     case SHORT_LINES: {
