@@ -162,7 +162,8 @@ public:
     mutable int64_t WeaponsLooked = 0;
     // While one stands, CanPowerUp's answer for a ship whose weapons all gain power (which no
     // mask changes) is walked for once and kept: the HUD asks it of every item each frame, and
-    // drawing changes no level. The checked build walks again at each use and compares.
+    // drawing changes no level. The checked build walks again as the hold ends and compares: once a
+    // draw, so that a HUD of thousands of items stays a walk a draw there too.
     class POWER_ANSWER_HELD {
     public:
         explicit POWER_ANSWER_HELD(ZR_PLAYER& player) : Player(player)
@@ -170,7 +171,7 @@ public:
             Player.HeldAnswer = -1;
             Player.Holding = true;
         }
-        ~POWER_ANSWER_HELD() { Player.Holding = false; }
+        ~POWER_ANSWER_HELD();
         POWER_ANSWER_HELD(const POWER_ANSWER_HELD&) = delete;
         POWER_ANSWER_HELD& operator=(const POWER_ANSWER_HELD&) = delete;
 

@@ -248,17 +248,21 @@ bool ZR_PLAYER::AnyWeaponBelowMost(int64_t* pLooked) const
     return false;
 }
 
+ZR_PLAYER::POWER_ANSWER_HELD::~POWER_ANSWER_HELD()
+{
+    if constexpr (CHECKED_BUILD) {
+        if (Player.HeldAnswer >= 0 && (Player.HeldAnswer != 0) != Player.AnyWeaponBelowMost(nullptr))
+            CacheDrifted("the held answer of whether a weapon can gain power", "a level changed while it was held");
+    }
+    Player.Holding = false;
+}
+
 bool ZR_PLAYER::CanPowerUp(int32_t rowMask) const
 {
     if (!pDef) return false;
     if (pDef->PowerUpType == 0) {
         if (!Holding) return AnyWeaponBelowMost(&WeaponsLooked);
-        if (HeldAnswer < 0) {
-            HeldAnswer = AnyWeaponBelowMost(&WeaponsLooked) ? 1 : 0;
-        } else if constexpr (CHECKED_BUILD) {
-            if ((HeldAnswer != 0) != AnyWeaponBelowMost(nullptr))
-                CacheDrifted("the held answer of whether a weapon can gain power", "a level changed while it was held");
-        }
+        if (HeldAnswer < 0) HeldAnswer = AnyWeaponBelowMost(&WeaponsLooked) ? 1 : 0;
         return HeldAnswer != 0;
     }
     for (int32_t row = ROW_MAIN; row <= ROW_OPTION; row++) {
