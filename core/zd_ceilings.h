@@ -61,14 +61,4 @@ namespace ZD_CEILING {
 ZD_CEILING_ROWS(ZD_CEILING_VALUE)
 #undef ZD_CEILING_VALUE
 
-struct ROW {
-    const char* pName;
-    int64_t Value;
-    const char* pUnit;
-    const char* pPast;
-};
-
-#define ZD_CEILING_ROW(name, value, unit, past) ROW{#name, name, unit, past},
-constexpr ROW ROWS[] = {ZD_CEILING_ROWS(ZD_CEILING_ROW)};
-#undef ZD_CEILING_ROW
 }  // namespace ZD_CEILING
